@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/platform/Clock.h"
+#include "core/shell/AppHome.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+class Database;
+
+// What every command of tevanu-admin gets: the home folder, the clock (--today), its own arguments
+// (global options removed) and the two output streams.
+struct AdminContext
+{
+    AppHome home;
+    Clock &clock;
+    QStringList args;
+    QTextStream &out;
+    QTextStream &err;
+
+    // Opens the home's database and brings its schema up to date (once per run).
+    Database &database();
+    // The value after `--name`, or `fallback` when absent; removes both from args.
+    QString takeOption(const QString &name, const QString &fallback = {});
+    // True when `--name` is present; removes it from args.
+    bool takeFlag(const QString &name);
+
+    std::shared_ptr<Database> openedDatabase;
+};
+
+// A failure to report on standard error with a non-zero exit status.
+struct AdminFailure
+{
+    QString message;
+    int status = 1;
+};
+
+using AdminHandler = std::function<int(AdminContext &)>;
+
+// Commands register themselves from their own source file:
+//   static const bool registered = registerAdminCommand("init", "init [--admin NAME]", &runInit);
+bool registerAdminCommand(const char *name, const char *usage, AdminHandler handler);

@@ -1,0 +1,86 @@
+// init, check, backup, restore: the database as a whole.
+#include "app/admin/AdminCommand.h"
+
+#include "core/platform/Database.h"
+#include "core/platform/DatabaseFiles.h"
+#include "core/shell/Schema.h"
+#include "core/shell/UserStore.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+QString readPasswordFromStdin()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+int runInit(AdminContext &context)
+{
+    const QString admin = context.takeOption(QStringLiteral("--admin"));
+    Database &db = context.database();
+    if (!admin.isEmpty()) {
+        UserStore users(db);
+        if (users.hasSuperUser())
+            throw AdminFailure{QStringLiteral("a super user already exists")};
+        if (users.exists(admin))
+            throw AdminFailure{QStringLiteral("user %1 already exists").arg(admin)};
+        const QString password = readPasswordFromStdin();
+        if (password.isEmpty())
+            throw AdminFailure{QStringLiteral("the password (read from standard input) is empty")};
+        users.createSuperUser(admin, password, context.clock);
+    }
+    context.out << context.home.databaseFile() << '\n';
+    return 0;
+}
+
+int runCheck(AdminContext &context)
+{
+    Database db;
+    const QString file = context.home.databaseFile();
+    if (!QFileInfo::exists(file))
+        throw AdminFailure{QStringLiteral("no database at ") + file};
+    db.open(file);
+    const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    const QStringList missing = Schema::missingParts(db);
+    if (integrity != QLatin1String("ok"))
+        context.err << "integrity check: " << integrity << '\n';
+    for (const QString &part : missing)
+        context.err << "missing " << part << '\n';
+    const bool good = integrity == QLatin1String("ok") && missing.isEmpty();
+    context.out << (good ? "ok" : "failed") << '\n';
+    return good ? 0 : 1;
+}
+
+int runBackup(AdminContext &context)
+{
+    const QString folder = context.takeOption(QStringLiteral("--to"), context.home.defaultBackupFolder());
+    const QString file = DatabaseFiles::Fileback(context.database(), folder, context.clock.now());
+    context.out << file << '\n';
+    return 0;
+}
+
+int runRestore(AdminContext &context)
+{
+    if (context.args.size() != 1)
+        throw AdminFailure{QStringLiteral("restore needs one FILE"), 2};
+    const QString keptAside = DatabaseFiles::filehy(context.database(), context.args.first(), context.clock.now());
+    Schema::migrate(context.database());
+    context.out << "restored; previous database kept as " << keptAside << '\n';
+    return 0;
+}
+
+const bool registered = registerAdminCommand("init", "init [--admin NAME]   (password on standard input)", &runInit)
+                        && registerAdminCommand("check", "check", &runCheck)
+                        && registerAdminCommand("backup", "backup [--to DIR]", &runBackup)
+                        && registerAdminCommand("restore", "restore FILE", &runRestore);
+
+} // namespace

@@ -1,0 +1,125 @@
+// tevanu-admin: the command-line tool over the core layer (no windows).
+#include "app/admin/AdminCommand.h"
+
+#include "core/platform/Database.h"
+#include "core/shell/Schema.h"
+
+#include <QCoreApplication>
+#include <QMap>
+
+#include <cstdio>
+
+namespace {
+
+struct CommandEntry
+{
+    QString usage;
+    AdminHandler handler;
+};
+
+QMap<QString, CommandEntry> &commandTable()
+{
+    static QMap<QString, CommandEntry> table;
+    return table;
+}
+
+} // namespace
+
+bool registerAdminCommand(const char *name, const char *usage, AdminHandler handler)
+{
+    commandTable().insert(QString::fromUtf8(name), {QString::fromUtf8(usage), std::move(handler)});
+    return true;
+}
+
+Database &AdminContext::database()
+{
+    if (!openedDatabase) {
+        home.prepare();
+        openedDatabase = std::make_shared<Database>();
+        openedDatabase->open(home.databaseFile());
+        Schema::migrate(*openedDatabase);
+    }
+    return *openedDatabase;
+}
+
+QString AdminContext::takeOption(const QString &name, const QString &fallback)
+{
+    const int at = args.indexOf(name);
+    if (at < 0)
+        return fallback;
+    if (at + 1 >= args.size())
+        throw AdminFailure{name + QStringLiteral(" needs a value"), 2};
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
+bool AdminContext::takeFlag(const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+namespace {
+
+void printUsage(QTextStream &stream)
+{
+    stream << "usage: tevanu-admin [--home DIR] [--today YYYY-MM-DD] COMMAND [ARGS]\ncommands:\n";
+    for (const CommandEntry &entry : std::as_const(commandTable()))
+        stream << "  " << entry.usage << '\n';
+    stream.flush();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+
+    FixedClock fixedClock{QDateTime()};
+    SystemClock systemClock;
+    Clock *clock = &systemClock;
+    try {
+        AdminContext probe{AppHome(QString()), systemClock, args, out, err, {}};
+        const QString homeArgument = probe.takeOption(QStringLiteral("--home"));
+        const QString today = probe.takeOption(QStringLiteral("--today"));
+        args = probe.args;
+        if (!today.isEmpty()) {
+            const QDate day = QDate::fromString(today, QStringLiteral("yyyy-MM-dd"));
+            if (!day.isValid())
+                throw AdminFailure{QStringLiteral("--today needs a date YYYY-MM-DD"), 2};
+            fixedClock.set(QDateTime(day, QTime::currentTime()));
+            clock = &fixedClock;
+        }
+        if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
+            printUsage(args.isEmpty() ? err : out);
+            return args.isEmpty() ? 2 : 0;
+        }
+        const QString name = args.takeFirst();
+        const auto entry = commandTable().constFind(name);
+        if (entry == commandTable().constEnd()) {
+            err << "tevanu-admin: unknown command " << name << '\n';
+            printUsage(err);
+            return 2;
+        }
+        AdminContext context{AppHome::resolve(homeArgument, QCoreApplication::applicationDirPath()), *clock, args,
+                             out, err, {}};
+        const int status = entry->handler(context);
+        out.flush();
+        return status;
+    } catch (const AdminFailure &failure) {
+        out.flush();
+        err << "tevanu-admin: " << failure.message << '\n';
+        return failure.status;
+    } catch (const DatabaseError &error) {
+        out.flush();
+        err << "tevanu-admin: " << error.text() << '\n';
+        return 1;
+    } catch (const std::exception &error) {
+        out.flush();
+        err << "tevanu-admin: " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,249 @@
+#include "core/platform/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString errorText(const QSqlError &error)
+{
+    const QString engine = error.databaseText();
+    return engine.isEmpty() ? error.text() : engine;
+}
+
+} // namespace
+
+Database::Database(QString connectionName) : m_connectionName(std::move(connectionName)) {}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString &fileName)
+{
+    close();
+    m_fileName = fileName;
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open()) {
+            const QString text = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw DatabaseError(text);
+        }
+    }
+    run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    run(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_transactionDepth = 0;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+sqlite3 *Database::handle() const
+{
+    const QVariant v = connection().driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(v.data());
+    return nullptr;
+}
+
+namespace {
+
+QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
+{
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("数据库未打开"));
+    QSqlQuery query(db.connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(errorText(query.lastError()));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(errorText(query.lastError()));
+    return query;
+}
+
+} // namespace
+
+bool Database::executesql(const QString &sql, const QVariantList &values)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    return query.numRowsAffected() > 0;
+}
+
+QList<QSqlRecord> Database::select(const QString &sql, const QVariantList &values)
+{
+    QList<QSqlRecord> rows;
+    forEach(sql, values, [&rows](const QSqlRecord &row) { rows.append(row); });
+    return rows;
+}
+
+std::optional<QSqlRecord> Database::selectOne(const QString &sql, const QVariantList &values)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    if (query.next())
+        return query.record();
+    return std::nullopt;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+void Database::forEach(const QString &sql, const QVariantList &values,
+                       const std::function<void(const QSqlRecord &)> &visit)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    while (query.next())
+        visit(query.record());
+    if (query.lastError().isValid())
+        throw DatabaseError(errorText(query.lastError()));
+}
+
+bool Database::hasTable(const QString &table)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "
+                                 "AND lower(name)=lower(?)"),
+                  {table})
+               .toInt()
+           > 0;
+}
+
+bool Database::hasIndex(const QString &index)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND lower(name)=lower(?)"),
+                  {index})
+               .toInt()
+           > 0;
+}
+
+QStringList Database::columnNames(const QString &table)
+{
+    QStringList names;
+    forEach(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table},
+            [&names](const QSqlRecord &row) { names.append(row.value(0).toString()); });
+    return names;
+}
+
+bool Database::hasColumn(const QString &table, const QString &column)
+{
+    return columnNames(table).contains(column, Qt::CaseInsensitive);
+}
+
+void Database::run(const QString &sql)
+{
+    if (m_observer)
+        m_observer(sql);
+    prepared(*this, sql, {});
+}
+
+void Database::backupTo(const QString &target)
+{
+    sqlite3 *source = handle();
+    if (!source)
+        throw DatabaseError(QStringLiteral("数据库未打开"));
+    QFile::remove(target);
+    sqlite3 *destination = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &destination,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(destination));
+        sqlite3_close(destination);
+        throw DatabaseError(text);
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
+    int rc = SQLITE_ERROR;
+    if (backup) {
+        // Copy everything in one step: the snapshot is consistent even while other connections write.
+        rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    QString text;
+    if (rc != SQLITE_DONE)
+        text = QString::fromUtf8(sqlite3_errmsg(destination));
+    // A backup file is a plain single-file database, readable without its WAL.
+    if (rc == SQLITE_DONE)
+        sqlite3_exec(destination, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(destination);
+    if (rc != SQLITE_DONE) {
+        QFile::remove(target);
+        throw DatabaseError(text.isEmpty() ? QStringLiteral("备份失败") : text);
+    }
+}
+
+Transaction::Transaction(Database &db) : m_db(db), m_depth(db.m_transactionDepth)
+{
+    if (m_depth == 0)
+        m_db.run(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        m_db.run(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_db.m_transactionDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        if (m_depth == 0)
+            m_db.run(QStringLiteral("ROLLBACK"));
+        else {
+            m_db.run(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));
+            m_db.run(QStringLiteral("RELEASE sp%1").arg(m_depth));
+        }
+    } catch (const DatabaseError &) {
+        // The connection is gone; the engine rolls the open transaction back itself.
+    }
+    m_db.m_transactionDepth = m_depth;
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    if (m_depth == 0)
+        m_db.run(QStringLiteral("COMMIT"));
+    else
+        m_db.run(QStringLiteral("RELEASE sp%1").arg(m_depth));
+    m_done = true;
+    m_db.m_transactionDepth = m_depth;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The program's home folder (`path`) and the files under it.
+class AppHome
+{
+public:
+    explicit AppHome(QString folder);
+
+    // `--home DIR`, else $TEVANU_HOME, else the executable's folder when writable, else ~/.local/share/tevanu.
+    static AppHome resolve(const QString &homeArgument, const QString &executableFolder);
+
+    // The folder with a trailing separator, as every relative file name is prefixed with it.
+    QString path() const { return m_folder + u'/'; }
+    QString folder() const { return m_folder; }
+    QString file(const QString &relative) const { return m_folder + u'/' + relative; }
+    QString databaseFile() const { return file(QStringLiteral("data/yey.db")); }
+    QString configFile() const { return file(QStringLiteral("config/Config.ini")); }
+    QString defaultBackupFolder() const { return file(QStringLiteral("bakpath")); }
+
+    // Creates the folders and copies the shipped files (templates, pictures, hzpy.ini) that are missing,
+    // so users can edit their own copies.
+    void prepare() const;
+
+private:
+    QString m_folder;
+};

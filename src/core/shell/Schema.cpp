@@ -1,0 +1,229 @@
+#include "core/shell/Schema.h"
+
+#include "core/platform/Database.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+// Type words of the original schema, translated for SQLite:
+// Counter → INTEGER PRIMARY KEY AUTOINCREMENT; VarChar(n)/text/memo → TEXT; int → INTEGER;
+// Single → REAL; yesno → INTEGER 0/1; image → BLOB; Money → INTEGER ten-thousandths of a yuan;
+// Datetime → TEXT in ISO form.
+struct TableDef
+{
+    const char *name;
+    const char *create;
+};
+
+struct ColumnDef
+{
+    const char *table;
+    const char *column;
+    const char *alter;
+};
+
+// The eight base tables. A new database gets every column at once; an older file gains
+// the missing ones through the column list below.
+const TableDef baseTables[] = {
+    {"yeda",
+     "CREATE TABLE yeda (id INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, xm TEXT, bm TEXT, xb TEXT, csny TEXT, "
+     "nj TEXT, bj TEXT, mq TEXT, sj TEXT, jtdz TEXT, email TEXT, bydh TEXT, bydh1 TEXT, rysj TEXT, sfgl TEXT, "
+     "kqcode TEXT, yesfzh TEXT, jzsfzh TEXT, mz TEXT, jg TEXT, dzf TEXT DEFAULT '是', ybf TEXT DEFAULT '是', "
+     "jzgzdw TEXT, jkdaf TEXT DEFAULT '是', zkl REAL DEFAULT 0, yjf TEXT DEFAULT '否', "
+     "isly INTEGER NOT NULL DEFAULT 0, zp BLOB, a1 INTEGER, a2 INTEGER, a3 INTEGER, a4 INTEGER, a5 INTEGER, "
+     "a6 INTEGER, a7 INTEGER, a8 INTEGER, a9 INTEGER, a10 INTEGER, a11 INTEGER, a12 INTEGER)"},
+    {"nj", "CREATE TABLE nj (njmc TEXT, bz TEXT)"},
+    {"bj", "CREATE TABLE bj (bjmc TEXT, njmc TEXT, bz TEXT)"},
+    {"sflx", "CREATE TABLE sflx (sflx TEXT, bz TEXT)"},
+    {"sfxm",
+     "CREATE TABLE sfxm (ID INTEGER PRIMARY KEY AUTOINCREMENT, sfbm TEXT, sfxm TEXT, sfje INTEGER, sflx TEXT, "
+     "bz TEXT, a1 TEXT, a2 TEXT, a3 TEXT, a4 TEXT, a5 TEXT, a6 TEXT, a7 TEXT, a8 TEXT, a9 TEXT, a10 TEXT, "
+     "a11 TEXT, a12 TEXT, yybj TEXT, printwz TEXT NOT NULL DEFAULT '1')"},
+    {"jfjl",
+     "CREATE TABLE jfjl (ID INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, lsh TEXT, jfje INTEGER, ssje INTEGER, "
+     "jmje INTEGER, jfsj TEXT, jffs TEXT, jfy TEXT, jfm TEXT, jsf TEXT, jssj TEXT, djlb TEXT, bz TEXT)"},
+    {"jflsb",
+     "CREATE TABLE jflsb (ID INTEGER PRIMARY KEY AUTOINCREMENT, lsh TEXT, jfxm TEXT, jfje INTEGER, "
+     "sfbm TEXT NOT NULL DEFAULT '', xh TEXT NOT NULL DEFAULT '', jfy TEXT NOT NULL DEFAULT '', "
+     "jfm TEXT NOT NULL DEFAULT '', wz TEXT, jflb TEXT)"},
+    {"yfb",
+     "CREATE TABLE yfb (ID INTEGER PRIMARY KEY AUTOINCREMENT, yfm TEXT, yfmm TEXT, yfjs TEXT, yflb TEXT, "
+     "yfzt TEXT, yfcjsj TEXT, sfgl INTEGER DEFAULT 0, yegl INTEGER DEFAULT 0, zhtj INTEGER DEFAULT 0, "
+     "jczl INTEGER DEFAULT 0, yfgl INTEGER DEFAULT 0, csh INTEGER DEFAULT 0, sjgl INTEGER DEFAULT 0, "
+     "cwgl INTEGER DEFAULT 0, qyxx INTEGER DEFAULT 0, wpgl INTEGER DEFAULT 0, gdzc INTEGER DEFAULT 0, "
+     "dsf INTEGER DEFAULT 0, issf INTEGER DEFAULT 0)"},
+};
+
+// One row per payment line with the child's grade, the item code, the payment date and the amount.
+const char *const flxmView =
+    "CREATE VIEW v_flxm AS SELECT yeda.nj AS nj, jflsb.sfbm AS sfbm, jfjl.jfsj AS jfsj, jflsb.jfje AS je "
+    "FROM jflsb INNER JOIN jfjl ON jfjl.lsh = jflsb.lsh INNER JOIN yeda ON yeda.xh = jflsb.xh";
+
+// The fifteen program tables, in their fixed order.
+const TableDef programTables[] = {
+    {"tempkq", "CREATE TABLE tempkq (ID INTEGER PRIMARY KEY AUTOINCREMENT, kqsj TEXT, kqid TEXT)"},
+    {"addwplog",
+     "CREATE TABLE addwplog (ID INTEGER PRIMARY KEY AUTOINCREMENT, wpdm TEXT, wpmc TEXT, wpsl INTEGER, "
+     "addtime TEXT)"},
+    {"tempkqtotal", "CREATE TABLE tempkqtotal (ID INTEGER PRIMARY KEY AUTOINCREMENT, kqid TEXT, kqts INTEGER)"},
+    {"sftemp",
+     "CREATE TABLE sftemp (ID INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, xm TEXT, nj TEXT, bj TEXT, je INTEGER)"},
+    {"templqwpxd",
+     "CREATE TABLE templqwpxd (ID INTEGER PRIMARY KEY AUTOINCREMENT, lqr TEXT, lqsj TEXT, lsh TEXT, lqxd TEXT)"},
+    {"printxp", "CREATE TABLE printxp (ID INTEGER PRIMARY KEY AUTOINCREMENT, jfxm TEXT, sfje INTEGER, wz TEXT)"},
+    {"kcb",
+     "CREATE TABLE kcb (ID INTEGER PRIMARY KEY AUTOINCREMENT, hwbm TEXT, hwmc TEXT, hwgg TEXT, jldw TEXT, "
+     "cgj INTEGER, kcl INTEGER, spms TEXT)"},
+    {"wplbb", "CREATE TABLE wplbb (ID INTEGER PRIMARY KEY AUTOINCREMENT, bm TEXT, mc TEXT)"},
+    {"wplqlsb",
+     "CREATE TABLE wplqlsb (ID INTEGER PRIMARY KEY AUTOINCREMENT, bm TEXT, mc TEXT, sl INTEGER, lqr TEXT, "
+     "jsr TEXT, lqsj TEXT, lsh TEXT)"},
+    {"clxx",
+     "CREATE TABLE clxx (cphm TEXT PRIMARY KEY, scdh TEXT, sjxm TEXT, sjdh TEXT, gcsj TEXT, bz TEXT, zp BLOB, "
+     "cllb TEXT, isprint INTEGER NOT NULL DEFAULT 1)"},
+    {"jyjl", "CREATE TABLE jyjl (ID INTEGER PRIMARY KEY AUTOINCREMENT, cphm TEXT, jysj TEXT, jyje INTEGER)"},
+    {"lssjb",
+     "CREATE TABLE lssjb (ID INTEGER PRIMARY KEY AUTOINCREMENT, lsh TEXT NOT NULL, xm TEXT, xb TEXT, rq TEXT, "
+     "xslb TEXT, bj TEXT, sfnr TEXT, sfje INTEGER, zkl REAL, ssje INTEGER, bz TEXT)"},
+    {"yjgl",
+     "CREATE TABLE yjgl (ID INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, lsh TEXT NOT NULL, xm TEXT, bj TEXT, "
+     "yjsj TEXT, yjlb TEXT, je INTEGER, ytje INTEGER, yjyy TEXT, bz TEXT, printcount INTEGER NOT NULL DEFAULT 0)"},
+    {"mzb", "CREATE TABLE mzb (mzmc TEXT NOT NULL)"},
+    {"backconfig", "CREATE TABLE backconfig (fini BLOB)"},
+};
+
+// The thirty-four added columns, in their fixed order. SQLite cannot add a NOT NULL column
+// without a default, so those get an empty-text default.
+const ColumnDef addedColumns[] = {
+    {"clxx", "isprint", "ALTER TABLE clxx ADD COLUMN isprint INTEGER NOT NULL DEFAULT 1"},
+    {"printxp", "sfje", "ALTER TABLE printxp ADD COLUMN sfje INTEGER"},
+    {"sfxm", "printwz", "ALTER TABLE sfxm ADD COLUMN printwz TEXT NOT NULL DEFAULT '1'"},
+    {"jfjl", "bz", "ALTER TABLE jfjl ADD COLUMN bz TEXT"},
+    {"jflsb", "sfbm", "ALTER TABLE jflsb ADD COLUMN sfbm TEXT NOT NULL DEFAULT ''"},
+    {"jflsb", "xh", "ALTER TABLE jflsb ADD COLUMN xh TEXT NOT NULL DEFAULT ''"},
+    {"jflsb", "jfy", "ALTER TABLE jflsb ADD COLUMN jfy TEXT NOT NULL DEFAULT ''"},
+    {"jflsb", "jfm", "ALTER TABLE jflsb ADD COLUMN jfm TEXT NOT NULL DEFAULT ''"},
+    {"yeda", "isly", "ALTER TABLE yeda ADD COLUMN isly INTEGER NOT NULL DEFAULT 0"},
+    {"yeda", "bydh1", "ALTER TABLE yeda ADD COLUMN bydh1 TEXT"},
+    {"yeda", "yesfzh", "ALTER TABLE yeda ADD COLUMN yesfzh TEXT"},
+    {"yeda", "jzsfzh", "ALTER TABLE yeda ADD COLUMN jzsfzh TEXT"},
+    {"yeda", "mz", "ALTER TABLE yeda ADD COLUMN mz TEXT"},
+    {"yeda", "jg", "ALTER TABLE yeda ADD COLUMN jg TEXT"},
+    {"yeda", "dzf", "ALTER TABLE yeda ADD COLUMN dzf TEXT DEFAULT '是'"},
+    {"yeda", "ybf", "ALTER TABLE yeda ADD COLUMN ybf TEXT DEFAULT '是'"},
+    {"yeda", "jzgzdw", "ALTER TABLE yeda ADD COLUMN jzgzdw TEXT"},
+    {"yeda", "kqcode", "ALTER TABLE yeda ADD COLUMN kqcode TEXT"},
+    {"yeda", "jkdaf", "ALTER TABLE yeda ADD COLUMN jkdaf TEXT DEFAULT '是'"},
+    {"yeda", "zkl", "ALTER TABLE yeda ADD COLUMN zkl REAL DEFAULT 0"},
+    {"yeda", "yjf", "ALTER TABLE yeda ADD COLUMN yjf TEXT DEFAULT '否'"},
+    {"jfjl", "djlb", "ALTER TABLE jfjl ADD COLUMN djlb TEXT"},
+    {"yfb", "qyxx", "ALTER TABLE yfb ADD COLUMN qyxx INTEGER DEFAULT 0"},
+    {"yfb", "wpgl", "ALTER TABLE yfb ADD COLUMN wpgl INTEGER DEFAULT 0"},
+    {"yfb", "gdzc", "ALTER TABLE yfb ADD COLUMN gdzc INTEGER DEFAULT 0"},
+    {"yfb", "dsf", "ALTER TABLE yfb ADD COLUMN dsf INTEGER DEFAULT 0"},
+    {"yfb", "issf", "ALTER TABLE yfb ADD COLUMN issf INTEGER DEFAULT 0"},
+    {"wplqlsb", "mc", "ALTER TABLE wplqlsb ADD COLUMN mc TEXT"},
+    {"wplqlsb", "jldw", "ALTER TABLE wplqlsb ADD COLUMN jldw TEXT"},
+    {"jflsb", "wz", "ALTER TABLE jflsb ADD COLUMN wz TEXT"},
+    {"jflsb", "jflb", "ALTER TABLE jflsb ADD COLUMN jflb TEXT"},
+    {"yjgl", "printcount", "ALTER TABLE yjgl ADD COLUMN printcount INTEGER NOT NULL DEFAULT 0"},
+    {"yjgl", "lsh", "ALTER TABLE yjgl ADD COLUMN lsh TEXT NOT NULL DEFAULT ''"},
+    {"yjgl", "ytje", "ALTER TABLE yjgl ADD COLUMN ytje INTEGER"},
+};
+
+// Indexes for the look-ups every payment makes; they change no result.
+const TableDef indexes[] = {
+    {"ix_yeda_xh", "CREATE INDEX ix_yeda_xh ON yeda (xh)"},
+    {"ix_jfjl_lsh", "CREATE INDEX ix_jfjl_lsh ON jfjl (lsh)"},
+    {"ix_jfjl_xh_month", "CREATE INDEX ix_jfjl_xh_month ON jfjl (xh, jfy, jfm)"},
+    {"ix_jflsb_lsh", "CREATE INDEX ix_jflsb_lsh ON jflsb (lsh)"},
+    {"ix_jflsb_month", "CREATE INDEX ix_jflsb_month ON jflsb (jfy, jfm, xh)"},
+};
+
+// The 56 ethnic groups of China, the most common first.
+const char *const ethnicGroups[] = {
+    "汉族",   "蒙古族", "回族",     "藏族",   "维吾尔族", "苗族",   "彝族",   "壮族",     "布依族", "朝鲜族",
+    "满族",   "侗族",   "瑶族",     "白族",   "土家族",   "哈尼族", "哈萨克族", "傣族",   "黎族",   "傈僳族",
+    "佤族",   "畲族",   "高山族",   "拉祜族", "水族",     "东乡族", "纳西族", "景颇族",   "柯尔克孜族", "土族",
+    "达斡尔族", "仫佬族", "羌族",   "布朗族", "撒拉族",   "毛南族", "仡佬族", "锡伯族",   "阿昌族", "普米族",
+    "塔吉克族", "怒族", "乌孜别克族", "俄罗斯族", "鄂温克族", "德昂族", "保安族", "裕固族", "京族", "塔塔尔族",
+    "独龙族", "鄂伦春族", "赫哲族", "门巴族", "珞巴族",   "基诺族",
+};
+
+void addtable(Database &db, const TableDef &table)
+{
+    if (!db.hasTable(QLatin1String(table.name)))
+        db.executesql(QString::fromUtf8(table.create));
+}
+
+void updatetable(Database &db, const ColumnDef &column)
+{
+    if (!db.hasColumn(QLatin1String(column.table), QLatin1String(column.column)))
+        db.executesql(QString::fromUtf8(column.alter));
+}
+
+void fillEthnicGroups(Database &db)
+{
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM mzb")).toInt() > 0)
+        return;
+    Transaction transaction(db);
+    for (const char *name : ethnicGroups)
+        db.executesql(QStringLiteral("INSERT INTO mzb (mzmc) VALUES (?)"), {QString::fromUtf8(name)});
+    transaction.commit();
+}
+
+} // namespace
+
+namespace Schema {
+
+void migrate(Database &db)
+{
+    for (const TableDef &table : baseTables)
+        addtable(db, table);
+    if (!db.hasTable(QStringLiteral("v_flxm")))
+        db.executesql(QString::fromUtf8(flxmView));
+    for (const TableDef &table : programTables)
+        addtable(db, table);
+    for (const ColumnDef &column : addedColumns)
+        updatetable(db, column);
+    isnewnjbj(db);
+    for (const TableDef &index : indexes) {
+        if (!db.hasIndex(QLatin1String(index.name)))
+            db.executesql(QString::fromUtf8(index.create));
+    }
+    fillEthnicGroups(db);
+}
+
+void isnewnjbj(Database &db)
+{
+    const QString grade = QStringLiteral("新生年级");
+    const QString klass = QStringLiteral("新生班级");
+    if (!db.selectOne(QStringLiteral("SELECT njmc FROM nj WHERE njmc=?"), {grade}))
+        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {grade});
+    if (!db.selectOne(QStringLiteral("SELECT bjmc FROM bj WHERE bjmc=?"), {klass}))
+        db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES (?, ?)"), {klass, grade});
+}
+
+QStringList missingParts(Database &db)
+{
+    QStringList missing;
+    for (const TableDef &table : baseTables) {
+        if (!db.hasTable(QLatin1String(table.name)))
+            missing << QStringLiteral("table ") + QLatin1String(table.name);
+    }
+    if (!db.hasTable(QStringLiteral("v_flxm")))
+        missing << QStringLiteral("view v_flxm");
+    for (const TableDef &table : programTables) {
+        if (!db.hasTable(QLatin1String(table.name)))
+            missing << QStringLiteral("table ") + QLatin1String(table.name);
+    }
+    for (const ColumnDef &column : addedColumns) {
+        const QString table = QLatin1String(column.table);
+        if (db.hasTable(table) && !db.hasColumn(table, QLatin1String(column.column)))
+            missing << QStringLiteral("column ") + table + u'.' + QLatin1String(column.column);
+    }
+    return missing;
+}
+
+} // namespace Schema

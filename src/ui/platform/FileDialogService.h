@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// File and folder dialogs, behind an interface so tests can answer from a script.
+class FileDialogService
+{
+public:
+    virtual ~FileDialogService() = default;
+
+    // The shared save dialog; `filter` as "*.xls|(*.xls)". Empty text when cancelled.
+    virtual QString saveFile(QWidget *parent, const QString &caption, const QString &filter,
+                             const QString &suggestedName = {}) = 0;
+    virtual QString openFile(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    // SelectFolderDialog: false and an empty text when cancelled.
+    virtual bool selectFolder(QWidget *parent, const QString &caption, QString &folder) = 0;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/platform/Database.h"
+#include "core/shell/AppHome.h"
+
+#include <QTemporaryDir>
+
+// A temporary home folder with its own database, migrated to the full schema.
+class TestHome
+{
+public:
+    explicit TestHome(bool migrate = true);
+
+    const AppHome &home() const { return m_home; }
+    Database &db() { return m_db; }
+    QString folder() const { return m_dir.path(); }
+
+    // Runs the tevanu-admin built beside the tests with `--home` this folder; returns the exit status.
+    int admin(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
+              const QByteArray &input = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+    AppHome m_home;
+    Database m_db;
+};
+
+// Path of the tevanu-admin executable (from the test environment).
+QString adminExecutable();
