@@ -68,10 +68,16 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.xls"));
-    QList<double> writeTimes, readTimes;
+    QList<double> buildTimes, writeTimes, readTimes;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        XlsWriter writer(columns);
+        writer.addRows(rows);
+        const QByteArray inMemory = writer.toCompoundFile();
+        buildTimes.append(timer.nsecsElapsed() / 1e9);
+
+        timer.restart();
         QString error;
         if (!XlsWriter::exportGrid(file, columns, rows, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -90,6 +96,7 @@ int main(int argc, char **argv)
     std::printf("xls export %d rows x %d columns: median %.3f s, best %.3f s (file %.1f MB)\n", rowCount, columnCount,
                 median(writeTimes), *std::min_element(writeTimes.cbegin(), writeTimes.cend()),
                 QFileInfo(file).size() / 1e6);
+    std::printf("  of which building it in memory: median %.3f s\n", median(buildTimes));
     std::printf("xls read back:                    median %.3f s, best %.3f s\n", median(readTimes),
                 *std::min_element(readTimes.cbegin(), readTimes.cend()));
     return 0;

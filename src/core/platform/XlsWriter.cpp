@@ -5,8 +5,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -66,6 +68,19 @@ public:
     }
     void zeros(int n) { bytes.append(n, '\0'); }
     qsizetype size() const { return bytes.size(); }
+
+    // A whole fixed-size record at once; the values' types give their widths.
+    template <typename... V> void record(quint16 type, V... values)
+    {
+        constexpr auto size = quint16((sizeof(V) + ... + 0));
+        const qsizetype at = bytes.size();
+        bytes.resize(at + 4 + size);
+        char *p = bytes.data() + at;
+        qToLittleEndian(type, p);
+        qToLittleEndian(size, p + 2);
+        p += 4;
+        ((qToLittleEndian(values, p), p += sizeof(V)), ...);
+    }
 
     qsizetype begin(quint16 type)
     {
@@ -133,11 +148,25 @@ QString cleanSheetName(QString name)
     return name.left(31);
 }
 
+// The number a numeric column's text holds: plain decimal or scientific notation with outer blanks.
 std::optional<double> numberIn(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    QStringView digits = QStringView(text).trimmed();
+    if (digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    char buffer[64];
+    if (digits.isEmpty() || digits.size() >= qsizetype(sizeof buffer))
+        return std::nullopt;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const char16_t c = digits[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E'))
+            return std::nullopt;
+        buffer[i] = char(c);
+    }
+    double value = 0;
+    const char *end = buffer + digits.size();
+    const auto [stop, failure] = std::from_chars(buffer, end, value);
+    if (failure != std::errc() || stop != end || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -308,6 +337,125 @@ struct Cell
     double number = 0;
 };
 
+// The workbook globals; returns where each BOUNDSHEET holds its sheet's stream position, to be patched.
+QList<qsizetype> writeGlobals(Biff &g, const QStringList &sheetNames, const StringTable &strings)
+{
+    writeBof(g, 0x0005);
+    writeSimple(g, recCodepage, 1200); // UTF-16
+    qsizetype rec = g.begin(recWindow1);
+    g.u16(0x01E0);
+    g.u16(0x005A);
+    g.u16(0x3FCF);
+    g.u16(0x2A4E);
+    g.u16(0x0038); // scroll bars and sheet tabs shown
+    g.u16(0);      // active sheet
+    g.u16(0);      // first visible tab
+    g.u16(1);      // selected tabs
+    g.u16(0x0258); // tab bar width ratio
+    g.end(rec);
+    writeSimple(g, recDatemode, 0);
+    writeSimple(g, recPrecision, 1);
+    for (int i = 0; i < 4; ++i)
+        writeFont(g, false);
+    writeFont(g, true); // index 5: font index 4 does not exist in BIFF
+    writeXfs(g);
+    writeStyles(g);
+    QList<qsizetype> positionFields;
+    for (const QString &name : sheetNames) {
+        rec = g.begin(recBoundsheet);
+        positionFields.append(g.size());
+        g.u32(0); // stream position of the sheet's BOF
+        g.u16(0); // visible worksheet
+        g.shortString(name);
+        g.end(rec);
+    }
+    strings.write(g);
+    writeEof(g);
+    return positionFields;
+}
+
+// Decides each cell of one row: headings and text columns keep their text, numeric columns hold numbers where
+// the text is one. Returns false when the row has no cell at all.
+bool prepareRow(const QList<XlsColumn> &columns, const QStringList *texts, Cell *cells, StringTable &strings,
+                int &firstCol, int &lastCol)
+{
+    firstCol = lastCol = -1;
+    for (int c = 0; c < columns.size(); ++c) {
+        Cell &cell = cells[c];
+        cell = {};
+        const QString text = !texts ? columns.at(c).heading : c < texts->size() ? texts->at(c) : QString();
+        if (texts && columns.at(c).numeric) {
+            if (QStringView(text).trimmed().isEmpty())
+                continue;
+            if (const auto number = numberIn(text)) {
+                cell.kind = Cell::Number;
+                cell.number = *number;
+            }
+        } else if (text.isEmpty()) {
+            continue;
+        }
+        if (cell.kind == Cell::None) {
+            cell.kind = Cell::Text;
+            cell.sst = strings.indexOf(limitedText(text));
+        }
+        if (firstCol < 0)
+            firstCol = c;
+        lastCol = c;
+    }
+    return firstCol >= 0;
+}
+
+// One worksheet: the heading row, then `rows`.
+QByteArray sheetStream(const QList<XlsColumn> &columns, std::span<const QStringList> rows, bool firstSheet,
+                       StringTable &strings)
+{
+    const auto columnCount = quint16(columns.size());
+    const auto sheetRows = qsizetype(1 + rows.size());
+    Biff b;
+    b.bytes.reserve(64 + sheetRows * (20 + columnCount * 14));
+    writeBof(b, 0x0010);
+    writeSimple(b, recDefcolwidth, 8);
+    for (quint16 c = 0; c < columnCount; ++c) {
+        if (columns.at(c).width <= 0)
+            continue;
+        b.record(recColinfo, c, c, quint16(XlsWriter::widthUnits(columns.at(c).width)), cellXf, quint16(0), quint16(0));
+    }
+    b.record(recDimensions, quint32(0), quint32(columnCount ? sheetRows : 0), quint16(0), columnCount, quint16(0));
+
+    // Rows go in blocks: the block's ROW records, then its cells.
+    QList<Cell> cells(columnCount * rowsPerBlock);
+    for (qsizetype blockStart = 0; columnCount && blockStart < sheetRows; blockStart += rowsPerBlock) {
+        const qsizetype blockEnd = std::min(sheetRows, blockStart + rowsPerBlock);
+        for (qsizetype r = blockStart; r < blockEnd; ++r) {
+            int firstCol, lastCol;
+            if (!prepareRow(columns, r == 0 ? nullptr : &rows[r - 1], cells.data() + (r - blockStart) * columnCount,
+                            strings, firstCol, lastCol))
+                continue;
+            // Default height (255 twips) and default cell format.
+            b.record(recRow, quint16(r), quint16(firstCol), quint16(lastCol + 1), quint16(0x00FF), quint16(0),
+                     quint16(0), quint32(0x000F0100));
+        }
+        for (qsizetype r = blockStart; r < blockEnd; ++r) {
+            const Cell *rowCells = cells.constData() + (r - blockStart) * columnCount;
+            const quint16 xf = r == 0 ? headingXf : cellXf;
+            for (quint16 c = 0; c < columnCount; ++c) {
+                const Cell &cell = rowCells[c];
+                if (cell.kind == Cell::Text) {
+                    b.record(recLabelsst, quint16(r), c, xf, cell.sst);
+                } else if (cell.kind == Cell::Number) {
+                    b.record(recNumber, quint16(r), c, xf, cell.number);
+                }
+            }
+        }
+    }
+
+    // Grid, headers, zeros and outline shown, the first sheet selected and active; automatic grid colour.
+    b.record(recWindow2, quint16(firstSheet ? 0x06B6 : 0x00B6), quint16(0), quint16(0), quint16(0x40), quint16(0),
+             quint16(0), quint16(0), quint32(0));
+    writeEof(b);
+    return std::move(b.bytes);
+}
+
 QByteArray compoundFile(QByteArray stream)
 {
     constexpr quint32 sectorSize = 512;
@@ -408,14 +556,11 @@ QByteArray compoundFile(QByteArray stream)
 XlsWriter::XlsWriter(QList<XlsColumn> columns, QString sheetName)
     : m_columns(std::move(columns))
     , m_sheetName(cleanSheetName(sheetName))
-{
-    if (m_columns.size() > maxColumns)
-        m_columns.resize(maxColumns);
-}
+{}
 
 void XlsWriter::addRow(const QStringList &cells)
 {
-    m_rows.append(cells.size() > m_columns.size() ? cells.first(m_columns.size()) : cells);
+    m_rows.append(cells);
 }
 
 void XlsWriter::addRows(const QList<QStringList> &rows)
@@ -445,153 +590,17 @@ int XlsWriter::widthUnits(int pixels)
 QByteArray XlsWriter::workbookStream() const
 {
     const QStringList names = sheetNames();
-    const auto columnCount = quint16(m_columns.size());
+    const QList<XlsColumn> columns = m_columns.first(std::min<qsizetype>(m_columns.size(), maxColumns));
     StringTable strings;
     QList<QByteArray> sheets;
-    QList<Cell> cells(m_columns.size() * rowsPerBlock);
-
     for (qsizetype sheet = 0; sheet < names.size(); ++sheet) {
         const qsizetype first = sheet * maxDataRowsPerSheet;
-        const qsizetype dataRows = std::min<qsizetype>(maxDataRowsPerSheet, m_rows.size() - first);
-        const qsizetype sheetRows = 1 + dataRows;
-
-        Biff b;
-        b.bytes.reserve(64 + sheetRows * (20 + columnCount * 14));
-        writeBof(b, 0x0010);
-        writeSimple(b, recDefcolwidth, 8);
-        for (quint16 c = 0; c < columnCount; ++c) {
-            if (m_columns.at(c).width <= 0)
-                continue;
-            const qsizetype rec = b.begin(recColinfo);
-            b.u16(c);
-            b.u16(c);
-            b.u16(quint16(widthUnits(m_columns.at(c).width)));
-            b.u16(cellXf);
-            b.u16(0);
-            b.u16(0);
-            b.end(rec);
-        }
-        qsizetype rec = b.begin(recDimensions);
-        b.u32(0);
-        b.u32(columnCount ? quint32(sheetRows) : 0);
-        b.u16(0);
-        b.u16(columnCount);
-        b.u16(0);
-        b.end(rec);
-
-        // Rows go in blocks: the block's ROW records, then its cells.
-        for (qsizetype blockStart = 0; columnCount && blockStart < sheetRows; blockStart += rowsPerBlock) {
-            const qsizetype blockEnd = std::min(sheetRows, blockStart + rowsPerBlock);
-            for (qsizetype r = blockStart; r < blockEnd; ++r) {
-                Cell *rowCells = cells.data() + (r - blockStart) * columnCount;
-                static const QStringList heading;
-                const QStringList &texts = r == 0 ? heading : m_rows.at(first + r - 1);
-                int firstCol = -1, lastCol = -1;
-                for (int c = 0; c < columnCount; ++c) {
-                    Cell &cell = rowCells[c];
-                    cell = {};
-                    const QString text = r == 0 ? m_columns.at(c).heading : c < texts.size() ? texts.at(c) : QString();
-                    if (r > 0 && m_columns.at(c).numeric) {
-                        if (text.trimmed().isEmpty())
-                            continue;
-                        if (const auto number = numberIn(text)) {
-                            cell.kind = Cell::Number;
-                            cell.number = *number;
-                        }
-                    } else if (text.isEmpty()) {
-                        continue;
-                    }
-                    if (cell.kind == Cell::None) {
-                        cell.kind = Cell::Text;
-                        cell.sst = strings.indexOf(limitedText(text));
-                    }
-                    if (firstCol < 0)
-                        firstCol = c;
-                    lastCol = c;
-                }
-                if (firstCol < 0)
-                    continue;
-                rec = b.begin(recRow);
-                b.u16(quint16(r));
-                b.u16(quint16(firstCol));
-                b.u16(quint16(lastCol + 1));
-                b.u16(0x00FF); // default height
-                b.u16(0);
-                b.u16(0);
-                b.u32(0x000F0100); // default cell format
-                b.end(rec);
-            }
-            for (qsizetype r = blockStart; r < blockEnd; ++r) {
-                const Cell *rowCells = cells.constData() + (r - blockStart) * columnCount;
-                const quint16 xf = r == 0 ? headingXf : cellXf;
-                for (quint16 c = 0; c < columnCount; ++c) {
-                    const Cell &cell = rowCells[c];
-                    if (cell.kind == Cell::Text) {
-                        rec = b.begin(recLabelsst);
-                        b.u16(quint16(r));
-                        b.u16(c);
-                        b.u16(xf);
-                        b.u32(cell.sst);
-                        b.end(rec);
-                    } else if (cell.kind == Cell::Number) {
-                        rec = b.begin(recNumber);
-                        b.u16(quint16(r));
-                        b.u16(c);
-                        b.u16(xf);
-                        b.f64(cell.number);
-                        b.end(rec);
-                    }
-                }
-            }
-        }
-
-        rec = b.begin(recWindow2);
-        b.u16(sheet == 0 ? 0x06B6 : 0x00B6); // grid, headers, zeros, outline; the first sheet selected and shown
-        b.u16(0);
-        b.u16(0);
-        b.u16(0x40); // automatic grid colour
-        b.u16(0);
-        b.u16(0);
-        b.u16(0);
-        b.u32(0);
-        b.end(rec);
-        writeEof(b);
-        sheets.append(std::move(b.bytes));
+        const qsizetype count = std::min<qsizetype>(maxDataRowsPerSheet, m_rows.size() - first);
+        sheets.append(sheetStream(columns, std::span(m_rows.constData() + first, size_t(count)), sheet == 0, strings));
     }
 
     Biff g;
-    writeBof(g, 0x0005);
-    writeSimple(g, recCodepage, 1200); // UTF-16
-    qsizetype rec = g.begin(recWindow1);
-    g.u16(0x01E0);
-    g.u16(0x005A);
-    g.u16(0x3FCF);
-    g.u16(0x2A4E);
-    g.u16(0x0038); // scroll bars and sheet tabs shown
-    g.u16(0);      // active sheet
-    g.u16(0);      // first visible tab
-    g.u16(1);      // selected tabs
-    g.u16(0x0258); // tab bar width ratio
-    g.end(rec);
-    writeSimple(g, recDatemode, 0);
-    writeSimple(g, recPrecision, 1);
-    for (int i = 0; i < 4; ++i)
-        writeFont(g, false);
-    writeFont(g, true); // index 5: font index 4 does not exist in BIFF
-    writeXfs(g);
-    writeStyles(g);
-    QList<qsizetype> positionFields;
-    for (const QString &name : names) {
-        rec = g.begin(recBoundsheet);
-        positionFields.append(g.size());
-        g.u32(0); // stream position of the sheet's BOF, patched below
-        g.u16(0); // visible worksheet
-        g.shortString(name);
-        g.end(rec);
-    }
-    strings.write(g);
-    writeEof(g);
-
+    const QList<qsizetype> positionFields = writeGlobals(g, names, strings);
     auto position = quint32(g.size());
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         g.patchU32(positionFields.at(i), position);
@@ -616,6 +625,8 @@ bool XlsWriter::save(const QString &fileName, QString *error) const
             *error = QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), reason);
         return false;
     };
+    if (m_columns.size() > maxColumns)
+        return fail(QStringLiteral("表格超过%1列，Excel 97-2003工作簿容纳不下。").arg(maxColumns));
     const QByteArray data = toCompoundFile();
     QSaveFile file(fileName);
     // Always through a temporary file, even where the folder would not allow it otherwise.

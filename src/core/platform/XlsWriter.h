@@ -29,7 +29,7 @@ public:
     // `sheetName` names the first sheet ("Sheet1" when empty); further sheets get " (2)", " (3)", …
     explicit XlsWriter(QList<XlsColumn> columns, QString sheetName = {});
 
-    // Cells beyond the column count are dropped; missing cells are empty.
+    // Cells beyond the column count are ignored; missing cells are empty.
     void addRow(const QStringList &cells);
     void addRows(const QList<QStringList> &rows);
     qsizetype rowCount() const { return m_rows.size(); }
@@ -43,8 +43,8 @@ public:
     QByteArray workbookStream() const;
 
     // Writes the file through a temporary file in the target folder that replaces the target only when complete,
-    // so a failed write leaves neither a half-written file nor a damaged earlier one. On failure returns false and
-    // puts a message for the user into `error`.
+    // so a failed write leaves neither a half-written file nor a damaged earlier one. On failure (also when there
+    // are more than 256 columns) returns false and puts a message for the user into `error`.
     bool save(const QString &fileName, QString *error = nullptr) const;
 
     // Convenience for callers that have the grid at hand.

@@ -117,7 +117,7 @@ private slots:
     }
 
     // 70 000 rows need two sheets, each with the headings; the file is big enough for an extended FAT table and its
-    // strings span many CONTINUE records.
+    // shared strings fill many CONTINUE records.
     void manyRowsContinueOnFurtherSheets()
     {
         QList<XlsColumn> columns = childColumns();
@@ -190,30 +190,26 @@ private slots:
         QTest::addColumn<bool>("numeric");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("read");
-        QTest::newRow("child number as number") << true << "20130001"
-                                                << "20130001";
-        QTest::newRow("trailing zero") << true << "12.50"
-                                       << "12.5";
-        QTest::newRow("tenth") << true << "0.1"
-                               << "0.1";
-        QTest::newRow("negative") << true << "-3"
-                                  << "-3";
-        QTest::newRow("large amount") << true << "1234567.8912"
-                                      << "1234567.8912";
-        QTest::newRow("blank number") << true << "  "
-                                      << "";
-        QTest::newRow("text in numeric column") << true << "约12"
-                                                << "约12";
-        QTest::newRow("code keeps zeros") << false << "0001"
-                                          << "0001";
-        QTest::newRow("number typed as text") << false << "12.50"
-                                              << "12.50";
-        QTest::newRow("chinese") << false << "大一班"
-                                 << "大一班";
-        QTest::newRow("outer blanks kept") << false << " 张 "
-                                           << " 张 ";
-        QTest::newRow("beyond BMP") << false << "𠀀字"
-                                    << "𠀀字";
+        const auto row = [](const char *name, bool numeric, const char *written, const char *read) {
+            QTest::newRow(name) << numeric << QString::fromUtf8(written) << QString::fromUtf8(read);
+        };
+        row("child number as number", true, "20130001", "20130001");
+        row("trailing zero", true, "12.50", "12.5");
+        row("tenth", true, "0.1", "0.1");
+        row("negative", true, "-3", "-3");
+        row("large amount", true, "1234567.8912", "1234567.8912");
+        row("sign and blanks", true, " +7 ", "7");
+        row("exponent", true, "1e3", "1000");
+        row("leading point", true, ".5", "0.5");
+        row("blank number", true, "  ", "");
+        row("text in numeric column", true, "约12", "约12");
+        row("two points stay text", true, "1.2.3", "1.2.3");
+        row("full-width digits stay text", true, "１２", "１２");
+        row("code keeps zeros", false, "0001", "0001");
+        row("number typed as text", false, "12.50", "12.50");
+        row("chinese", false, "大一班", "大一班");
+        row("outer blanks kept", false, " 张 ", " 张 ");
+        row("beyond BMP", false, "𠀀字", "𠀀字");
     }
     void roundTrip()
     {
@@ -271,12 +267,18 @@ private slots:
         const int firstFatSector = qFromLittleEndian<quint32>(loopingFat.constData() + 76);
         qToLittleEndian<quint32>(0, loopingFat.data() + 512 + 512 * firstFatSector);
 
+        QByteArray noWorkbook = XlsWriter({{QStringLiteral("A")}}).toCompoundFile();
+        const int directory = 512 + 512 * qFromLittleEndian<quint32>(noWorkbook.constData() + 48);
+        noWorkbook[directory + 128 + 4] = 'd'; // "Workbook" becomes "Wordbook"
+
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("random bytes") << random;
         QTest::newRow("cut in half") << valid.left(valid.size() / 2);
         QTest::newRow("text file") << QByteArray("姓名,学号\n张三,20130001\n");
         QTest::newRow("header then garbage") << garbageAfterHeader;
         QTest::newRow("sector chain loops") << loopingFat;
+        QTest::newRow("compound file without a workbook") << noWorkbook;
+        QTest::newRow("zip renamed") << QByteArray("PK\x03\x04").append(1020, '\0');
     }
     void malformedFilesGiveAnError()
     {
@@ -290,6 +292,18 @@ private slots:
         } catch (const XlsError &e) {
             QVERIFY2(e.text().contains(QDir::toNativeSeparators(file)), qPrintable(e.text()));
         }
+    }
+
+    void tooManyColumnsIsAnError()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("wide.xls"));
+        QString error;
+        QVERIFY(!XlsWriter::exportGrid(file, QList<XlsColumn>(257, {QStringLiteral("列")}), {}, &error));
+        QVERIFY(error.contains(QStringLiteral("256")));
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(XlsWriter::exportGrid(file, QList<XlsColumn>(256, {QStringLiteral("列")}), {}));
+        QCOMPARE(XlsReader::readFirstSheet(file).at(0).size(), 256);
     }
 
     void missingFileGivesAnError()
