@@ -244,10 +244,12 @@ private slots:
     {
         const QList<QStringList> rows =
             XlsReader::readFirstSheet(QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/calc-sample.xls"));
-        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.at(0), (QStringList{"姓名", "学号", "编号", "出生日期", "金额", "人数"}));
         QCOMPARE(rows.at(1), (QStringList{"张小明", "20130001", "0001", "2010-03-15", "12.5", "3"}));
         QCOMPARE(rows.at(2), (QStringList{"O'Brien \"Tom\"", "20130002", "", "2009-12-31", "-0.75", "1234567.89"}));
+        // Dates shown as 2013年9月1日, 9/2/2013 and 2013/9/3, and a date with a time.
+        QCOMPARE(rows.at(3), (QStringList{"2013-09-01", "2013-09-02", "2013-09-03", "2013-09-04 08:30:00", "", ""}));
     }
 
     void malformedFilesGiveAnError_data()
