@@ -27,6 +27,8 @@ public:
     // The first sheet as rows of cell texts, every row as wide as the sheet: text as written, numbers in shortest
     // decimal form ("20130001", "12.5"), dates as "yyyy-mm-dd" (date and time "yyyy-mm-dd hh:mm:ss"), empty
     // cells as empty texts. Throws XlsError when the file is missing or is not a readable workbook.
+    // Known limit of FreeXL: a text cell longer than one record (about 8 200 Latin or 4 100 Chinese characters)
+    // may make the file unreadable or come back cut short.
     static QList<QStringList> readFirstSheet(const QString &fileName);
 
     // Shortest decimal text of a number as a spreadsheet shows it in General format.
