@@ -16,6 +16,7 @@ struct PreparedItem
     enum class Kind { Text, Picture, Rule };
 
     Kind kind = Kind::Text;
+    QString name; // the template object it came from
     QRectF rect;
     // Text
     QString text;

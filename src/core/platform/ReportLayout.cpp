@@ -136,6 +136,7 @@ PlacedBand Layout::placeBand(const Band &band, qsizetype row) const
     for (const Placed &p : std::as_const(placed)) {
         const Object &object = *p.object;
         PreparedItem item;
+        item.name = object.name;
         item.rect = p.rect.translated(left, 0);
         switch (object.kind) {
         case ReportTemplate::ObjectKind::Text:

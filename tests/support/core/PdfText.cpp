@@ -1,16 +1,34 @@
 #include "PdfText.h"
 
+#include "core/platform/ReportText.h"
+
+#include <QHash>
 #include <QProcess>
+#include <QRawFont>
 
 namespace {
 
-// Simplified forms in the CJK Radicals Supplement that share a glyph with a common ideograph.
-const char16_t radicalSupplement[][2] = {
-    {u'\u2EC5', u'见'}, {u'\u2EC9', u'贝'}, {u'\u2ECB', u'车'}, {u'\u2ED3', u'长'}, {u'\u2ED4', u'门'},
-    {u'\u2EDA', u'页'}, {u'\u2EDB', u'风'}, {u'\u2EDC', u'飞'}, {u'\u2EDD', u'食'}, {u'\u2EE2', u'马'},
-    {u'\u2EE5', u'鱼'}, {u'\u2EE6', u'鸟'}, {u'\u2EE9', u'黄'}, {u'\u2EEB', u'齐'}, {u'\u2EED', u'齿'},
-    {u'\u2EEF', u'龙'}, {u'\u2EF3', u'龟'}, {u'\u2ED8', u'青'}, {u'\u2EA0', u'民'}, {u'\u2E8D', u'小'},
-};
+// Radical code point → the ideograph drawn with the same glyph of the report font.
+const QHash<char16_t, char16_t> &radicalToIdeograph()
+{
+    static const QHash<char16_t, char16_t> map = [] {
+        QHash<char16_t, char16_t> result;
+        const QRawFont font = QRawFont::fromFont(ReportText::font(10, false, false));
+        auto glyphOf = [&](char16_t c) {
+            const QList<quint32> glyphs = font.glyphIndexesForString(QString(QChar(c)));
+            return glyphs.isEmpty() ? 0u : glyphs.first();
+        };
+        QHash<quint32, char16_t> ideographOfGlyph;
+        for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+            if (const quint32 glyph = glyphOf(c); glyph != 0 && !ideographOfGlyph.contains(glyph))
+                ideographOfGlyph.insert(glyph, c);
+        for (char16_t c = 0x2E80; c <= 0x2FDF; ++c)
+            if (const quint32 glyph = glyphOf(c); glyph != 0 && ideographOfGlyph.contains(glyph))
+                result.insert(c, ideographOfGlyph.value(glyph));
+        return result;
+    }();
+    return map;
+}
 
 } // namespace
 
@@ -21,12 +39,9 @@ QString pdfText(const QString &pdfFile)
     if (!process.waitForFinished(60000))
         return {};
     QString text = QString::fromUtf8(process.readAllStandardOutput());
-    for (QChar &c : text) {
-        // Kangxi radicals (⾦ U+2FA6) decompose to their ideographs.
-        if (c.unicode() >= 0x2F00 && c.unicode() <= 0x2FDF)
-            c = QString(c).normalized(QString::NormalizationForm_KC).at(0);
-    }
-    for (const auto &pair : radicalSupplement)
-        text.replace(QChar(pair[0]), QChar(pair[1]));
+    const QHash<char16_t, char16_t> &map = radicalToIdeograph();
+    for (QChar &c : text)
+        if (const auto it = map.constFind(c.unicode()); it != map.constEnd())
+            c = QChar(it.value());
     return text;
 }
