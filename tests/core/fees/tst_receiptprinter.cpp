@@ -117,6 +117,7 @@ private slots:
     void unusableTemplateNamesFile_data();
     void unusableTemplateNamesFile();
     void unknownReceiptIsReported();
+    void adminToolWritesReceiptPdf();
 };
 
 void ReceiptPrinterTest::printGroups_data()
@@ -318,6 +319,27 @@ void ReceiptPrinterTest::unknownReceiptIsReported()
     const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(QStringLiteral("20260199999"));
     QVERIFY(print.receipts.isEmpty());
     QVERIFY(print.error.contains(QStringLiteral("20260199999")));
+}
+
+void ReceiptPrinterTest::adminToolWritesReceiptPdf()
+{
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S01"), QStringLiteral("S03")});
+    Settings settings(t.home());
+    configure(settings, true, 0, 2);
+    const QString pdf = t.home().file(QStringLiteral("reprint.pdf"));
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), err.constData());
+    const QStringList pages = pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages.at(0).contains(QStringLiteral("保育费")));
+    QVERIFY(pages.at(1).contains(QStringLiteral("校车费")));
+
+    configure(settings, true, 2, 1);
+    QVERIFY(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err) != 0);
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("打印模板文件丢失，打印任务已取消有。")));
 }
 
 QTEST_MAIN(ReceiptPrinterTest)
