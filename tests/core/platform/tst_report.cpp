@@ -1,3 +1,4 @@
+#include "core/platform/GridReport.h"
 #include "core/platform/ReportLayout.h"
 #include "core/platform/ReportRenderer.h"
 #include "core/platform/ReportTemplate.h"
@@ -77,6 +78,8 @@ private slots:
     void growingTextPushesLowerObjectsDown();
     void endlessPageEndsWithContent();
     void namedObjectsAreFoundIgnoringCase();
+    void gridListRepeatsHeadingsOnEveryPage();
+    void wideGridTurnsToLandscape();
 };
 
 void ReportTest::brokenTemplateNamesFileAndLine_data()
@@ -207,6 +210,48 @@ void ReportTest::namedObjectsAreFoundIgnoringCase()
     QVERIFY(report.setPicture(QStringLiteral("picture1"), QImage(4, 4, QImage::Format_RGB32)));
     QVERIFY(!report.setText(QStringLiteral("picture1"), QStringLiteral("x")));
     QVERIFY(!report.setText(QStringLiteral("nothing"), QStringLiteral("x")));
+}
+
+void ReportTest::gridListRepeatsHeadingsOnEveryPage()
+{
+    GridPrintData grid;
+    grid.titleLines = {QStringLiteral("阳光幼儿园 考勤表"), QStringLiteral("班级：大一班")};
+    grid.headings = {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("1月")};
+    grid.columnWidths = {40, 120, 60};
+    for (int i = 1; i <= 120; ++i)
+        grid.rows.append({QString::number(i), QStringLiteral("幼儿%1").arg(i), QString::number(i % 23)});
+    const PreparedReport report = GridReport::prepare(grid);
+    QCOMPARE(report.pageSize, QSizeF(210, 297));
+    QVERIFY(report.pages.size() >= 2);
+
+    QTemporaryDir dir;
+    const QStringList pages = pdfText(renderToPdf(dir, report)).split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), report.pages.size());
+    int rows = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString &page = pages.at(i);
+        QVERIFY(page.contains(QStringLiteral("阳光幼儿园 考勤表")));
+        QVERIFY(page.contains(QStringLiteral("班级：大一班")));
+        QVERIFY(page.simplified().contains(QStringLiteral("序号 姓名 1月")));
+        // pdftotext drops the blanks between the footer's words.
+        QVERIFY(QString(page).remove(u' ').contains(QStringLiteral("第%1页共%2页").arg(i + 1).arg(pages.size())));
+        rows += int(page.count(QStringLiteral("幼儿")));
+    }
+    QCOMPARE(rows, 120); // every row printed once, none lost at a page break
+}
+
+void ReportTest::wideGridTurnsToLandscape()
+{
+    GridPrintData grid;
+    for (int i = 0; i < 14; ++i) {
+        grid.headings.append(QStringLiteral("第%1列").arg(i + 1));
+        grid.columnWidths.append(70);
+    }
+    grid.rows.append(QStringList(14, QStringLiteral("x")));
+    const PreparedReport report = GridReport::prepare(grid);
+    QCOMPARE(report.pageSize, QSizeF(297, 210));
+    for (const PreparedItem &item : report.pages.first().items)
+        QVERIFY(item.rect.right() <= 297 - 12 + 0.001);
 }
 
 QTEST_MAIN(ReportTest)
