@@ -235,7 +235,7 @@ void ReportTest::gridListRepeatsHeadingsOnEveryPage()
         QVERIFY(page.simplified().contains(QStringLiteral("序号 姓名 1月")));
         // pdftotext drops the blanks between the footer's words.
         QVERIFY(QString(page).remove(u' ').contains(QStringLiteral("第%1页共%2页").arg(i + 1).arg(pages.size())));
-        rows += int(page.count(QStringLiteral("幼儿")));
+        rows += int(page.count(QRegularExpression(QStringLiteral("幼儿\\d+"))));
     }
     QCOMPARE(rows, 120); // every row printed once, none lost at a page break
 }
