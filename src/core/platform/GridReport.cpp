@@ -29,7 +29,9 @@ PreparedItem textItem(const QRectF &rect, const QString &text, double fontSize, 
 class GridLayout
 {
 public:
-    explicit GridLayout(const GridPrintData &grid) : m_grid(grid) {}
+    explicit GridLayout(const GridPrintData &grid)
+        : m_grid(grid)
+    {}
 
     PreparedReport run()
     {
@@ -84,7 +86,8 @@ private:
         const QFont font = ReportText::font(m_grid.bodyFontSize, heading, false);
         double height = ReportText::height(QStringLiteral("国"), font, 100, false);
         for (qsizetype c = 0; c < m_columnWidth.size(); ++c)
-            height = qMax(height, ReportText::height(cells.value(c), font, m_columnWidth.at(c) - 2 * CellPadding, true));
+            height =
+                qMax(height, ReportText::height(cells.value(c), font, m_columnWidth.at(c) - 2 * CellPadding, true));
         return height + 2 * CellPaddingV + 0.4;
     }
 

@@ -19,6 +19,6 @@ public:
     // Height in millimetres that `text` needs in a box `width` millimetres wide.
     static double height(const QString &text, const QFont &font, double width, bool wrap);
     // Draws `text` into `rect` (millimetres) on a painter whose unit is a hundredth of a millimetre.
-    static void draw(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font,
-                     Qt::Alignment align, bool wrap);
+    static void draw(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, Qt::Alignment align,
+                     bool wrap);
 };
