@@ -107,8 +107,12 @@ PlacedBand Layout::placeBand(const Band &band, qsizetype row) const
             p.text = fillFields(object.text, band, row, object.format);
             if (object.grow) {
                 const double fontSize = object.fontSize > 0 ? object.fontSize : m_report.defaultFontSize();
+                // A framed text is laid out inside its padding, as the renderer draws it.
+                const double padX = object.frame ? 2 * ReportText::FramePaddingX : 0;
+                const double padY = object.frame ? 2 * ReportText::FramePaddingY : 0;
                 const double needed = ReportText::height(p.text, ReportText::font(fontSize, object.bold, object.italic),
-                                                         object.rect.width(), object.wrap);
+                                                         object.rect.width() - padX, object.wrap) +
+                                      padY;
                 p.rect.setHeight(qMax(object.rect.height(), needed));
             }
         }

@@ -13,6 +13,9 @@ class ReportText
 {
 public:
     static constexpr double UnitsPerMm = 100.0;
+    // A framed text keeps this far (mm) from its frame lines.
+    static constexpr double FramePaddingX = 0.8;
+    static constexpr double FramePaddingY = 0.3;
     static QString fontFamily() { return QStringLiteral("Noto Sans CJK SC"); }
 
     static QFont font(double pointSize, bool bold, bool italic);
