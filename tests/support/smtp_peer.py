@@ -7,7 +7,9 @@ import argparse
 import asyncio
 import email
 import json
+import logging
 import os
+import warnings
 from email import policy
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
@@ -18,6 +20,9 @@ parser.add_argument("--user")
 parser.add_argument("--password")
 parser.add_argument("--refuse", action="store_true", help="offer AUTH but refuse every login")
 args = parser.parse_args()
+# Logins over plain text are what this local test server is for.
+warnings.simplefilter("ignore")
+logging.disable(logging.CRITICAL)
 
 
 class Saver:
@@ -50,7 +55,7 @@ class Saver:
 def authenticator(server, session, envelope, mechanism, auth_data):
     accepted = (not args.refuse and isinstance(auth_data, LoginPassword)
                 and auth_data.login.decode() == args.user and auth_data.password.decode() == args.password)
-    return AuthResult(success=accepted, handled=False)
+    return AuthResult(success=accepted, handled=False, auth_data=auth_data)
 
 
 async def main():
