@@ -1,6 +1,6 @@
 """A real SMTP server for tests: saves every message it accepts as JSON (decoded by Python's own mail parser).
 
-usage: smtp_peer.py FOLDER [--user U --password P] [--refuse]
+usage: smtp_peer.py FOLDER [--user U --password P] [--refuse] [--tls CERT KEY]
 Prints "PORT <n>" once it listens on 127.0.0.1.
 """
 import argparse
@@ -9,6 +9,7 @@ import email
 import json
 import logging
 import os
+import ssl
 import warnings
 from email import policy
 
@@ -19,6 +20,7 @@ parser.add_argument("folder")
 parser.add_argument("--user")
 parser.add_argument("--password")
 parser.add_argument("--refuse", action="store_true", help="offer AUTH but refuse every login")
+parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="offer and require STARTTLS")
 args = parser.parse_args()
 # Logins over plain text are what this local test server is for.
 warnings.simplefilter("ignore")
@@ -36,6 +38,7 @@ class Saver:
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
             "login": login,
+            "tls": session.ssl is not None,
             "from": str(message["From"]),
             "to": str(message["To"]),
             "subject": str(message["Subject"]),
@@ -62,6 +65,10 @@ async def main():
     options = {}
     if args.user is not None or args.refuse:
         options = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+    if args.tls:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(*args.tls)
+        options.update(tls_context=context, require_starttls=True, auth_require_tls=True)
     loop = asyncio.get_running_loop()
     server = await loop.create_server(lambda: SMTP(Saver(), **options), "127.0.0.1", 0)
     print("PORT", server.sockets[0].getsockname()[1], flush=True)

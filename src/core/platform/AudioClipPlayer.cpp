@@ -86,33 +86,37 @@ void AudioClipPlayer::play(const QString &name, const std::function<bool()> &sto
             format = m_device.preferredFormat();
             pcm = convert(*clip, format);
         }
+        // A little silence at the end, so an output that reports "idle" early never clips the last sound.
+        const int silence = format.sampleFormat() == QAudioFormat::UInt8 ? 0x80 : 0;
+        if (!pcm.isEmpty())
+            pcm.append(format.bytesForDuration(30000), char(silence));
         cached = m_cache.insert(key, {format, pcm});
     }
     const auto &[format, pcm] = *cached;
     if (pcm.isEmpty())
         return;
 
-    QByteArray data = pcm; // QBuffer needs a mutable array; the copy shares until written
+    QByteArray data = pcm; // QBuffer wants a non-const array; this copy shares the data
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QAudioSink sink(m_device, format);
-    QEventLoop loop;
-    QObject::connect(&sink, &QAudioSink::stateChanged, &loop, [&](QAudio::State state) {
-        if (state == QAudio::IdleState || state == QAudio::StoppedState)
-            loop.quit();
-    });
-    // Polls for a replacing announcement, and gives up on an output that never finishes.
-    const qint64 limit = format.durationForBytes(pcm.size()) / 1000 + 2000;
+    sink.start(&buffer);
+    if (sink.error() != QAudio::NoError)
+        return;
+    // Done once the clip's own duration has passed and the output has run dry; cut short for a newer
+    // announcement; given up on an output that never finishes.
+    const qint64 duration = format.durationForBytes(pcm.size()) / 1000;
     QElapsedTimer elapsed;
     elapsed.start();
+    QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (stopRequested() || elapsed.elapsed() > limit)
+        const qint64 ms = elapsed.elapsed();
+        if (stopRequested() || sink.error() != QAudio::NoError || ms > duration + 2000
+            || (ms >= duration && sink.state() != QAudio::ActiveState))
             loop.quit();
     });
-    poll.start(20);
-    sink.start(&buffer);
-    if (sink.error() == QAudio::NoError && sink.state() != QAudio::StoppedState)
-        loop.exec();
+    poll.start(15);
+    loop.exec();
     sink.stop();
 }

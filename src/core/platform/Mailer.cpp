@@ -1,5 +1,6 @@
 #include "core/platform/Mailer.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QUuid>
 
@@ -154,6 +155,9 @@ QString Mailer::send(const MailMessage &message)
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(m_server.timeoutSeconds));
     if (!implicitTls)
         curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    const QByteArray authorities = QFile::encodeName(m_server.certificateAuthorities);
+    if (!authorities.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, authorities.constData());
     if (!user.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());

@@ -12,6 +12,7 @@ struct MailServer
     QString user;  // empty: no login
     QString password;
     int timeoutSeconds = 60;
+    QString certificateAuthorities; // PEM file to trust instead of the system's (a server with a private CA)
 };
 
 // A plain-text message; sent as UTF-8, base64-encoded.

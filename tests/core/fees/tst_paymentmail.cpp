@@ -15,6 +15,17 @@ const QList<PaymentMail::Line> receiptLines{{QStringLiteral("伙食费"), yuan(2
                                             {QStringLiteral("伙食退费"), yuan(-36)},
                                             {QStringLiteral("保育费"), yuan(800)}};
 
+MailServer localServer(int port, const QString &password)
+{
+    MailServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = port;
+    server.user = QStringLiteral("office@kg.example");
+    server.password = password;
+    server.timeoutSeconds = 20;
+    return server;
+}
+
 // Counts what would be sent, for the paths that must not reach a server.
 class CountingMailer : public Mailer
 {
@@ -97,8 +108,7 @@ private slots:
     {
         SmtpPeer peer(SmtpPeer::Login::Required, QStringLiteral("office@kg.example"), QStringLiteral("pw 1"));
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
-        Mailer mailer(MailServer{QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("office@kg.example"),
-                                 QStringLiteral("pw 1"), 20});
+        Mailer mailer(localServer(peer.port(), QStringLiteral("pw 1")));
         const QString email = QStringLiteral(" mum@home.example,dad@work.example ");
         const PaymentMail::Outcome outcome =
             PaymentMail::send(mailer, true, QStringLiteral(" office@kg.example "), QStringLiteral("王小明"), email,
@@ -123,8 +133,7 @@ private slots:
     {
         SmtpPeer peer(SmtpPeer::Login::Refused);
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
-        Mailer mailer(MailServer{QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("office@kg.example"),
-                                 QStringLiteral("hunter2-secret"), 20});
+        Mailer mailer(localServer(peer.port(), QStringLiteral("hunter2-secret")));
         const PaymentMail::Outcome outcome =
             PaymentMail::send(mailer, true, QStringLiteral("office@kg.example"), QStringLiteral("王小明"),
                               QStringLiteral("mum@home.example"), receiptLines, QStringLiteral("阳光幼儿园"),

@@ -14,7 +14,13 @@ QString unixLines(QString text)
 
 MailServer localServer(int port, const QString &user = {}, const QString &password = {})
 {
-    return MailServer{QStringLiteral("127.0.0.1"), port, user, password, 20};
+    MailServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = port;
+    server.user = user;
+    server.password = password;
+    server.timeoutSeconds = 20;
+    return server;
 }
 
 } // namespace
@@ -52,6 +58,7 @@ private slots:
         QCOMPARE(mail[u"transfer_encoding"].toString(), QStringLiteral("base64"));
         QCOMPARE(unixLines(mail[u"body"].toString()), body);
         QVERIFY(mail[u"login"].isNull());
+        QVERIFY(!mail[u"tls"].toBool());
     }
 
     void logsIn()
@@ -64,6 +71,26 @@ private slots:
                                                       QStringLiteral("x")});
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(peer.messages().size(), 1);
+        QCOMPARE(peer.messages().first()[u"login"].toString(), QStringLiteral("office@kg.example"));
+    }
+
+    // A server that offers STARTTLS gets the login and the message only inside TLS.
+    void upgradesToTlsWhenOffered()
+    {
+        SmtpPeer peer(SmtpPeer::Login::Required, QStringLiteral("office@kg.example"), QStringLiteral("pw"), true);
+        QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+        MailServer server = localServer(peer.port(), QStringLiteral("office@kg.example"), QStringLiteral("pw"));
+        const MailMessage message{QStringLiteral("office@kg.example"), {QStringLiteral("mum@home.example")},
+                                  QStringLiteral("hi"), QStringLiteral("x")};
+        // An untrusted certificate is an error, not a fallback to plain text.
+        QVERIFY(!Mailer(server).send(message).isEmpty());
+        QVERIFY(peer.messages().isEmpty());
+
+        server.certificateAuthorities = peer.certificateFile();
+        const QString error = Mailer(server).send(message);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(peer.messages().size(), 1);
+        QVERIFY(peer.messages().first()[u"tls"].toBool());
         QCOMPARE(peer.messages().first()[u"login"].toString(), QStringLiteral("office@kg.example"));
     }
 
@@ -119,7 +146,11 @@ private slots:
         QFETCH(int, port);
         QFETCH(QString, from);
         QFETCH(QStringList, to);
-        Mailer mailer(MailServer{host, port, {}, {}, 5});
+        MailServer server;
+        server.host = host;
+        server.port = port;
+        server.timeoutSeconds = 5;
+        Mailer mailer(server);
         QVERIFY(!mailer.send(MailMessage{from, to, QStringLiteral("s"), QStringLiteral("b")}).isEmpty());
     }
 };

@@ -4,13 +4,28 @@
 #include <QFile>
 #include <QJsonDocument>
 
-SmtpPeer::SmtpPeer(Login login, const QString &user, const QString &password)
+SmtpPeer::SmtpPeer(Login login, const QString &user, const QString &password, bool startTls)
 {
     QStringList args{QStringLiteral(TEVANU_SOURCE_DIR "/tests/support/smtp_peer.py"), m_folder.path()};
     if (login == Login::Required)
         args << QStringLiteral("--user") << user << QStringLiteral("--password") << password;
     else if (login == Login::Refused)
         args << QStringLiteral("--refuse");
+    if (startTls) {
+        const QString key = m_folder.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), certificateFile()});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            m_error = QStringLiteral("openssl could not make a test certificate");
+            return;
+        }
+        args << QStringLiteral("--tls") << certificateFile() << key;
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     QByteArray line;
