@@ -2,6 +2,7 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/fees/SpokenAmount.h"
+#include "core/shell/Settings.h"
 
 #include <cmath>
 
@@ -9,7 +10,8 @@ namespace {
 
 int runSpeak(AdminContext &context)
 {
-    const QString voice = context.takeOption(QStringLiteral("--voice"), QStringLiteral("女"));
+    // Without --voice, the voice configured for the home.
+    const QString voice = context.takeOption(QStringLiteral("--voice"), Settings(context.home).yylb());
     context.takeFlag(QStringLiteral("--")); // lets a negative amount follow "--"
     if (context.args.size() != 1)
         throw AdminFailure{QStringLiteral("speak needs one AMOUNT"), 2};
@@ -21,6 +23,7 @@ int runSpeak(AdminContext &context)
     return 0;
 }
 
-const bool registered = registerAdminCommand("speak", "speak AMOUNT [--voice 女|男]", &runSpeak);
+const bool registered =
+    registerAdminCommand("speak", "speak AMOUNT [--voice 女|男]  (default: the configured voice)", &runSpeak);
 
 } // namespace

@@ -65,7 +65,9 @@ void Announcer::run()
         m_busy = true;
         lock.unlock();
 
-        const auto replaced = [this, generation] { return m_generation != generation; };
+        const auto replaced = [this, generation] {
+            return m_generation != generation;
+        };
         for (const QString &name : sounds) {
             if (replaced())
                 break;

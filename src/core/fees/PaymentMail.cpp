@@ -1,5 +1,22 @@
 #include "core/fees/PaymentMail.h"
 
+#include "core/shell/Settings.h"
+
+MailServer PaymentMail::mailServer(const Settings &settings)
+{
+    MailServer server;
+    server.host = settings.email_pop().trimmed();
+    server.port = settings.email_port();
+    server.user = settings.emailzf().trimmed();
+    server.password = settings.emailzfpaw().trimmed();
+    return server;
+}
+
+QString PaymentMail::sender(const Settings &settings)
+{
+    return settings.emailzf().trimmed();
+}
+
 QStringList PaymentMail::recipients(const QString &email)
 {
     QStringList result;
@@ -11,8 +28,8 @@ QStringList PaymentMail::recipients(const QString &email)
 
 QString PaymentMail::subject(const QString &childName, const QDate &today)
 {
-    const QString text = childName + QStringLiteral("小朋友") + today.toString(QStringLiteral("yyyy年MM月"))
-                         + QStringLiteral("缴费帐单");
+    const QString text = childName + QStringLiteral("小朋友") + today.toString(QStringLiteral("yyyy年MM月")) +
+                         QStringLiteral("缴费帐单");
     return text.trimmed();
 }
 
@@ -38,9 +55,9 @@ MailMessage PaymentMail::message(const QString &sender, const QString &childName
                        bodyLines(lines, kindergarten, today).join(u'\n')};
 }
 
-PaymentMail::Outcome PaymentMail::send(Mailer &mailer, bool childFound, const QString &sender,
-                                       const QString &childName, const QString &email, const QList<Line> &lines,
-                                       const QString &kindergarten, const QDate &today)
+PaymentMail::Outcome PaymentMail::send(Mailer &mailer, bool childFound, const QString &sender, const QString &childName,
+                                       const QString &email, const QList<Line> &lines, const QString &kindergarten,
+                                       const QDate &today)
 {
     if (!childFound || recipients(email).isEmpty())
         return {Outcome::Kind::NoAddress, QStringLiteral("信息提示"),

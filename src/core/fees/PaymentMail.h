@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class Settings;
+
 // The bill mailed to a child's parents after a payment: one line per paid item, the total, the
 // kindergarten's name and the date. Plain values in, a message and the clerk's notice out.
 class PaymentMail
@@ -15,8 +17,8 @@ class PaymentMail
 public:
     struct Line
     {
-        QString item;  // jfxm
-        Money amount;  // jfje
+        QString item; // jfxm
+        Money amount; // jfje
     };
 
     // What the clerk is told afterwards.
@@ -27,6 +29,11 @@ public:
         QString caption; // empty for a failure: the window's usual error display applies
         QString text;
     };
+
+    // The outgoing server of the settings ([email] pop and port) with the deciphered sender account.
+    static MailServer mailServer(const Settings &settings);
+    // The sender address: the account name.
+    static QString sender(const Settings &settings);
 
     // The stored address split at ",", each part trimmed; empty parts are dropped.
     static QStringList recipients(const QString &email);

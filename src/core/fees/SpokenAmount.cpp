@@ -16,10 +16,12 @@ QString generalForm(double value)
     return text;
 }
 
-const QString digitNames[] = {
-    QString(), QStringLiteral("ONE"), QStringLiteral("TWO"),   QStringLiteral("THREE"), QStringLiteral("FOUR"),
-    QStringLiteral("FIVE"), QStringLiteral("SIX"), QStringLiteral("SEVEN"), QStringLiteral("EIGHT"),
-    QStringLiteral("NINE")};
+// The clip of the digit 1…9.
+QString digitName(QChar digit)
+{
+    static const QStringList names = QStringLiteral("ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE").split(u' ');
+    return names.at(digit.unicode() - u'1');
+}
 
 } // namespace
 
@@ -47,7 +49,9 @@ QString SpokenAmount::RoundValue(int bit, float value)
 QStringList SpokenAmount::ReadHz(int bit, Voice voice, float value)
 {
     QStringList sounds;
-    const auto say = [&](const QString &name) { sounds << ReadString(name, voice); };
+    const auto say = [&](const QString &name) {
+        sounds << ReadString(name, voice);
+    };
 
     if (value < 0) {
         say(QStringLiteral("FU"));
@@ -73,7 +77,7 @@ QStringList SpokenAmount::ReadHz(int bit, Voice voice, float value)
             if (i != n && next != u'.')
                 say(QStringLiteral("LING"));
         } else if (c >= u'1' && c <= u'9') {
-            say(digitNames[c.unicode() - u'0']);
+            say(digitName(c));
         }
 
         if (c != u'0') {

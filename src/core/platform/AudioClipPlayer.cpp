@@ -29,8 +29,7 @@ QAudioFormat formatOf(const WavClip &clip)
 AudioClipPlayer::AudioClipPlayer(const QString &folder)
     : m_folder(folder)
     , m_device(QMediaDevices::defaultAudioOutput())
-{
-}
+{}
 
 QByteArray AudioClipPlayer::convert(const WavClip &clip, const QAudioFormat &format)
 {
@@ -112,8 +111,8 @@ void AudioClipPlayer::play(const QString &name, const std::function<bool()> &sto
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         const qint64 ms = elapsed.elapsed();
-        if (stopRequested() || sink.error() != QAudio::NoError || ms > duration + 2000
-            || (ms >= duration && sink.state() != QAudio::ActiveState))
+        if (stopRequested() || sink.error() != QAudio::NoError || ms > duration + 2000 ||
+            (ms >= duration && sink.state() != QAudio::ActiveState))
             loop.quit();
     });
     poll.start(15);

@@ -81,23 +81,22 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *userData)
 
 Mailer::Mailer(MailServer server)
     : m_server(std::move(server))
-{
-}
+{}
 
 QByteArray Mailer::compose(const MailMessage &message, const QDateTime &now)
 {
     const QByteArray crlf = "\r\n";
     QByteArray mail;
     const int offset = now.offsetFromUtc() / 60;
-    mail += "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1()
-            + QByteArray(" ") + (offset < 0 ? '-' : '+')
-            + QByteArray::number(std::abs(offset) / 60 * 100 + std::abs(offset) % 60).rightJustified(4, '0') + crlf;
+    mail += "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() +
+            QByteArray(" ") + (offset < 0 ? '-' : '+') +
+            QByteArray::number(std::abs(offset) / 60 * 100 + std::abs(offset) % 60).rightJustified(4, '0') + crlf;
     mail += "From: " + message.from.toUtf8() + crlf;
     mail += "To: " + message.to.join(QStringLiteral(", ")).toUtf8() + crlf;
     mail += "Subject: " + headerText(message.subject) + crlf;
     const QString domain = message.from.section(u'@', 1);
-    mail += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@'
-            + (domain.isEmpty() ? QByteArray("localhost") : domain.toUtf8()) + '>' + crlf;
+    mail += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' +
+            (domain.isEmpty() ? QByteArray("localhost") : domain.toUtf8()) + '>' + crlf;
     mail += "MIME-Version: 1.0" + crlf;
     mail += "Content-Type: text/plain; charset=UTF-8" + crlf;
     mail += "Content-Transfer-Encoding: base64" + crlf;
@@ -139,8 +138,8 @@ QString Mailer::send(const MailMessage &message)
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipientList(recipients, &curl_slist_free_all);
 
     const bool implicitTls = m_server.port == 465;
-    const QByteArray url = (implicitTls ? "smtps://" : "smtp://") + host.toUtf8() + ':'
-                           + QByteArray::number(m_server.port);
+    const QByteArray url =
+        (implicitTls ? "smtps://" : "smtp://") + host.toUtf8() + ':' + QByteArray::number(m_server.port);
     const QByteArray from = '<' + message.from.toUtf8() + '>';
     const QByteArray user = m_server.user.toUtf8();
     const QByteArray password = m_server.password.toUtf8();

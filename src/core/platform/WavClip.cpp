@@ -8,8 +8,14 @@
 
 namespace {
 
-quint16 u16(const char *p) { return qFromLittleEndian<quint16>(p); }
-quint32 u32(const char *p) { return qFromLittleEndian<quint32>(p); }
+quint16 u16(const char *p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const char *p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
 
 } // namespace
 
@@ -44,8 +50,8 @@ std::optional<WavClip> WavClip::parse(const QByteArray &file)
         }
         at = body + size + (size & 1); // chunks are padded to even sizes
     }
-    if (!haveFormat || clip.channels < 1 || clip.sampleRate <= 0
-        || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16))
+    if (!haveFormat || clip.channels < 1 || clip.sampleRate <= 0 ||
+        (clip.bitsPerSample != 8 && clip.bitsPerSample != 16))
         return std::nullopt;
     return clip;
 }

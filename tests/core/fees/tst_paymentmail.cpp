@@ -1,6 +1,9 @@
 #include "SmtpPeer.h"
 
+#include "TestHome.h"
+
 #include "core/fees/PaymentMail.h"
+#include "core/shell/Settings.h"
 
 #include <QTest>
 
@@ -32,8 +35,7 @@ class CountingMailer : public Mailer
 public:
     CountingMailer()
         : Mailer(MailServer{})
-    {
-    }
+    {}
     QString send(const MailMessage &) override
     {
         ++sent;
@@ -70,6 +72,35 @@ private slots:
                  QStringLiteral("王小明小朋友2024年03月缴费帐单"));
         QCOMPARE(PaymentMail::subject(QStringLiteral(" 李四"), QDate(2024, 12, 1)),
                  QStringLiteral("李四小朋友2024年12月缴费帐单"));
+    }
+
+    void serverFromTheSettings_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("absent") << QString() << 25;
+        QTest::newRow("submission") << QStringLiteral("587") << 587;
+        QTest::newRow("implicit TLS") << QStringLiteral("465") << 465;
+        QTest::newRow("not a number") << QStringLiteral("x25") << 25;
+    }
+
+    void serverFromTheSettings()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, expected);
+        TestHome home(false);
+        Settings settings(home.home());
+        settings.ini().writeString(QStringLiteral("email"), QStringLiteral("pop"), QStringLiteral(" smtp.kg.example"));
+        if (!port.isNull())
+            settings.ini().writeString(QStringLiteral("email"), QStringLiteral("port"), port);
+        settings.setEmailAccount(QStringLiteral("office@kg.example"), QStringLiteral("pw 1"));
+        QVERIFY(settings.loadcs());
+        const MailServer server = PaymentMail::mailServer(settings);
+        QCOMPARE(server.host, QStringLiteral("smtp.kg.example"));
+        QCOMPARE(server.port, expected);
+        QCOMPARE(server.user, QStringLiteral("office@kg.example"));
+        QCOMPARE(server.password, QStringLiteral("pw 1"));
+        QCOMPARE(PaymentMail::sender(settings), QStringLiteral("office@kg.example"));
     }
 
     void recipients()
@@ -134,10 +165,9 @@ private slots:
         SmtpPeer peer(SmtpPeer::Login::Refused);
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
         Mailer mailer(localServer(peer.port(), QStringLiteral("hunter2-secret")));
-        const PaymentMail::Outcome outcome =
-            PaymentMail::send(mailer, true, QStringLiteral("office@kg.example"), QStringLiteral("王小明"),
-                              QStringLiteral("mum@home.example"), receiptLines, QStringLiteral("阳光幼儿园"),
-                              QDate(2024, 5, 9));
+        const PaymentMail::Outcome outcome = PaymentMail::send(
+            mailer, true, QStringLiteral("office@kg.example"), QStringLiteral("王小明"),
+            QStringLiteral("mum@home.example"), receiptLines, QStringLiteral("阳光幼儿园"), QDate(2024, 5, 9));
         QCOMPARE(outcome.kind, PaymentMail::Outcome::Kind::Failed);
         QVERIFY(!outcome.text.isEmpty());
         QVERIFY(!outcome.text.contains(QStringLiteral("hunter2-secret")));

@@ -5,6 +5,7 @@
 #include "core/platform/AudioClipPlayer.h"
 #include "core/platform/ClipPlayer.h"
 #include "core/platform/WavClip.h"
+#include "core/shell/Settings.h"
 
 #include <QTest>
 
@@ -40,8 +41,7 @@ public:
 
     explicit RecordingPlayer(std::shared_ptr<Log> log)
         : m_log(std::move(log))
-    {
-    }
+    {}
 
     void play(const QString &name, const std::function<bool()> &stopRequested) override
     {
@@ -101,8 +101,7 @@ private slots:
         row("seven digits", 1234567, "ONE BAI TWO SHI THREE WAN FOUR QIAN FIVE BAI SIX SHI SEVEN YUAN ZHEN");
         row("seven digits with zeros", 1000500, "ONE BAI WAN LING FIVE BAI YUAN ZHEN");
         // Beyond seven integer digits the leading digits are read without a place word.
-        row("eight digits", 12345678,
-            "ONE TWO BAI THREE SHI FOUR WAN FIVE QIAN SIX BAI SEVEN SHI EIGHT YUAN ZHEN");
+        row("eight digits", 12345678, "ONE TWO BAI THREE SHI FOUR WAN FIVE QIAN SIX BAI SEVEN SHI EIGHT YUAN ZHEN");
         row("nine digits", 100000000, "ONE YUAN ZHEN");
     }
 
@@ -157,9 +156,9 @@ private slots:
         QTest::newRow("change") << 1028.0f << 1100.0f
                                 << QStringLiteral("QFK %1 SN ONE QIAN ONE BAI YUAN ZHEN ZN SEVEN SHI TWO YUAN ZHEN ZL")
                                        .arg(QString::fromUtf8(amount1028));
-        QTest::newRow("received below due") << 1028.0f << 1000.0f
-                                            << QStringLiteral("QFK %1 SN ONE QIAN YUAN ZHEN XX")
-                                                   .arg(QString::fromUtf8(amount1028));
+        QTest::newRow("received below due")
+            << 1028.0f << 1000.0f
+            << QStringLiteral("QFK %1 SN ONE QIAN YUAN ZHEN XX").arg(QString::fromUtf8(amount1028));
         QTest::newRow("change in jiao") << 12.5f << 20.0f
                                         << QStringLiteral("QFK ONE SHI TWO YUAN FIVE JIAO SN TWO SHI YUAN ZHEN "
                                                           "ZN SEVEN YUAN FIVE JIAO ZL");
@@ -186,6 +185,13 @@ private slots:
         QCOMPARE(out, QByteArray("FU THREE SHI SIX YUAN ZHEN\n"));
         QVERIFY(home.admin({QStringLiteral("speak"), QStringLiteral("12元")}, &out, &err) != 0);
         QVERIFY(!err.isEmpty());
+
+        // Without --voice the configured voice speaks.
+        Settings settings(home.home());
+        settings.ini().writeString(QStringLiteral("by"), QStringLiteral("values"), QStringLiteral("男"));
+        QVERIFY(settings.save());
+        QCOMPARE(home.admin({QStringLiteral("speak"), QStringLiteral("20")}, &out, &err), 0);
+        QCOMPARE(out, QByteArray("MTWO MSHI MYUAN MZHEN\n"));
     }
 
     // Every clip of both voices is built in, in the shipped format, short and audible.

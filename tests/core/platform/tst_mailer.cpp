@@ -39,10 +39,11 @@ private slots:
         // Long enough to need several encoded words; an astral character must not be split.
         const QString subject = QStringLiteral("欧阳娜娜小朋友2024年05月缴费帐单（含伙食费、保育费与其它费用）𠀋");
         const QString body = QStringLiteral("伙食费 264元\n.leading dot\n\n阳光幼儿园\n2024年05月10日");
-        const QString error = mailer.send(MailMessage{QStringLiteral("office@kg.example"),
-                                                      {QStringLiteral("mum@home.example"),
-                                                       QStringLiteral("dad@work.example")},
-                                                      subject, body});
+        const QString error =
+            mailer.send(MailMessage{QStringLiteral("office@kg.example"),
+                                    {QStringLiteral("mum@home.example"), QStringLiteral("dad@work.example")},
+                                    subject,
+                                    body});
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         const QList<QJsonObject> received = peer.messages();
@@ -67,7 +68,8 @@ private slots:
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
         Mailer mailer(localServer(peer.port(), QStringLiteral("office@kg.example"), QStringLiteral("pa:ss 密码")));
         const QString error = mailer.send(MailMessage{QStringLiteral("office@kg.example"),
-                                                      {QStringLiteral("mum@home.example")}, QStringLiteral("hi"),
+                                                      {QStringLiteral("mum@home.example")},
+                                                      QStringLiteral("hi"),
                                                       QStringLiteral("x")});
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(peer.messages().size(), 1);
@@ -80,8 +82,10 @@ private slots:
         SmtpPeer peer(SmtpPeer::Login::Required, QStringLiteral("office@kg.example"), QStringLiteral("pw"), true);
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
         MailServer server = localServer(peer.port(), QStringLiteral("office@kg.example"), QStringLiteral("pw"));
-        const MailMessage message{QStringLiteral("office@kg.example"), {QStringLiteral("mum@home.example")},
-                                  QStringLiteral("hi"), QStringLiteral("x")};
+        const MailMessage message{QStringLiteral("office@kg.example"),
+                                  {QStringLiteral("mum@home.example")},
+                                  QStringLiteral("hi"),
+                                  QStringLiteral("x")};
         // An untrusted certificate is an error, not a fallback to plain text.
         QVERIFY(!Mailer(server).send(message).isEmpty());
         QVERIFY(peer.messages().isEmpty());
@@ -101,7 +105,8 @@ private slots:
         const QString password = QStringLiteral("Secret-7788");
         Mailer mailer(localServer(peer.port(), QStringLiteral("office@kg.example"), password));
         const QString error = mailer.send(MailMessage{QStringLiteral("office@kg.example"),
-                                                      {QStringLiteral("mum@home.example")}, QStringLiteral("hi"),
+                                                      {QStringLiteral("mum@home.example")},
+                                                      QStringLiteral("hi"),
                                                       QStringLiteral("x")});
         QVERIFY(!error.isEmpty());
         QVERIFY2(!error.contains(password), qPrintable(error));
@@ -117,7 +122,8 @@ private slots:
         probe.close();
         Mailer mailer(localServer(closedPort));
         const QString error = mailer.send(MailMessage{QStringLiteral("office@kg.example"),
-                                                      {QStringLiteral("mum@home.example")}, QStringLiteral("hi"),
+                                                      {QStringLiteral("mum@home.example")},
+                                                      QStringLiteral("hi"),
                                                       QStringLiteral("x")});
         QVERIFY(!error.isEmpty());
     }
@@ -136,8 +142,8 @@ private slots:
         QTest::newRow("no recipient") << QStringLiteral("127.0.0.1") << 25 << ok << QStringList{};
         QTest::newRow("header injection")
             << QStringLiteral("127.0.0.1") << 25 << ok << QStringList{QStringLiteral("a@b.example\r\nBcc: x@y")};
-        QTest::newRow("sender with a bracket") << QStringLiteral("127.0.0.1") << 25 << QStringLiteral("a>@b")
-                                               << QStringList{ok};
+        QTest::newRow("sender with a bracket")
+            << QStringLiteral("127.0.0.1") << 25 << QStringLiteral("a>@b") << QStringList{ok};
     }
 
     void refusesBadInput()
