@@ -43,7 +43,7 @@ XX|谢谢'
 make_clip() { # voice name text
     espeak-ng -v "$1" -s "$speed" -w "$tmp/raw.wav" "$3"
     # Trim silence at both ends (reverse trick), then convert to the shipped format.
-    sox "$tmp/raw.wav" -r 22050 -c 1 -b 8 -e unsigned-integer "$out/$2.wav" \
+    sox -R "$tmp/raw.wav" -r 22050 -c 1 -b 8 -e unsigned-integer "$out/$2.wav" \
         silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse norm -1
 }
 

@@ -2,10 +2,23 @@
 
 #include "core/platform/AudioClipPlayer.h"
 
+#include <QMediaDevices>
 #include <QThread>
 
+namespace {
+
+// The default output is looked up here, on the thread that makes the announcer, and used on the worker.
+Announcer::PlayerFactory defaultPlayer()
+{
+    return [device = QMediaDevices::defaultAudioOutput()] {
+        return std::make_unique<AudioClipPlayer>(device);
+    };
+}
+
+} // namespace
+
 Announcer::Announcer(PlayerFactory makePlayer)
-    : m_makePlayer(makePlayer ? std::move(makePlayer) : [] { return std::make_unique<AudioClipPlayer>(); })
+    : m_makePlayer(makePlayer ? std::move(makePlayer) : defaultPlayer())
     , m_thread(QThread::create([this] { run(); }))
 {
     m_thread->setObjectName(QStringLiteral("announcer"));
@@ -73,6 +86,7 @@ void Announcer::run()
                 break;
             player->play(name, replaced);
         }
+        player->drain(replaced);
 
         lock.lock();
         m_busy = false;

@@ -22,7 +22,7 @@ public:
     // Makes the player on the worker thread, where it is used and destroyed.
     using PlayerFactory = std::function<std::unique_ptr<ClipPlayer>()>;
 
-    // With no factory, clips play from the built-in ":/voice" resources on the default audio output.
+    // With no factory, the built-in ":/voice" clips play on the default audio output (none: silence).
     explicit Announcer(PlayerFactory makePlayer = {});
     ~Announcer();
     Announcer(const Announcer &) = delete;

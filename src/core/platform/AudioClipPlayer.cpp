@@ -3,11 +3,9 @@
 #include "core/platform/WavClip.h"
 
 #include <QAudioSink>
-#include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMediaDevices>
-#include <QTimer>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -24,12 +22,45 @@ QAudioFormat formatOf(const WavClip &clip)
     return format;
 }
 
+// The format the clips are recorded in.
+QAudioFormat clipFormat()
+{
+    QAudioFormat format;
+    format.setChannelCount(1);
+    format.setSampleRate(22050);
+    format.setSampleFormat(QAudioFormat::UInt8);
+    return format;
+}
+
+// How long the output may take no data before it is given up as stuck.
+constexpr qint64 stallLimitMs = 3000;
+
+// An output that cannot go on. Running out of data (underrun) is no failure: more may follow.
+bool failed(const QAudioSink &sink)
+{
+    return sink.error() != QAudio::NoError && sink.error() != QAudio::UnderrunError;
+}
+
+void waitForOutput()
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+}
+
 } // namespace
 
-AudioClipPlayer::AudioClipPlayer(const QString &folder)
+AudioClipPlayer::AudioClipPlayer(const QAudioDevice &device, const QString &folder)
     : m_folder(folder)
-    , m_device(QMediaDevices::defaultAudioOutput())
-{}
+    , m_device(device)
+{
+    if (!m_device.isNull())
+        m_format = m_device.isFormatSupported(clipFormat()) ? clipFormat() : m_device.preferredFormat();
+}
+
+AudioClipPlayer::~AudioClipPlayer()
+{
+    closeOutput();
+}
 
 QByteArray AudioClipPlayer::convert(const WavClip &clip, const QAudioFormat &format)
 {
@@ -69,53 +100,80 @@ QByteArray AudioClipPlayer::convert(const WavClip &clip, const QAudioFormat &for
     return out;
 }
 
+QByteArray AudioClipPlayer::samplesOf(const QString &name)
+{
+    const QString key = name.toUpper();
+    if (const auto cached = m_cache.constFind(key); cached != m_cache.cend())
+        return *cached;
+    QByteArray samples;
+    if (const std::optional<WavClip> clip = WavClip::load(m_folder + u'/' + key + QStringLiteral(".wav")))
+        samples = formatOf(*clip) == m_format ? clip->samples : convert(*clip, m_format);
+    m_cache.insert(key, samples);
+    return samples;
+}
+
+bool AudioClipPlayer::openOutput()
+{
+    if (m_stream)
+        return true;
+    m_sink = std::make_unique<QAudioSink>(m_device, m_format);
+    m_stream = m_sink->start();
+    if (!m_stream || m_sink->error() != QAudio::NoError) {
+        closeOutput();
+        return false;
+    }
+    m_clock.start();
+    m_queuedUntil = 0;
+    return true;
+}
+
+void AudioClipPlayer::closeOutput()
+{
+    if (m_sink)
+        m_sink->stop(); // drops whatever is still buffered
+    m_sink.reset();
+    m_stream = nullptr;
+}
+
 void AudioClipPlayer::play(const QString &name, const std::function<bool()> &stopRequested)
 {
-    if (m_device.isNull())
+    if (m_device.isNull() || !m_format.isValid())
         return;
-    const QString key = name.toUpper();
-    auto cached = m_cache.constFind(key);
-    if (cached == m_cache.cend()) {
-        const std::optional<WavClip> clip = WavClip::load(m_folder + u'/' + key + QStringLiteral(".wav"));
-        if (!clip)
+    const QByteArray samples = samplesOf(name);
+    if (samples.isEmpty() || !openOutput())
+        return;
+    // Written as the output frees room; the clip's sound ends its duration after the earlier clips'.
+    m_queuedUntil = std::max(m_queuedUntil, m_clock.elapsed()) + m_format.durationForBytes(samples.size()) / 1000;
+    qsizetype written = 0;
+    qint64 lastProgress = m_clock.elapsed();
+    while (written < samples.size()) {
+        if (stopRequested() || failed(*m_sink) || m_clock.elapsed() - lastProgress > stallLimitMs) {
+            closeOutput();
             return;
-        QAudioFormat format = formatOf(*clip);
-        QByteArray pcm = clip->samples;
-        if (!m_device.isFormatSupported(format)) {
-            format = m_device.preferredFormat();
-            pcm = convert(*clip, format);
         }
-        // A little silence at the end, so an output that reports "idle" early never clips the last sound.
-        const int silence = format.sampleFormat() == QAudioFormat::UInt8 ? 0x80 : 0;
-        if (!pcm.isEmpty())
-            pcm.append(format.bytesForDuration(30000), char(silence));
-        cached = m_cache.insert(key, {format, pcm});
+        const qsizetype room = std::min<qsizetype>(m_sink->bytesFree(), samples.size() - written);
+        const qint64 n = room > 0 ? m_stream->write(samples.constData() + written, room) : 0;
+        if (n > 0) {
+            written += n;
+            lastProgress = m_clock.elapsed();
+        } else {
+            waitForOutput();
+        }
     }
-    const auto &[format, pcm] = *cached;
-    if (pcm.isEmpty())
-        return;
+}
 
-    QByteArray data = pcm; // QBuffer wants a non-const array; this copy shares the data
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QAudioSink sink(m_device, format);
-    sink.start(&buffer);
-    if (sink.error() != QAudio::NoError)
+void AudioClipPlayer::drain(const std::function<bool()> &stopRequested)
+{
+    if (!m_stream)
         return;
-    // Done once the clip's own duration has passed and the output has run dry; cut short for a newer
-    // announcement; given up on an output that never finishes.
-    const qint64 duration = format.durationForBytes(pcm.size()) / 1000;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        const qint64 ms = elapsed.elapsed();
-        if (stopRequested() || sink.error() != QAudio::NoError || ms > duration + 2000 ||
-            (ms >= duration && sink.state() != QAudio::ActiveState))
-            loop.quit();
-    });
-    poll.start(15);
-    loop.exec();
-    sink.stop();
+    // Heard once the output runs dry after the queued duration; an output that never says so is
+    // given up a little later.
+    while (!stopRequested() && !failed(*m_sink)) {
+        const qint64 now = m_clock.elapsed();
+        const bool dry = m_sink->state() == QAudio::IdleState || m_sink->error() == QAudio::UnderrunError;
+        if (now >= m_queuedUntil && (dry || now >= m_queuedUntil + stallLimitMs))
+            break;
+        waitForOutput();
+    }
+    closeOutput();
 }

@@ -19,8 +19,8 @@ QStringList words(const char *text)
     return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
 }
 
-// Records the clip names instead of playing them. When `holdFirst` is set, the first clip blocks until
-// the announcer asks it to stop, so a test can replace a running announcement.
+// Records the clip names instead of playing them, and "|" where an announcement is drained. When `holdFirst` is set,
+// the first clip blocks until the announcer asks it to stop, so a test can replace a running announcement.
 class RecordingPlayer : public ClipPlayer
 {
 public:
@@ -57,6 +57,12 @@ public:
             while (!stopRequested())
                 QThread::msleep(1);
         }
+    }
+
+    void drain(const std::function<bool()> &) override
+    {
+        std::lock_guard lock(m_log->mutex);
+        m_log->played << QStringLiteral("|");
     }
 
 private:
@@ -237,7 +243,8 @@ private slots:
         Announcer announcer([log] { return std::make_unique<RecordingPlayer>(log); });
         announcer.announcePayment(1028, 1100, SpokenAmount::Voice::Female);
         QVERIFY(announcer.waitUntilIdle(5000));
-        QCOMPARE(log->take(), SpokenAmount::announcement(1028, 1100, SpokenAmount::Voice::Female));
+        QCOMPARE(log->take(), SpokenAmount::announcement(1028, 1100, SpokenAmount::Voice::Female)
+                                  << QStringLiteral("|"));
         QVERIFY(log->thread && log->thread != QThread::currentThread());
     }
 
@@ -250,7 +257,7 @@ private slots:
         QVERIFY(log->firstStarted.try_acquire_for(std::chrono::seconds(5)));
         announcer.announce(words("QFK TWO YUAN ZHEN"));
         QVERIFY(announcer.waitUntilIdle(5000));
-        QCOMPARE(log->take(), words("QFK QFK TWO YUAN ZHEN"));
+        QCOMPARE(log->take(), words("QFK | QFK TWO YUAN ZHEN |"));
     }
 
     void stopAndDestroyWhilePlaying()
@@ -263,20 +270,22 @@ private slots:
             QVERIFY(log->firstStarted.try_acquire_for(std::chrono::seconds(5)));
             announcer.stop();
             QVERIFY(announcer.waitUntilIdle(5000));
-            QCOMPARE(log->take(), words("QFK"));
+            QCOMPARE(log->take(), words("QFK |"));
             log->played.clear();
             announcer.announce(words("XX SN"));
             QVERIFY(log->firstStarted.try_acquire_for(std::chrono::seconds(5)));
         } // the destructor stops the held clip and joins the worker
-        QCOMPARE(log->take(), words("XX"));
+        QCOMPARE(log->take(), words("XX |"));
     }
 
     // With the real output: plays (or, without a sound card, silently skips) and never reports an error.
     void realOutputFinishes()
     {
         Announcer announcer;
+        announcer.announce(words("QFK ONE YUAN ZHEN"));
+        QTest::qWait(300);
         announcer.announce(words("ONE YUAN"));
-        QVERIFY(announcer.waitUntilIdle(10000));
+        QVERIFY(announcer.waitUntilIdle(20000));
     }
 };
 
