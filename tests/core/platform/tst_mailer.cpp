@@ -62,6 +62,29 @@ private slots:
         QVERIFY(!mail[u"tls"].toBool());
     }
 
+    void dateHeader_data()
+    {
+        QTest::addColumn<int>("offsetSeconds");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("China") << 8 * 3600 << QByteArray("Date: Thu, 09 May 2024 07:05:09 +0800\r\n");
+        QTest::newRow("UTC") << 0 << QByteArray("Date: Thu, 09 May 2024 07:05:09 +0000\r\n");
+        QTest::newRow("west, half hour") << -(3 * 3600 + 1800)
+                                         << QByteArray("Date: Thu, 09 May 2024 07:05:09 -0330\r\n");
+    }
+
+    void dateHeader()
+    {
+        QFETCH(int, offsetSeconds);
+        QFETCH(QByteArray, header);
+        const QDateTime now(QDate(2024, 5, 9), QTime(7, 5, 9), Qt::OffsetFromUTC, offsetSeconds);
+        const QByteArray mail = Mailer::compose(MailMessage{QStringLiteral("a@b.example"),
+                                                            {QStringLiteral("c@d.example")},
+                                                            QStringLiteral("s"),
+                                                            QStringLiteral("b")},
+                                                now);
+        QVERIFY2(mail.startsWith(header), mail.constData());
+    }
+
     void logsIn()
     {
         SmtpPeer peer(SmtpPeer::Login::Required, QStringLiteral("office@kg.example"), QStringLiteral("pa:ss 密码"));
