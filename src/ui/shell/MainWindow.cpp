@@ -354,7 +354,7 @@ QWidget *MainWindow::dock(const QString &name)
 QWidget *MainWindow::currentDockedWindow() const
 {
     QWidget *current = m_stack->currentWidget();
-    return current && current->isVisible() ? current : nullptr;
+    return current && !current->isHidden() ? current : nullptr;
 }
 
 bool MainWindow::runRegistered(const QString &name)
