@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -26,6 +27,8 @@ int main(int argc, char *argv[])
     parser.addOption(homeOption);
     parser.process(app);
 
+    // The default look until the settings name the chosen one.
+    Themes::apply(app, Themes::names().constFirst());
     QtMessageService messages;
     QtFileDialogService files;
     SystemClock clock;
@@ -61,6 +64,8 @@ int main(int argc, char *argv[])
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Maximised; the geometry also holds where no window manager maximises.
+    window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
     return app.exec();
 }

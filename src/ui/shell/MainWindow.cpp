@@ -64,7 +64,7 @@ QIcon entryIcon(const QString &caption, int picture)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QColor tile = QColor::fromHsv((picture * 47 + 200) % 360, 150, 225);
+    const QColor tile = QColor::fromHsv((picture * 47 + 200) % 360, 170, 200);
     painter.setPen(Qt::NoPen);
     painter.setBrush(tile);
     painter.drawRoundedRect(QRectF(2, 2, size - 4, size - 4), 14, 14);
@@ -147,7 +147,11 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
     m_splitter = new QToolButton(pmain);
     m_splitter->setObjectName(QStringLiteral("sSplitter1"));
     m_splitter->setToolTip(QStringLiteral("单击鼠标左键显示或隐藏左边菜单栏"));
-    m_splitter->setFixedWidth(12);
+    m_splitter->setFixedWidth(14);
+    QFont glyphFont = m_splitter->font();
+    glyphFont.setPixelSize(18);
+    glyphFont.setBold(true);
+    m_splitter->setFont(glyphFont);
     m_splitter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_splitter->setCursor(Qt::PointingHandCursor);
     mainLayout->addWidget(m_splitter);
@@ -224,6 +228,7 @@ void MainWindow::buildBanner()
     bannerLayout->setContentsMargins(0, 0, 18, 0);
     bannerLayout->addStretch();
     bannerLayout->addWidget(sPanel1, 0, Qt::AlignVCenter);
+    m_banner->setRightReserve(sPanel1->sizeHint().width() + 24);
 }
 
 void MainWindow::buildNavigation(QWidget *parent)
@@ -282,7 +287,8 @@ void MainWindow::buildStatusBar()
     bar->setSizeGripEnabled(false);
     const QStringList designTexts{QStringLiteral("幼儿园收费管理系统 V2.4"), QString(), QStringLiteral("现在时间："),
                                   QString(), QStringLiteral("就绪")};
-    const int stretches[] = {3, 4, 3, 3, 1};
+    // Panels take the width of their text; the spare width goes to the last one.
+    const int stretches[] = {0, 0, 0, 0, 1};
     for (int i = 0; i < designTexts.size(); ++i) {
         auto *panel = new QLabel(designTexts.at(i), bar);
         panel->setObjectName(QStringLiteral("panel%1").arg(i));

@@ -47,6 +47,7 @@ Tfrm_showyfgl::Tfrm_showyfgl(UserStore &users, Session &session, MessageService 
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
     m_grid->setAlternatingRowColors(true);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
 
     auto *editButton = toolButton(QStringLiteral("修改"), QStringLiteral("修改选定的用户"), "editButton", this);
     auto *addButton = toolButton(QStringLiteral("增加"), QStringLiteral("新增用户"), "addButton", this);

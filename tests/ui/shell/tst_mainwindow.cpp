@@ -9,9 +9,11 @@
 #include "ui/RecordingMessageService.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/Themes.h"
 #include "ui/shell/Tfrm_lock.h"
 #include "ui/shell/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -334,6 +336,27 @@ private slots:
         Startup next(home.home(), messages);
         QVERIFY(next.claimInstance());
         QCOMPARE(messages.messages().size(), 1);
+    }
+
+    // Every theme lays the window out at 1366x768; TEVANU_SCREENSHOTS=DIR keeps a picture of each.
+    void themesAtLaptopSize()
+    {
+        const QString folder = qEnvironmentVariable("TEVANU_SCREENSHOTS");
+        for (const QString &theme : Themes::names()) {
+            Themes::apply(*qApp, theme);
+            Desk desk({}, true);
+            desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('1', '幼儿', '2020-03-06')"));
+            MainWindow &window = desk.open();
+            window.resize(1366, 738);
+            window.show();
+            QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+            window.openEntry(8);
+            desk.button(QStringLiteral("usersButton"))->click();
+            QVERIFY(window.findChild<QWidget *>(QStringLiteral("sFrameBar1"))->width() < 200);
+            if (!folder.isEmpty())
+                QVERIFY(window.grab().save(folder + u'/' + theme.section(u' ', 0, 0) + QStringLiteral(".png")));
+        }
+        qApp->setStyleSheet({});
     }
 
     void databaseThatCannotBeOpened()
