@@ -3,6 +3,7 @@
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"
 #include "ui/platform/FileDialogService.h"
+#include "ui/platform/GridExport.h"
 #include "ui/platform/MessageService.h"
 #include "ui/shell/Tfrm_yfedit.h"
 
@@ -145,16 +146,5 @@ void Tfrm_showyfgl::deleteCurrent()
 
 void Tfrm_showyfgl::exportGrid()
 {
-    if (!m_exporter) {
-        m_messages.notice(this, QStringLiteral("该功能尚未安装。"));
-        return;
-    }
-    const QString fileName = m_files.saveFile(this, QStringLiteral("导出"), QStringLiteral("*.xls|(*.xls)"));
-    if (fileName.isEmpty())
-        return;
-    if (!m_exporter(*m_grid->model(), fileName)) {
-        m_messages.inform(this, QStringLiteral("错误提示"), QStringLiteral("导出失败！"), MessageService::Icon::Critical);
-        return;
-    }
-    m_messages.info(this, QStringLiteral("导出成功！"));
+    GridExport(m_files, m_messages).exportView(this, *m_grid, {0}, QStringLiteral("用户管理.xls"));
 }

@@ -1,6 +1,7 @@
 #include "core/TestHome.h"
 #include "core/platform/Clock.h"
 #include "core/platform/PasswordHash.h"
+#include "core/platform/XlsReader.h"
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -219,17 +221,16 @@ private slots:
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(status.constLast(), QStringLiteral("31条用户信息。"));
 
-        // Export goes through the save dialog and the exporter.
-        QString written;
-        list.setExporter([&written](const QAbstractItemModel &model, const QString &file) {
-            written = file + u':' + model.index(0, 1).data().toString();
-            return true;
-        });
-        files.scriptPath(QStringLiteral("/tmp/users.xls"));
+        // Export writes the grid through the shared save dialog.
+        QTemporaryDir folder;
+        files.scriptPath(folder.filePath(QStringLiteral("users")));
         office.messages.clear();
         list.exportGrid();
         QCOMPARE(files.dialogs().constLast().filter, QStringLiteral("*.xls|(*.xls)"));
-        QCOMPARE(written, QStringLiteral("/tmp/users.xls:clerk"));
+        const QList<QStringList> sheet = XlsReader::readFirstSheet(folder.filePath(QStringLiteral("users.xls")));
+        QCOMPARE(sheet.size(), 2);
+        QCOMPARE(sheet.at(0).mid(0, 2), (QStringList{QStringLiteral("序号"), QStringLiteral("用户名")}));
+        QCOMPARE(sheet.at(1).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("clerk")}));
         QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("导出成功！")});
     }
 
