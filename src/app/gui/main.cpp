@@ -7,8 +7,8 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/SuperUserDialog.h"
-#include "ui/shell/Themes.h"
 #include "ui/shell/Tfrm_log.h"
+#include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QApplication>
@@ -49,8 +49,8 @@ int main(int argc, char *argv[])
             return 0;
     }
     {
-        Tfrm_log login(startup.users(), startup.session(), messages, MainWindow::softtitle(),
-                       settings.user_username(), startup.home().file(QStringLiteral("image/top.jpg")));
+        Tfrm_log login(startup.users(), startup.session(), messages, MainWindow::softtitle(), settings.user_username(),
+                       startup.home().file(QStringLiteral("image/top.jpg")));
         if (login.exec() != QDialog::Accepted)
             return 0;
     }

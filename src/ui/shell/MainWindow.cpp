@@ -40,10 +40,14 @@ struct Entry
 };
 
 const Entry entries[] = {
-    {"收费管理", 0, "收费管理", "Tfrm_showsf"}, {"幼儿管理", 5, "幼儿管理", "Tfrm_showye"},
-    {"生日提醒", 6, "", "Tfrm_showsr"},         {"固定资产", 20, "固定资产", "Tfrm_wpgl"},
-    {"物品管理", 19, "物品管理", "Tfrm_wpgl"},  {"全园信息", 18, "全园信息", "Tfrm_qyxx"},
-    {"综合统计", 11, "综合统计", "Tfrm_showtj"}, {"车辆管理", 21, "", "Tfrm_clgl"},
+    {"收费管理", 0, "收费管理", "Tfrm_showsf"},
+    {"幼儿管理", 5, "幼儿管理", "Tfrm_showye"},
+    {"生日提醒", 6, "", "Tfrm_showsr"},
+    {"固定资产", 20, "固定资产", "Tfrm_wpgl"},
+    {"物品管理", 19, "物品管理", "Tfrm_wpgl"},
+    {"全园信息", 18, "全园信息", "Tfrm_qyxx"},
+    {"综合统计", 11, "综合统计", "Tfrm_showtj"},
+    {"车辆管理", 21, "", "Tfrm_clgl"},
     {"系统管理", 8, "", ""},
 };
 const int entryCount = int(std::size(entries));
@@ -125,8 +129,9 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
     // The user list is the shell's own docked window.
     if (!m_registry.docked(QStringLiteral("Tfrm_showyfgl")))
         m_registry.addDocked(QStringLiteral("Tfrm_showyfgl"), [this](QWidget *pane) -> QWidget * {
-            return new Tfrm_showyfgl(m_users, m_session, m_messages, m_files, m_clock,
-                                     [this](const QString &text, int panel) { set_ztlxx(text, panel); }, pane);
+            return new Tfrm_showyfgl(
+                m_users, m_session, m_messages, m_files, m_clock,
+                [this](const QString &text, int panel) { set_ztlxx(text, panel); }, pane);
         });
 
     auto *central = new QWidget(this);
@@ -433,8 +438,8 @@ void MainWindow::toggleNavigation()
 {
     const bool show = !m_frameBar->isVisible();
     m_frameBar->setVisible(show);
-    const QString glyph = m_settings.home().file(show ? QStringLiteral("image/left.bmp")
-                                                      : QStringLiteral("image/right.bmp"));
+    const QString glyph =
+        m_settings.home().file(show ? QStringLiteral("image/left.bmp") : QStringLiteral("image/right.bmp"));
     if (QFileInfo::exists(glyph)) {
         m_splitter->setIcon(QIcon(glyph));
         m_splitter->setText(QString());
@@ -446,12 +451,13 @@ void MainWindow::toggleNavigation()
 
 void MainWindow::showAbout()
 {
-    Tfrm_about about(softtitle(), m_settings.dwmc(), m_settings.home().file(QStringLiteral("image/logo.jpg")),
-                     [this] {
-                         if (!runRegistered(QStringLiteral("Tfrm_upgrade")))
-                             m_messages.info(this, QStringLiteral("该功能尚未安装。"));
-                     },
-                     this);
+    Tfrm_about about(
+        softtitle(), m_settings.dwmc(), m_settings.home().file(QStringLiteral("image/logo.jpg")),
+        [this] {
+            if (!runRegistered(QStringLiteral("Tfrm_upgrade")))
+                m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+        },
+        this);
     about.exec();
 }
 
@@ -512,8 +518,8 @@ void MainWindow::showEvent(QShowEvent *event)
 
 bool MainWindow::confirmExit()
 {
-    return m_messages.ask(this, QStringLiteral("询问"), QStringLiteral("确定要退出系统吗？"), MessageService::Button::No)
-           == MessageService::Button::Yes;
+    return m_messages.ask(this, QStringLiteral("询问"), QStringLiteral("确定要退出系统吗？"),
+                          MessageService::Button::No) == MessageService::Button::Yes;
 }
 
 void MainWindow::shutdown()

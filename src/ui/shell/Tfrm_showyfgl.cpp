@@ -126,9 +126,9 @@ void Tfrm_showyfgl::deleteCurrent()
     const QString name = currentName();
     if (name.isEmpty())
         return;
-    if (m_messages.ask(this, QStringLiteral("操作提示"), QStringLiteral("确认要删除用户：") + name + QStringLiteral(" 吗？"),
-                       MessageService::Button::No)
-        != MessageService::Button::Yes)
+    if (m_messages.ask(this, QStringLiteral("操作提示"),
+                       QStringLiteral("确认要删除用户：") + name + QStringLiteral(" 吗？"),
+                       MessageService::Button::No) != MessageService::Button::Yes)
         return;
     switch (m_users.remove(name, m_session.yfm)) {
     case UserStore::RemoveOutcome::IsSuperUser:

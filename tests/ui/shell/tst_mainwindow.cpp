@@ -9,8 +9,8 @@
 #include "ui/RecordingMessageService.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
-#include "ui/shell/Themes.h"
 #include "ui/shell/Tfrm_lock.h"
+#include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QApplication>
@@ -54,9 +54,9 @@ struct Desk
         QString columns;
         for (const QString &flag : flags)
             columns += QStringLiteral(", ") + flag;
-        home.db().executesql(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt") + columns
-                                 + QStringLiteral(") VALUES ('clerk', 'pw', '收费员', '普通用户', '启用'")
-                                 + QStringLiteral(", 1").repeated(flags.size()) + u')');
+        home.db().executesql(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt") + columns +
+                             QStringLiteral(") VALUES ('clerk', 'pw', '收费员', '普通用户', '启用'") +
+                             QStringLiteral(", 1").repeated(flags.size()) + u')');
         const UserStore::LoginResult login = superUser ? users.login(QStringLiteral("boss"), QStringLiteral("s"))
                                                        : users.login(QStringLiteral("clerk"), QStringLiteral("pw"));
         session.yfm = login.user.yfm;
@@ -156,9 +156,10 @@ private slots:
             if (entry->isVisible())
                 captions << entry->text();
         }
-        QCOMPARE(captions, (QStringList{QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("生日提醒"),
-                                        QStringLiteral("物品管理"), QStringLiteral("全园信息"), QStringLiteral("综合统计"),
-                                        QStringLiteral("车辆管理"), QStringLiteral("系统管理")}));
+        QCOMPARE(captions,
+                 (QStringList{QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("生日提醒"),
+                              QStringLiteral("物品管理"), QStringLiteral("全园信息"), QStringLiteral("综合统计"),
+                              QStringLiteral("车辆管理"), QStringLiteral("系统管理")}));
         QWidget *frame = window.findChild<QWidget *>(QStringLiteral("TFrame_xtgl"));
         QVERIFY(!frame->isVisible());
         window.openEntry(8);
@@ -211,8 +212,9 @@ private slots:
         QFETCH(QStringList, messages);
         Desk desk({QStringLiteral("sfgl")});
         for (int i = 0; i < births; ++i)
-            desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES (?, '幼儿', '2020-03-06')"),
-                                      {QString::number(i)});
+            desk.home.db().executesql(
+                QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES (?, '幼儿', '2020-03-06')"),
+                {QString::number(i)});
         desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('x', '幼儿', '2020-03-05')"));
         MainWindow &window = desk.open();
         QCOMPARE(window.windowTitle(), QStringLiteral("Tevanu幼儿园收费管理软件"));
@@ -277,7 +279,8 @@ private slots:
         QVERIFY(!window.isVisible());
         QVERIFY(!desk.home.db().isOpen());
         const QStringList files = QDir(backups).entryList({QStringLiteral("*.bak")}, QDir::Files);
-        QCOMPARE(files, autbak ? QStringList{DatabaseFiles::backupStamp(desk.clock.now()) + QStringLiteral(".bak")} : QStringList());
+        QCOMPARE(files, autbak ? QStringList{DatabaseFiles::backupStamp(desk.clock.now()) + QStringLiteral(".bak")}
+                               : QStringList());
     }
 
     void lockAndUnlock()
@@ -345,7 +348,8 @@ private slots:
         for (const QString &theme : Themes::names()) {
             Themes::apply(*qApp, theme);
             Desk desk({}, true);
-            desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('1', '幼儿', '2020-03-06')"));
+            desk.home.db().executesql(
+                QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('1', '幼儿', '2020-03-06')"));
             MainWindow &window = desk.open();
             window.resize(1366, 738);
             window.show();
