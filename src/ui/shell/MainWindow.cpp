@@ -128,7 +128,7 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
 
     // The user list is the shell's own docked window.
     if (!m_registry.docked(QStringLiteral("Tfrm_showyfgl")))
-        m_registry.addDocked(QStringLiteral("Tfrm_showyfgl"), [this](QWidget *pane) -> QWidget * {
+        m_registry.addDocked(QStringLiteral("Tfrm_showyfgl"), [this](ShellServices &, QWidget *pane) -> QWidget * {
             return new Tfrm_showyfgl(
                 m_users, m_session, m_messages, m_files, m_clock,
                 [this](const QString &text, int panel) { set_ztlxx(text, panel); }, pane);
@@ -352,7 +352,7 @@ QWidget *MainWindow::dock(const QString &name)
     const WindowRegistry::Docked *docked = m_registry.docked(name);
     if (!docked)
         return nullptr;
-    QWidget *window = docked->create(m_pright);
+    QWidget *window = docked->create(*this, m_pright);
     // Borderless inside the pane, filling it; it lives until the program ends.
     window->setParent(m_pright, Qt::Widget);
     m_docked.insert(name, window);
@@ -373,7 +373,7 @@ bool MainWindow::runRegistered(const QString &name)
     const WindowRegistry::Runner *run = m_registry.runner(name);
     if (!run)
         return false;
-    (*run)(this);
+    (*run)(*this, this);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ShellServices.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/Tfrm_lock.h"
 #include "ui/shell/Themes.h"
@@ -66,12 +67,12 @@ struct Desk
         session.setVerifier(login.verifier);
         registry.addDocked(
             QStringLiteral("Tfrm_showsf"),
-            [this](QWidget *pane) {
+            [this](ShellServices &, QWidget *pane) {
                 ++created;
                 return new FakeWindow(pane);
             },
             [](QWidget *window) { ++static_cast<FakeWindow *>(window)->refreshed; });
-        registry.addDocked(QStringLiteral("Tfrm_showsr"), [this](QWidget *pane) {
+        registry.addDocked(QStringLiteral("Tfrm_showsr"), [this](ShellServices &, QWidget *pane) {
             ++created;
             return new FakeWindow(pane);
         });
@@ -197,6 +198,22 @@ private slots:
         QCOMPARE(window.statusText(4), QStringLiteral("就绪"));
         window.set_ztlxx(QStringLiteral("12条记录"), 3);
         QCOMPARE(window.statusText(3), QStringLiteral("12条记录"));
+    }
+
+    void settingsWindowRunsThenModesAreReloaded()
+    {
+        Desk desk({}, true);
+        ShellServices *shell = nullptr;
+        desk.registry.addRunner(QStringLiteral("Tfrm_xtgl"), [&](ShellServices &services, QWidget *) {
+            shell = &services;
+            desk.settings.ini().writeBool(QStringLiteral("sfms"), QStringLiteral("values"), false);
+        });
+        MainWindow &window = desk.open();
+        QCOMPARE(window.statusText(3), QStringLiteral("收费模式【正常收费】  考勤模式【全勤】"));
+        window.openSettings();
+        QCOMPARE(shell, static_cast<ShellServices *>(&window));
+        QCOMPARE(window.statusText(3), QStringLiteral("收费模式【开学收费】  考勤模式【全勤】"));
+        QVERIFY(desk.messages.messages().isEmpty());
     }
 
     void firstShow_data()
