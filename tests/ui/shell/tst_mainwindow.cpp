@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -214,6 +215,35 @@ private slots:
         QCOMPARE(shell, static_cast<ShellServices *>(&window));
         QCOMPARE(window.statusText(3), QStringLiteral("收费模式【开学收费】  考勤模式【全勤】"));
         QVERIFY(desk.messages.messages().isEmpty());
+    }
+
+    void dataManagementAsksForThePasswordFirst_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("right password") << QStringLiteral(" s ") << true;
+        QTest::newRow("wrong password, then cancel") << QStringLiteral("x") << false;
+    }
+    void dataManagementAsksForThePasswordFirst()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, opened);
+        Desk desk({}, true);
+        int runs = 0;
+        desk.registry.addRunner(QStringLiteral("Tfrmdbgl"), [&runs](ShellServices &, QWidget *) { ++runs; });
+        desk.open();
+        // Answers the modal re-check once it is up: types, confirms, and cancels when it stays open.
+        QTimer::singleShot(0, [typed] {
+            QWidget *check = QApplication::activeModalWidget();
+            QVERIFY(check && check->objectName() == QStringLiteral("Tfrm_sfyz"));
+            check->findChild<QLineEdit *>(QStringLiteral("mm"))->setText(typed);
+            check->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+            if (check->isVisible())
+                check->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        });
+        desk.button(QStringLiteral("dataToolButton"))->click();
+        QCOMPARE(runs, opened ? 1 : 0);
+        QCOMPARE(desk.messages.texts(), opened ? QStringList() : QStringList{QStringLiteral("身份验证失败！")});
     }
 
     void firstShow_data()
