@@ -38,7 +38,9 @@ Amount amountOf(const ChargeItem &item, const FeeSymbols &s)
         amount = perDayMeal(item, s.countsPresentDays ? s.attendance : s.fullDays);
     } else if (name.contains(mealMonthly)) {
         amount.text = item.sfje.toWholeYuanText();
-        amount.why = explainAmount(QStringLiteral("每月 ") + item.sfje.toString(), item.sfje, amount.text);
+        amount.why = QStringLiteral("每月 ") + item.sfje.toString();
+        if (amount.text != item.sfje.toString())
+            amount.why += QStringLiteral(" → ") + amount.text;
     }
 
     if (name.contains(mealRefund)) {
