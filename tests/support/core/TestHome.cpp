@@ -20,8 +20,14 @@ QString adminExecutable()
 
 int TestHome::admin(const QStringList &args, QByteArray *out, QByteArray *err, const QByteArray &input) const
 {
+    return runAdmin(m_dir.path(), args, out, err, input);
+}
+
+int TestHome::runAdmin(const QString &homeFolder, const QStringList &args, QByteArray *out, QByteArray *err,
+                       const QByteArray &input)
+{
     QProcess process;
-    process.start(adminExecutable(), QStringList{QStringLiteral("--home"), m_dir.path()} + args);
+    process.start(adminExecutable(), QStringList{QStringLiteral("--home"), homeFolder} + args);
     process.waitForStarted();
     process.write(input);
     process.closeWriteChannel();

@@ -18,6 +18,9 @@ public:
     // Runs the tevanu-admin built beside the tests with `--home` this folder; returns the exit status.
     int admin(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
               const QByteArray &input = {}) const;
+    // The same for any home folder.
+    static int runAdmin(const QString &homeFolder, const QStringList &args, QByteArray *out = nullptr,
+                        QByteArray *err = nullptr, const QByteArray &input = {});
 
 private:
     QTemporaryDir m_dir;
