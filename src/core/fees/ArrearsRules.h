@@ -3,7 +3,7 @@
 #include "core/fees/ChargeItem.h"
 #include "core/fees/ChildFeeProfile.h"
 #include "core/fees/ExactAmount.h"
-#include "core/fees/FeeSettings.h"
+#include "core/shell/Settings.h"
 
 #include <QDate>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/fees/ArrearsRules.h"
-#include "core/fees/FeeSettings.h"
+#include "core/shell/Settings.h"
 #include "core/fees/FeeSheet.h"
 #include "core/fees/FeeStore.h"
 

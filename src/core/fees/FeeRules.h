@@ -2,7 +2,7 @@
 
 #include "core/fees/ChargeItem.h"
 #include "core/fees/ChildFeeProfile.h"
-#include "core/fees/FeeSettings.h"
+#include "core/shell/Settings.h"
 #include "core/fees/FeeSheet.h"
 
 #include <QDate>

@@ -1,22 +1,17 @@
 #include "core/fees/FeeSymbols.h"
 
 #include "core/platform/Money.h"
+#include "core/shell/DateHelpers.h"
 
 #include <algorithm>
 #include <cmath>
-
-int get_yf(QDate date)
-{
-    const int month = date.month();
-    return month == 1 ? 12 : month - 1;
-}
 
 FeeSymbols FeeSymbols::work(const FeeSettings &settings, const ChildFeeProfile &child, QDate billingDate)
 {
     FeeSymbols s;
     s.year = billingDate.year();
     s.month = billingDate.month();
-    s.previousMonth = get_yf(billingDate);
+    s.previousMonth = DateHelpers::get_yf(billingDate);
     s.normalCharging = settings.sfms;
     s.countsPresentDays = settings.kqfs;
     s.attendance = s.normalCharging ? child.attendanceOf(s.previousMonth) : 0;

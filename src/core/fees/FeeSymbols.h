@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/fees/ChildFeeProfile.h"
-#include "core/fees/FeeSettings.h"
+#include "core/shell/Settings.h"
 
 #include <QDate>
 #include <QString>
@@ -38,6 +38,3 @@ struct FeeSymbols
     QString yearText() const { return QString::number(year); }
     QString monthText() const { return QString::number(month); }
 };
-
-// The number of the month before the date's month (January gives 12).
-int get_yf(QDate date);

@@ -2,16 +2,24 @@
 
 #include "core/fees/ChargeItem.h"
 #include "core/fees/ChildFeeProfile.h"
-#include "core/fees/FeeSettings.h"
+#include "core/shell/Settings.h"
 
 #include <QStringList>
 
 // Small builders for the rule tables: settings written as "K0 N1 U1 v1=5 q2=20 q3=22 j=30 r=50".
 namespace FeeFixture {
 
-inline FeeSettings settings(const QString &spec)
+// The defaults of an empty Config.ini: 21 full-attendance days in every month.
+inline FeeSettings defaults()
 {
     FeeSettings s;
+    s.qqtsDays.fill(21);
+    return s;
+}
+
+inline FeeSettings settings(const QString &spec)
+{
+    FeeSettings s = defaults();
     for (const QString &word : spec.split(u' ', Qt::SkipEmptyParts)) {
         const QString key = word.section(u'=', 0, 0);
         const int value = word.contains(u'=') ? word.section(u'=', 1).toInt() : word.mid(1).toInt();

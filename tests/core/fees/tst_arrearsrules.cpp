@@ -90,7 +90,7 @@ private slots:
         };
         ChildFeeProfile c = child(QStringLiteral("小班"), QStringLiteral("01,02,03,04,05"), 0);
         c.rysj = QDate::fromString(rysj, Qt::ISODate);
-        FeeSettings s;
+        FeeSettings s = defaults();
         s.kqfs = countsPresentDays;
         const OwedMonths result = ArrearsRules::show_qfjk(catalogue, c, s, ::payments(payments),
                                                           QDate::fromString(today, Qt::ISODate));
@@ -103,7 +103,7 @@ private slots:
 
     void show_qfjk_noItems()
     {
-        const OwedMonths result = ArrearsRules::show_qfjk({}, child(QStringLiteral("小班"), {}, 0), FeeSettings(), {},
+        const OwedMonths result = ArrearsRules::show_qfjk({}, child(QStringLiteral("小班"), {}, 0), defaults(), {},
                                                           QDate(2024, 8, 1));
         QVERIFY(result.months.isEmpty());
     }
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(ArrearsRules::get_yejf(list, child(QStringLiteral("小班"), QStringLiteral("01"), 4),
                                         settings(QStringLiteral("K0 q3=22")), QDate(2024, 3, 1)),
                  QStringLiteral("269.5"));
-        QCOMPARE(ArrearsRules::get_yejf({}, child(QStringLiteral("小班"), {}, 0), FeeSettings(), QDate(2024, 3, 1)),
+        QCOMPARE(ArrearsRules::get_yejf({}, child(QStringLiteral("小班"), {}, 0), defaults(), QDate(2024, 3, 1)),
                  QStringLiteral("0"));
     }
 

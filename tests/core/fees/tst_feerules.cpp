@@ -159,13 +159,13 @@ private slots:
     {
         const QList<ChargeItem> items{item(QStringLiteral("ab"), QStringLiteral("书本费"), QStringLiteral("10"))};
         const FeeSheet sheet = FeeRules::jsjfje(items, child(QStringLiteral("小班"), QStringLiteral("AB"), 0),
-                                                FeeSettings(), {}, QDate(2024, 3, 1));
+                                                defaults(), {}, QDate(2024, 3, 1));
         QVERIFY(sheet.lines.first().ticked);
     }
 
     void noItems()
     {
-        const FeeSheet sheet = FeeRules::jsjfje({}, child(QStringLiteral("小班"), {}, 0), FeeSettings(), {},
+        const FeeSheet sheet = FeeRules::jsjfje({}, child(QStringLiteral("小班"), {}, 0), defaults(), {},
                                                 QDate(2024, 3, 1));
         QVERIFY(sheet.noItems);
         QVERIFY(sheet.lines.isEmpty());
