@@ -121,14 +121,15 @@ QString AmountOwed::detail() const
 
 namespace ArrearsRules {
 
-bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
-                 const MonthPayments &payments)
+namespace {
+
+bool monthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, const QStringList &linked,
+               bool countsPresentDays, int month, const MonthPayments &payments)
 {
     if (!payments.hasRecord)
         return true;
     if (payments.firstRemark.contains(notChargedMark))
         return false;
-    const QStringList linked = child.linkedCodes();
     for (const ChargeItem &item : items) {
         // Whole-name tests here: only the exact meal items are left out.
         if (item.appliesToGrade(child.nj) && item.chargedIn(month) && linked.contains(item.sfbm, Qt::CaseInsensitive)
@@ -139,6 +140,14 @@ bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, b
     return false;
 }
 
+} // namespace
+
+bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
+                 const MonthPayments &payments)
+{
+    return monthOwed(items, child, child.linkedCodes(), countsPresentDays, month, payments);
+}
+
 OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
                      const YearPayments &payments, QDate today)
 {
@@ -147,8 +156,9 @@ OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &chil
     if (items.isEmpty())
         return owed;
     const int first = child.rysj.isValid() && child.rysj.year() == owed.year ? child.rysj.month() : 1;
+    const QStringList linked = child.linkedCodes();
     for (int month = first; month <= today.month() - 1; ++month) {
-        if (isMonthOwed(items, child, settings.kqfs, month, payments.at(std::size_t(month - 1))))
+        if (monthOwed(items, child, linked, settings.kqfs, month, payments.at(std::size_t(month - 1))))
             owed.months.append(month);
     }
     return owed;

@@ -2,6 +2,7 @@
 
 #include "core/platform/Database.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -9,7 +10,9 @@ namespace {
 const QString childColumns = QStringLiteral(
     "xh, xm, nj, bj, sfgl, zkl, rysj, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12");
 
-ChildFeeProfile childFrom(const QSqlRecord &row)
+// From a record or a positioned query: the columns of childColumns in order.
+template <typename Row>
+ChildFeeProfile childFrom(const Row &row)
 {
     ChildFeeProfile child;
     child.xh = row.value(0).toString();
@@ -48,9 +51,9 @@ QDate FeeStore::parseDate(const QString &text)
 QList<ChargeItem> FeeStore::chargeItems()
 {
     QList<ChargeItem> items;
-    m_db.forEach(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, "
+    m_db.forEachRow(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, "
                                 "a12 FROM sfxm ORDER BY ID"),
-                 {}, [&items](const QSqlRecord &row) {
+                 {}, [&items](const QSqlQuery &row) {
                      ChargeItem item;
                      item.sfbm = row.value(0).toString();
                      item.sfxm = row.value(1).toString();
@@ -77,26 +80,26 @@ std::optional<ChildFeeProfile> FeeStore::child(const QString &xh)
 QList<ChildFeeProfile> FeeStore::currentChildren()
 {
     QList<ChildFeeProfile> children;
-    m_db.forEach(QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE isly=0 ORDER BY id"), {},
-                 [&children](const QSqlRecord &row) { children.append(childFrom(row)); });
+    m_db.forEachRow(QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE isly=0 ORDER BY id"), {},
+                 [&children](const QSqlQuery &row) { children.append(childFrom(row)); });
     return children;
 }
 
 QSet<QString> FeeStore::paidCodes(const QString &xh, int year, int month)
 {
     QSet<QString> codes;
-    m_db.forEach(QStringLiteral("SELECT DISTINCT sfbm FROM jflsb WHERE jfy=? AND jfm=? AND xh=?"),
+    m_db.forEachRow(QStringLiteral("SELECT DISTINCT sfbm FROM jflsb WHERE jfy=? AND jfm=? AND xh=?"),
                  {QString::number(year), QString::number(month), xh},
-                 [&codes](const QSqlRecord &row) { codes.insert(row.value(0).toString()); });
+                 [&codes](const QSqlQuery &row) { codes.insert(row.value(0).toString()); });
     return codes;
 }
 
 QHash<QString, QSet<QString>> FeeStore::paidCodesOfMonth(int year, int month)
 {
     QHash<QString, QSet<QString>> codes;
-    m_db.forEach(QStringLiteral("SELECT xh, sfbm FROM jflsb WHERE jfy=? AND jfm=?"),
+    m_db.forEachRow(QStringLiteral("SELECT xh, sfbm FROM jflsb WHERE jfy=? AND jfm=?"),
                  {QString::number(year), QString::number(month)},
-                 [&codes](const QSqlRecord &row) { codes[row.value(0).toString()].insert(row.value(1).toString()); });
+                 [&codes](const QSqlQuery &row) { codes[row.value(0).toString()].insert(row.value(1).toString()); });
     return codes;
 }
 
@@ -104,8 +107,8 @@ YearPayments FeeStore::yearPayments(const QString &xh, int year)
 {
     YearPayments payments;
     const QString yearText = QString::number(year);
-    m_db.forEach(QStringLiteral("SELECT jfm, bz FROM jfjl WHERE xh=? AND jfy=? ORDER BY ID"), {xh, yearText},
-                 [&payments](const QSqlRecord &row) {
+    m_db.forEachRow(QStringLiteral("SELECT jfm, bz FROM jfjl WHERE xh=? AND jfy=? ORDER BY ID"), {xh, yearText},
+                 [&payments](const QSqlQuery &row) {
                      const int month = monthIndex(row.value(0));
                      if (month == 0)
                          return;
@@ -115,8 +118,8 @@ YearPayments FeeStore::yearPayments(const QString &xh, int year)
                          slot.firstRemark = row.value(1).toString();
                      }
                  });
-    m_db.forEach(QStringLiteral("SELECT jfm, sfbm FROM jflsb WHERE jfy=? AND xh=?"), {yearText, xh},
-                 [&payments](const QSqlRecord &row) {
+    m_db.forEachRow(QStringLiteral("SELECT jfm, sfbm FROM jflsb WHERE jfy=? AND xh=?"), {yearText, xh},
+                 [&payments](const QSqlQuery &row) {
                      const int month = monthIndex(row.value(0));
                      if (month != 0)
                          payments[std::size_t(month - 1)].paidCodes.insert(row.value(1).toString());
@@ -128,8 +131,8 @@ QHash<QString, YearPayments> FeeStore::yearPaymentsOfAll(int year)
 {
     QHash<QString, YearPayments> payments;
     const QString yearText = QString::number(year);
-    m_db.forEach(QStringLiteral("SELECT xh, jfm, bz FROM jfjl WHERE jfy=? ORDER BY ID"), {yearText},
-                 [&payments](const QSqlRecord &row) {
+    m_db.forEachRow(QStringLiteral("SELECT xh, jfm, bz FROM jfjl WHERE jfy=? ORDER BY ID"), {yearText},
+                 [&payments](const QSqlQuery &row) {
                      const int month = monthIndex(row.value(1));
                      if (month == 0)
                          return;
@@ -139,12 +142,12 @@ QHash<QString, YearPayments> FeeStore::yearPaymentsOfAll(int year)
                          slot.firstRemark = row.value(2).toString();
                      }
                  });
-    m_db.forEach(QStringLiteral("SELECT xh, jfm, sfbm FROM jflsb WHERE jfy=?"), {yearText},
-                 [&payments](const QSqlRecord &row) {
-                     const int month = monthIndex(row.value(1));
-                     if (month != 0)
-                         payments[row.value(0).toString()][std::size_t(month - 1)].paidCodes.insert(
-                             row.value(2).toString());
-                 });
+    m_db.forEachRow(QStringLiteral("SELECT xh, jfm, sfbm FROM jflsb WHERE jfy=?"), {yearText},
+                    [&payments](const QSqlQuery &row) {
+                        const int month = monthIndex(row.value(1));
+                        if (month != 0)
+                            payments[row.value(0).toString()][std::size_t(month - 1)].paidCodes.insert(
+                                row.value(2).toString());
+                    });
     return payments;
 }
