@@ -127,18 +127,22 @@ int main(int argc, char **argv)
 
     // One fee calculation as the collection window runs it: settings read again, then the rules.
     const int sample = int(std::min<qsizetype>(200, children.size()));
-    const double oneBatch = best(runs, [&] {
-        for (int i = 0; i < sample; ++i) {
-            FeeCalculator one(db, Settings(home).feeSettings());
-            checksum += one.jsjfje(children.at(i).xh, month)->lines.size();
-        }
-    }) / sample;
-    const double onePerItem = best(runs, [&] {
-        for (int i = 0; i < sample; ++i) {
-            PerItemFeeLoader one(db, Settings(home).feeSettings());
-            checksum += one.jsjfje(children.at(i).xh, month)->lines.size();
-        }
-    }) / sample;
+    const double oneBatch = best(runs,
+                                 [&] {
+                                     for (int i = 0; i < sample; ++i) {
+                                         FeeCalculator one(db, Settings(home).feeSettings());
+                                         checksum += one.jsjfje(children.at(i).xh, month)->lines.size();
+                                     }
+                                 }) /
+                            sample;
+    const double onePerItem = best(runs,
+                                   [&] {
+                                       for (int i = 0; i < sample; ++i) {
+                                           PerItemFeeLoader one(db, Settings(home).feeSettings());
+                                           checksum += one.jsjfje(children.at(i).xh, month)->lines.size();
+                                       }
+                                   }) /
+                              sample;
     report("one jsjfje (settings read included)", oneBatch, onePerItem);
 
     // Where the batch time goes.
@@ -151,7 +155,6 @@ int main(int argc, char **argv)
            best(runs, [&] { checksum += fees.store().yearPaymentsOfAll(2024).size(); }), 1e300);
 
     std::printf("\n(%s, best of %d runs; per-item columns best of %d; checksum %lld)\n",
-                useCpuTime ? "thread CPU time" : "wall clock", runs, slowRuns,
-                static_cast<long long>(checksum));
+                useCpuTime ? "thread CPU time" : "wall clock", runs, slowRuns, static_cast<long long>(checksum));
     return 0;
 }

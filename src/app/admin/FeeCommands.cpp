@@ -149,16 +149,16 @@ int runDemo(AdminContext &context)
     if (!context.args.isEmpty())
         throw AdminFailure{QStringLiteral("demo takes no arguments"), 2};
     Database &db = context.database();
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt() > 0
-        || db.scalar(QStringLiteral("SELECT count(*) FROM sfxm")).toInt() > 0)
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt() > 0 ||
+        db.scalar(QStringLiteral("SELECT count(*) FROM sfxm")).toInt() > 0)
         throw AdminFailure{QStringLiteral("the home already has children or charge items; demo needs an empty home")};
     Settings settings(context.home);
     DemoData::writeSettings(settings.ini());
     if (!settings.save())
         throw AdminFailure{QStringLiteral("cannot write ") + context.home.configFile()};
     try {
-        const DemoData::Summary summary = DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(context.home),
-                                                         children, context.clock.today());
+        const DemoData::Summary summary =
+            DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(context.home), children, context.clock.today());
         context.out << "grades " << summary.grades << ", classes " << summary.classes << ", items " << summary.items
                     << ", children " << summary.children << ", receipts " << summary.receipts << ", not charged "
                     << summary.markers << ", lines " << summary.lines << '\n';
@@ -169,10 +169,10 @@ int runDemo(AdminContext &context)
 }
 
 const bool registered =
-    registerAdminCommand("fee", "fee XH [YYYY-MM] [--json]   (the detail lines and amount due of a month)", &runFee)
-    && registerAdminCommand("owed", "owed XH [YYYY-MM] [--json] [--rule status|overview|notice]   (amount owed)",
-                            &runOwed)
-    && registerAdminCommand("arrears", "arrears XH [--json]   (owed months of this year)", &runArrears)
-    && registerAdminCommand("demo", "demo [--children N]   (fill an empty home with a demo kindergarten)", &runDemo);
+    registerAdminCommand("fee", "fee XH [YYYY-MM] [--json]   (the detail lines and amount due of a month)", &runFee) &&
+    registerAdminCommand("owed", "owed XH [YYYY-MM] [--json] [--rule status|overview|notice]   (amount owed)",
+                         &runOwed) &&
+    registerAdminCommand("arrears", "arrears XH [--json]   (owed months of this year)", &runArrears) &&
+    registerAdminCommand("demo", "demo [--children N]   (fill an empty home with a demo kindergarten)", &runDemo);
 
 } // namespace

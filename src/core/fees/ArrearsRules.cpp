@@ -90,9 +90,8 @@ void addChildcare(Accumulator &acc, const FeeSymbols &s, Variant variant)
     case ChildcareFee::Case::DayRule: {
         acc.piece(whole, fee.explain(whole));
         // The notice adds some day-rule amounts unrounded; everything else adds the whole yuan shown.
-        const bool addsExact = variant == Variant::Notice
-                               && (s.rule == 1 || (s.rule == 2 && fee.discounted)
-                                   || (s.rule == 4 && fee.appliedRule == 1 && !fee.discounted));
+        const bool addsExact = variant == Variant::Notice && (s.rule == 1 || (s.rule == 2 && fee.discounted) ||
+                                                              (s.rule == 4 && fee.appliedRule == 1 && !fee.discounted));
         if (addsExact)
             acc.result.sum += fee.exact;
         else
@@ -107,8 +106,8 @@ void addChildcare(Accumulator &acc, const FeeSymbols &s, Variant variant)
 QString OwedMonths::actionLinks(const QString &xh, int year, int month)
 {
     const QString target = xh + u',' + QString::number(year) + u'-' + QString::number(month) + QStringLiteral("-1");
-    return QStringLiteral("<p align=\"center\" fontsize=12><a href=\"0,") + target
-           + QStringLiteral("\">补收欠费</a>    <a href=\"1,") + target + QStringLiteral("\">本月不收费</a></p>");
+    return QStringLiteral("<p align=\"center\" fontsize=12><a href=\"0,") + target +
+           QStringLiteral("\">补收欠费</a>    <a href=\"1,") + target + QStringLiteral("\">本月不收费</a></p>");
 }
 
 QString AmountOwed::detail() const
@@ -132,9 +131,9 @@ bool monthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, con
         return false;
     for (const ChargeItem &item : items) {
         // Whole-name tests here: only the exact meal items are left out.
-        if (item.appliesToGrade(child.nj) && item.chargedIn(month) && linked.contains(item.sfbm, Qt::CaseInsensitive)
-            && !payments.paidCodes.contains(item.sfbm) && item.sfxm != mealFee
-            && !(countsPresentDays && item.sfxm == mealRefund))
+        if (item.appliesToGrade(child.nj) && item.chargedIn(month) && linked.contains(item.sfbm, Qt::CaseInsensitive) &&
+            !payments.paidCodes.contains(item.sfbm) && item.sfxm != mealFee &&
+            !(countsPresentDays && item.sfxm == mealRefund))
             return true;
     }
     return false;

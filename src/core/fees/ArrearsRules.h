@@ -46,11 +46,11 @@ struct OwedPiece
 // The amount one child owes for one month and what it is made of.
 struct AmountOwed
 {
-    bool owed = false;   // at least one item counts for the child (unpaid, for the arrears notice)
-    QString total;       // as the window shows it
-    ExactAmount sum;     // the sum before the total's rounding
+    bool owed = false; // at least one item counts for the child (unpaid, for the arrears notice)
+    QString total;     // as the window shows it
+    ExactAmount sum;   // the sum before the total's rounding
     QList<OwedPiece> pieces;
-    int days = 0;        // attendance figure shown beside it: A in days-present mode, D otherwise
+    int days = 0; // attendance figure shown beside it: A in days-present mode, D otherwise
 
     QString detail() const;
 };

@@ -75,9 +75,15 @@ ChildcareFee ChildcareFee::work(const ChargeItem &item, const FeeSymbols &s)
         }
     } else {
         switch (s.rule) {
-        case 1: proRata(fee, item, s); break;
-        case 2: percentage(fee, item, s); break;
-        case 3: perDay(fee, s); break;
+        case 1:
+            proRata(fee, item, s);
+            break;
+        case 2:
+            percentage(fee, item, s);
+            break;
+        case 3:
+            perDay(fee, s);
+            break;
         case 4:
             if (s.values1 < d)
                 percentage(fee, item, s);
@@ -105,8 +111,8 @@ QString explainAmount(const QString &formula, const ExactAmount &exact, const QS
     const QString value = exact.toText(&approximate);
     if (!approximate && value == shown)
         return formula == value ? formula : formula + QStringLiteral(" = ") + value;
-    return formula + (approximate ? QStringLiteral(" ≈ ") : QStringLiteral(" = ")) + value + QStringLiteral(" → ")
-           + shown;
+    return formula + (approximate ? QStringLiteral(" ≈ ") : QStringLiteral(" = ")) + value + QStringLiteral(" → ") +
+           shown;
 }
 
 QString ChildcareFee::explain(const QString &shown) const

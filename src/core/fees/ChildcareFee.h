@@ -12,12 +12,12 @@ struct FeeSymbols;
 struct ChildcareFee
 {
     enum class Case {
-        FullFee,      // attended more days than the threshold
-        NotAttended,  // no day attended in normal charging: nothing due
-        StartOfTerm,  // no day attended in start-of-term charging: full fee
-        DayRule,      // 1 ≤ D ≤ T: one of the day rules (appliedRule)
-        NoFullDays,   // the pro-rata rule met a month of 0 full-attendance days: full fee
-        NoRule,       // an unknown rule number: nothing is written
+        FullFee,     // attended more days than the threshold
+        NotAttended, // no day attended in normal charging: nothing due
+        StartOfTerm, // no day attended in start-of-term charging: full fee
+        DayRule,     // 1 ≤ D ≤ T: one of the day rules (appliedRule)
+        NoFullDays,  // the pro-rata rule met a month of 0 full-attendance days: full fee
+        NoRule,      // an unknown rule number: nothing is written
     };
 
     Case kind = Case::NoRule;

@@ -74,7 +74,10 @@ const QString streets = QStringLiteral("和平路|人民路|解放路|建设路|
 class Generator
 {
 public:
-    Generator(Database &db, quint32 seed) : m_db(db), m_random(seed) {}
+    Generator(Database &db, quint32 seed)
+        : m_db(db)
+        , m_random(seed)
+    {}
 
     int number(int lowest, int highest) { return int(m_random.bounded(lowest, highest + 1)); }
     bool chance(int percent) { return number(1, 100) <= percent; }
@@ -130,8 +133,7 @@ void writeSettings(IniFile &ini)
     ini.writeInteger(QStringLiteral("byf"), QStringLiteral("byfbl"), 0);
 }
 
-Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, int childCount, QDate today,
-             quint32 seed)
+Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, int childCount, QDate today, quint32 seed)
 {
     if (db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt() > 0)
         throw std::runtime_error("the database already has children");
@@ -189,9 +191,8 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             grade = QString::fromUtf8(grades[gradeIndex]);
             c.bj = grade.left(1) + QString::fromUtf8(classDigits[g.number(0, 2)]) + u'班';
             const int schoolYear = today.month() >= 9 ? today.year() : today.year() - 1;
-            c.rysj = gradeIndex == 0 && g.chance(10)
-                         ? QDate(today.year(), g.number(1, today.month()), g.number(1, 28))
-                         : QDate(schoolYear - gradeIndex, 9, g.number(1, 5));
+            c.rysj = gradeIndex == 0 && g.chance(10) ? QDate(today.year(), g.number(1, today.month()), g.number(1, 28))
+                                                     : QDate(schoolYear - gradeIndex, 9, g.number(1, 5));
         }
         c.nj = grade;
         const int year = c.rysj.year();
@@ -232,21 +233,22 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
         }
         const bool hasLeft = g.chance(3);
         const QString parent = QString(surname) + g.pick(givenChars) + g.pick(givenChars);
-        QVariantList values{c.xh,
-                            c.xm,
-                            pinyin.get_namepy(c.xm),
-                            g.chance(50) ? QStringLiteral("男") : QStringLiteral("女"),
-                            QDate(year - 3 - gradeIndex, g.number(1, 12), g.number(1, 28)).toString(Qt::ISODate),
-                            c.nj,
-                            c.bj,
-                            parent,
-                            QStringLiteral("13%1").arg(g.number(100000000, 999999999)),
-                            QString(streets.split(u'|').at(g.number(0, 7)) + QStringLiteral("%1号").arg(g.number(1, 300))),
-                            g.chance(40) ? QStringLiteral("parent%1@example.com").arg(i + 1) : QString(),
-                            c.rysj.toString(Qt::ISODate),
-                            c.sfgl,
-                            c.zkl,
-                            hasLeft ? 1 : 0};
+        QVariantList values{
+            c.xh,
+            c.xm,
+            pinyin.get_namepy(c.xm),
+            g.chance(50) ? QStringLiteral("男") : QStringLiteral("女"),
+            QDate(year - 3 - gradeIndex, g.number(1, 12), g.number(1, 28)).toString(Qt::ISODate),
+            c.nj,
+            c.bj,
+            parent,
+            QStringLiteral("13%1").arg(g.number(100000000, 999999999)),
+            QString(streets.split(u'|').at(g.number(0, 7)) + QStringLiteral("%1号").arg(g.number(1, 300))),
+            g.chance(40) ? QStringLiteral("parent%1@example.com").arg(i + 1) : QString(),
+            c.rysj.toString(Qt::ISODate),
+            c.sfgl,
+            c.zkl,
+            hasLeft ? 1 : 0};
         for (int figure : c.attendance)
             values << figure;
         Generator::run(insertChild, values);
@@ -271,9 +273,9 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             item.months[std::size_t(m)] = flags.at(m);
         items.append(item);
     }
-    QSqlQuery insertReceipt = g.prepare(QStringLiteral(
-        "INSERT INTO jfjl (xh, jfje, jfsj, jffs, lsh, ssje, jfy, jfm, jmje, jsf, jssj, djlb, bz) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery insertReceipt = g.prepare(
+        QStringLiteral("INSERT INTO jfjl (xh, jfje, jfsj, jffs, lsh, ssje, jfy, jfm, jmje, jsf, jssj, djlb, bz) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     QSqlQuery insertLine = g.prepare(QStringLiteral(
         "INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm, wz, jflb) VALUES (?, ?, ?, ?, ?, ?, ?, '', '')"));
     QHash<QString, int> serialOfPeriod;
@@ -315,14 +317,14 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             if (sheet.totals.due.isZero())
                 continue;
             const bool settled = !thisMonth;
-            Generator::run(insertReceipt,
-                           {c.xh, sheet.totals.due.units(), paidOn.toString(Qt::ISODate),
-                            g.chance(70) ? QStringLiteral("现金") : QStringLiteral("刷卡"), lsh,
-                            sheet.totals.due.units(), yearText, QString::number(month), sheet.totals.reduction.units(),
-                            settled ? QStringLiteral("是") : QStringLiteral("否"),
-                            settled ? QVariant(QString(paidOn.toString(Qt::ISODate) + QStringLiteral(" 17:30:00")))
-                                    : QVariant(),
-                            QStringLiteral("1"), QString()});
+            Generator::run(
+                insertReceipt,
+                {c.xh, sheet.totals.due.units(), paidOn.toString(Qt::ISODate),
+                 g.chance(70) ? QStringLiteral("现金") : QStringLiteral("刷卡"), lsh, sheet.totals.due.units(),
+                 yearText, QString::number(month), sheet.totals.reduction.units(),
+                 settled ? QStringLiteral("是") : QStringLiteral("否"),
+                 settled ? QVariant(QString(paidOn.toString(Qt::ISODate) + QStringLiteral(" 17:30:00"))) : QVariant(),
+                 QStringLiteral("1"), QString()});
             ++summary.receipts;
             for (const FeeLine &line : sheet.lines) {
                 if (!line.ticked)

@@ -25,14 +25,17 @@ __int128 roundedQuotient(__int128 numerator, __int128 denominator, Money::Roundi
     __int128 quotient = numerator / denominator;
     const __int128 twice = 2 * magnitude(numerator % denominator);
     const int direction = numerator < 0 ? -1 : 1;
-    if (twice > denominator || (twice == denominator && (rule == Money::Rounding::HalfAwayFromZero || quotient % 2 != 0)))
+    if (twice > denominator ||
+        (twice == denominator && (rule == Money::Rounding::HalfAwayFromZero || quotient % 2 != 0)))
         quotient += direction;
     return quotient;
 }
 
 } // namespace
 
-ExactAmount::ExactAmount(__int128 units, __int128 denominator) : m_units(units), m_denominator(denominator)
+ExactAmount::ExactAmount(__int128 units, __int128 denominator)
+    : m_units(units)
+    , m_denominator(denominator)
 {
     normalise();
 }
@@ -94,7 +97,8 @@ QString ExactAmount::toText(bool *approximate) const
         *approximate = false;
     if (exact)
         return toMoney().toString();
-    const __int128 cents = roundedQuotient(m_units, m_denominator * (Money::Scale / 100), Money::Rounding::HalfAwayFromZero);
+    const __int128 cents =
+        roundedQuotient(m_units, m_denominator * (Money::Scale / 100), Money::Rounding::HalfAwayFromZero);
     if (approximate)
         *approximate = true;
     return Money::fromUnits(qint64(cents * (Money::Scale / 100))).toString();

@@ -11,7 +11,9 @@ class ExactAmount
 {
 public:
     ExactAmount() = default;
-    ExactAmount(Money money) : m_units(money.units()) {} // NOLINT: a Money is an exact amount
+    ExactAmount(Money money)
+        : m_units(money.units())
+    {} // NOLINT: a Money is an exact amount
 
     // this × numerator / denominator (denominator > 0).
     ExactAmount scaled(qint64 numerator, qint64 denominator) const;

@@ -46,8 +46,8 @@ QList<FeeCalculator::ChildDues> FeeCalculator::duesOfCurrentChildren(QDate billi
     result.reserve(children.size());
     for (const ChildFeeProfile &child : children) {
         const auto found = paid.constFind(child.xh);
-        result.append({child, FeeRules::jsjfje(items, child, m_settings, found == paid.cend() ? none : *found,
-                                               billingDate)});
+        result.append(
+            {child, FeeRules::jsjfje(items, child, m_settings, found == paid.cend() ? none : *found, billingDate)});
     }
     return result;
 }
@@ -63,7 +63,7 @@ QList<FeeCalculator::ChildOwedMonths> FeeCalculator::owedMonthsOfCurrentChildren
     for (const ChildFeeProfile &child : children) {
         const auto found = payments.constFind(child.xh);
         result.append({child, ArrearsRules::show_qfjk(items, child, m_settings,
-                                                       found == payments.cend() ? none : *found, today)});
+                                                      found == payments.cend() ? none : *found, today)});
     }
     return result;
 }

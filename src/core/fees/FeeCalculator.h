@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/fees/ArrearsRules.h"
-#include "core/shell/Settings.h"
 #include "core/fees/FeeSheet.h"
 #include "core/fees/FeeStore.h"
+#include "core/shell/Settings.h"
 
 #include <QDate>
 #include <QList>
@@ -18,7 +18,10 @@ class Database;
 class FeeCalculator
 {
 public:
-    FeeCalculator(Database &db, const FeeSettings &settings) : m_store(db), m_settings(settings) {}
+    FeeCalculator(Database &db, const FeeSettings &settings)
+        : m_store(db)
+        , m_settings(settings)
+    {}
 
     const FeeSettings &settings() const { return m_settings; }
     FeeStore &store() { return m_store; }

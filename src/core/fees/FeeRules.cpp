@@ -8,9 +8,9 @@
 namespace {
 
 const QString mealWord = QStringLiteral("伙食");
-const QString mealFee = QStringLiteral("伙食费");          // per day
-const QString mealMonthly = QStringLiteral("伙食月费");    // per month
-const QString mealRefund = QStringLiteral("伙食退费");     // refund of absent days
+const QString mealFee = QStringLiteral("伙食费");       // per day
+const QString mealMonthly = QStringLiteral("伙食月费"); // per month
+const QString mealRefund = QStringLiteral("伙食退费");  // refund of absent days
 const QString childcareWord = QStringLiteral("保育");
 const QString childcareFee = QStringLiteral("保育费");
 const QString allGrades = QStringLiteral("全部年级");
@@ -54,12 +54,12 @@ Amount amountOf(const ChargeItem &item, const FeeSymbols &s)
                 amount.why = formula + QStringLiteral("，不退");
             } else {
                 amount.text = refund.toRefundText();
-                amount.why = explainAmount(formula, refund, refund.toWholeYuanText()) + QStringLiteral("，退 ")
-                             + amount.text;
+                amount.why =
+                    explainAmount(formula, refund, refund.toWholeYuanText()) + QStringLiteral("，退 ") + amount.text;
             }
         } else if (amount.text.isEmpty()) {
-            amount.why = s.countsPresentDays ? QStringLiteral("按出勤收伙食费，不退费")
-                                             : QStringLiteral("开学收费，不退伙食费");
+            amount.why =
+                s.countsPresentDays ? QStringLiteral("按出勤收伙食费，不退费") : QStringLiteral("开学收费，不退伙食费");
         }
     }
 
@@ -72,9 +72,8 @@ Amount amountOf(const ChargeItem &item, const FeeSymbols &s)
         case ChildcareFee::Case::NoRule:
             break; // nothing is written
         default:
-            amount.text = fee.discounted || fee.kind == ChildcareFee::Case::DayRule
-                              ? QString::number(fee.wholeYuan())
-                              : item.sfje.toString();
+            amount.text = fee.discounted || fee.kind == ChildcareFee::Case::DayRule ? QString::number(fee.wholeYuan())
+                                                                                    : item.sfje.toString();
             break;
         }
         amount.why = fee.explain(amount.text);

@@ -2,8 +2,8 @@
 
 #include "core/fees/ChargeItem.h"
 #include "core/fees/ChildFeeProfile.h"
-#include "core/shell/Settings.h"
 #include "core/fees/FeeSheet.h"
+#include "core/shell/Settings.h"
 
 #include <QDate>
 #include <QList>

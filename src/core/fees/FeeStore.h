@@ -18,7 +18,9 @@ class Database;
 class FeeStore
 {
 public:
-    explicit FeeStore(Database &db) : m_db(db) {}
+    explicit FeeStore(Database &db)
+        : m_db(db)
+    {}
 
     // Every charge item in table order.
     QList<ChargeItem> chargeItems();

@@ -32,12 +32,24 @@ FeeSymbols FeeSymbols::work(const FeeSettings &settings, const ChildFeeProfile &
     s.values1 = settings.byfValues1;
     s.values3 = settings.byfValues3;
     switch (s.rule) {
-    case 1: s.threshold = settings.byfValues1; break;
-    case 2: s.threshold = settings.byfValues2; break;
-    case 3: s.threshold = settings.byfValues3; break;
-    case 4: s.threshold = std::max(settings.byfValues1, settings.byfValues2); break;
-    case 5: s.threshold = std::max(settings.byfValues2, settings.byfValues3); break;
-    default: s.threshold = 0; break;
+    case 1:
+        s.threshold = settings.byfValues1;
+        break;
+    case 2:
+        s.threshold = settings.byfValues2;
+        break;
+    case 3:
+        s.threshold = settings.byfValues3;
+        break;
+    case 4:
+        s.threshold = std::max(settings.byfValues1, settings.byfValues2);
+        break;
+    case 5:
+        s.threshold = std::max(settings.byfValues2, settings.byfValues3);
+        break;
+    default:
+        s.threshold = 0;
+        break;
     }
     s.percent = settings.byfBl != 0 ? settings.byfBl : 100;
     s.perDay = settings.byfJe1;

@@ -18,8 +18,8 @@ std::optional<FeeSheet> PerItemFeeLoader::jsjfje(const QString &xh, QDate billin
     const QString month = QString::number(billingDate.month());
     QSet<QString> paid;
     for (const ChargeItem &item : items) {
-        if (item.appliesToGrade(child->nj) && item.chargedIn(billingDate.month())
-            && SharedQueries::hasPaymentLine(m_db, item.sfbm, xh, year, month))
+        if (item.appliesToGrade(child->nj) && item.chargedIn(billingDate.month()) &&
+            SharedQueries::hasPaymentLine(m_db, item.sfbm, xh, year, month))
             paid.insert(item.sfbm);
     }
     return FeeRules::jsjfje(items, *child, m_settings, paid, billingDate);
@@ -38,8 +38,9 @@ std::optional<OwedMonths> PerItemFeeLoader::show_qfjk(const QString &xh, QDate t
     const int first = child->rysj.isValid() && child->rysj.year() == today.year() ? child->rysj.month() : 1;
     for (int month = first; month <= today.month() - 1 && !items.isEmpty(); ++month) {
         MonthPayments &slot = payments[std::size_t(month - 1)];
-        const auto row = m_db.selectOne(QStringLiteral("SELECT bz FROM jfjl WHERE xh=? AND jfy=? AND jfm=? ORDER BY ID"),
-                                        {xh, year, QString::number(month)});
+        const auto row =
+            m_db.selectOne(QStringLiteral("SELECT bz FROM jfjl WHERE xh=? AND jfy=? AND jfm=? ORDER BY ID"),
+                           {xh, year, QString::number(month)});
         if (!row)
             continue;
         slot.hasRecord = true;
@@ -47,9 +48,9 @@ std::optional<OwedMonths> PerItemFeeLoader::show_qfjk(const QString &xh, QDate t
         if (slot.firstRemark.contains(QStringLiteral("本月不收费")))
             continue;
         for (const ChargeItem &item : items) {
-            if (item.appliesToGrade(child->nj) && item.chargedIn(month)
-                && linked.contains(item.sfbm, Qt::CaseInsensitive)
-                && SharedQueries::hasPaymentLine(m_db, item.sfbm, xh, year, QString::number(month)))
+            if (item.appliesToGrade(child->nj) && item.chargedIn(month) &&
+                linked.contains(item.sfbm, Qt::CaseInsensitive) &&
+                SharedQueries::hasPaymentLine(m_db, item.sfbm, xh, year, QString::number(month)))
                 slot.paidCodes.insert(item.sfbm);
         }
     }

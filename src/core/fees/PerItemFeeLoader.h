@@ -17,7 +17,10 @@ class Database;
 class PerItemFeeLoader
 {
 public:
-    PerItemFeeLoader(Database &db, const FeeSettings &settings) : m_db(db), m_settings(settings) {}
+    PerItemFeeLoader(Database &db, const FeeSettings &settings)
+        : m_db(db)
+        , m_settings(settings)
+    {}
 
     std::optional<FeeSheet> jsjfje(const QString &xh, QDate billingDate);
     std::optional<OwedMonths> show_qfjk(const QString &xh, QDate today);

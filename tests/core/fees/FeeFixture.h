@@ -57,9 +57,8 @@ inline ChargeItem item(const QString &code, const QString &name, const QString &
     i.yybj = grade;
     const QStringList charged = months.split(u',', Qt::SkipEmptyParts);
     for (int m = 1; m <= 12; ++m)
-        i.months[std::size_t(m - 1)] = charged.isEmpty() || charged.contains(QString::number(m))
-                                           ? QStringLiteral("是")
-                                           : QStringLiteral("否");
+        i.months[std::size_t(m - 1)] =
+            charged.isEmpty() || charged.contains(QString::number(m)) ? QStringLiteral("是") : QStringLiteral("否");
     return i;
 }
 

@@ -44,6 +44,7 @@ class TestArrearsRules : public QObject
 private slots:
     void show_qfjk_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("countsPresentDays");
         QTest::addColumn<QString>("rysj");
         QTest::addColumn<QString>("today");
@@ -69,6 +70,7 @@ private slots:
                                                                  << "1:r+m:01" << "1";
         QTest::newRow("first row decides: marker, then receipt") << true << "2023-09-01" << "2024-02-10"
                                                                  << "1:m+r:01" << "";
+        // clang-format on
     }
     void show_qfjk()
     {
@@ -92,8 +94,8 @@ private slots:
         c.rysj = QDate::fromString(rysj, Qt::ISODate);
         FeeSettings s = defaults();
         s.kqfs = countsPresentDays;
-        const OwedMonths result = ArrearsRules::show_qfjk(catalogue, c, s, ::payments(payments),
-                                                          QDate::fromString(today, Qt::ISODate));
+        const OwedMonths result =
+            ArrearsRules::show_qfjk(catalogue, c, s, ::payments(payments), QDate::fromString(today, Qt::ISODate));
         QStringList months;
         for (int month : result.months)
             months << QString::number(month);
@@ -103,8 +105,8 @@ private slots:
 
     void show_qfjk_noItems()
     {
-        const OwedMonths result = ArrearsRules::show_qfjk({}, child(QStringLiteral("小班"), {}, 0), defaults(), {},
-                                                          QDate(2024, 8, 1));
+        const OwedMonths result =
+            ArrearsRules::show_qfjk({}, child(QStringLiteral("小班"), {}, 0), defaults(), {}, QDate(2024, 8, 1));
         QVERIFY(result.months.isEmpty());
     }
 
@@ -117,6 +119,7 @@ private slots:
 
     void get_yeqfqk_data()
     {
+        // clang-format off
         QTest::addColumn<int>("variant");
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("items");
@@ -184,6 +187,7 @@ private slots:
                                                  << "" << "0" << "0元" << false << 20;
         QTest::newRow("notice: childcare word without 保育费 counts nothing")
             << notice << present << "保育服务=50" << "" << "" << 18 << "" << "0" << "0元" << true << 18;
+        // clang-format on
     }
     void get_yeqfqk()
     {

@@ -48,11 +48,13 @@ class TestFeeCommands : public QObject
     QJsonObject run(TestHome &t, const QStringList &args)
     {
         QByteArray out, err;
-        const int status = t.admin(QStringList{QStringLiteral("--today"), QStringLiteral("2024-06-12")} + args, &out,
-                                   &err);
+        const int status =
+            t.admin(QStringList{QStringLiteral("--today"), QStringLiteral("2024-06-12")} + args, &out, &err);
         if (status != 0)
             qWarning() << err;
-        [&] { QCOMPARE(status, 0); }();
+        [&] {
+            QCOMPARE(status, 0);
+        }();
         return QJsonDocument::fromJson(out).object();
     }
 
@@ -68,9 +70,12 @@ private slots:
         QCOMPARE(fee.value(u"reduction").toString(), QStringLiteral("0"));
         const QJsonArray lines = fee.value(u"lines").toArray();
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0).toObject(),
-                 (QJsonObject{{u"code"_qs, u"01"_qs}, {u"name"_qs, u"伙食费"_qs}, {u"cycle"_qs, u"月"_qs},
-                              {u"amount"_qs, u"252"_qs}, {u"ticked"_qs, true}, {u"why"_qs, u"12元/天 × 21天 = 252"_qs}}));
+        QCOMPARE(lines.at(0).toObject(), (QJsonObject{{u"code"_qs, u"01"_qs},
+                                                      {u"name"_qs, u"伙食费"_qs},
+                                                      {u"cycle"_qs, u"月"_qs},
+                                                      {u"amount"_qs, u"252"_qs},
+                                                      {u"ticked"_qs, true},
+                                                      {u"why"_qs, u"12元/天 × 21天 = 252"_qs}}));
         QCOMPARE(lines.at(1).toObject().value(u"amount").toString(), QStringLiteral("0"));
         QCOMPARE(lines.at(2).toObject().value(u"amount").toString(), QStringLiteral("800"));
 
@@ -81,7 +86,8 @@ private slots:
                  QStringLiteral("9元/天 × 缺勤4天 = 36，退 -36；本月已缴"));
 
         const QJsonObject status = run(t, {u"owed"_qs, u"20240001"_qs, u"2024-03"_qs, u"--json"_qs});
-        QCOMPARE(status, (QJsonObject{{u"owed"_qs, true}, {u"total"_qs, u"1028"_qs},
+        QCOMPARE(status, (QJsonObject{{u"owed"_qs, true},
+                                      {u"total"_qs, u"1028"_qs},
                                       {u"detail"_qs, u" 伙食费:264元 伙食退费:-36元 保育费:800元"_qs},
                                       {u"days"_qs, u"16"_qs}}));
         const QJsonObject overview =

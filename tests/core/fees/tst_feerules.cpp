@@ -14,6 +14,7 @@ private slots:
     // One linked item charged in March, for a child of 小班 whose February figure is `a2`.
     void amount_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("sfje");
@@ -101,6 +102,7 @@ private slots:
                                                   << "未识别的伙食项目，不计金额；不自动勾选";
         QTest::newRow("unknown childcare item: empty") << present << "保育服务" << "50" << all << 0 << 0.0 << "" << true
                                                        << "未识别的保育项目，不计金额";
+        // clang-format on
     }
     void amount()
     {
@@ -165,14 +167,15 @@ private slots:
 
     void noItems()
     {
-        const FeeSheet sheet = FeeRules::jsjfje({}, child(QStringLiteral("小班"), {}, 0), defaults(), {},
-                                                QDate(2024, 3, 1));
+        const FeeSheet sheet =
+            FeeRules::jsjfje({}, child(QStringLiteral("小班"), {}, 0), defaults(), {}, QDate(2024, 3, 1));
         QVERIFY(sheet.noItems);
         QVERIFY(sheet.lines.isEmpty());
     }
 
     void sumysje_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("amounts"); // "!" first: unticked
         QTest::addColumn<QString>("due");
         QTest::addColumn<QString>("reduction");
@@ -180,6 +183,7 @@ private slots:
         QTest::newRow("unticked, blank and text count nothing") << QStringList{"264", "!500", " ", "", "abc"} << "264"
                                                                 << "0";
         QTest::newRow("decimals kept") << QStringList{"120.5", "-0.25"} << "120.25" << "0.25";
+        // clang-format on
     }
     void sumysje()
     {

@@ -56,8 +56,8 @@ class TestFeeStore : public QObject
     {
         using FeeFixture::item;
         insertItem(db, item(QStringLiteral("01"), QStringLiteral("伙食费"), QStringLiteral("12")));
-        insertItem(db, item(QStringLiteral("02"), QStringLiteral("保育费"), QStringLiteral("800.5"),
-                            QStringLiteral("小班")));
+        insertItem(
+            db, item(QStringLiteral("02"), QStringLiteral("保育费"), QStringLiteral("800.5"), QStringLiteral("小班")));
         insertItem(db, item(QStringLiteral("03"), QStringLiteral("书本费"), QStringLiteral("120")));
         insertItem(db, item(QStringLiteral("04"), QStringLiteral("大班保育费"), QStringLiteral("760"),
                             QStringLiteral("大班")));
