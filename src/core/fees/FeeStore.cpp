@@ -31,9 +31,13 @@ template <typename Row> ChildFeeProfile childFrom(const Row &row)
 int monthIndex(const QVariant &value)
 {
     const QString text = value.toString();
-    bool ok = false;
-    const int month = text.toInt(&ok);
-    return ok && month >= 1 && month <= 12 && text == QString::number(month) ? month : 0;
+    if (text.isEmpty() || text.size() > 2 || text.front() < u'1' || text.front() > u'9')
+        return 0;
+    const int first = text.front().unicode() - u'0';
+    if (text.size() == 1)
+        return first;
+    const QChar second = text.at(1);
+    return first == 1 && second >= u'0' && second <= u'2' ? 10 + (second.unicode() - u'0') : 0;
 }
 
 } // namespace
