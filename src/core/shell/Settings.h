@@ -42,7 +42,11 @@ struct FeeSettings
 {
     bool sfms = SettingsDefaults::sfms; // N: true "正常收费", false "开学收费"
     bool kqfs = SettingsDefaults::kqfs; // K: true figures count days present, false days absent
-    std::array<int, 12> qqtsDays{};     // full-attendance days of months 1..12
+    // full-attendance days of months 1..12
+    std::array<int, 12> qqtsDays{SettingsDefaults::qqts, SettingsDefaults::qqts, SettingsDefaults::qqts,
+                                 SettingsDefaults::qqts, SettingsDefaults::qqts, SettingsDefaults::qqts,
+                                 SettingsDefaults::qqts, SettingsDefaults::qqts, SettingsDefaults::qqts,
+                                 SettingsDefaults::qqts, SettingsDefaults::qqts, SettingsDefaults::qqts};
     int byfType = SettingsDefaults::byfType;
     int byfValues1 = SettingsDefaults::byfValue;
     int byfValues2 = SettingsDefaults::byfValue;
