@@ -2,8 +2,10 @@
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
+#include "ui/fees/Tfrm_showsf.h"
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
+#include "ui/platform/QtReportPrinter.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/SuperUserDialog.h"
@@ -60,6 +62,11 @@ int main(int argc, char *argv[])
 
     // Each subsystem adds its windows here as it arrives.
     WindowRegistry registry;
+    QtReportPrinter reportPrinter(messages);
+    registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
+        return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, reportPrinter, &shell},
+                               pane);
+    });
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);

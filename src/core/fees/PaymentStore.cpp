@@ -1,0 +1,127 @@
+#include "core/fees/PaymentStore.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/shell/SerialNumbers.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// The attendance columns of yeda; the month picks one, nothing else reaches the statement.
+const char *const attendanceColumns[12] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12"};
+
+int clampMonth(int month)
+{
+    return qBound(1, month, 12);
+}
+
+} // namespace
+
+QString PaymentStore::monthName(int month)
+{
+    static const char *const names[12] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二"};
+    return QString::fromUtf8(names[clampMonth(month) - 1]);
+}
+
+QString PaymentStore::AttendanceColumn::heading() const
+{
+    return monthName(month) + QStringLiteral("月出勤天数");
+}
+
+QList<PaymentStore::FoundChild> PaymentStore::search(const QString &text, const AttendanceColumn &column)
+{
+    const QString pattern = u'%' + text + u'%';
+    const QString sql = QStringLiteral("SELECT xh, xm, nj, bj, mq, sj, ") +
+                        QLatin1String(attendanceColumns[clampMonth(column.month) - 1]) +
+                        QStringLiteral(" FROM yeda WHERE (bm LIKE ? OR xm LIKE ? OR kqcode=?) AND isly=0 ORDER BY id");
+    QList<FoundChild> children;
+    m_db.forEachRow(sql, {pattern, pattern, text}, [&children, &column](const QSqlQuery &row) {
+        FoundChild child{row.value(0).toString(),
+                         row.value(1).toString(),
+                         row.value(2).toString(),
+                         row.value(3).toString(),
+                         row.value(4).toString(),
+                         row.value(5).toString(),
+                         QVariant()};
+        const QVariant figure = row.value(6);
+        if (!figure.isNull())
+            child.attendance = column.fullDays ? *column.fullDays - figure.toInt() : figure.toInt();
+        children.append(std::move(child));
+    });
+    return children;
+}
+
+QList<PaymentStore::Receipt> PaymentStore::receiptsOfYear(const QString &xh, int year)
+{
+    QList<Receipt> receipts;
+    m_db.forEachRow(QStringLiteral("SELECT lsh, ssje, jfsj, jffs FROM jfjl WHERE xh=? AND jfy=? AND jffs<>'' "
+                                   "ORDER BY jfsj DESC, ID DESC"),
+                    {xh, QString::number(year)}, [&receipts](const QSqlQuery &row) {
+                        receipts.append({row.value(0).toString(), Money::fromUnits(row.value(1).toLongLong()),
+                                         row.value(2).toString(), row.value(3).toString()});
+                    });
+    return receipts;
+}
+
+QString PaymentStore::storePayment(const Payment &payment)
+{
+    const QString jfy = QString::number(payment.billingDate.year());
+    const QString jfm = QString::number(payment.billingDate.month());
+    Transaction transaction(m_db);
+    const QString lsh = getlsh(m_db, m_clock).trimmed();
+    if (lsh.isEmpty())
+        throw DatabaseError(QStringLiteral("没有可用的小票号。"));
+    // add_jfjl
+    if (!m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfje,jfsj,jffs,lsh,ssje,jfy,jfm,jmje,jsf,djlb) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                         {payment.xh, payment.due.units(), m_clock.today().toString(Qt::ISODate), payment.method, lsh,
+                          payment.received.units(), jfy, jfm, payment.reduction.units(), QStringLiteral("否"),
+                          QStringLiteral("1")}))
+        throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
+    // add_jfls
+    for (const Line &line : payment.lines)
+        m_db.executesql(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) VALUES (?,?,?,?,?,?,?)"),
+                        {lsh, line.name, line.amount.units(), line.code, payment.xh, jfy, jfm});
+    transaction.commit();
+    return lsh;
+}
+
+bool PaymentStore::deleteReceipt(const QString &lsh)
+{
+    Transaction transaction(m_db);
+    m_db.executesql(QStringLiteral("DELETE FROM jflsb WHERE lsh=?"), {lsh});
+    const bool deleted = m_db.executesql(QStringLiteral("DELETE FROM jfjl WHERE lsh=?"), {lsh});
+    transaction.commit();
+    return deleted;
+}
+
+QString PaymentStore::markNotCharged(const QString &xh, int year, int month, const QString &user)
+{
+    Transaction transaction(m_db);
+    const QString lsh = getlsh(m_db, m_clock);
+    m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfy,jfm,lsh,bz,djlb) VALUES (?,?,?,?,?,?)"),
+                    {xh, QString::number(year), QString::number(month), lsh,
+                     QString(user + QStringLiteral("设置该幼儿本月不收费")), QStringLiteral("0")});
+    transaction.commit();
+    return lsh;
+}
+
+QList<PaymentMail::Line> PaymentStore::receiptLines(const QString &lsh)
+{
+    QList<PaymentMail::Line> lines;
+    m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {lsh},
+                    [&lines](const QSqlQuery &row) {
+                        lines.append({row.value(0).toString(), Money::fromUnits(row.value(1).toLongLong())});
+                    });
+    return lines;
+}
+
+PaymentStore::MailAddress PaymentStore::mailAddress(const QString &xh)
+{
+    const QList<QSqlRecord> rows =
+        m_db.select(QStringLiteral("SELECT xm, email FROM yeda WHERE xh=? AND email<>''"), {xh});
+    if (rows.size() != 1)
+        return {};
+    return {true, rows.constFirst().value(0).toString(), rows.constFirst().value(1).toString()};
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/fees/PaymentMail.h"
+#include "core/platform/Money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class Clock;
+class Database;
+
+// What the fee collection window reads and writes: the quick search, the receipts of a year, storing and
+// deleting a payment, and the "本月不收费" marker. Every value is bound; the one column chosen at run time
+// (the attendance month) comes from a fixed list.
+class PaymentStore
+{
+public:
+    // A child of the quick search.
+    struct FoundChild
+    {
+        QString xh;          // 学号
+        QString xm;          // 姓名
+        QString nj;          // 年级
+        QString bj;          // 班级
+        QString mq;          // 家长
+        QString sj;          // 联系电话
+        QVariant attendance; // the month's attendance figure as shown; null when none is stored
+    };
+
+    // Which attendance figure the search shows: month `month` of yeda (a1..a12), as stored or, when
+    // `fullDays` is set, as the days present left after the stored absences.
+    struct AttendanceColumn
+    {
+        int month = 1;
+        std::optional<int> fullDays;
+
+        // "二月出勤天数".
+        QString heading() const;
+    };
+
+    // One stored receipt of the year ("历次缴费记录").
+    struct Receipt
+    {
+        QString lsh;
+        Money ssje;
+        QString jfsj;
+        QString jffs;
+    };
+
+    // One line of a payment (a ticked line of the detail grid).
+    struct Line
+    {
+        QString code; // sfbm
+        QString name; // jfxm
+        Money amount; // jfje; negative for refunds
+    };
+
+    // A payment to store.
+    struct Payment
+    {
+        QString xh;
+        Money due;         // jfje
+        Money received;    // ssje
+        Money reduction;   // jmje
+        QString method;    // "现金" or "刷卡"
+        QDate billingDate; // the month paid for (jfy, jfm)
+        QList<Line> lines;
+    };
+
+    // The child's e-mail as the mail step reads it; found is false unless exactly one child with an address.
+    struct MailAddress
+    {
+        bool found = false;
+        QString xm;
+        QString email;
+    };
+
+    PaymentStore(Database &db, const Clock &clock)
+        : m_db(db)
+        , m_clock(clock)
+    {}
+
+    // The month names of the attendance column: "一" … "十二".
+    static QString monthName(int month);
+
+    // Current children whose pinyin initials or name contain `text`, or whose card number is exactly `text`,
+    // in register order.
+    QList<FoundChild> search(const QString &text, const AttendanceColumn &column);
+
+    // Receipts of the child in `year`, newest payment date first; "本月不收费" markers are left out.
+    QList<Receipt> receiptsOfYear(const QString &xh, int year);
+
+    // Stores the receipt row (add_jfjl) and all its lines (add_jfls) under a new receipt number, all in
+    // one transaction: either everything is stored or nothing. The payment date is today. Returns the
+    // receipt number; throws DatabaseError or SerialNumberError when nothing was stored.
+    QString storePayment(const Payment &payment);
+
+    // Deletes the receipt's lines and its row together; false when there was no such receipt.
+    bool deleteReceipt(const QString &lsh);
+
+    // Marks the month as not charged for the child (a jfjl row of kind "0"). Returns the marker's number.
+    QString markNotCharged(const QString &xh, int year, int month, const QString &user);
+
+    // The lines of a receipt in the order they were stored, for the mailed bill.
+    QList<PaymentMail::Line> receiptLines(const QString &lsh);
+    MailAddress mailAddress(const QString &xh);
+
+private:
+    Database &m_db;
+    const Clock &m_clock;
+};

@@ -1,0 +1,209 @@
+#include "core/fees/PaymentStore.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/shell/SerialNumbers.h"
+
+#include "core/TestHome.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Office
+{
+    TestHome home;
+    FixedClock clock{QDateTime(QDate(2024, 5, 20), QTime(10, 0))};
+    PaymentStore store{home.db(), clock};
+
+    void addChild(const QString &xh, const QString &xm, const QString &bm, const QString &kqcode, int isly = 0,
+                  QVariant a4 = 18)
+    {
+        home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, kqcode, nj, bj, mq, sj, isly, a4) "
+                                            "VALUES (?, ?, ?, ?, '小班', '小一班', '王大', '139', ?, ?)"),
+                             {xh, xm, bm, kqcode, isly, a4});
+    }
+    qint64 count(const QString &table, const QString &lsh)
+    {
+        return home.db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE lsh=?"), {lsh})
+            .toLongLong();
+    }
+    PaymentStore::Payment payment() const
+    {
+        PaymentStore::Payment p;
+        p.xh = QStringLiteral("20240001");
+        p.due = Money::fromYuan(1028);
+        p.received = Money::fromYuan(1000);
+        p.reduction = Money::fromYuan(36);
+        p.method = QStringLiteral("现金");
+        p.billingDate = QDate(2024, 3, 1);
+        p.lines = {{QStringLiteral("01"), QStringLiteral("伙食费"), Money::fromYuan(264)},
+                   {QStringLiteral("02"), QStringLiteral("伙食退费"), Money::fromYuan(-36)},
+                   {QStringLiteral("03"), QStringLiteral("保育费"), Money::fromYuan(800)}};
+        return p;
+    }
+};
+
+} // namespace
+
+class PaymentStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void searchFindsInitialsNameOrExactCard_data();
+    void searchFindsInitialsNameOrExactCard();
+    void searchShowsTheAttendanceFigureAsAsked();
+    void paymentIsStoredWithAllItsLines();
+    void failureBetweenReceiptAndLinesLeavesNeither();
+    void receiptsOfTheYearLeaveOutMarkersAndOtherYears();
+    void deletionRemovesReceiptAndLinesTogether();
+    void mailAddressNeedsExactlyOneChildWithAddress();
+};
+
+void PaymentStoreTest::searchFindsInitialsNameOrExactCard_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("initials") << QStringLiteral("wxm") << QStringList{QStringLiteral("王小明")};
+    QTest::newRow("part of the initials, any case")
+        << QStringLiteral("X") << QStringList{QStringLiteral("王小明"), QStringLiteral("李晓")};
+    QTest::newRow("name") << QStringLiteral("小明") << QStringList{QStringLiteral("王小明")};
+    QTest::newRow("exact card number") << QStringLiteral("0042") << QStringList{QStringLiteral("李晓")};
+    QTest::newRow("part of a card number finds nothing") << QStringLiteral("004") << QStringList();
+    QTest::newRow("a quote is only a character") << QStringLiteral("'") << QStringList();
+    QTest::newRow("children who left are not listed") << QStringLiteral("zs") << QStringList();
+}
+
+void PaymentStoreTest::searchFindsInitialsNameOrExactCard()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    Office office;
+    office.addChild(QStringLiteral("20240001"), QStringLiteral("王小明"), QStringLiteral("wxm"),
+                    QStringLiteral("0001"));
+    office.addChild(QStringLiteral("20240002"), QStringLiteral("李晓"), QStringLiteral("lx"), QStringLiteral("0042"));
+    office.addChild(QStringLiteral("20240003"), QStringLiteral("张三"), QStringLiteral("zs"), QStringLiteral("0003"),
+                    1);
+    QStringList names;
+    for (const PaymentStore::FoundChild &child : office.store.search(text, {4, std::nullopt}))
+        names.append(child.xm);
+    QCOMPARE(names, found);
+}
+
+void PaymentStoreTest::searchShowsTheAttendanceFigureAsAsked()
+{
+    Office office;
+    office.addChild(QStringLiteral("20240001"), QStringLiteral("王小明"), QStringLiteral("wxm"), QString());
+    office.addChild(QStringLiteral("20240002"), QStringLiteral("李晓"), QStringLiteral("lx"), QString(), 0, QVariant());
+    const auto asStored = office.store.search(QString(), {4, std::nullopt});
+    QCOMPARE(asStored.at(0).attendance, QVariant(18));
+    QVERIFY(asStored.at(1).attendance.isNull());
+    // Absences stored: the days present are the month's full days less them.
+    const auto present = office.store.search(QString(), {4, 22});
+    QCOMPARE(present.at(0).attendance, QVariant(4));
+    QVERIFY(present.at(1).attendance.isNull());
+    QCOMPARE((PaymentStore::AttendanceColumn{4, 22}.heading()), QStringLiteral("四月出勤天数"));
+    QCOMPARE((PaymentStore::AttendanceColumn{12, {}}.heading()), QStringLiteral("十二月出勤天数"));
+}
+
+void PaymentStoreTest::paymentIsStoredWithAllItsLines()
+{
+    Office office;
+    const QString lsh = office.store.storePayment(office.payment());
+    QCOMPARE(lsh, QStringLiteral("20240500001"));
+    const QSqlRecord row = *office.home.db().selectOne(QStringLiteral("SELECT * FROM jfjl WHERE lsh=?"), {lsh});
+    QCOMPARE(row.value(QStringLiteral("xh")).toString(), QStringLiteral("20240001"));
+    QCOMPARE(row.value(QStringLiteral("jfje")).toLongLong(), Money::fromYuan(1028).units());
+    QCOMPARE(row.value(QStringLiteral("ssje")).toLongLong(), Money::fromYuan(1000).units());
+    QCOMPARE(row.value(QStringLiteral("jmje")).toLongLong(), Money::fromYuan(36).units());
+    QCOMPARE(row.value(QStringLiteral("jfsj")).toString(), QStringLiteral("2024-05-20"));
+    QCOMPARE(row.value(QStringLiteral("jffs")).toString(), QStringLiteral("现金"));
+    QCOMPARE(row.value(QStringLiteral("jfy")).toString(), QStringLiteral("2024"));
+    QCOMPARE(row.value(QStringLiteral("jfm")).toString(), QStringLiteral("3"));
+    QCOMPARE(row.value(QStringLiteral("jsf")).toString(), QStringLiteral("否"));
+    QCOMPARE(row.value(QStringLiteral("djlb")).toString(), QStringLiteral("1"));
+    QStringList lines;
+    for (const QSqlRecord &line : office.home.db().select(
+             QStringLiteral("SELECT sfbm, jfxm, jfje, xh, jfy, jfm FROM jflsb WHERE lsh=? ORDER BY ID"), {lsh}))
+        lines.append(QStringList{line.value(0).toString(), line.value(1).toString(),
+                                 Money::fromUnits(line.value(2).toLongLong()).toString(), line.value(3).toString(),
+                                 line.value(4).toString(), line.value(5).toString()}
+                         .join(u'|'));
+    QCOMPARE(lines, (QStringList{QStringLiteral("01|伙食费|264|20240001|2024|3"),
+                                 QStringLiteral("02|伙食退费|-36|20240001|2024|3"),
+                                 QStringLiteral("03|保育费|800|20240001|2024|3")}));
+    QCOMPARE(office.store.receiptLines(lsh).size(), 3);
+    QCOMPARE(office.store.storePayment(office.payment()), QStringLiteral("20240500002"));
+}
+
+void PaymentStoreTest::failureBetweenReceiptAndLinesLeavesNeither()
+{
+    Office office;
+    // The second line cannot be written.
+    office.home.db().executesql(QStringLiteral("CREATE TRIGGER refuse_line BEFORE INSERT ON jflsb WHEN NEW.sfbm='02' "
+                                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, office.store.storePayment(office.payment()));
+    QCOMPARE(office.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jfjl")).toInt(), 0);
+    QCOMPARE(office.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jflsb")).toInt(), 0);
+    // Nothing was used up: the next payment takes the first number.
+    office.home.db().executesql(QStringLiteral("DROP TRIGGER refuse_line"));
+    QCOMPARE(office.store.storePayment(office.payment()), QStringLiteral("20240500001"));
+}
+
+void PaymentStoreTest::receiptsOfTheYearLeaveOutMarkersAndOtherYears()
+{
+    Office office;
+    auto march = office.payment();
+    const QString first = office.store.storePayment(march);
+    office.clock.set(QDateTime(QDate(2024, 5, 21), QTime(8, 0)));
+    const QString second = office.store.storePayment(march);
+    const QString marker = office.store.markNotCharged(QStringLiteral("20240001"), 2024, 4, QStringLiteral("admin"));
+    office.home.db().executesql(
+        QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, jffs, jfsj) "
+                       "VALUES ('20240001', '20231200001', '2023', '12', '现金', '2023-12-01')"));
+    const QSqlRecord markerRow =
+        *office.home.db().selectOne(QStringLiteral("SELECT * FROM jfjl WHERE lsh=?"), {marker});
+    QCOMPARE(markerRow.value(QStringLiteral("djlb")).toString(), QStringLiteral("0"));
+    QCOMPARE(markerRow.value(QStringLiteral("bz")).toString(), QStringLiteral("admin设置该幼儿本月不收费"));
+    QCOMPARE(markerRow.value(QStringLiteral("jfm")).toString(), QStringLiteral("4"));
+    QVERIFY(markerRow.value(QStringLiteral("jffs")).isNull());
+
+    const auto receipts = office.store.receiptsOfYear(QStringLiteral("20240001"), 2024);
+    QCOMPARE(receipts.size(), 2);
+    QCOMPARE(receipts.at(0).lsh, second); // newest payment date first
+    QCOMPARE(receipts.at(1).lsh, first);
+    QCOMPARE(receipts.at(0).ssje, Money::fromYuan(1000));
+}
+
+void PaymentStoreTest::deletionRemovesReceiptAndLinesTogether()
+{
+    Office office;
+    const QString lsh = office.store.storePayment(office.payment());
+    auto empty = office.payment();
+    empty.lines.clear();
+    const QString withoutLines = office.store.storePayment(empty);
+    QVERIFY(office.store.deleteReceipt(lsh));
+    QCOMPARE(office.count(QStringLiteral("jfjl"), lsh), 0);
+    QCOMPARE(office.count(QStringLiteral("jflsb"), lsh), 0);
+    // A receipt that has no lines can be deleted as well.
+    QVERIFY(office.store.deleteReceipt(withoutLines));
+    QVERIFY(!office.store.deleteReceipt(lsh));
+}
+
+void PaymentStoreTest::mailAddressNeedsExactlyOneChildWithAddress()
+{
+    Office office;
+    office.addChild(QStringLiteral("20240001"), QStringLiteral("王小明"), QStringLiteral("wxm"), QString());
+    QVERIFY(!office.store.mailAddress(QStringLiteral("20240001")).found);
+    office.home.db().executesql(QStringLiteral("UPDATE yeda SET email='a@b.cn' WHERE xh='20240001'"));
+    const auto address = office.store.mailAddress(QStringLiteral("20240001"));
+    QVERIFY(address.found);
+    QCOMPARE(address.xm, QStringLiteral("王小明"));
+    QCOMPARE(address.email, QStringLiteral("a@b.cn"));
+    QVERIFY(!office.store.mailAddress(QStringLiteral("20249999")).found);
+}
+
+QTEST_GUILESS_MAIN(PaymentStoreTest)
+#include "tst_paymentstore.moc"
