@@ -1,13 +1,13 @@
 #include "ui/fees/MoneyBox.h"
 
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 MoneyBox::MoneyBox(QWidget *parent)
     : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9 ]*(\\.[0-9]{0,2})?")), this));
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*(\\.[0-9]{0,2})?")), this));
     setText(display(m_value));
     connect(this, &QLineEdit::textEdited, this, &MoneyBox::readTyped);
 }
@@ -48,6 +48,14 @@ void MoneyBox::readTyped(const QString &text)
         return;
     m_value = typed;
     emit valueChanged(m_value);
+}
+
+void MoneyBox::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Typing replaces the shown amount.
+    if (!isReadOnly())
+        QTimer::singleShot(0, this, &QLineEdit::selectAll);
 }
 
 void MoneyBox::focusOutEvent(QFocusEvent *event)

@@ -24,6 +24,7 @@ signals:
     void valueChanged(Money value);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

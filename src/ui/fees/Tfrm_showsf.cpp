@@ -17,14 +17,18 @@
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/Tfrm_sfyz.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -58,6 +62,55 @@ public:
     }
 };
 
+// The tick column: the tick box centred in its cell, toggled by a click or the space bar.
+class CentredTickDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+        QStyleOptionViewItem tick = option;
+        tick.rect = tickRect(option);
+        tick.state &= ~QStyle::State_HasFocus;
+        tick.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &tick, painter, option.widget);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton || !tickRect(option).contains(mouse->position().toPoint()))
+                return false;
+        } else if (event->type() == QEvent::KeyPress) {
+            if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
+                return false;
+        } else {
+            return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        }
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+private:
+    static QRect tickRect(const QStyleOptionViewItem &option)
+    {
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        const int width = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget);
+        const int height = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget);
+        return QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(width, height), option.rect);
+    }
+};
+
 QTableWidgetItem *centred(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -85,12 +138,22 @@ void prepareGrid(QTableWidget *grid)
     grid->verticalHeader()->setDefaultSectionSize(30);
 }
 
+// The font of `widget`, `factor` times as large (themes may give sizes in pixels).
+QFont scaledFont(const QWidget *widget, qreal factor, bool bold = false)
+{
+    QFont font = widget->font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    font.setBold(bold);
+    return font;
+}
+
 QLabel *boxLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    label->setFont(font);
+    label->setFont(scaledFont(label, 1.3));
     return label;
 }
 
@@ -122,6 +185,7 @@ Tfrm_showsf::Tfrm_showsf(Services services, QWidget *parent)
 Tfrm_showsf::~Tfrm_showsf()
 {
     waitForMail(-1);
+    qDeleteAll(m_mailThreads);
     m_announcer->stop();
 }
 
@@ -177,7 +241,10 @@ void Tfrm_showsf::buildWindow()
                                              QStringLiteral("收费周期"), QStringLiteral("收费金额"),
                                              QStringLiteral("是否收取")});
     m_detailGrid->setItemDelegateForColumn(DetailAmount, new AmountDelegate(m_detailGrid));
-    m_detailGrid->horizontalHeader()->setStretchLastSection(true);
+    m_detailGrid->setItemDelegateForColumn(DetailTick, new CentredTickDelegate(m_detailGrid));
+    // The item column takes the room the others leave, so the tick column is always in sight.
+    m_detailGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_detailGrid->horizontalHeader()->setSectionResizeMode(DetailItem, QHeaderView::Stretch);
     connect(m_detailGrid, &QTableWidget::itemChanged, this, &Tfrm_showsf::bcjfgridItemChanged);
     connect(m_detailGrid, &QTableWidget::cellClicked, this, &Tfrm_showsf::bcjfgridClickCell);
     auto *detailLayout = new QVBoxLayout(m_detailBox);
@@ -195,16 +262,18 @@ void Tfrm_showsf::buildWindow()
     arrearsLayout->addWidget(m_arrearsGrid);
     m_arrearsBox->hide();
 
+    // Left: finding the child and what it paid this year; right: this payment and the months still owed.
     auto *left = new QVBoxLayout;
     left->addWidget(m_childGrid, 3);
     left->addWidget(m_receiptsBox, 2);
-    auto *middle = new QVBoxLayout;
-    middle->addWidget(m_detailBox, 3);
-    middle->addWidget(m_arrearsBox, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(m_detailBox, 1);
+    right->addWidget(buildPaymentPanel());
+    right->addWidget(m_arrearsBox);
+    m_arrearsBox->setMaximumHeight(170);
     auto *body = new QHBoxLayout;
     body->addLayout(left, 11);
-    body->addLayout(middle, 9);
-    body->addWidget(buildPaymentPanel());
+    body->addLayout(right, 9);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -257,15 +326,11 @@ QWidget *Tfrm_showsf::buildToolbar()
 QWidget *Tfrm_showsf::buildPaymentPanel()
 {
     auto *panel = new QWidget(this);
-    panel->setFixedWidth(250);
     auto makeBox = [panel](const char *name, bool readOnly) {
         auto *box = new MoneyBox(panel);
         box->setObjectName(QLatin1String(name));
         box->setReadOnly(readOnly);
-        QFont font = box->font();
-        font.setPointSizeF(font.pointSizeF() * 1.9);
-        font.setBold(true);
-        box->setFont(font);
+        box->setFont(scaledFont(box, 1.7, true));
         box->setMinimumHeight(44);
         return box;
     };
@@ -281,14 +346,15 @@ QWidget *Tfrm_showsf::buildPaymentPanel()
     m_zlje->setStyleSheet(QStringLiteral("color: #c01c28;"));
 
     auto *boxes = new QGridLayout;
-    boxes->setVerticalSpacing(8);
-    const std::pair<const char *, MoneyBox *> rows[] = {
+    boxes->setVerticalSpacing(6);
+    boxes->setHorizontalSpacing(8);
+    const std::pair<const char *, MoneyBox *> cells[] = {
         {"应收", m_ysje}, {"现金", m_xjje}, {"实收", m_ssje}, {"找零", m_zlje}};
-    int row = 0;
-    for (const auto &[caption, box] : rows) {
-        boxes->addWidget(boxLabel(QString::fromUtf8(caption), panel), row, 0);
-        boxes->addWidget(box, row, 1);
-        ++row;
+    int cell = 0;
+    for (const auto &[caption, box] : cells) {
+        boxes->addWidget(boxLabel(QString::fromUtf8(caption), panel), cell / 2, (cell % 2) * 2);
+        boxes->addWidget(box, cell / 2, (cell % 2) * 2 + 1);
+        ++cell;
     }
 
     m_xj = new QCheckBox(QStringLiteral("现金"), panel);
@@ -304,10 +370,10 @@ QWidget *Tfrm_showsf::buildPaymentPanel()
         if (checked)
             m_xj->setChecked(false);
     });
-    auto *methods = new QHBoxLayout;
-    methods->addWidget(m_xj);
-    methods->addWidget(m_sk);
-    methods->addStretch();
+    auto *ticks = new QHBoxLayout;
+    ticks->addWidget(m_xj);
+    ticks->addWidget(m_sk);
+    ticks->addSpacing(16);
 
     m_yyts = new QCheckBox(QStringLiteral("开启语音提示"), panel);
     m_yyts->setObjectName(QStringLiteral("yyts"));
@@ -322,10 +388,7 @@ QWidget *Tfrm_showsf::buildPaymentPanel()
         button->setObjectName(QLatin1String(name));
         button->setToolTip(QString::fromUtf8(hint));
         button->setMinimumHeight(44);
-        QFont font = button->font();
-        font.setPointSizeF(font.pointSizeF() * 1.2);
-        font.setBold(true);
-        button->setFont(font);
+        button->setFont(scaledFont(button, 1.2, true));
         button->setCursor(Qt::PointingHandCursor);
         return button;
     };
@@ -334,19 +397,19 @@ QWidget *Tfrm_showsf::buildPaymentPanel()
         makeButton("sSpeedButton22", QStringLiteral(" 缴费+电邮"), "确认缴费、打印小票并电邮缴费单");
     connect(printButton, &QPushButton::clicked, this, &Tfrm_showsf::sSpeedButton23Click);
     connect(mailButton, &QPushButton::clicked, this, &Tfrm_showsf::sSpeedButton22Click);
-    connect(m_xjje, &QLineEdit::returnPressed, printButton, &QPushButton::click);
+
+    ticks->addWidget(m_yyts);
+    ticks->addWidget(m_ycsfxm);
+    ticks->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(printButton);
+    buttons->addWidget(mailButton);
 
     auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setContentsMargins(0, 2, 0, 2);
     layout->addLayout(boxes);
-    layout->addSpacing(6);
-    layout->addLayout(methods);
-    layout->addWidget(m_yyts);
-    layout->addWidget(m_ycsfxm);
-    layout->addSpacing(10);
-    layout->addWidget(printButton);
-    layout->addWidget(mailButton);
-    layout->addStretch();
+    layout->addLayout(ticks);
+    layout->addLayout(buttons);
 
     connect(m_xjje, &MoneyBox::valueChanged, this, &Tfrm_showsf::updateChange);
     connect(m_ysje, &MoneyBox::valueChanged, this, [this] {
@@ -525,8 +588,9 @@ void Tfrm_showsf::showlnjfqk(const QString &xh)
     }
     m_receiptsGrid->resizeColumnsToContents();
     m_receiptsGrid->setColumnWidth(0, 40);
-    for (int column = 1; column < 6; ++column)
-        m_receiptsGrid->setColumnWidth(column, m_receiptsGrid->columnWidth(column) + 20);
+    for (int column = 1; column < 5; ++column)
+        m_receiptsGrid->setColumnWidth(column, m_receiptsGrid->columnWidth(column) + 6);
+    m_receiptsGrid->horizontalHeader()->setStretchLastSection(true);
     m_receiptsFooter->setText(QStringLiteral("合计：") + total.toString() + QStringLiteral(" 元"));
 }
 
@@ -600,12 +664,6 @@ void Tfrm_showsf::renderDetail()
         for (int column = 0; column < DetailColumns; ++column)
             m_detailGrid->item(row, column)->setToolTip(line.why);
         m_detailGrid->setRowHidden(row, m_lines.at(row).hidden);
-    }
-    if (rebuild) {
-        m_detailGrid->resizeColumnsToContents();
-        m_detailGrid->setColumnWidth(DetailNumber, 40);
-        for (int column = DetailItem; column < DetailTick; ++column)
-            m_detailGrid->setColumnWidth(column, m_detailGrid->columnWidth(column) + 30);
     }
 }
 

@@ -246,6 +246,8 @@ private slots:
     void paymentMailedToTheParents_data();
     void paymentMailedToTheParents();
     void toolbarWindowsNotInstalledYet();
+    void amountsGroupedByThree_data();
+    void amountsGroupedByThree();
 };
 
 void ShowsfTest::searchByInitialsShowsTheMonthsLines()
@@ -395,7 +397,9 @@ void ShowsfTest::tickOnAnItemAlreadyPaidIsTakenBack()
 
     // An unpaid item ticked moves up among the ticked lines and counts.
     desk.detail()->item(desk.rowOf(QStringLiteral("04")), 3)->setText(QStringLiteral("20"));
-    desk.detail()->item(desk.rowOf(QStringLiteral("03")), 4)->setCheckState(Qt::Unchecked);
+    // A click in the middle of the tick cell takes the tick away.
+    const QRect tick = desk.detail()->visualItemRect(desk.detail()->item(desk.rowOf(QStringLiteral("03")), 4));
+    QTest::mouseClick(desk.detail()->viewport(), Qt::LeftButton, {}, tick.center());
     QCOMPARE(desk.box("ysje"), Money::fromYuan(248));
     QCOMPARE(desk.rowOf(QStringLiteral("03")), 3);
     QCOMPARE(desk.messages.texts().size(), 1);
@@ -575,6 +579,25 @@ void ShowsfTest::toolbarWindowsNotInstalledYet()
     QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("该功能尚未安装。")});
     desk.find<QToolButton>("fhButton")->click();
     QVERIFY(desk.window->isHidden());
+}
+
+void ShowsfTest::amountsGroupedByThree_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0");
+    QTest::newRow("hundreds") << QStringLiteral("800") << QStringLiteral("800");
+    QTest::newRow("thousands") << QStringLiteral("1028") << QStringLiteral("1 028");
+    QTest::newRow("millions") << QStringLiteral("1234567") << QStringLiteral("1 234 567");
+    QTest::newRow("negative change") << QStringLiteral("-1028") << QStringLiteral("-1 028");
+    QTest::newRow("cents are not rounded away") << QStringLiteral("1028.5") << QStringLiteral("1 028.5");
+}
+
+void ShowsfTest::amountsGroupedByThree()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, shown);
+    QCOMPARE(MoneyBox::display(*Money::parse(amount)), shown);
 }
 
 QTEST_MAIN(ShowsfTest)
