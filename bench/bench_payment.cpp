@@ -1,0 +1,103 @@
+// The road of one payment over a generated kindergarten: the quick search as the clerk types one, two and
+// three initials, selecting a child (fee calculation, receipts of the year, owed months), and storing a
+// payment with its lines (one transaction, synchronous to disk).
+//   bench_payment [--children N] [--runs N]
+#include "core/fees/DemoData.h"
+#include "core/fees/FeeCalculator.h"
+#include "core/fees/FeeRules.h"
+#include "core/fees/PaymentStore.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/shell/AppHome.h"
+#include "core/shell/IniFile.h"
+#include "core/shell/Pinyin.h"
+#include "core/shell/Schema.h"
+#include "core/shell/Settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Median of `runs` times in milliseconds.
+double median(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&args](const QString &name, int fallback) {
+        const int at = args.indexOf(name);
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+    };
+    const int childCount = option(QStringLiteral("--children"), 2000);
+    const int runs = option(QStringLiteral("--runs"), 21);
+    const FixedClock clock(QDate(2024, 6, 12));
+
+    QTemporaryDir dir;
+    AppHome home(dir.path());
+    home.prepare();
+    IniFile ini(home.configFile());
+    DemoData::writeSettings(ini);
+    ini.save();
+    Database db;
+    db.open(home.databaseFile());
+    Schema::migrate(db);
+    Settings settings(home);
+    const DemoData::Summary summary =
+        DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(home), childCount, clock.today());
+    std::printf("demo: %d children, %d receipts, %d lines\n\n", summary.children, summary.receipts, summary.lines);
+
+    PaymentStore store(db, clock);
+    const PaymentStore::AttendanceColumn column{5, std::nullopt};
+    QList<PaymentStore::FoundChild> found;
+    const QString initials =
+        db.scalar(QStringLiteral("SELECT bm FROM yeda WHERE length(bm) = 3 ORDER BY id")).toString();
+    for (const QString &typed : {initials.left(1), initials.left(2), initials}) {
+        const double ms = median(runs, [&] { found = store.search(typed, column); });
+        std::printf("quick search \"%-3s\" (%3lld children found)  %8.3f ms\n", qPrintable(typed),
+                    qlonglong(found.size()), ms);
+    }
+    if (found.isEmpty())
+        found = store.search(QString(), column);
+
+    const QString xh = found.constFirst().xh;
+    std::optional<FeeSheet> sheet;
+    const double select = median(runs, [&] {
+        settings.loadcs();
+        FeeCalculator calculator(db, settings.feeSettings());
+        sheet = calculator.jsjfje(xh, clock.today());
+        store.receiptsOfYear(xh, clock.today().year());
+        calculator.show_qfjk(xh, clock.today());
+    });
+    std::printf("select a child (fees, receipts, owed months)   %8.3f ms\n", select);
+
+    PaymentStore::Payment payment;
+    payment.xh = xh;
+    payment.method = QStringLiteral("现金");
+    payment.billingDate = clock.today();
+    for (const FeeLine &line : sheet->lines)
+        payment.lines.append({line.code, line.name, Money::parse(line.amount).value_or(Money())});
+    payment.due = payment.received = sheet->totals.due;
+    const double stored = median(runs, [&] { store.storePayment(payment); });
+    std::printf("store a payment of %2lld lines                   %8.3f ms\n", qlonglong(payment.lines.size()), stored);
+    return 0;
+}
