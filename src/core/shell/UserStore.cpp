@@ -4,6 +4,36 @@
 #include "core/platform/Database.h"
 #include "core/platform/PasswordHash.h"
 
+#include <QSqlRecord>
+
+namespace {
+
+const QString superUser = QStringLiteral("超级管理员");
+const QString enabled = QStringLiteral("启用");
+
+// Column list of the permission flags, from the fixed list only.
+QString flagColumns()
+{
+    return UserStore::permissionColumns().join(QStringLiteral(", "));
+}
+
+QString userColumns()
+{
+    return QStringLiteral("yfm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns();
+}
+
+QString timeText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+bool UserRecord::isSuperUser() const
+{
+    return yflb == superUser;
+}
+
 const QStringList &UserStore::permissionColumns()
 {
     static const QStringList columns = {
@@ -15,10 +45,45 @@ const QStringList &UserStore::permissionColumns()
     return columns;
 }
 
+const QStringList &UserStore::permissionNames()
+{
+    static const QStringList names = {
+        QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("综合统计"),
+        QStringLiteral("基础资料"), QStringLiteral("用户管理"), QStringLiteral("系统设置"),
+        QStringLiteral("数据管理"), QStringLiteral("财务管理"), QStringLiteral("全园信息"),
+        QStringLiteral("物品管理"), QStringLiteral("固定资产"), QStringLiteral("收费删除"),
+        QStringLiteral("本月不收费"),
+    };
+    return names;
+}
+
+QStringList UserStore::permissionsOf(const UserRecord &user)
+{
+    if (user.isSuperUser())
+        return permissionNames();
+    QStringList result;
+    for (qsizetype i = 0; i < permissionNames().size(); ++i)
+        if (i < user.flags.size() && user.flags.at(i))
+            result << permissionNames().at(i);
+    return result;
+}
+
+UserRecord UserStore::fromRecord(const QSqlRecord &record)
+{
+    UserRecord user;
+    user.yfm = record.value(QStringLiteral("yfm")).toString();
+    user.yfjs = record.value(QStringLiteral("yfjs")).toString();
+    user.yflb = record.value(QStringLiteral("yflb")).toString();
+    user.yfzt = record.value(QStringLiteral("yfzt")).toString();
+    user.yfcjsj = record.value(QStringLiteral("yfcjsj")).toString();
+    for (const QString &column : permissionColumns())
+        user.flags << (record.value(column).toInt() != 0);
+    return user;
+}
+
 bool UserStore::hasSuperUser() const
 {
-    return m_db.selectOne(QStringLiteral("SELECT yfm FROM yfb WHERE yflb=?"), {QStringLiteral("超级管理员")})
-        .has_value();
+    return m_db.selectOne(QStringLiteral("SELECT yfm FROM yfb WHERE yflb=?"), {superUser}).has_value();
 }
 
 bool UserStore::exists(const QString &name) const
@@ -28,13 +93,152 @@ bool UserStore::exists(const QString &name) const
 
 void UserStore::createSuperUser(const QString &name, const QString &password, const Clock &clock)
 {
-    // Column names come from the fixed list above, never from input.
     const QStringList &flags = permissionColumns();
-    QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj");
-    for (const QString &flag : flags)
-        sql += QStringLiteral(", ") + flag;
-    sql += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") + QStringLiteral(", 1").repeated(flags.size()) + u')';
-    m_db.executesql(sql, {name, PasswordHash::hash(password), QStringLiteral("系统管理员"),
-                          QStringLiteral("超级管理员"), QStringLiteral("启用"),
-                          clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    const QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns()
+                        + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") + QStringLiteral(", 1").repeated(flags.size())
+                        + u')';
+    m_db.executesql(sql, {name, PasswordHash::hash(password), QStringLiteral("系统管理员"), superUser, enabled,
+                          timeText(clock.now())});
+}
+
+QStringList UserStore::userNames() const
+{
+    QStringList names;
+    m_db.forEach(QStringLiteral("SELECT yfm FROM yfb ORDER BY ID"), {},
+                 [&names](const QSqlRecord &record) { names << record.value(0).toString(); });
+    return names;
+}
+
+UserStore::LoginResult UserStore::login(const QString &name, const QString &password)
+{
+    LoginResult result;
+    const QList<QSqlRecord> rows = m_db.select(
+        QStringLiteral("SELECT ID, yfmm, ") + userColumns() + QStringLiteral(" FROM yfb WHERE yfm=?"), {name});
+    // A name that occurs twice is as good as unknown: nobody can tell which row is meant.
+    if (rows.size() != 1)
+        return result;
+    const QSqlRecord &row = rows.constFirst();
+    result.user = fromRecord(row);
+    if (result.user.yfzt != enabled) {
+        result.outcome = LoginOutcome::Disabled;
+        return result;
+    }
+    const QString stored = row.value(QStringLiteral("yfmm")).toString();
+    if (PasswordHash::isHash(stored)) {
+        if (!PasswordHash::verify(stored, password)) {
+            result.outcome = LoginOutcome::WrongPassword;
+            return result;
+        }
+        result.verifier = stored;
+    } else {
+        // A plain password of an older database: compared as typed, then replaced by its hash.
+        if (stored != password) {
+            result.outcome = LoginOutcome::WrongPassword;
+            return result;
+        }
+        result.verifier = PasswordHash::hash(password);
+        m_db.executesql(QStringLiteral("UPDATE yfb SET yfmm=? WHERE ID=?"),
+                        {result.verifier, row.value(QStringLiteral("ID"))});
+    }
+    result.outcome = LoginOutcome::LoggedIn;
+    result.permissions = permissionsOf(result.user);
+    return result;
+}
+
+std::optional<QString> UserStore::changePassword(const QString &name, const QString &newPassword)
+{
+    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM yfb WHERE yfm=?"), {name}).toInt() != 1)
+        return std::nullopt;
+    const QString verifier = PasswordHash::hash(newPassword);
+    if (!m_db.executesql(QStringLiteral("UPDATE yfb SET yfmm=? WHERE yfm=?"), {verifier, name}))
+        return std::nullopt;
+    return verifier;
+}
+
+QList<UserRecord> UserStore::list(bool includeSuperUser) const
+{
+    QList<UserRecord> users;
+    const QString sql = QStringLiteral("SELECT ") + userColumns() + QStringLiteral(" FROM yfb")
+                        + (includeSuperUser ? QString() : QStringLiteral(" WHERE yflb<>?"))
+                        + QStringLiteral(" ORDER BY ID");
+    m_db.forEach(sql, includeSuperUser ? QVariantList{} : QVariantList{superUser},
+                 [&users](const QSqlRecord &record) { users << fromRecord(record); });
+    return users;
+}
+
+std::optional<UserRecord> UserStore::find(const QString &name) const
+{
+    const auto row = m_db.selectOne(QStringLiteral("SELECT ") + userColumns() + QStringLiteral(" FROM yfb WHERE yfm=?"),
+                                    {name});
+    if (!row)
+        return std::nullopt;
+    return fromRecord(*row);
+}
+
+UserStore::SaveOutcome UserStore::add(UserRecord user, const QString &password, const Clock &clock)
+{
+    user.yfm = user.yfm.trimmed();
+    if (user.yfm.isEmpty())
+        return SaveOutcome::EmptyName;
+    if (exists(user.yfm))
+        return SaveOutcome::DuplicateName;
+    // Only the installed account is the super user; the editor offers the two other categories.
+    if (user.isSuperUser())
+        user.yflb = QStringLiteral("普通管理员");
+    QVariantList values{user.yfm, PasswordHash::hash(password), user.yfjs, user.yflb, user.yfzt, timeText(clock.now())};
+    for (qsizetype i = 0; i < permissionColumns().size(); ++i)
+        values << int(i < user.flags.size() && user.flags.at(i));
+    const QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns()
+                        + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?")
+                        + QStringLiteral(", ?").repeated(permissionColumns().size()) + u')';
+    m_db.executesql(sql, values);
+    return SaveOutcome::Saved;
+}
+
+UserStore::SaveOutcome UserStore::update(const QString &originalName, UserRecord user, const QString &newPassword)
+{
+    const std::optional<UserRecord> current = find(originalName);
+    if (!current)
+        return SaveOutcome::NotFound;
+    user.yfm = user.yfm.trimmed();
+    if (user.yfm.isEmpty())
+        return SaveOutcome::EmptyName;
+    if (user.yfm != originalName && exists(user.yfm))
+        return SaveOutcome::DuplicateName;
+    if (current->isSuperUser()) {
+        user.yflb = current->yflb;
+        user.yfzt = current->yfzt;
+        user.flags = QList<bool>(permissionColumns().size(), true);
+    } else if (user.isSuperUser()) {
+        user.yflb = current->yflb;
+    }
+
+    QString sql = QStringLiteral("UPDATE yfb SET yfm=?, yfjs=?, yflb=?, yfzt=?");
+    QVariantList values{user.yfm, user.yfjs, user.yflb, user.yfzt};
+    for (qsizetype i = 0; i < permissionColumns().size(); ++i) {
+        sql += QStringLiteral(", ") + permissionColumns().at(i) + QStringLiteral("=?");
+        values << int(i < user.flags.size() && user.flags.at(i));
+    }
+    if (!newPassword.isEmpty()) {
+        sql += QStringLiteral(", yfmm=?");
+        values << PasswordHash::hash(newPassword);
+    }
+    sql += QStringLiteral(" WHERE yfm=?");
+    values << originalName;
+    m_db.executesql(sql, values);
+    return SaveOutcome::Saved;
+}
+
+UserStore::RemoveOutcome UserStore::remove(const QString &name, const QString &currentUser)
+{
+    // The category is read from the table, not from what a list happens to show.
+    const std::optional<UserRecord> user = find(name);
+    if (!user)
+        return RemoveOutcome::NotFound;
+    if (user->isSuperUser())
+        return RemoveOutcome::IsSuperUser;
+    if (name == currentUser)
+        return RemoveOutcome::IsCurrentUser;
+    m_db.executesql(QStringLiteral("DELETE FROM yfb WHERE yfm=?"), {name});
+    return RemoveOutcome::Removed;
 }

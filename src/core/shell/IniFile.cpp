@@ -1,0 +1,279 @@
+#include "core/shell/IniFile.h"
+
+#include "core/shell/GbkText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+IniFile::IniFile(QString fileName)
+    : m_fileName(std::move(fileName))
+{}
+
+bool IniFile::load()
+{
+    QFile file(m_fileName);
+    if (!file.exists()) {
+        parse(QString());
+        m_modified = false;
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return loadBytes(file.readAll());
+}
+
+bool IniFile::loadBytes(const QByteArray &bytes)
+{
+    QByteArray content = bytes;
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(content);
+    if (utf8.hasError()) {
+        const auto gbk = GbkText::decode(content);
+        if (!gbk)
+            return false;
+        text = *gbk;
+    }
+    parse(text);
+    m_modified = false;
+    return true;
+}
+
+void IniFile::parse(const QString &text)
+{
+    m_sections.clear();
+    m_sections.append(Section{});
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString raw = lines.at(i);
+        if (raw.endsWith(u'\r'))
+            raw.chop(1);
+        if (i == lines.size() - 1 && raw.isEmpty())
+            break; // the newline that ends the last line
+        const QString trimmed = raw.trimmed();
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            m_sections.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}, {}});
+            continue;
+        }
+        Line line;
+        line.raw = raw;
+        const qsizetype equals = raw.indexOf(u'=');
+        if (equals > 0 && !trimmed.startsWith(u';') && !trimmed.startsWith(u'#')) {
+            line.key = raw.left(equals).trimmed();
+            line.value = raw.mid(equals + 1).trimmed();
+        }
+        m_sections.last().lines.append(line);
+    }
+    rebuildIndex();
+}
+
+void IniFile::rebuildIndex()
+{
+    m_sectionIndex.clear();
+    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+        Section &section = m_sections[s];
+        section.index.clear();
+        for (qsizetype l = 0; l < section.lines.size(); ++l) {
+            const QString &key = section.lines.at(l).key;
+            if (!key.isEmpty())
+                section.index.insert(fold(key), l); // a repeated key: the last one wins
+        }
+        if (s > 0)
+            m_sectionIndex.insert(fold(section.name), s);
+    }
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QString text;
+    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+        const Section &section = m_sections.at(s);
+        if (s > 0)
+            text += u'[' + section.name + u"]\n";
+        for (const Line &line : section.lines) {
+            if (line.key.isEmpty())
+                text += line.raw + u'\n';
+            else
+                text += line.key + u'=' + line.value + u'\n';
+        }
+    }
+    return text.toUtf8();
+}
+
+bool IniFile::save()
+{
+    const QFileInfo info(m_fileName);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toBytes();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    if (!file.commit())
+        return false;
+    m_modified = false;
+    return true;
+}
+
+const IniFile::Line *IniFile::find(const QString &section, const QString &key) const
+{
+    const auto s = m_sectionIndex.constFind(fold(section));
+    if (s == m_sectionIndex.cend())
+        return nullptr;
+    const Section &found = m_sections.at(*s);
+    const auto l = found.index.constFind(fold(key));
+    return l == found.index.cend() ? nullptr : &found.lines.at(*l);
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Line *line = find(section, key);
+    return line ? line->value : defaultValue;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const Line *line = find(section, key);
+    if (!line)
+        return defaultValue;
+    bool ok = false;
+    const int value = line->value.toInt(&ok);
+    if (ok)
+        return value;
+    // Older files may hold hexadecimal integers ("0x1F"); base 0 reads both.
+    const int hex = line->value.toInt(&ok, 0);
+    return ok ? hex : defaultValue;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double defaultValue) const
+{
+    const Line *line = find(section, key);
+    if (!line)
+        return defaultValue;
+    bool ok = false;
+    const double value = line->value.toDouble(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    return find(section, key) != nullptr;
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    return m_sectionIndex.contains(fold(section));
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (qsizetype s = 1; s < m_sections.size(); ++s)
+        names.append(m_sections.at(s).name);
+    return names;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList names;
+    const auto s = m_sectionIndex.constFind(fold(section));
+    if (s == m_sectionIndex.cend())
+        return names;
+    for (const Line &line : m_sections.at(*s).lines) {
+        if (!line.key.isEmpty())
+            names.append(line.key);
+    }
+    return names;
+}
+
+IniFile::Section &IniFile::sectionFor(const QString &section)
+{
+    const auto s = m_sectionIndex.constFind(fold(section));
+    if (s != m_sectionIndex.cend())
+        return m_sections[*s];
+    if (m_sections.isEmpty())
+        m_sections.append(Section{});
+    m_sections.append(Section{section, {}, {}});
+    m_sectionIndex.insert(fold(section), m_sections.size() - 1);
+    return m_sections.last();
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    // A value is one trimmed line: a line break would start a new key on the next read.
+    QString clean = value;
+    clean.replace(u'\r', u' ').replace(u'\n', u' ');
+    clean = clean.trimmed();
+    Section &target = sectionFor(section);
+    const auto l = target.index.constFind(fold(key));
+    if (l != target.index.cend()) {
+        Line &line = target.lines[*l];
+        if (line.value != clean) {
+            line.value = clean;
+            m_modified = true;
+        }
+        return;
+    }
+    // New keys go after the section's last key, ahead of the blank lines that separate it from the next one.
+    qsizetype position = target.lines.size();
+    while (position > 0 && target.lines.at(position - 1).key.isEmpty() &&
+           target.lines.at(position - 1).raw.trimmed().isEmpty())
+        --position;
+    target.lines.insert(position, Line{key.trimmed(), clean, {}});
+    for (auto it = target.index.begin(); it != target.index.end(); ++it) {
+        if (*it >= position)
+            ++*it;
+    }
+    target.index.insert(fold(key), position);
+    m_modified = true;
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeFloat(const QString &section, const QString &key, double value)
+{
+    writeString(section, key, QString::number(value, 'g', 15));
+}
+
+void IniFile::removeKey(const QString &section, const QString &key)
+{
+    const auto s = m_sectionIndex.constFind(fold(section));
+    if (s == m_sectionIndex.cend())
+        return;
+    Section &target = m_sections[*s];
+    const auto l = target.index.constFind(fold(key));
+    if (l == target.index.cend())
+        return;
+    target.lines.removeAt(*l);
+    rebuildIndex();
+    m_modified = true;
+}
+
+void IniFile::removeSection(const QString &section)
+{
+    const auto s = m_sectionIndex.constFind(fold(section));
+    if (s == m_sectionIndex.cend())
+        return;
+    m_sections.removeAt(*s);
+    rebuildIndex();
+    m_modified = true;
+}

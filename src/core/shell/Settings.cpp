@@ -1,0 +1,255 @@
+#include "core/shell/Settings.h"
+
+#include "core/platform/Database.h"
+#include "core/shell/StringCipher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlRecord>
+
+#include <stdexcept>
+
+namespace {
+
+const QString Registration = QStringLiteral("Registration");
+const QString Email = QStringLiteral("email");
+const QString Print = QStringLiteral("print");
+const QString Qqts = QStringLiteral("qqts");
+const QString Byf = QStringLiteral("byf");
+const QString Security = QStringLiteral("security");
+
+} // namespace
+
+Settings::Settings(AppHome home)
+    : m_home(std::move(home))
+    , m_ini(m_home.configFile())
+{
+    m_ini.load();
+    loadcs();
+}
+
+bool Settings::reopen()
+{
+    return m_ini.load();
+}
+
+bool Settings::readconfig(Database &db)
+{
+    const auto row = db.selectOne(QStringLiteral("SELECT fini FROM backconfig"));
+    if (!row || row->value(0).isNull())
+        return false;
+    const QByteArray bytes = row->value(0).toByteArray();
+    QDir().mkpath(QFileInfo(m_ini.fileName()).absolutePath());
+    QSaveFile file(m_ini.fileName());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("cannot write the settings file " + m_ini.fileName().toStdString());
+    if (!m_ini.load())
+        throw std::runtime_error("cannot read the settings file " + m_ini.fileName().toStdString());
+    return true;
+}
+
+void Settings::backconfig(Database &db)
+{
+    if (!m_ini.save())
+        throw std::runtime_error("cannot write the settings file " + m_ini.fileName().toStdString());
+    QFile file(m_ini.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the settings file " + m_ini.fileName().toStdString());
+    const QByteArray bytes = file.readAll();
+    Transaction transaction(db);
+    db.executesql(QStringLiteral("DELETE FROM backconfig"));
+    db.executesql(QStringLiteral("INSERT INTO backconfig (fini) VALUES (?)"), {QVariant(bytes)});
+    transaction.commit();
+}
+
+bool Settings::loadcs()
+{
+    m_dwmc = m_ini.readString(Registration, QStringLiteral("BindDomain"), SettingsDefaults::BindDomain.toString());
+    m_dwdz = m_ini.readString(Registration, QStringLiteral("address"));
+    m_dwlxdh = m_ini.readString(Registration, QStringLiteral("tel"));
+    m_printname = print_xp();
+    m_yylb = by_values();
+    m_kqlb = qqts_kqfs();
+
+    m_cipherError.clear();
+    const QString key = emailCipherKey();
+    const auto decipher = [&](const QString &name, QString &target) {
+        target.clear();
+        const QString stored = m_ini.readString(Email, name).trimmed();
+        if (stored.isEmpty())
+            return;
+        const DecipherResult result = Dlah(stored, key);
+        if (result.ok())
+            target = result.text;
+        else if (m_cipherError.isEmpty())
+            m_cipherError = QStringLiteral("[email] ") + name + QStringLiteral(": ") + result.error;
+    };
+    decipher(QStringLiteral("username"), m_emailzf);
+    decipher(QStringLiteral("userpaw"), m_emailzfpaw);
+    return m_cipherError.isEmpty();
+}
+
+QString Settings::modeText() const
+{
+    return u"收费模式【" + (sfms_values() ? QStringLiteral("正常收费") : QStringLiteral("开学收费")) +
+           u"】  考勤模式【" + (qqts_kqfs() ? QStringLiteral("全勤") : QStringLiteral("缺勤")) + u"】";
+}
+
+QString Settings::skr() const
+{
+    return m_ini.readString(Registration, QStringLiteral("skr"));
+}
+
+QString Settings::email_pop() const
+{
+    return m_ini.readString(Email, QStringLiteral("pop"));
+}
+
+QString Settings::email_portText() const
+{
+    return m_ini.readString(Email, QStringLiteral("port"), SettingsDefaults::EmailPort.toString());
+}
+
+int Settings::email_port() const
+{
+    bool ok = false;
+    const int port = email_portText().toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : SettingsDefaults::EmailPort.toString().toInt();
+}
+
+void Settings::setEmailAccount(const QString &user, const QString &password)
+{
+    const QString key = emailCipherKey();
+    const QString storedUser = Elah(user, key);
+    const QString storedPassword = Elah(password, key);
+    m_ini.writeString(Email, QStringLiteral("username"), storedUser);
+    m_ini.writeString(Email, QStringLiteral("userpaw"), storedPassword);
+}
+
+QString Settings::emailCipherKey() const
+{
+    return m_ini.readString(Security, QStringLiteral("emailkey"), SettingsDefaults::EmailCipherKey.toString());
+}
+
+QString Settings::serverCipherKey() const
+{
+    return m_ini.readString(Security, QStringLiteral("serverkey"), SettingsDefaults::ServerCipherKey.toString());
+}
+
+QString Settings::print_xp() const
+{
+    return m_ini.readString(Print, QStringLiteral("print_xp"));
+}
+
+QString Settings::print_qt() const
+{
+    return m_ini.readString(Print, QStringLiteral("print_qt"));
+}
+
+int Settings::print_zs(int defaultValue) const
+{
+    return m_ini.readInteger(Print, QStringLiteral("print_zs"), defaultValue);
+}
+
+bool Settings::print_fx() const
+{
+    return m_ini.readBool(Print, QStringLiteral("print_fx"), SettingsDefaults::print_fx);
+}
+
+int Settings::print_w() const
+{
+    return m_ini.readInteger(Print, QStringLiteral("print_w"), SettingsDefaults::print_w);
+}
+
+QString Settings::by_values() const
+{
+    return m_ini.readString(QStringLiteral("by"), QStringLiteral("values"), SettingsDefaults::Voice.toString());
+}
+
+QString Settings::skin_name() const
+{
+    return m_ini.readString(QStringLiteral("skin"), QStringLiteral("name"), SettingsDefaults::Skin.toString());
+}
+
+QString Settings::bakdb_bakpath() const
+{
+    return m_ini.readString(QStringLiteral("bakdb"), QStringLiteral("bakpath"), m_home.defaultBackupFolder());
+}
+
+bool Settings::bakdb_autbak() const
+{
+    return m_ini.readBool(QStringLiteral("bakdb"), QStringLiteral("autbak"), SettingsDefaults::autbak);
+}
+
+QString Settings::user_username() const
+{
+    return m_ini.readString(QStringLiteral("user"), QStringLiteral("username"));
+}
+
+QString Settings::lssfmb_value() const
+{
+    return m_ini.readString(QStringLiteral("lssfmb"), QStringLiteral("value"));
+}
+
+bool Settings::sfms_values() const
+{
+    return m_ini.readBool(QStringLiteral("sfms"), QStringLiteral("values"), SettingsDefaults::sfms);
+}
+
+bool Settings::qqts_kqfs() const
+{
+    return m_ini.readBool(Qqts, QStringLiteral("kqfs"), SettingsDefaults::kqfs);
+}
+
+int Settings::qqts(int month, int defaultValue) const
+{
+    return m_ini.readInteger(Qqts, QString::number(month), defaultValue);
+}
+
+int Settings::byf_type() const
+{
+    return m_ini.readInteger(Byf, QStringLiteral("type"), SettingsDefaults::byfType);
+}
+
+int Settings::byf_values(int rule, int defaultValue) const
+{
+    return m_ini.readInteger(Byf, QStringLiteral("values") + QString::number(rule), defaultValue);
+}
+
+int Settings::byf_je1() const
+{
+    return m_ini.readInteger(Byf, QStringLiteral("je1"), SettingsDefaults::byfValue);
+}
+
+int Settings::byf_byfbl() const
+{
+    return m_ini.readInteger(Byf, QStringLiteral("byfbl"), SettingsDefaults::byfValue);
+}
+
+FeeSettings Settings::feeSettings() const
+{
+    FeeSettings fee;
+    fee.sfms = sfms_values();
+    fee.kqfs = qqts_kqfs();
+    for (int month = 1; month <= 12; ++month)
+        fee.qqtsDays.at(std::size_t(month - 1)) = qqts(month);
+    fee.byfType = byf_type();
+    fee.byfValues1 = byf_values(1);
+    fee.byfValues2 = byf_values(2);
+    fee.byfValues3 = byf_values(3);
+    fee.byfJe1 = byf_je1();
+    fee.byfBl = byf_byfbl();
+    return fee;
+}
+
+int Settings::gridColumnWidth(const QString &grid, int column, int defaultWidth) const
+{
+    return m_ini.readInteger(grid, QString::number(column), defaultWidth);
+}
+
+void Settings::setGridColumnWidth(const QString &grid, int column, int width)
+{
+    m_ini.writeInteger(grid, QString::number(column), width);
+}
