@@ -4,6 +4,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/DatabaseFiles.h"
 #include "core/shell/Schema.h"
+#include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
 
 #include <QFileInfo>
@@ -62,7 +63,13 @@ int runCheck(AdminContext &context)
 
 int runBackup(AdminContext &context)
 {
-    const QString folder = context.takeOption(QStringLiteral("--to"), context.home.defaultBackupFolder());
+    QString folder = context.takeOption(QStringLiteral("--to"));
+    if (folder.isEmpty()) {
+        // The configured backup folder; an empty setting means the home's own backup folder.
+        folder = Settings(context.home).bakdb_bakpath();
+        if (folder.trimmed().isEmpty())
+            folder = context.home.defaultBackupFolder();
+    }
     const QString file = DatabaseFiles::Fileback(context.database(), folder, context.clock.now());
     context.out << file << '\n';
     return 0;

@@ -1,5 +1,6 @@
 #include "core/TestHome.h"
 
+#include "core/shell/ServerEndpoint.h"
 #include "core/shell/Settings.h"
 
 #include <QFile>
@@ -114,6 +115,40 @@ private slots:
         QCOMPARE(restarted.print_fx(), false);
         QCOMPARE(restarted.print_zs(), 4);
         QVERIFY(QFile::exists(t.home().configFile()));
+    }
+
+    void upgradeEndpointIsStoredEnciphered()
+    {
+        TestHome t;
+        const Settings settings(t.home());
+        const QString key = settings.serverCipherKey();
+        QVERIFY(!ServerEndpoint::loadserverini(t.home(), key)); // no file: no endpoint
+
+        ServerEndpoint written{QStringLiteral("upgrade.example.cn"), 6001, 6002, QStringLiteral("node-7")};
+        QVERIFY(written.save(t.home(), key));
+        QFile file(ServerEndpoint::fileName(t.home()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("upgrade"));
+        const auto read = ServerEndpoint::loadserverini(t.home(), key);
+        QVERIFY(read);
+        QCOMPARE(read->server_name, written.server_name);
+        QCOMPARE(read->MsgPort, 6001);
+        QCOMPARE(read->TaskPort, 6002);
+        QCOMPARE(read->nodeid, written.nodeid);
+
+        // Absent keys take the defaults; a value that cannot be deciphered is an error.
+        IniFile ini(ServerEndpoint::fileName(t.home()));
+        QVERIFY(ini.load());
+        ini.removeKey(QStringLiteral("server"), QStringLiteral("MsgPort"));
+        ini.removeKey(QStringLiteral("server"), QStringLiteral("TaskPort"));
+        QVERIFY(ini.save());
+        QCOMPARE(ServerEndpoint::loadserverini(t.home(), key)->MsgPort, ServerEndpoint::DefaultMsgPort);
+        QCOMPARE(ServerEndpoint::loadserverini(t.home(), key)->TaskPort, ServerEndpoint::DefaultTaskPort);
+        ini.writeString(QStringLiteral("server"), QStringLiteral("nodeid"), QStringLiteral("XYZ"));
+        QVERIFY(ini.save());
+        QString error;
+        QVERIFY(!ServerEndpoint::loadserverini(t.home(), key, &error));
+        QVERIFY(!error.isEmpty());
     }
 };
 

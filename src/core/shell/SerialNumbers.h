@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/platform/Clock.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+class Database;
+
+// A period's numbers are used up, or a stored number of the period is not a number.
+class SerialNumberError : public std::runtime_error
+{
+public:
+    explicit SerialNumberError(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The makers of the serial numbers: the highest number of the current period plus one.
+//   getlsh    receipts (ordinary and temporary, table jfjl): "YYYYMM" + 5 digits, e.g. "20130600001"
+//   getyjlsh  deposits (table yjgl): "YYYY" + 4 digits, e.g. "20130001"
+//   getxh     child numbers (table yeda): "YYYY" + 4 digits
+//   getspid   goods codes (table kcb): category code + 4 digits, e.g. "00030001"
+// Take the number inside the transaction that stores its row, so two numbers can never be equal:
+//   Transaction t(db); const QString lsh = getlsh(db, clock); db.executesql("INSERT INTO jfjl ...", {lsh, ...});
+//   t.commit();
+// When the period has no number left (99 999 receipts in a month, 9 999 deposits or children in a year,
+// 9 999 goods in a category) they throw SerialNumberError rather than run into the next period's numbers.
+QString getlsh(Database &db, const Clock &clock);
+QString getyjlsh(Database &db, const Clock &clock);
+QString getxh(Database &db, const Clock &clock);
+QString getspid(Database &db, const QString &categoryCode);
+inline QString getspid(Database &db, const Clock &, const QString &categoryCode)
+{
+    return getspid(db, categoryCode);
+}

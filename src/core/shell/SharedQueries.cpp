@@ -1,0 +1,26 @@
+#include "core/shell/SharedQueries.h"
+
+#include "core/platform/Database.h"
+
+QString SharedQueries::getnj(Database &db, const QString &className)
+{
+    const QVariant grade = db.scalar(QStringLiteral("SELECT njmc FROM bj WHERE bjmc = ? LIMIT 1"), {className});
+    return grade.isNull() ? QString() : grade.toString();
+}
+
+bool SharedQueries::isnj(Database &db)
+{
+    return db.selectOne(QStringLiteral("SELECT 1 FROM nj LIMIT 1")).has_value();
+}
+
+bool SharedQueries::isjfxm(Database &db, const QString &sql, const QVariantList &values)
+{
+    return db.selectOne(sql, values).has_value();
+}
+
+bool SharedQueries::hasPaymentLine(Database &db, const QString &sfbm, const QString &xh, const QString &jfy,
+                                   const QString &jfm)
+{
+    return isjfxm(db, QStringLiteral("SELECT 1 FROM jflsb WHERE jfy = ? AND jfm = ? AND xh = ? AND sfbm = ? LIMIT 1"),
+                  {jfy, jfm, xh, sfbm});
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+class Database;
+
+// Small look-ups several windows share.
+namespace SharedQueries {
+
+// The grade (njmc) of a class, empty when no such class exists.
+QString getnj(Database &db, const QString &className);
+// True when at least one grade exists.
+bool isnj(Database &db);
+// True when the statement returns at least one row; values are bound to its "?" placeholders.
+bool isjfxm(Database &db, const QString &sql, const QVariantList &values = {});
+inline bool isjl(Database &db, const QString &sql, const QVariantList &values = {})
+{
+    return isjfxm(db, sql, values);
+}
+// True when a payment line exists for this item, child and month (jfy 4-digit year, jfm month without zero).
+bool hasPaymentLine(Database &db, const QString &sfbm, const QString &xh, const QString &jfy, const QString &jfm);
+
+} // namespace SharedQueries

@@ -1,0 +1,99 @@
+#include "core/TestHome.h"
+
+#include "core/shell/SerialNumbers.h"
+
+#include <QTest>
+
+class TestSerialNumbers : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void store(Database &db, const char *table, const char *column, const QString &number)
+    {
+        db.executesql(u"INSERT INTO " + QLatin1String(table) + u" (" + QLatin1String(column) + u") VALUES (?)",
+                      {number});
+    }
+
+private slots:
+    void receiptsAreNumberedPerMonth()
+    {
+        TestHome t;
+        const FixedClock june(QDateTime(QDate(2013, 6, 15), QTime(10, 30)));
+        store(t.db(), "jfjl", "lsh", QStringLiteral("20130599999")); // May, full
+        store(t.db(), "jfjl", "lsh", QStringLiteral("20130700003")); // July
+        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600001"));
+
+        store(t.db(), "jfjl", "lsh", QStringLiteral("20130600001"));
+        store(t.db(), "jfjl", "lsh", QStringLiteral("20130600007"));
+        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600008"));
+
+        // Taken and stored in one transaction, the next number moves on.
+        Transaction transaction(t.db());
+        const QString lsh = getlsh(t.db(), june);
+        store(t.db(), "jfjl", "lsh", lsh);
+        transaction.commit();
+        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600009"));
+    }
+
+    void yearlySeriesRestartOnFirstJanuary()
+    {
+        TestHome t;
+        store(t.db(), "yeda", "xh", QStringLiteral("20120057"));
+        store(t.db(), "yjgl", "lsh", QStringLiteral("20120009"));
+        const FixedClock newYear(QDateTime(QDate(2013, 1, 1), QTime(0, 0)));
+        QCOMPARE(getxh(t.db(), newYear), QStringLiteral("20130001"));
+        QCOMPARE(getyjlsh(t.db(), newYear), QStringLiteral("20130001"));
+
+        store(t.db(), "yeda", "xh", QStringLiteral("20130009"));
+        store(t.db(), "yjgl", "lsh", QStringLiteral("20130099"));
+        QCOMPARE(getxh(t.db(), newYear), QStringLiteral("20130010"));
+        QCOMPARE(getyjlsh(t.db(), newYear), QStringLiteral("20130100"));
+    }
+
+    void goodsCodesArePerCategory()
+    {
+        TestHome t;
+        store(t.db(), "kcb", "hwbm", QStringLiteral("00040002"));
+        QCOMPARE(getspid(t.db(), QStringLiteral("0003")), QStringLiteral("00030001"));
+        store(t.db(), "kcb", "hwbm", QStringLiteral("00030009"));
+        QCOMPARE(getspid(t.db(), QStringLiteral("0003")), QStringLiteral("00030010"));
+        QCOMPARE(getspid(t.db(), QStringLiteral("0004")), QStringLiteral("00040003"));
+    }
+
+    void exhaustedPeriodIsAnError_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("receipts") << QStringLiteral("jfjl") << QStringLiteral("20130699999");
+        QTest::newRow("deposits") << QStringLiteral("yjgl") << QStringLiteral("20139999");
+        QTest::newRow("children") << QStringLiteral("yeda") << QStringLiteral("20139999");
+        QTest::newRow("goods") << QStringLiteral("kcb") << QStringLiteral("00039999");
+    }
+    void exhaustedPeriodIsAnError()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, last);
+        TestHome t;
+        const FixedClock june(QDate(2013, 6, 30));
+        const char *column = table == u"yeda" ? "xh" : table == u"kcb" ? "hwbm" : "lsh";
+        store(t.db(), qPrintable(table), column, last);
+        const auto next = [&] {
+            if (table == u"jfjl")
+                return getlsh(t.db(), june);
+            if (table == u"yjgl")
+                return getyjlsh(t.db(), june);
+            if (table == u"yeda")
+                return getxh(t.db(), june);
+            return getspid(t.db(), QStringLiteral("0003"));
+        };
+        QVERIFY_THROWS_EXCEPTION(SerialNumberError, next());
+        // The next period starts afresh.
+        const FixedClock july(QDate(2014, 7, 1));
+        if (table == u"jfjl")
+            QCOMPARE(getlsh(t.db(), july), QStringLiteral("20140700001"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialNumbers)
+#include "tst_serialnumbers.moc"
