@@ -1,12 +1,18 @@
 // tevanu: the desktop program.
-#include "core/platform/Database.h"
+#include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
-#include "core/shell/Schema.h"
+#include "core/shell/Settings.h"
+#include "ui/platform/QtFileDialogService.h"
+#include "ui/platform/QtMessageService.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Startup.h"
+#include "ui/shell/SuperUserDialog.h"
+#include "ui/shell/Themes.h"
+#include "ui/shell/Tfrm_log.h"
+#include "ui/shell/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMainWindow>
-#include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
@@ -20,20 +26,41 @@ int main(int argc, char *argv[])
     parser.addOption(homeOption);
     parser.process(app);
 
-    const AppHome home = AppHome::resolve(parser.value(homeOption), QCoreApplication::applicationDirPath());
-    home.prepare();
-    Database db;
-    try {
-        db.open(home.databaseFile());
-        Schema::migrate(db);
-    } catch (const DatabaseError &error) {
-        QMessageBox::critical(nullptr, QStringLiteral("错误"), error.text());
+    QtMessageService messages;
+    QtFileDialogService files;
+    SystemClock clock;
+    Startup startup(AppHome::resolve(parser.value(homeOption), QCoreApplication::applicationDirPath()), messages);
+    if (!startup.claimInstance())
+        return 0;
+    startup.home().prepare();
+    if (!startup.openDatabase())
         return 1;
-    }
+    startup.restoreSettings();
+    Settings &settings = startup.settings();
+    Themes::apply(app, settings.skin_name());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tevanu幼儿园收费管理软件（标准版） V1.1"));
-    window.resize(1280, 720);
-    window.show();
+    // No built-in password: a database without its super user gets one before anyone logs in.
+    if (!startup.users().hasSuperUser()) {
+        SuperUserDialog create(startup.users(), messages, clock);
+        if (create.exec() != QDialog::Accepted)
+            return 0;
+    }
+    {
+        Tfrm_log login(startup.users(), startup.session(), messages, MainWindow::softtitle(),
+                       settings.user_username(), startup.home().file(QStringLiteral("image/top.jpg")));
+        if (login.exec() != QDialog::Accepted)
+            return 0;
+    }
+    settings.ini().writeString(QStringLiteral("user"), QStringLiteral("username"), startup.session().yfm);
+    settings.save();
+    settings.loadcs();
+
+    // Each subsystem adds its windows here as it arrives.
+    WindowRegistry registry;
+
+    MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
+    QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QApplication::setQuitOnLastWindowClosed(false);
+    window.showMaximized();
     return app.exec();
 }

@@ -1,0 +1,563 @@
+#include "ui/shell/MainWindow.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/platform/DatabaseFiles.h"
+#include "core/shell/BirthdayNotice.h"
+#include "core/shell/Session.h"
+#include "core/shell/Settings.h"
+#include "core/shell/UserStore.h"
+#include "ui/platform/MessageService.h"
+#include "ui/shell/Banner.h"
+#include "ui/shell/Tfrm_about.h"
+#include "ui/shell/Tfrm_editmm.h"
+#include "ui/shell/Tfrm_lock.h"
+#include "ui/shell/Tfrm_sfyz.h"
+#include "ui/shell/Tfrm_showyfgl.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The navigation bar's entries, in order. An empty permission opens without a test.
+struct Entry
+{
+    const char *caption;
+    int picture;
+    const char *permission;
+    const char *window;
+};
+
+const Entry entries[] = {
+    {"收费管理", 0, "收费管理", "Tfrm_showsf"}, {"幼儿管理", 5, "幼儿管理", "Tfrm_showye"},
+    {"生日提醒", 6, "", "Tfrm_showsr"},         {"固定资产", 20, "固定资产", "Tfrm_wpgl"},
+    {"物品管理", 19, "物品管理", "Tfrm_wpgl"},  {"全园信息", 18, "全园信息", "Tfrm_qyxx"},
+    {"综合统计", 11, "综合统计", "Tfrm_showtj"}, {"车辆管理", 21, "", "Tfrm_clgl"},
+    {"系统管理", 8, "", ""},
+};
+const int entryCount = int(std::size(entries));
+const int systemEntry = 8;
+const int hiddenEntry = 3;
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A picture of the navigation's image list: a coloured tile with the entry's first character.
+QIcon entryIcon(const QString &caption, int picture)
+{
+    const int size = 64;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor tile = QColor::fromHsv((picture * 47 + 200) % 360, 150, 225);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tile);
+    painter.drawRoundedRect(QRectF(2, 2, size - 4, size - 4), 14, 14);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(34);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, caption.left(1));
+    return QIcon(pixmap);
+}
+
+QToolButton *navigationButton(const QString &caption, int picture, QWidget *parent, int height)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(caption);
+    button->setIcon(entryIcon(caption, picture));
+    button->setIconSize(QSize(height - 18, height - 18));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setFixedHeight(height);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("active", false);
+    return button;
+}
+
+void restyle(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace
+
+QString MainWindow::softtitle()
+{
+    return QStringLiteral("Tevanu幼儿园收费管理软件（标准版） V1.1");
+}
+
+MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserStore &users, MessageService &messages,
+                       FileDialogService &files, const Clock &clock, WindowRegistry &registry, QWidget *parent)
+    : QMainWindow(parent)
+    , m_db(db)
+    , m_settings(settings)
+    , m_session(session)
+    , m_users(users)
+    , m_messages(messages)
+    , m_files(files)
+    , m_clock(clock)
+    , m_registry(registry)
+    , m_startime(clock.now())
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Tevanu幼儿园收费管理软件"));
+    setMinimumSize(1000, 640);
+
+    // The user list is the shell's own docked window.
+    if (!m_registry.docked(QStringLiteral("Tfrm_showyfgl")))
+        m_registry.addDocked(QStringLiteral("Tfrm_showyfgl"), [this](QWidget *pane) -> QWidget * {
+            return new Tfrm_showyfgl(m_users, m_session, m_messages, m_files, m_clock,
+                                     [this](const QString &text, int panel) { set_ztlxx(text, panel); }, pane);
+        });
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildBanner();
+    layout->addWidget(m_banner->parentWidget());
+
+    auto *pmain = new QWidget(central);
+    pmain->setObjectName(QStringLiteral("pmain"));
+    auto *mainLayout = new QHBoxLayout(pmain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    buildNavigation(pmain);
+    mainLayout->addWidget(m_frameBar);
+
+    m_splitter = new QToolButton(pmain);
+    m_splitter->setObjectName(QStringLiteral("sSplitter1"));
+    m_splitter->setToolTip(QStringLiteral("单击鼠标左键显示或隐藏左边菜单栏"));
+    m_splitter->setFixedWidth(12);
+    m_splitter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_splitter->setCursor(Qt::PointingHandCursor);
+    mainLayout->addWidget(m_splitter);
+    connect(m_splitter, &QToolButton::clicked, this, &MainWindow::toggleNavigation);
+
+    m_pright = new QWidget(pmain);
+    m_pright->setObjectName(QStringLiteral("pright"));
+    m_pright->setAttribute(Qt::WA_StyledBackground);
+    m_stack = new QStackedLayout(m_pright);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(m_pright, 1);
+    layout->addWidget(pmain, 1);
+    setCentralWidget(central);
+
+    buildStatusBar();
+    // Showing the navigation bar also loads the splitter's glyph.
+    m_frameBar->hide();
+    toggleNavigation();
+
+    set_ztlxx(softtitle(), 0);
+    set_ztlxx(m_session.statusText(), 1);
+    refreshModeText();
+    updateClock();
+    m_timer1.setInterval(1000);
+    connect(&m_timer1, &QTimer::timeout, this, &MainWindow::updateClock);
+    m_timer1.start();
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_lock)
+        delete m_lock.data();
+}
+
+void MainWindow::buildBanner()
+{
+    auto *ptop = new QWidget(this);
+    ptop->setObjectName(QStringLiteral("ptop"));
+    auto *topLayout = new QVBoxLayout(ptop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    m_banner = new Banner(m_settings.home().file(QStringLiteral("image/top.jpg")), softtitle(), ptop);
+    m_banner->setObjectName(QStringLiteral("Image1"));
+    m_banner->setFixedHeight(76);
+    topLayout->addWidget(m_banner);
+
+    auto *sPanel1 = new QWidget(m_banner);
+    sPanel1->setObjectName(QStringLiteral("sPanel1"));
+    auto *tools = new QHBoxLayout(sPanel1);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(8);
+    const struct
+    {
+        const char *caption;
+        const char *name;
+        void (MainWindow::*action)();
+    } buttons[] = {
+        {"修改密码", "passwordButton", &MainWindow::changePassword},
+        {"锁定系统", "lockButton", &MainWindow::lockSystem},
+        {"用户管理", "usersToolButton", &MainWindow::openUsers},
+        {"数据管理", "dataToolButton", &MainWindow::openDataManagement},
+        {"关于...", "aboutButton", &MainWindow::showAbout},
+        {"退出系统", "exitButton", &MainWindow::exitSystem},
+    };
+    for (const auto &button : buttons) {
+        auto *tool = new QToolButton(sPanel1);
+        tool->setText(text(button.caption));
+        tool->setObjectName(QLatin1String(button.name));
+        tool->setCursor(Qt::PointingHandCursor);
+        tool->setAutoRaise(false);
+        connect(tool, &QToolButton::clicked, this, button.action);
+        tools->addWidget(tool);
+    }
+    auto *bannerLayout = new QHBoxLayout(m_banner);
+    bannerLayout->setContentsMargins(0, 0, 18, 0);
+    bannerLayout->addStretch();
+    bannerLayout->addWidget(sPanel1, 0, Qt::AlignVCenter);
+}
+
+void MainWindow::buildNavigation(QWidget *parent)
+{
+    m_frameBar = new QWidget(parent);
+    m_frameBar->setObjectName(QStringLiteral("sFrameBar1"));
+    m_frameBar->setAttribute(Qt::WA_StyledBackground);
+    m_frameBar->setFixedWidth(184);
+    auto *layout = new QVBoxLayout(m_frameBar);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(2);
+    for (int i = 0; i < entryCount; ++i) {
+        QToolButton *button = navigationButton(text(entries[i].caption), entries[i].picture, m_frameBar, 48);
+        button->setObjectName(QStringLiteral("sFrameBar1_%1").arg(i));
+        connect(button, &QToolButton::clicked, this, [this, i] { openEntry(i); });
+        m_entries << button;
+        layout->addWidget(button);
+        if (i == hiddenEntry)
+            button->hide();
+    }
+
+    // Entry 8 expands to the system-management frame with its four buttons.
+    m_systemFrame = new QWidget(m_frameBar);
+    m_systemFrame->setObjectName(QStringLiteral("TFrame_xtgl"));
+    m_systemFrame->setAttribute(Qt::WA_StyledBackground);
+    auto *frameLayout = new QVBoxLayout(m_systemFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    const struct
+    {
+        const char *caption;
+        int picture;
+        const char *name;
+        void (MainWindow::*action)();
+    } frameButtons[] = {
+        {"系统设置", 25, "settingsButton", &MainWindow::openSettings},
+        {"用户管理", 24, "usersButton", &MainWindow::openUsers},
+        {"数据管理", 26, "dataButton", &MainWindow::openDataManagement},
+        {"基础资料", 23, "basicDataButton", &MainWindow::openBasicData},
+    };
+    for (const auto &frameButton : frameButtons) {
+        QToolButton *button = navigationButton(text(frameButton.caption), frameButton.picture, m_systemFrame, 41);
+        button->setObjectName(QLatin1String(frameButton.name));
+        connect(button, &QToolButton::clicked, this, frameButton.action);
+        frameLayout->addWidget(button);
+    }
+    m_systemFrame->hide();
+    layout->addWidget(m_systemFrame);
+    layout->addStretch();
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("sStatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const QStringList designTexts{QStringLiteral("幼儿园收费管理系统 V2.4"), QString(), QStringLiteral("现在时间："),
+                                  QString(), QStringLiteral("就绪")};
+    const int stretches[] = {3, 4, 3, 3, 1};
+    for (int i = 0; i < designTexts.size(); ++i) {
+        auto *panel = new QLabel(designTexts.at(i), bar);
+        panel->setObjectName(QStringLiteral("panel%1").arg(i));
+        bar->addPermanentWidget(panel, stretches[i]);
+        m_panels << panel;
+    }
+}
+
+void MainWindow::set_ztlxx(const QString &text, int index)
+{
+    if (index >= 0 && index < m_panels.size())
+        m_panels.at(index)->setText(text);
+}
+
+QString MainWindow::statusText(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels.at(index)->text() : QString();
+}
+
+void MainWindow::refreshModeText()
+{
+    set_ztlxx(m_settings.modeText(), 3);
+}
+
+void MainWindow::updateClock()
+{
+    set_ztlxx(m_clock.now().toString(QStringLiteral("yyyy年MM月dd日 hh时mm分ss秒")), 2);
+}
+
+void MainWindow::setan(int index)
+{
+    m_active = index;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        m_entries.at(i)->setProperty("active", i == index);
+        restyle(m_entries.at(i));
+    }
+}
+
+bool MainWindow::permitted(const QString &permission)
+{
+    if (permission.isEmpty() || m_session.getyfqx(permission))
+        return true;
+    m_messages.notice(this, QStringLiteral("你无权操作！"));
+    return false;
+}
+
+QWidget *MainWindow::dock(const QString &name)
+{
+    if (QWidget *existing = m_docked.value(name)) {
+        m_stack->setCurrentWidget(existing);
+        existing->show();
+        if (const WindowRegistry::Docked *docked = m_registry.docked(name); docked && docked->shownAgain)
+            docked->shownAgain(existing);
+        return existing;
+    }
+    const WindowRegistry::Docked *docked = m_registry.docked(name);
+    if (!docked)
+        return nullptr;
+    QWidget *window = docked->create(m_pright);
+    // Borderless inside the pane, filling it; it lives until the program ends.
+    window->setParent(m_pright, Qt::Widget);
+    m_docked.insert(name, window);
+    m_stack->addWidget(window);
+    m_stack->setCurrentWidget(window);
+    window->show();
+    return window;
+}
+
+QWidget *MainWindow::currentDockedWindow() const
+{
+    QWidget *current = m_stack->currentWidget();
+    return current && !current->isHidden() ? current : nullptr;
+}
+
+bool MainWindow::runRegistered(const QString &name)
+{
+    const WindowRegistry::Runner *run = m_registry.runner(name);
+    if (!run)
+        return false;
+    (*run)(this);
+    return true;
+}
+
+void MainWindow::openEntry(int index)
+{
+    if (index < 0 || index >= entryCount)
+        return;
+    if (index == systemEntry) {
+        m_systemFrame->setVisible(!m_systemFrame->isVisible());
+        return;
+    }
+    const Entry &entry = entries[index];
+    if (!permitted(text(entry.permission)))
+        return;
+    setan(index);
+    if (!dock(QLatin1String(entry.window)))
+        m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+}
+
+void MainWindow::openSettings()
+{
+    if (!permitted(QStringLiteral("系统设置")))
+        return;
+    if (!runRegistered(QStringLiteral("Tfrm_xtgl"))) {
+        m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+        return;
+    }
+    m_settings.loadcs();
+    refreshModeText();
+}
+
+void MainWindow::openUsers()
+{
+    if (!permitted(QStringLiteral("用户管理")))
+        return;
+    dock(QStringLiteral("Tfrm_showyfgl"));
+}
+
+void MainWindow::openDataManagement()
+{
+    if (!permitted(QStringLiteral("数据管理")))
+        return;
+    if (!m_registry.runner(QStringLiteral("Tfrmdbgl"))) {
+        m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+        return;
+    }
+    Tfrm_sfyz check(m_session, m_messages, this);
+    if (check.exec() != QDialog::Accepted)
+        return;
+    runRegistered(QStringLiteral("Tfrmdbgl"));
+}
+
+void MainWindow::openBasicData()
+{
+    if (!permitted(QStringLiteral("基础资料")))
+        return;
+    if (!dock(QStringLiteral("Tfrm_showxtcs")))
+        m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+}
+
+void MainWindow::toggleNavigation()
+{
+    const bool show = !m_frameBar->isVisible();
+    m_frameBar->setVisible(show);
+    const QString glyph = m_settings.home().file(show ? QStringLiteral("image/left.bmp")
+                                                      : QStringLiteral("image/right.bmp"));
+    if (QFileInfo::exists(glyph)) {
+        m_splitter->setIcon(QIcon(glyph));
+        m_splitter->setText(QString());
+    } else {
+        m_splitter->setIcon(QIcon());
+        m_splitter->setText(show ? QStringLiteral("‹") : QStringLiteral("›"));
+    }
+}
+
+void MainWindow::showAbout()
+{
+    Tfrm_about about(softtitle(), m_settings.dwmc(), m_settings.home().file(QStringLiteral("image/logo.jpg")),
+                     [this] {
+                         if (!runRegistered(QStringLiteral("Tfrm_upgrade")))
+                             m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+                     },
+                     this);
+    about.exec();
+}
+
+void MainWindow::changePassword()
+{
+    Tfrm_editmm window(m_users, m_session, m_messages, this);
+    window.exec();
+}
+
+void MainWindow::lockSystem()
+{
+    if (!m_lock) {
+        m_lock = new Tfrm_lock(m_session, m_messages);
+        m_lock->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_lock, &Tfrm_lock::unlocked, this, [this] {
+            show();
+            activateWindow();
+        });
+        connect(m_lock, &Tfrm_lock::exitRequested, this, [this] {
+            if (!confirmExit())
+                return;
+            m_exiting = true;
+            shutdown();
+            m_lock->hide();
+            emit exited();
+            close();
+        });
+    }
+    m_lock->show();
+    m_lock->raise();
+    hide();
+}
+
+void MainWindow::show_srye()
+{
+    const int count = BirthdayNotice::tomorrowCount(m_db, m_clock.today());
+    if (count > 0)
+        m_messages.info(this, BirthdayNotice::text(count));
+}
+
+void MainWindow::firstShow()
+{
+    show_srye();
+    // Entry 0 opens as if clicked; before the fee window is installed it stays quietly empty.
+    if (m_registry.docked(QStringLiteral("Tfrm_showsf")))
+        openEntry(0);
+    setWindowTitle(softtitle());
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstShown) {
+        m_firstShown = true;
+        QTimer::singleShot(0, this, &MainWindow::firstShow);
+    }
+}
+
+bool MainWindow::confirmExit()
+{
+    return m_messages.ask(this, QStringLiteral("询问"), QStringLiteral("确定要退出系统吗？"), MessageService::Button::No)
+           == MessageService::Button::Yes;
+}
+
+void MainWindow::shutdown()
+{
+    m_timer1.stop();
+    const bool autbak = m_settings.bakdb_autbak();
+    const QString folder = QDir(m_settings.home().folder()).filePath(m_settings.bakdb_bakpath());
+    const QString file = m_db.fileName();
+    try {
+        m_db.close();
+        if (!autbak)
+            return;
+        DatabaseFiles::CompactDatabase(file);
+        // The backup reads a consistent snapshot through a connection of its own.
+        m_db.open(file);
+        DatabaseFiles::Fileback(m_db, folder, m_clock.now());
+        m_db.close();
+    } catch (const std::exception &) {
+        // The program ends anyway; a failed compaction or backup leaves the database as it was.
+    }
+}
+
+void MainWindow::exitSystem()
+{
+    if (!confirmExit())
+        return;
+    m_exiting = true;
+    shutdown();
+    emit exited();
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_exiting) {
+        event->accept();
+        return;
+    }
+    if (!confirmExit()) {
+        event->ignore();
+        return;
+    }
+    m_endtime = m_clock.now();
+    m_exiting = true;
+    shutdown();
+    emit exited();
+    event->accept();
+}
+
+Tfrm_lock *MainWindow::lockWindow() const
+{
+    return m_lock.data();
+}

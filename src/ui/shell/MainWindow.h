@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+class Banner;
+class Clock;
+class Database;
+class FileDialogService;
+class MessageService;
+class QLabel;
+class QStackedLayout;
+class QToolButton;
+class Session;
+class Settings;
+class Tfrm_lock;
+class UserStore;
+class WindowRegistry;
+
+// The main window: banner and toolbar, the navigation bar on the left, the right-hand pane `pright`
+// into which the function windows are docked, and the status bar.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static QString softtitle();
+
+    MainWindow(Database &db, Settings &settings, Session &session, UserStore &users, MessageService &messages,
+               FileDialogService &files, const Clock &clock, WindowRegistry &registry, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens navigation entry `index` (0..8) as a click does.
+    void openEntry(int index);
+    // The four buttons of the system-management frame.
+    void openSettings();
+    void openUsers();
+    void openDataManagement();
+    void openBasicData();
+    // Toolbar.
+    void exitSystem();
+    void showAbout();
+    void lockSystem();
+    void changePassword();
+    void toggleNavigation();
+
+    // Highlights entry `index` and gives every other entry the plain look.
+    void setan(int index);
+    int activeEntry() const { return m_active; }
+    // Writes `text` into status panel `index` (0..4).
+    void set_ztlxx(const QString &text, int index);
+    QString statusText(int index) const;
+    // The birthday notice; also run by the child register after a child was added.
+    void show_srye();
+
+    // Docks the window registered as `name` into `pright`: created once, shown again later.
+    // Returns the window, or nothing when it is not installed.
+    QWidget *dock(const QString &name);
+    QWidget *dockedWindow(const QString &name) const { return m_docked.value(name); }
+    QWidget *pright() const { return m_pright; }
+    QWidget *currentDockedWindow() const;
+    Tfrm_lock *lockWindow() const;
+
+    // Runs once when the window is first shown: birthday notice, entry 0, caption.
+    void firstShow();
+
+signals:
+    // The user confirmed the exit and the closing steps have run; the program ends.
+    void exited();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildBanner();
+    void buildNavigation(QWidget *parent);
+    void buildStatusBar();
+    bool permitted(const QString &permission);
+    bool runRegistered(const QString &name);
+    void refreshModeText();
+    // Asks "确定要退出系统吗？"; true on Yes.
+    bool confirmExit();
+    // Closes the connection and, when set, compacts and backs up the database. Failures are ignored.
+    void shutdown();
+    void updateClock();
+
+    Database &m_db;
+    Settings &m_settings;
+    Session &m_session;
+    UserStore &m_users;
+    MessageService &m_messages;
+    FileDialogService &m_files;
+    const Clock &m_clock;
+    WindowRegistry &m_registry;
+
+    QDateTime m_startime;
+    QDateTime m_endtime;
+    Banner *m_banner = nullptr;
+    QWidget *m_frameBar = nullptr;
+    QWidget *m_systemFrame = nullptr;
+    QToolButton *m_splitter = nullptr;
+    QWidget *m_pright = nullptr;
+    QStackedLayout *m_stack = nullptr;
+    QList<QToolButton *> m_entries;
+    QList<QLabel *> m_panels;
+    QHash<QString, QWidget *> m_docked;
+    QPointer<Tfrm_lock> m_lock;
+    QTimer m_timer1;
+    int m_active = -1;
+    bool m_firstShown = false;
+    bool m_exiting = false;
+};

@@ -1,0 +1,355 @@
+#include "core/TestHome.h"
+#include "core/platform/Clock.h"
+#include "core/platform/DatabaseFiles.h"
+#include "core/platform/PasswordHash.h"
+#include "core/shell/Session.h"
+#include "core/shell/Settings.h"
+#include "core/shell/UserStore.h"
+#include "ui/RecordingFileDialogService.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Startup.h"
+#include "ui/shell/Tfrm_lock.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A stand-in for a window of another subsystem.
+class FakeWindow : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int refreshed = 0;
+};
+
+// A logged-in main window over a temporary home, with the recording services.
+struct Desk
+{
+    TestHome home;
+    FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3))};
+    Settings settings{home.home()};
+    UserStore users{home.db()};
+    Session session;
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    WindowRegistry registry;
+    int created = 0;
+    std::unique_ptr<MainWindow> window;
+
+    explicit Desk(const QStringList &flags = {}, bool superUser = false)
+    {
+        users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), clock);
+        QString columns;
+        for (const QString &flag : flags)
+            columns += QStringLiteral(", ") + flag;
+        home.db().executesql(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt") + columns
+                                 + QStringLiteral(") VALUES ('clerk', 'pw', '收费员', '普通用户', '启用'")
+                                 + QStringLiteral(", 1").repeated(flags.size()) + u')');
+        const UserStore::LoginResult login = superUser ? users.login(QStringLiteral("boss"), QStringLiteral("s"))
+                                                       : users.login(QStringLiteral("clerk"), QStringLiteral("pw"));
+        session.yfm = login.user.yfm;
+        session.yflb = login.user.yflb;
+        session.yfjs = login.user.yfjs;
+        session.yfqx = login.permissions;
+        session.setVerifier(login.verifier);
+        registry.addDocked(
+            QStringLiteral("Tfrm_showsf"),
+            [this](QWidget *pane) {
+                ++created;
+                return new FakeWindow(pane);
+            },
+            [](QWidget *window) { ++static_cast<FakeWindow *>(window)->refreshed; });
+        registry.addDocked(QStringLiteral("Tfrm_showsr"), [this](QWidget *pane) {
+            ++created;
+            return new FakeWindow(pane);
+        });
+    }
+
+    MainWindow &open()
+    {
+        window = std::make_unique<MainWindow>(home.db(), settings, session, users, messages, files, clock, registry);
+        return *window;
+    }
+
+    QToolButton *button(const QString &name) { return window->findChild<QToolButton *>(name); }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void permissionsGuardTheEntries()
+    {
+        Desk desk({QStringLiteral("sfgl")});
+        QCOMPARE(desk.session.yfqx, QStringList{QStringLiteral("收费管理")});
+        MainWindow &window = desk.open();
+        window.openEntry(0);
+        QCOMPARE(window.activeEntry(), 0);
+        QVERIFY(desk.messages.messages().isEmpty());
+
+        for (int entry : {1, 4, 5, 6}) {
+            desk.messages.clear();
+            window.openEntry(entry);
+            QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("你无权操作！")});
+            QCOMPARE(desk.messages.last().caption, QStringLiteral("操作提示"));
+            QCOMPARE(window.activeEntry(), 0); // the highlight does not move
+        }
+        for (void (MainWindow::*action)() : {&MainWindow::openSettings, &MainWindow::openUsers,
+                                             &MainWindow::openDataManagement, &MainWindow::openBasicData}) {
+            desk.messages.clear();
+            (window.*action)();
+            QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("你无权操作！")});
+        }
+        QCOMPARE(window.dockedWindow(QStringLiteral("Tfrm_showyfgl")), nullptr);
+    }
+
+    void entriesDockOneInstanceEach()
+    {
+        Desk desk({}, true);
+        MainWindow &window = desk.open();
+        window.openEntry(0);
+        QWidget *fees = window.dockedWindow(QStringLiteral("Tfrm_showsf"));
+        QVERIFY(fees);
+        QCOMPARE(fees->parentWidget(), window.pright());
+        QVERIFY(!fees->isWindow());
+        window.openEntry(2);
+        QCOMPARE(window.activeEntry(), 2);
+        QCOMPARE(window.currentDockedWindow(), window.dockedWindow(QStringLiteral("Tfrm_showsr")));
+        window.openEntry(0);
+        window.openEntry(0);
+        QCOMPARE(window.dockedWindow(QStringLiteral("Tfrm_showsf")), fees);
+        QCOMPARE(window.currentDockedWindow(), fees);
+        QCOMPARE(desk.created, 2);
+        QCOMPARE(static_cast<FakeWindow *>(fees)->refreshed, 2); // entry 0 refreshes when shown again
+
+        // Entries whose windows are not installed yet say so.
+        window.openEntry(7);
+        QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("该功能尚未安装。")});
+        QCOMPARE(window.activeEntry(), 7);
+    }
+
+    void navigationBarLayout()
+    {
+        Desk desk({}, true);
+        MainWindow &window = desk.open();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList captions;
+        for (int i = 0; i < 9; ++i) {
+            QToolButton *entry = desk.button(QStringLiteral("sFrameBar1_%1").arg(i));
+            QVERIFY(entry);
+            if (entry->isVisible())
+                captions << entry->text();
+        }
+        QCOMPARE(captions, (QStringList{QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("生日提醒"),
+                                        QStringLiteral("物品管理"), QStringLiteral("全园信息"), QStringLiteral("综合统计"),
+                                        QStringLiteral("车辆管理"), QStringLiteral("系统管理")}));
+        QWidget *frame = window.findChild<QWidget *>(QStringLiteral("TFrame_xtgl"));
+        QVERIFY(!frame->isVisible());
+        window.openEntry(8);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(desk.button(QStringLiteral("settingsButton"))->height(), 41);
+
+        // The super user's list shows everyone and reports the count in panel 3.
+        desk.button(QStringLiteral("usersButton"))->click();
+        auto *list = window.dockedWindow(QStringLiteral("Tfrm_showyfgl"));
+        QVERIFY(list);
+        QCOMPARE(list->findChild<QTableWidget *>()->rowCount(), 2);
+        QCOMPARE(window.statusText(3), QStringLiteral("2条用户信息。"));
+        desk.button(QStringLiteral("usersToolButton"))->click();
+        QCOMPARE(window.dockedWindow(QStringLiteral("Tfrm_showyfgl")), list);
+
+        // The splitter hides and shows the navigation bar.
+        QWidget *bar = window.findChild<QWidget *>(QStringLiteral("sFrameBar1"));
+        desk.button(QStringLiteral("sSplitter1"))->click();
+        QVERIFY(!bar->isVisible());
+        desk.button(QStringLiteral("sSplitter1"))->click();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(desk.button(QStringLiteral("sSplitter1"))->toolTip(),
+                 QStringLiteral("单击鼠标左键显示或隐藏左边菜单栏"));
+    }
+
+    void statusPanels()
+    {
+        Desk desk({QStringLiteral("sfgl")});
+        desk.settings.ini().writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), false);
+        MainWindow &window = desk.open();
+        QCOMPARE(window.statusText(0), MainWindow::softtitle());
+        QCOMPARE(window.statusText(1), QStringLiteral("用户名【clerk】用户类别【普通用户】用户角色【收费员】"));
+        QCOMPARE(window.statusText(2), QStringLiteral("2024年03月05日 09时07分03秒"));
+        QCOMPARE(window.statusText(3), QStringLiteral("收费模式【正常收费】  考勤模式【缺勤】"));
+        QCOMPARE(window.statusText(4), QStringLiteral("就绪"));
+        window.set_ztlxx(QStringLiteral("12条记录"), 3);
+        QCOMPARE(window.statusText(3), QStringLiteral("12条记录"));
+    }
+
+    void firstShow_data()
+    {
+        QTest::addColumn<int>("births");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("no birthday tomorrow") << 0 << QStringList();
+        QTest::newRow("three tomorrow") << 3 << QStringList{QStringLiteral("注意：明天有3个月幼儿过生日。")};
+    }
+    void firstShow()
+    {
+        QFETCH(int, births);
+        QFETCH(QStringList, messages);
+        Desk desk({QStringLiteral("sfgl")});
+        for (int i = 0; i < births; ++i)
+            desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES (?, '幼儿', '2020-03-06')"),
+                                      {QString::number(i)});
+        desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('x', '幼儿', '2020-03-05')"));
+        MainWindow &window = desk.open();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tevanu幼儿园收费管理软件"));
+        window.show();
+        QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+        QCOMPARE(desk.messages.texts(), messages);
+        if (!messages.isEmpty())
+            QCOMPARE(desk.messages.last().caption, QStringLiteral("信息提示"));
+        // Entry 0 is opened as if clicked.
+        QCOMPARE(window.activeEntry(), 0);
+        QVERIFY(window.dockedWindow(QStringLiteral("Tfrm_showsf")));
+    }
+
+    void firstShowWithoutFeePermission()
+    {
+        Desk desk({QStringLiteral("yegl")});
+        MainWindow &window = desk.open();
+        window.show();
+        QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+        QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("你无权操作！")});
+        QCOMPARE(window.currentDockedWindow(), nullptr);
+    }
+
+    void exit_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<bool>("autbak");
+        QTest::newRow("button, no backup") << false << false;
+        QTest::newRow("button, automatic backup") << false << true;
+        QTest::newRow("close box, automatic backup") << true << true;
+    }
+    void exit()
+    {
+        QFETCH(bool, closeBox);
+        QFETCH(bool, autbak);
+        Desk desk({}, true);
+        const QString backups = desk.home.home().file(QStringLiteral("backups"));
+        desk.settings.ini().writeBool(QStringLiteral("bakdb"), QStringLiteral("autbak"), autbak);
+        desk.settings.ini().writeString(QStringLiteral("bakdb"), QStringLiteral("bakpath"), backups);
+        MainWindow &window = desk.open();
+        window.show();
+        QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+        QSignalSpy exited(&window, &MainWindow::exited);
+        auto leave = [&] {
+            if (closeBox)
+                window.close();
+            else
+                desk.button(QStringLiteral("exitButton"))->click();
+        };
+
+        leave(); // No is the default answer
+        QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("确定要退出系统吗？")});
+        QCOMPARE(desk.messages.last().caption, QStringLiteral("询问"));
+        QCOMPARE(desk.messages.last().defaultButton, MessageService::Button::No);
+        QVERIFY(window.isVisible());
+        QVERIFY(desk.home.db().isOpen());
+        QCOMPARE(exited.count(), 0);
+
+        desk.messages.scriptAnswer(MessageService::Button::Yes);
+        leave();
+        QCOMPARE(exited.count(), 1);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!desk.home.db().isOpen());
+        const QStringList files = QDir(backups).entryList({QStringLiteral("*.bak")}, QDir::Files);
+        QCOMPARE(files, autbak ? QStringList{DatabaseFiles::backupStamp(desk.clock.now()) + QStringLiteral(".bak")} : QStringList());
+    }
+
+    void lockAndUnlock()
+    {
+        Desk desk({QStringLiteral("sfgl")});
+        MainWindow &window = desk.open();
+        window.show();
+        QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+        desk.button(QStringLiteral("lockButton"))->click();
+        QVERIFY(!window.isVisible());
+        Tfrm_lock *lock = window.lockWindow();
+        QVERIFY(lock && lock->isVisible());
+        // "关闭" asks the exit question; No leaves the lock up.
+        lock->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+        QCOMPARE(desk.messages.last().text, QStringLiteral("确定要退出系统吗？"));
+        QVERIFY(lock->isVisible());
+        lock->findChild<QLineEdit *>(QStringLiteral("mm"))->setText(QStringLiteral("pw"));
+        lock->unlock();
+        QVERIFY(window.isVisible());
+    }
+
+    void secondInstanceIsRefused()
+    {
+        TestHome home;
+        RecordingMessageService messages;
+        Startup first(home.home(), messages);
+        QVERIFY(first.claimInstance());
+        Startup second(home.home(), messages);
+        QVERIFY(!second.claimInstance());
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("软件已运行了，请不要重复打开软件。")});
+        QCOMPARE(messages.last().caption, QStringLiteral("提示"));
+    }
+
+    void lockOfAKilledRunDoesNotBlock()
+    {
+        const QString program = QStringLiteral(TEVANU_BINARY_DIR "/src/tevanu");
+        if (!QFileInfo::exists(program))
+            QSKIP("the program is not built");
+        TestHome home;
+        QProcess running;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        running.setProcessEnvironment(environment);
+        running.start(program, {QStringLiteral("--home"), home.folder()});
+        QVERIFY(running.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Startup::lockFile(home.home())), 20000);
+
+        RecordingMessageService messages;
+        {
+            Startup whileRunning(home.home(), messages);
+            QVERIFY(!whileRunning.claimInstance());
+        }
+        running.kill();
+        QVERIFY(running.waitForFinished());
+        QVERIFY(QFileInfo::exists(Startup::lockFile(home.home()))); // left behind by the killed run
+        Startup next(home.home(), messages);
+        QVERIFY(next.claimInstance());
+        QCOMPARE(messages.messages().size(), 1);
+    }
+
+    void databaseThatCannotBeOpened()
+    {
+        TestHome home(false);
+        home.db().close();
+        QFile::remove(home.home().databaseFile());
+        QDir().mkpath(home.home().databaseFile()); // a folder where the file should be
+        RecordingMessageService messages;
+        Startup startup(home.home(), messages);
+        QVERIFY(!startup.openDatabase());
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("打开文件失败！")});
+        QCOMPARE(messages.last().caption, QStringLiteral("错误"));
+        QCOMPARE(messages.last().icon, MessageService::Icon::Critical);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
