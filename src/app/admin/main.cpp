@@ -4,7 +4,7 @@
 #include "core/platform/Database.h"
 #include "core/shell/Schema.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMap>
 
 #include <cstdio>
@@ -73,7 +73,17 @@ void printUsage(QTextStream &stream)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Fonts (PDF receipts) need a GUI application; the tool never opens a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session's runtime folder Qt falls back to a private one in /tmp by itself; its warning about
+    // that would only clutter the tool's error output.
+    static const QtMessageHandler previousHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &where, const QString &text) {
+        if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+            previousHandler(type, where, text);
+    });
+    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);

@@ -1,0 +1,240 @@
+#include "core/fees/ReceiptPrinter.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/platform/ReportLayout.h"
+#include "core/platform/ReportTemplate.h"
+#include "core/shell/GbkText.h"
+#include "core/shell/RmbText.h"
+#include "core/shell/Settings.h"
+
+#include <QFile>
+#include <QImage>
+#include <QSqlRecord>
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+// The stored payment and its child, as the receipt shows them.
+struct ReceiptData
+{
+    QString lsh;
+    Money jfje; // amount due
+    Money ssje; // amount received
+    QString jfy;
+    QString jfm;
+    QString xh;
+    QString xm;
+    QString bj;
+    QString attendance; // the child's figure of the month before the paid month
+};
+
+namespace {
+
+const QString Caption = QStringLiteral("错误");
+
+Money moneyOf(const QSqlRecord &record, const QString &field)
+{
+    return Money::fromUnits(record.value(field).toLongLong());
+}
+
+// The attendance column of the month before the paid month: January reads December's "a12".
+// Only "a1".."a12" can come out, so the name is safe to put into SQL.
+QString previousMonthColumn(const QString &jfm)
+{
+    bool ok = false;
+    const int month = jfm.trimmed().toInt(&ok);
+    if (!ok || month < 1 || month > 12)
+        return {};
+    return QStringLiteral("a%1").arg(month == 1 ? 12 : month - 1);
+}
+
+QString yuan(Money amount)
+{
+    return amount.toString() + u'元';
+}
+
+QString capitals(Money amount)
+{
+    try {
+        return ToBigRMB(amount);
+    } catch (const std::exception &) {
+        // No capitals for an amount a receipt cannot carry; the figures stay on the receipt.
+        return amount.toString();
+    }
+}
+
+} // namespace
+
+ReceiptPrinter::ReceiptPrinter(Database &db, const Settings &settings, const Clock &clock)
+    : m_db(db), m_settings(settings), m_clock(clock)
+{
+}
+
+QString ReceiptPrinter::templateFile(bool ticket, int paper)
+{
+    static const char *const tickets[] = {"prt/xp58.fr3", "prt/xp76.fr3"};
+    static const char *const sheets[] = {"prt/xphx-190-93.fr3", "prt/xphx-190-140.fr3", "prt/xphx-241-140.fr3",
+                                         "prt/xphx-241-93.fr3", "prt/xphx-210-297.fr3"};
+    if (ticket)
+        return paper >= 0 && paper < int(std::size(tickets)) ? QLatin1String(tickets[paper]) : QString();
+    return paper >= 0 && paper < int(std::size(sheets)) ? QLatin1String(sheets[paper]) : QString();
+}
+
+Money ReceiptPrinter::getprintwzzje(const QString &wz)
+{
+    const QVariant sum = m_db.scalar(QStringLiteral("select sum(sfje) as zje from printxp where wz=?"), {wz});
+    return Money::fromUnits(sum.isNull() ? 0 : sum.toLongLong());
+}
+
+std::optional<QString> ReceiptPrinter::notice() const
+{
+    QFile file(m_settings.home().file(QStringLiteral("msg.dat")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    // Written by this program as UTF-8; a notice carried over from an older installation is GBK.
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = GbkText::decode(bytes).value_or(QString());
+    return text.trimmed();
+}
+
+ReceiptPrint ReceiptPrinter::printxb(const QString &lsh)
+{
+    ReceiptPrint result;
+    result.printerName = m_settings.printname().trimmed();
+    const bool ticket = m_settings.print_fx();
+    const int paper = m_settings.print_w();
+    const int printGroups = m_settings.print_zs();
+
+    {
+        // The work table holds the lines of the receipt being printed with the print group of their item;
+        // lines whose item no longer exists are not printed.
+        Transaction unit(m_db);
+        m_db.executesql(QStringLiteral("delete from printxp"));
+        m_db.executesql(QStringLiteral("INSERT INTO printxp (jfxm,sfje,wz) SELECT jflsb.jfxm, jflsb.jfje, sfxm.printwz "
+                                       "FROM jflsb INNER JOIN sfxm ON jflsb.sfbm=sfxm.sfbm where jflsb.lsh=? "
+                                       "ORDER BY jflsb.ID"),
+                        {lsh});
+        unit.commit();
+    }
+
+    const std::optional<QSqlRecord> payment = m_db.selectOne(QStringLiteral("select * from jfjl where lsh=?"), {lsh});
+    if (!payment) {
+        result.error = QStringLiteral("没有找到单号为%1的缴费记录，无法打印。").arg(lsh);
+        result.errorCaption = Caption;
+        return result;
+    }
+    ReceiptData data;
+    data.lsh = lsh;
+    data.jfje = moneyOf(*payment, QStringLiteral("jfje"));
+    data.ssje = moneyOf(*payment, QStringLiteral("ssje"));
+    data.jfy = payment->value(QStringLiteral("jfy")).toString();
+    data.jfm = payment->value(QStringLiteral("jfm")).toString();
+    data.xh = payment->value(QStringLiteral("xh")).toString();
+    if (const std::optional<QSqlRecord> child =
+            m_db.selectOne(QStringLiteral("select * from yeda where xh=?"), {data.xh})) {
+        data.xm = child->value(QStringLiteral("xm")).toString();
+        data.bj = child->value(QStringLiteral("bj")).toString();
+        const QString column = previousMonthColumn(data.jfm);
+        if (!column.isEmpty())
+            data.attendance = child->value(column).toString();
+    }
+
+    for (int group = 1; group <= printGroups; ++group) {
+        const QString wz = QString::number(group);
+        const QList<QSqlRecord> lines =
+            m_db.select(QStringLiteral("select * from printxp where wz=? order by ID"), {wz});
+        if (lines.isEmpty())
+            continue;
+
+        const QString relative = templateFile(ticket, paper);
+        if (relative.isEmpty()) {
+            result.error = templateMissingMessage();
+            result.errorCaption = Caption;
+            return result;
+        }
+        const QString file = m_settings.home().file(relative);
+        ReportTemplate report;
+        try {
+            report = ReportTemplate::load(file);
+        } catch (const ReportError &error) {
+            result.error = error.text() + QStringLiteral("\n打印任务已取消。");
+            result.errorCaption = Caption;
+            return result;
+        }
+
+        ReportDataSet frxdb({QStringLiteral("jfxm"), QStringLiteral("sfje")});
+        QStringList lineTexts;
+        for (const QSqlRecord &line : lines) {
+            const QString item = line.value(QStringLiteral("jfxm")).toString();
+            const Money amount = moneyOf(line, QStringLiteral("sfje"));
+            frxdb.addRow({item, amount.toString()});
+            lineTexts.append(item.trimmed() + u':' + yuan(amount) + QStringLiteral("\r\n"));
+        }
+        report.bindDataSet(QStringLiteral("frxdb"), frxdb);
+
+        const Money groupTotal = getprintwzzje(wz);
+        if (ticket)
+            fillTicket(report, data, printGroups, groupTotal);
+        else
+            fillSheet(report, data, printGroups, groupTotal, lineTexts);
+        result.receipts.append(ReportLayout::prepare(report));
+    }
+    return result;
+}
+
+void ReceiptPrinter::fillTicket(ReportTemplate &report, const ReceiptData &data, int printGroups,
+                                Money groupTotal) const
+{
+    const QImage logo(m_settings.home().file(QStringLiteral("image/logo.jpg")));
+    if (!logo.isNull())
+        report.setPicture(QStringLiteral("picture1"), logo);
+    report.setText(QStringLiteral("dwmc"), m_settings.dwmc());
+    report.setText(QStringLiteral("tel"), QStringLiteral("电话：") + m_settings.dwlxdh());
+    const QString attendanceLabel = m_settings.kqlb() ? QStringLiteral(" 考勤:") : QStringLiteral(" 缺勤:");
+    report.setText(QStringLiteral("yemc"), QStringLiteral("姓名:") + data.xm + attendanceLabel + data.attendance +
+                                               QStringLiteral("天\r班级:") + data.bj + QStringLiteral("\r学号:") + data.xh);
+    const bool perGroup = printGroups > 1;
+    report.setText(QStringLiteral("ssje"), yuan(perGroup ? groupTotal : data.ssje));
+    report.setText(QStringLiteral("zje"), yuan(perGroup ? groupTotal : data.jfje));
+    report.setText(QStringLiteral("dysj"), m_clock.now().toString(QStringLiteral("yyyy-M-d hh:m:ss")));
+    report.setText(QStringLiteral("jfyf"), data.jfy + u'-' + data.jfm);
+    report.setText(QStringLiteral("zl"), yuan(data.jfje));
+    report.setText(QStringLiteral("xph"), data.lsh);
+    report.setText(QStringLiteral("gg"), QStringLiteral("    "));
+    if (const std::optional<QString> tz = notice())
+        report.setText(QStringLiteral("tz"), *tz);
+}
+
+void ReceiptPrinter::fillSheet(ReportTemplate &report, const ReceiptData &data, int printGroups, Money groupTotal,
+                               const QStringList &lines) const
+{
+    const bool perGroup = printGroups > 1;
+    report.setText(QStringLiteral("memo2"), m_settings.dwmc());
+    report.setText(QStringLiteral("memo5"), data.xm);
+    if (!m_settings.kqlb())
+        report.setText(QStringLiteral("kq"), QStringLiteral("缺勤"));
+    report.setText(QStringLiteral("memo8"), data.attendance + u'天');
+    report.setText(QStringLiteral("jfyf"), data.jfy + u'年' + data.jfm + u'月');
+    report.setText(QStringLiteral("memo11"), QStringLiteral("大写:") + capitals(perGroup ? groupTotal : data.ssje));
+    report.setText(QStringLiteral("memo12"), yuan(perGroup ? groupTotal : data.ssje));
+    report.setText(QStringLiteral("memo14"), yuan(perGroup ? groupTotal : data.jfje));
+    report.setText(QStringLiteral("memo9"), data.bj);
+    report.setText(QStringLiteral("Memo17"), QStringLiteral("单位盖章:") + m_settings.dwmc());
+    // Three lines to a column: 1-3, 4-6, the rest.
+    report.setText(QStringLiteral("memo1"), lines.mid(0, 3).join(QString()));
+    report.setText(QStringLiteral("memo15"), lines.mid(3, 3).join(QString()));
+    report.setText(QStringLiteral("memo16"), lines.mid(6).join(QString()));
+    if (const std::optional<QString> tz = notice())
+        report.setText(QStringLiteral("tz"), *tz);
+    report.setText(QStringLiteral("memo13"), QStringLiteral("收款人:") + m_settings.skr());
+    const IniFile &ini = m_settings.ini();
+    report.setText(QStringLiteral("memo3"),
+                   QStringLiteral("地址:") + ini.readString(QStringLiteral("Registration"), QStringLiteral("address")));
+    report.setText(QStringLiteral("memo4"),
+                   QStringLiteral("电话:") + ini.readString(QStringLiteral("Registration"), QStringLiteral("tel")));
+    report.setText(QStringLiteral("memo6"), QStringLiteral("单号:") + data.lsh);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/platform/Money.h"
+#include "core/platform/PreparedReport.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Clock;
+class Database;
+class ReportTemplate;
+class Settings;
+struct ReceiptData;
+
+// What one print of a stored payment produced: the receipts to send to the printer, in order, or the message
+// that ended the print. Printing them is the caller's part, so a printer problem never touches the payment.
+struct ReceiptPrint
+{
+    QList<PreparedReport> receipts; // one per print group that has lines
+    QString printerName;            // _printname trimmed; empty: the default printer
+    QString error;                  // when set, show it with errorCaption; nothing more is printed
+    QString errorCaption;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Receipt printing (`printxb`): turns the stored payment `lsh` (its jfjl row and jflsb lines) into one
+// receipt per print group of the charge items, on the ticket or sheet template the settings choose.
+class ReceiptPrinter
+{
+public:
+    ReceiptPrinter(Database &db, const Settings &settings, const Clock &clock);
+
+    ReceiptPrint printxb(const QString &lsh);
+
+    // Sum of the line amounts of print group `wz` in the work table printxp (0 for an empty group).
+    Money getprintwzzje(const QString &wz);
+
+    // The template file for a family and paper index, relative to the home; empty outside the table.
+    static QString templateFile(bool ticket, int paper);
+
+    static QString templateMissingMessage() { return QStringLiteral("打印模板文件丢失，打印任务已取消有。"); }
+
+private:
+    void fillTicket(ReportTemplate &report, const ReceiptData &data, int printGroups, Money groupTotal) const;
+    void fillSheet(ReportTemplate &report, const ReceiptData &data, int printGroups, Money groupTotal,
+                   const QStringList &lines) const;
+    // The receipt notice msg.dat, trimmed; nullopt when there is none.
+    std::optional<QString> notice() const;
+
+    Database &m_db;
+    const Settings &m_settings;
+    const Clock &m_clock;
+};

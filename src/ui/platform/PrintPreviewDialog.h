@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/platform/PreparedReport.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class ReportPrinter;
+
+// The print preview window: caption "打印预览", buttons "上一页", "下一页", "打印", "关闭"; shown maximised;
+// "打印" prints through the printer's dialog and closes the window (accepted) when something was printed.
+class PrintPreviewDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    PrintPreviewDialog(QList<PreparedReport> reports, ReportPrinter &printer, QString printerName,
+                       QWidget *parent = nullptr);
+
+    int execMaximized();
+    int pageCount() const { return int(m_pages.size()); }
+    int currentPage() const { return m_current; } // from 0
+
+    void showPage(int page);
+
+private:
+    void printReports();
+
+    QList<PreparedReport> m_reports;
+    ReportPrinter &m_printer;
+    QString m_printerName;
+    QList<std::pair<qsizetype, qsizetype>> m_pages; // report, page within it
+    int m_current = 0;
+    QPushButton *m_previous = nullptr;
+    QPushButton *m_next = nullptr;
+    QLabel *m_pageNumber = nullptr;
+    QLabel *m_page = nullptr;
+    QScrollArea *m_scroll = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/platform/PreparedReport.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// Sends prepared reports to a printer. Behind an interface so windows can be tested without printers.
+// A printing problem is told to the user and reported as false; it never touches stored data.
+class ReportPrinter
+{
+public:
+    virtual ~ReportPrinter() = default;
+
+    // Straight to the printer named `printerName` (blank or unknown: the default printer), without a dialog.
+    // Each report is its own print job, so a strip printer cuts between receipts.
+    virtual bool print(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) = 0;
+    // Through the print dialog, `printerName` preselected; false when cancelled.
+    virtual bool printWithDialog(QWidget *parent, const QList<PreparedReport> &reports,
+                                 const QString &printerName) = 0;
+    // Through the preview window (caption "打印预览", maximised); true when printed from it.
+    virtual bool preview(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) = 0;
+};

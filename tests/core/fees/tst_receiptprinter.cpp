@@ -1,0 +1,346 @@
+#include "core/fees/ReceiptPrinter.h"
+#include "core/platform/Clock.h"
+#include "core/platform/ReportRenderer.h"
+#include "core/shell/Settings.h"
+
+#include "core/PdfText.h"
+#include "core/TestHome.h"
+
+#include <QFile>
+#include <QPdfWriter>
+#include <QtTest>
+
+namespace {
+
+const QString Lsh = QStringLiteral("20260100001");
+
+struct Item
+{
+    const char *code;
+    const char *name;
+    const char *group;
+    qint64 yuanTimesTen; // amount of the line, in tenths of a yuan
+};
+
+// Charge items with their print groups.
+const Item items[] = {
+    {"S01", "保育费", "1", 8000}, {"S02", "伙食费", "1", 2285}, {"S03", "校车费", "2", 1500}, {"S04", "兴趣班", "3", 600},
+};
+
+const Item &item(const QString &code)
+{
+    for (const Item &i : items)
+        if (code == QLatin1String(i.code))
+            return i;
+    qFatal("unknown item");
+}
+
+// A child, its charge items and one stored payment of `codes`, received 1100 yuan.
+void storePayment(Database &db, const QStringList &codes, const QString &jfm = QStringLiteral("1"))
+{
+    db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bj, a1, a2, a11, a12) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("20250001"), QStringLiteral("张小明"), QStringLiteral("大一班"), 18, 19, 17, 20});
+    for (const Item &i : items)
+        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, printwz) VALUES (?, ?, ?, ?)"),
+                      {QLatin1String(i.code), QString::fromUtf8(i.name), i.yuanTimesTen * 1000, QLatin1String(i.group)});
+    Money due;
+    for (const QString &code : codes) {
+        const Item &i = item(code);
+        const Money amount = Money::fromUnits(i.yuanTimesTen * 1000);
+        due += amount;
+        db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {Lsh, QString::fromUtf8(i.name), amount.units(), code, QStringLiteral("20250001"),
+                       QStringLiteral("2026"), jfm});
+    }
+    db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jfy, jfm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("20250001"), Lsh, due.units(), Money::fromYuan(1100).units(),
+                   QStringLiteral("2026-01-05 09:30:00"), QStringLiteral("2026"), jfm});
+}
+
+void configure(Settings &settings, bool ticket, int paper, int groups, bool kqfs = true)
+{
+    IniFile &ini = settings.ini();
+    ini.writeBool(QStringLiteral("print"), QStringLiteral("print_fx"), ticket);
+    ini.writeInteger(QStringLiteral("print"), QStringLiteral("print_w"), paper);
+    ini.writeInteger(QStringLiteral("print"), QStringLiteral("print_zs"), groups);
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"), QStringLiteral("阳光幼儿园"));
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("tel"), QStringLiteral("0571-88886666"));
+    ini.writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), kqfs);
+    QVERIFY(settings.save());
+    settings.loadcs();
+}
+
+// The receipts as a PDF, read back one string per page.
+QStringList printedPages(const ReceiptPrint &print, const QString &pdf)
+{
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(600);
+        if (!ReportRenderer::render(print.receipts, writer))
+            return {};
+    }
+    return pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+}
+
+// The printed line holding `label`, blanks squeezed.
+QString lineWith(const QString &page, const QString &label)
+{
+    for (const QString &line : page.split(u'\n'))
+        if (line.contains(label))
+            return line.simplified();
+    return {};
+}
+
+QString objectText(const PreparedReport &report, const QString &name)
+{
+    for (const PreparedPage &page : report.pages)
+        for (const PreparedItem &item : page.items)
+            if (item.name.compare(name, Qt::CaseInsensitive) == 0)
+                return item.text;
+    return {};
+}
+
+} // namespace
+
+class ReceiptPrinterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void printGroups_data();
+    void printGroups();
+    void attendanceOfPreviousMonth_data();
+    void attendanceOfPreviousMonth();
+    void paperOutsideTableCancelsPrint_data();
+    void paperOutsideTableCancelsPrint();
+    void eightLinesSplitThreeThreeTwo();
+    void unusableTemplateNamesFile_data();
+    void unusableTemplateNamesFile();
+    void unknownReceiptIsReported();
+    void adminToolWritesReceiptPdf();
+};
+
+void ReceiptPrinterTest::printGroups_data()
+{
+    QTest::addColumn<bool>("ticket");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<QStringList>("codes");
+    // Per printed receipt: lines that must be on it (squeezed), then texts that must not.
+    QTest::addColumn<QList<QStringList>>("present");
+    QTest::addColumn<QList<QStringList>>("absent");
+
+    QTest::newRow("one group, stored totals")
+        << true << 1 << QStringList{"S01", "S02"}
+        << QList<QStringList>{{"保育费 800", "伙食费 228.5", "总金额： 1028.5元", "实收： 1100元", "应收： 1028.5元",
+                               "小票号： 20260100001", "阳光幼儿园", "电话：0571-88886666"}}
+        << QList<QStringList>{{}};
+    QTest::newRow("two groups, group totals and capitals")
+        << false << 2 << QStringList{"S01", "S02", "S03"}
+        << QList<QStringList>{{"保育费:800元", "伙食费:228.5元", "大写:壹仟零贰拾捌元伍角", "单号:20260100001",
+                               "单位盖章:阳光幼儿园"},
+                              {"校车费:150元", "大写:壹佰伍拾元整"}}
+        << QList<QStringList>{{"校车费", "1100元"}, {"保育费", "伙食费", "1100元"}};
+    QTest::newRow("two groups on tickets")
+        << true << 2 << QStringList{"S01", "S02", "S03"}
+        << QList<QStringList>{{"总金额： 1028.5元", "实收： 1028.5元", "应收： 1178.5元"},
+                              {"校车费 150", "总金额： 150元", "实收： 150元", "应收： 1178.5元"}}
+        << QList<QStringList>{{"校车费"}, {"保育费"}};
+    QTest::newRow("one group leaves group 2 out, whole totals")
+        << true << 1 << QStringList{"S01", "S03"}
+        << QList<QStringList>{{"保育费 800", "总金额： 950元", "实收： 1100元"}} << QList<QStringList>{{"校车费"}};
+    QTest::newRow("empty group 2 prints nothing")
+        << true << 3 << QStringList{"S01", "S04"}
+        << QList<QStringList>{{"保育费 800", "总金额： 800元"}, {"兴趣班 60", "总金额： 60元"}}
+        << QList<QStringList>{{"兴趣班"}, {"保育费"}};
+}
+
+void ReceiptPrinterTest::printGroups()
+{
+    QFETCH(bool, ticket);
+    QFETCH(int, groups);
+    QFETCH(QStringList, codes);
+    QFETCH(QList<QStringList>, present);
+    QFETCH(QList<QStringList>, absent);
+
+    TestHome t;
+    // Lines of an earlier print must not survive in the work table.
+    t.db().executesql(QStringLiteral("INSERT INTO printxp (jfxm, sfje, wz) VALUES ('旧项目', 10000, '1')"));
+    storePayment(t.db(), codes);
+    Settings settings(t.home());
+    configure(settings, ticket, ticket ? 0 : 4, groups);
+    const FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 7, 3)));
+
+    ReceiptPrinter printer(t.db(), settings, clock);
+    const ReceiptPrint print = printer.printxb(Lsh);
+    QVERIFY2(print.ok(), qPrintable(print.error));
+    QCOMPARE(print.receipts.size(), present.size());
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from printxp")).toInt(), codes.size());
+
+    const QStringList pages = printedPages(print, t.home().file(QStringLiteral("receipt.pdf")));
+    QCOMPARE(pages.size(), present.size());
+    for (qsizetype r = 0; r < pages.size(); ++r) {
+        const QString page = pages.at(r).simplified();
+        for (const QString &text : present.at(r))
+            QVERIFY2(page.contains(text), qPrintable(QStringLiteral("receipt %1 lacks \"%2\":\n%3").arg(r + 1).arg(text, pages.at(r))));
+        for (const QString &text : absent.value(r))
+            QVERIFY2(!page.contains(text), qPrintable(QStringLiteral("receipt %1 shows \"%2\"").arg(r + 1).arg(text)));
+        QVERIFY(!page.contains(QStringLiteral("旧项目")));
+    }
+    if (ticket)
+        QCOMPARE(lineWith(pages.first(), QStringLiteral("打印日期")), QStringLiteral("打印日期： 2026-1-5 09:7:03"));
+}
+
+void ReceiptPrinterTest::attendanceOfPreviousMonth_data()
+{
+    QTest::addColumn<QString>("jfm");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("ticket");
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("January reads December") << "1" << true << "姓名:张小明 考勤:20天" << "20天";
+    QTest::newRow("March reads February") << "3" << true << "姓名:张小明 考勤:19天" << "19天";
+    QTest::newRow("absence mode") << "12" << false << "姓名:张小明 缺勤:17天" << "缺勤";
+}
+
+void ReceiptPrinterTest::attendanceOfPreviousMonth()
+{
+    QFETCH(QString, jfm);
+    QFETCH(bool, present);
+    QFETCH(QString, ticket);
+    QFETCH(QString, sheet);
+
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S01")}, jfm);
+    Settings settings(t.home());
+    const FixedClock clock(QDate(2026, 1, 5));
+    ReceiptPrinter printer(t.db(), settings, clock);
+
+    configure(settings, true, 1, 1, present);
+    ReceiptPrint print = printer.printxb(Lsh);
+    QCOMPARE(print.receipts.size(), 1);
+    const QStringList pages = printedPages(print, t.home().file(QStringLiteral("ticket.pdf")));
+    QCOMPARE(lineWith(pages.value(0), QStringLiteral("姓名")), ticket);
+    QCOMPARE(lineWith(pages.value(0), QStringLiteral("班级")), QStringLiteral("班级:大一班"));
+
+    configure(settings, false, 0, 1, present);
+    print = printer.printxb(Lsh);
+    QCOMPARE(print.receipts.size(), 1);
+    QVERIFY(printedPages(print, t.home().file(QStringLiteral("sheet.pdf"))).value(0).contains(sheet));
+    QCOMPARE(objectText(print.receipts.first(), QStringLiteral("jfyf")), QStringLiteral("2026年") + jfm + u'月');
+}
+
+void ReceiptPrinterTest::paperOutsideTableCancelsPrint_data()
+{
+    QTest::addColumn<bool>("ticket");
+    QTest::addColumn<int>("paper");
+    QTest::newRow("ticket 2") << true << 2;
+    QTest::newRow("sheet 5") << false << 5;
+    QTest::newRow("negative") << true << -1;
+}
+
+void ReceiptPrinterTest::paperOutsideTableCancelsPrint()
+{
+    QFETCH(bool, ticket);
+    QFETCH(int, paper);
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S01"), QStringLiteral("S03")});
+    Settings settings(t.home());
+    configure(settings, ticket, paper, 2);
+    const FixedClock clock(QDate(2026, 1, 5));
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+    QCOMPARE(print.error, QStringLiteral("打印模板文件丢失，打印任务已取消有。"));
+    QCOMPARE(print.errorCaption, QStringLiteral("错误"));
+    QVERIFY(print.receipts.isEmpty());
+    // The payment itself stays stored.
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from jflsb where lsh=?"), {Lsh}).toInt(), 2);
+}
+
+void ReceiptPrinterTest::eightLinesSplitThreeThreeTwo()
+{
+    TestHome t;
+    storePayment(t.db(), {});
+    for (int i = 1; i <= 8; ++i) {
+        const QString code = QStringLiteral("X%1").arg(i);
+        t.db().executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, printwz) VALUES (?, ?, '1')"),
+                          {code, QStringLiteral("项目%1").arg(i)});
+        t.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES (?, ?, ?, ?)"),
+                          {Lsh, QStringLiteral(" 项目%1 ").arg(i), Money::fromYuan(i * 10).units(), code});
+    }
+    Settings settings(t.home());
+    configure(settings, false, 0, 1);
+    const FixedClock clock(QDate(2026, 1, 5));
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+    QCOMPARE(print.receipts.size(), 1);
+    const PreparedReport &receipt = print.receipts.first();
+    QCOMPARE(objectText(receipt, QStringLiteral("memo1")), QStringLiteral("项目1:10元\r\n项目2:20元\r\n项目3:30元\r\n"));
+    QCOMPARE(objectText(receipt, QStringLiteral("memo15")), QStringLiteral("项目4:40元\r\n项目5:50元\r\n项目6:60元\r\n"));
+    QCOMPARE(objectText(receipt, QStringLiteral("memo16")), QStringLiteral("项目7:70元\r\n项目8:80元\r\n"));
+
+    const QString page = printedPages(print, t.home().file(QStringLiteral("sheet.pdf"))).value(0);
+    for (int i = 1; i <= 8; ++i)
+        QVERIFY2(page.contains(QStringLiteral("项目%1:%2元").arg(i).arg(i * 10)), qPrintable(page));
+}
+
+void ReceiptPrinterTest::unusableTemplateNamesFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("报表模板文件不存在：");
+    QTest::newRow("syntax error") << QByteArray("[page]\nwidth = 58\n[text dwmc\n")
+                                  << QStringLiteral("报表模板文件格式错误：");
+}
+
+void ReceiptPrinterTest::unusableTemplateNamesFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S01")});
+    const QString file = t.home().file(QStringLiteral("prt/xp76.fr3"));
+    QVERIFY(QFile::remove(file));
+    if (!content.isEmpty()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    Settings settings(t.home());
+    configure(settings, true, 1, 1);
+    const FixedClock clock(QDate(2026, 1, 5));
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+    QVERIFY(print.receipts.isEmpty());
+    QVERIFY2(print.error.startsWith(message + file), qPrintable(print.error));
+    QCOMPARE(print.errorCaption, QStringLiteral("错误"));
+}
+
+void ReceiptPrinterTest::unknownReceiptIsReported()
+{
+    TestHome t;
+    Settings settings(t.home());
+    const FixedClock clock(QDate(2026, 1, 5));
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(QStringLiteral("20260199999"));
+    QVERIFY(print.receipts.isEmpty());
+    QVERIFY(print.error.contains(QStringLiteral("20260199999")));
+}
+
+void ReceiptPrinterTest::adminToolWritesReceiptPdf()
+{
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S01"), QStringLiteral("S03")});
+    Settings settings(t.home());
+    configure(settings, true, 0, 2);
+    const QString pdf = t.home().file(QStringLiteral("reprint.pdf"));
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), err.constData());
+    const QStringList pages = pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages.at(0).contains(QStringLiteral("保育费")));
+    QVERIFY(pages.at(1).contains(QStringLiteral("校车费")));
+
+    configure(settings, true, 2, 1);
+    QVERIFY(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err) != 0);
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("打印模板文件丢失，打印任务已取消有。")));
+}
+
+QTEST_MAIN(ReceiptPrinterTest)
+#include "tst_receiptprinter.moc"

@@ -1,0 +1,159 @@
+#include "ui/platform/GridPrintPreview.h"
+#include "ui/platform/MessageService.h"
+#include "ui/platform/PrintPreviewDialog.h"
+#include "ui/platform/QtReportPrinter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Records what would have been printed and answers the print dialog from the test.
+class RecordingPrinter final : public ReportPrinter
+{
+public:
+    bool print(QWidget *, const QList<PreparedReport> &reports, const QString &) override
+    {
+        printed += reports;
+        return true;
+    }
+    bool printWithDialog(QWidget *, const QList<PreparedReport> &reports, const QString &) override
+    {
+        ++dialogs;
+        if (cancelDialog)
+            return false;
+        printed += reports;
+        return true;
+    }
+    bool preview(QWidget *, const QList<PreparedReport> &, const QString &) override { return false; }
+
+    QList<PreparedReport> printed;
+    int dialogs = 0;
+    bool cancelDialog = false;
+};
+
+class RecordingMessages final : public MessageService
+{
+public:
+    void inform(QWidget *, const QString &caption, const QString &text, Icon) override
+    {
+        shown.append(caption + u'|' + text);
+    }
+    Button ask(QWidget *, const QString &, const QString &, Button defaultButton, bool) override { return defaultButton; }
+    bool input(QWidget *, const QString &, const QString &, QString &, bool) override { return false; }
+
+    QStringList shown;
+};
+
+PreparedReport onePageReport()
+{
+    GridPrintData grid;
+    grid.headings = {QStringLiteral("a")};
+    grid.rows = {{QStringLiteral("1")}};
+    return GridReport::prepare(grid);
+}
+
+// Runs `check` on the preview window once it is open (it is modal).
+void whenPreviewOpens(const std::function<void(PrintPreviewDialog *)> &check)
+{
+    QTimer::singleShot(0, [check] {
+        auto *dialog = qobject_cast<PrintPreviewDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        check(dialog);
+    });
+}
+
+QPushButton *button(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QPushButton *>(QLatin1String(name));
+}
+
+} // namespace
+
+class PrintPreviewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gridPreviewPagesAndPrintsVisibleColumns();
+    void closingPrintsNothing();
+    void noPrinterIsToldAndNothingPrinted();
+};
+
+void PrintPreviewTest::gridPreviewPagesAndPrintsVisibleColumns()
+{
+    QTableWidget table(150, 3);
+    table.setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("内部"), QStringLiteral("姓名")});
+    for (int r = 0; r < 150; ++r) {
+        table.setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
+        table.setItem(r, 1, new QTableWidgetItem(QStringLiteral("隐藏值")));
+        table.setItem(r, 2, new QTableWidgetItem(QStringLiteral("幼儿%1").arg(r + 1)));
+    }
+    table.setColumnHidden(1, true);
+
+    RecordingPrinter printer;
+    GridPrintPreview previewgrid(printer);
+    int pages = 0;
+    whenPreviewOpens([&](PrintPreviewDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("打印预览"));
+        QCOMPARE(dialog->objectName(), QStringLiteral("previewgrid"));
+        QVERIFY(dialog->windowState() & Qt::WindowMaximized);
+        pages = dialog->pageCount();
+        QCOMPARE(button(dialog, "previousPage")->text(), QStringLiteral("上一页"));
+        QCOMPARE(button(dialog, "nextPage")->text(), QStringLiteral("下一页"));
+        QCOMPARE(button(dialog, "close")->text(), QStringLiteral("关闭"));
+        QVERIFY(!button(dialog, "previousPage")->isEnabled());
+        button(dialog, "nextPage")->click();
+        QCOMPARE(dialog->currentPage(), 1);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("pageNumber"))->text(),
+                 QStringLiteral("第 2 页 / 共 %1 页").arg(pages));
+        button(dialog, "previousPage")->click();
+        QCOMPARE(dialog->currentPage(), 0);
+        QCOMPARE(button(dialog, "print")->text(), QStringLiteral("打印"));
+        button(dialog, "print")->click();
+    });
+    QVERIFY(previewgrid.preview(nullptr, table, {QStringLiteral("阳光幼儿园 考勤表")}, 18));
+    QVERIFY(pages >= 3);
+    QCOMPARE(printer.dialogs, 1);
+    QCOMPARE(printer.printed.size(), 1);
+    const QString text = printer.printed.first().plainText();
+    QVERIFY(text.contains(QStringLiteral("阳光幼儿园 考勤表")));
+    QVERIFY(text.contains(QStringLiteral("幼儿150")));
+    QVERIFY(!text.contains(QStringLiteral("隐藏值")));
+    QCOMPARE(printer.printed.first().pages.size(), pages);
+    QVERIFY(!QApplication::activeModalWidget()); // closed after printing
+}
+
+void PrintPreviewTest::closingPrintsNothing()
+{
+    RecordingPrinter printer;
+    printer.cancelDialog = true;
+    whenPreviewOpens([](PrintPreviewDialog *dialog) {
+        button(dialog, "print")->click(); // the print dialog is cancelled: the preview stays
+        QVERIFY(dialog->isVisible());
+        button(dialog, "close")->click();
+    });
+    PrintPreviewDialog dialog({onePageReport()}, printer, QString());
+    QCOMPARE(dialog.execMaximized(), int(QDialog::Rejected));
+    QCOMPARE(printer.dialogs, 1);
+    QVERIFY(printer.printed.isEmpty());
+}
+
+void PrintPreviewTest::noPrinterIsToldAndNothingPrinted()
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        QSKIP("this machine has printers");
+    RecordingMessages messages;
+    QtReportPrinter printer(messages);
+    QVERIFY(!printer.print(nullptr, {onePageReport()}, QStringLiteral("POS-58")));
+    QVERIFY(!printer.printWithDialog(nullptr, {onePageReport()}, QString()));
+    QCOMPARE(messages.shown, QStringList(2, QStringLiteral("错误|未找到打印机")));
+}
+
+QTEST_MAIN(PrintPreviewTest)
+#include "tst_printpreview.moc"
