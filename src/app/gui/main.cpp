@@ -2,8 +2,10 @@
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
+#include "ui/children/ChildWindows.h"
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
+#include "ui/platform/QtReportPrinter.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/SuperUserDialog.h"
@@ -59,6 +61,8 @@ int main(int argc, char *argv[])
     WindowRegistry registry;
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
+    QtReportPrinter printer(messages);
+    installChildWindows(registry, window, startup.db(), settings, messages, files, printer, clock);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QApplication::setQuitOnLastWindowClosed(false);
     window.showMaximized();

@@ -2,6 +2,7 @@
 
 #include "core/platform/Database.h"
 #include "core/platform/Money.h"
+#include "core/shell/SerialNumbers.h"
 
 #include <QHash>
 #include <QSqlRecord>
@@ -138,15 +139,9 @@ bool ChildStore::remove(const QString &xh)
     return changes() == 1;
 }
 
-QString ChildStore::nextNumber(const QDate &today)
+QString ChildStore::nextNumber(const Clock &clock)
 {
-    const QString year = QString::number(today.year()).rightJustified(4, u'0');
-    // Only numbers of the form year + four digits take part; anything else typed into the column is ignored.
-    const QVariant last = m_db.scalar(QStringLiteral("SELECT max(xh) FROM yeda WHERE xh GLOB ?"),
-                                      {QString(year + QStringLiteral("[0-9][0-9][0-9][0-9]"))});
-    if (last.isNull())
-        return year + QStringLiteral("0001");
-    return QString::number(last.toString().toLongLong() + 1);
+    return getxh(m_db, clock);
 }
 
 std::optional<ChildRecord> ChildStore::find(const QString &xh)

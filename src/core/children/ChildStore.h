@@ -2,13 +2,13 @@
 
 #include "core/children/ChildRecord.h"
 
-#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+class Clock;
 class Database;
 
 // The child register `yeda`: the lists of current children, the tree of grades and classes, and the
@@ -65,9 +65,10 @@ public:
     // Marks the child as having left; true when exactly one row changed.
     bool remove(const QString &xh);
 
-    // The next child number of the year: the highest number of that year plus one, or year + "0001".
-    // Numbers of children who left count too, so a number is never given out twice.
-    QString nextNumber(const QDate &today);
+    // The next child number of the year (`getxh`): the highest number of that year plus one, or
+    // year + "0001". Numbers of children who left count too, so a number is never given out twice.
+    // Throws SerialNumberError when the year's numbers are used up.
+    QString nextNumber(const Clock &clock);
 
     // The child with that number, when exactly one row has it.
     std::optional<ChildRecord> find(const QString &xh);

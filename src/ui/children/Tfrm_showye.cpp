@@ -4,6 +4,7 @@
 #include "core/shell/Settings.h"
 #include "ui/children/RegisterModel.h"
 #include "ui/platform/FileDialogService.h"
+#include "ui/platform/GridExport.h"
 #include "ui/platform/MessageService.h"
 
 #include <QApplication>
@@ -303,19 +304,8 @@ void Tfrm_showye::removeChild()
 
 void Tfrm_showye::exportList()
 {
-    if (!m_exporter) {
-        m_messages.info(this, notInstalled);
-        return;
-    }
-    const QString fileName =
-        m_files.saveFile(this, QStringLiteral("导出"), QStringLiteral("*.xls|(*.xls)"), m_settings.dwmc());
-    if (fileName.isEmpty())
-        return;
-    if (!m_exporter(*m_model, fileName)) {
-        m_messages.inform(this, QStringLiteral("错误提示"), QStringLiteral("导出失败！"), MessageService::Icon::Critical);
-        return;
-    }
-    m_messages.info(this, QStringLiteral("导出成功！"));
+    // The shared save dialog, preset with the kindergarten's name; the grid as shown, headings and all rows.
+    GridExport(m_files, m_messages).exportView(this, *m_list, {}, m_settings.dwmc());
 }
 
 void Tfrm_showye::printList()

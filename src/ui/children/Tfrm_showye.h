@@ -9,7 +9,6 @@
 class Clock;
 class FileDialogService;
 class MessageService;
-class QAbstractItemModel;
 class QLineEdit;
 class QMenu;
 class QTableView;
@@ -26,8 +25,6 @@ class Tfrm_showye : public QWidget
 
 public:
     using StatusWriter = std::function<void(const QString &text, int panel)>;
-    // Writes a grid to an .xls file; false on failure.
-    using GridExporter = std::function<bool(const QAbstractItemModel &grid, const QString &fileName)>;
     // Shows the register in the report preview: the rows with their field names, and the title.
     using ListPrinter =
         std::function<void(const QStringList &fields, const QList<QStringList> &rows, const QString &title)>;
@@ -46,7 +43,6 @@ public:
                 StatusWriter status, QWidget *parent = nullptr);
 
     void setEditorOpener(EditorOpener opener) { m_openEditor = std::move(opener); }
-    void setExporter(GridExporter exporter) { m_exporter = std::move(exporter); }
     void setPrinter(ListPrinter printer) { m_printer = std::move(printer); }
     void setWindowOpener(Window window, WindowOpener opener);
     // The main window's tomorrow's-birthday check, run after children were added.
@@ -81,7 +77,6 @@ private:
     const Settings &m_settings;
     StatusWriter m_status;
     EditorOpener m_openEditor;
-    GridExporter m_exporter;
     ListPrinter m_printer;
     QHash<int, WindowOpener> m_windows;
     std::function<void()> m_birthdayCheck;

@@ -5,6 +5,7 @@
 #include "core/children/ChildStore.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Database.h"
+#include "core/shell/SerialNumbers.h"
 #include "ui/children/DateBox.h"
 #include "ui/children/DiscountBox.h"
 #include "ui/children/Tfrm_zx.h"
@@ -165,13 +166,15 @@ Tfrm_yeedit::Tfrm_yeedit(ChildStore &store, MessageService &messages, FileDialog
         if (m_mode == 1) {
             loadGrades();
             loadmz();
-            m_userxh->setText(m_store.nextNumber(m_clock.today()));
+            m_userxh->setText(m_store.nextNumber(m_clock));
         } else {
             loadGrades();
             loadmz();
             showxx(xh);
         }
     } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+    } catch (const SerialNumberError &error) {
         m_messages.error(this, error.text());
     }
     if (m_mode == 3) {
@@ -487,8 +490,10 @@ bool Tfrm_yeedit::savexx()
         showPhoto({}, {});
         clearyexx();
         try {
-            m_userxh->setText(m_store.nextNumber(m_clock.today()));
+            m_userxh->setText(m_store.nextNumber(m_clock));
         } catch (const DatabaseError &error) {
+            m_messages.error(this, error.text());
+        } catch (const SerialNumberError &error) {
             m_messages.error(this, error.text());
         }
         m_username->setFocus();

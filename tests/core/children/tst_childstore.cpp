@@ -1,6 +1,7 @@
 #include "TestHome.h"
 #include "core/children/ChildRules.h"
 #include "core/children/ChildStore.h"
+#include "core/platform/Clock.h"
 
 #include <QImage>
 #include <QTest>
@@ -147,7 +148,7 @@ private slots:
 
     void removalHidesTheChildAndKeepsItsNumberTaken()
     {
-        const QDate today(2026, 12, 12);
+        const FixedClock today(QDate(2026, 12, 12));
         QCOMPARE(m_store->nextNumber(today), QStringLiteral("20260006"));
         m_store->insert(child(QStringLiteral("20260006"), QStringLiteral("赵六"), QStringLiteral("ZL"),
                               QStringLiteral("大班"), QStringLiteral("大二班")));
@@ -159,7 +160,7 @@ private slots:
         QVERIFY(m_store->list(Filter::Search, QStringLiteral("ZL")).isEmpty());
         QCOMPARE(m_store->tree().at(0).classes.at(1).children.size(), 1);
         QCOMPARE(m_store->nextNumber(today), QStringLiteral("20260007"));
-        QCOMPARE(m_store->nextNumber(QDate(2027, 1, 1)), QStringLiteral("20270001"));
+        QCOMPARE(m_store->nextNumber(FixedClock(QDate(2027, 1, 1))), QStringLiteral("20270001"));
         QVERIFY(m_store->find(QStringLiteral("20260006")).has_value()); // the row and its history stay
     }
 

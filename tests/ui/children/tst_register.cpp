@@ -1,5 +1,6 @@
 #include "core/TestHome.h"
 #include "core/children/ChildStore.h"
+#include "core/platform/Clock.h"
 #include "core/shell/Settings.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -171,7 +173,7 @@ private slots:
                                                QStringLiteral("20260004")}));
         QCOMPARE(office.window.model()->index(2, 0).data().toString(), QStringLiteral("3"));
         QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 1);
-        QCOMPARE(office.store.nextNumber(QDate(2026, 5, 1)), QStringLiteral("20260005"));
+        QCOMPARE(office.store.nextNumber(FixedClock(QDate(2026, 5, 1))), QStringLiteral("20260005"));
         office.window.searchBox()->setText(QStringLiteral("ZXM"));
         QCOMPARE(office.listed(), QStringList{QStringLiteral("20260004")});
     }
@@ -221,24 +223,33 @@ private slots:
         }
     }
 
-    void exportWritesTheGrid()
+    void exportWritesTheGridAsXls()
     {
         Office office;
-        QString written;
-        int rows = 0;
-        office.window.setExporter([&](const QAbstractItemModel &grid, const QString &fileName) {
-            written = fileName;
-            rows = grid.rowCount();
-            return true;
-        });
+        office.home.db().executesql(QStringLiteral("UPDATE yeda SET jtdz=? WHERE xh='20260002'"),
+                                    {QStringLiteral("'; drop table yeda; -- 100%")});
         office.window.showAll();
-        office.files.scriptPath(office.home.folder() + QStringLiteral("/list.xls"));
+        const QString file = office.home.folder() + QStringLiteral("/list.xls");
+        office.files.scriptPath(file);
         office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton14"))->click();
         QCOMPARE(office.files.dialogs().last().filter, QStringLiteral("*.xls|(*.xls)"));
-        QCOMPARE(written, office.home.folder() + QStringLiteral("/list.xls"));
-        QCOMPARE(rows, 4);
         QCOMPARE(office.messages.last().text, QStringLiteral("导出成功！"));
         QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
+
+        QProcess xlrd;
+        xlrd.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import sys, xlrd\n"
+                                   "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                   "for r in range(s.nrows):\n"
+                                   "    sys.stdout.buffer.write(('|'.join(str(v) for v in s.row_values(r)) + '\\n').encode())\n"),
+                    file});
+        QVERIFY(xlrd.waitForFinished(60000));
+        const QStringList lines = QString::fromUtf8(xlrd.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("序号|学号|姓名|幼儿身份证号")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("1|20260001|张小明|110101201503041234`")), qPrintable(lines.at(1)));
+        QVERIFY(lines.at(2).contains(QStringLiteral("'; drop table yeda; -- 100%")));
     }
 
     void printingWithoutAListPrintsAllCurrentChildren()
