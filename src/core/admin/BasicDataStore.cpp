@@ -18,11 +18,22 @@ QString cell(const QStringList &row, int column)
 }
 
 // The charge-item sheet lists code, name, amount, cycle, remark, the twelve months, grade, print group.
-enum ChargeColumn { Code = 0, Name = 1, Amount = 2, Cycle = 3, Remark = 4, FirstMonth = 5, Grade = 17, PrintGroup = 18 };
+enum ChargeColumn {
+    Code = 0,
+    Name = 1,
+    Amount = 2,
+    Cycle = 3,
+    Remark = 4,
+    FirstMonth = 5,
+    Grade = 17,
+    PrintGroup = 18
+};
 
 } // namespace
 
-BasicDataStore::BasicDataStore(Database &db) : m_db(db) {}
+BasicDataStore::BasicDataStore(Database &db)
+    : m_db(db)
+{}
 
 QStringList BasicDataStore::headings(List list)
 {
@@ -34,12 +45,12 @@ QStringList BasicDataStore::headings(List list)
     case List::Cycles:
         return {QStringLiteral("收费周期"), QStringLiteral("备    注")};
     case List::ChargeItems:
-        return {QStringLiteral("收费编码"), QStringLiteral("收费项目"), QStringLiteral("收费金额"),
+        return {QStringLiteral("收费编码"), QStringLiteral("收费项目"),  QStringLiteral("收费金额"),
                 QStringLiteral("收费周期"), QStringLiteral("备     注"), QStringLiteral("一月"),
-                QStringLiteral("二月"),     QStringLiteral("三月"),     QStringLiteral("四月"),
-                QStringLiteral("五月"),     QStringLiteral("六月"),     QStringLiteral("七月"),
-                QStringLiteral("八月"),     QStringLiteral("九月"),     QStringLiteral("十月"),
-                QStringLiteral("十一月"),   QStringLiteral("十二月"),   QStringLiteral("适用年级"),
+                QStringLiteral("二月"),     QStringLiteral("三月"),      QStringLiteral("四月"),
+                QStringLiteral("五月"),     QStringLiteral("六月"),      QStringLiteral("七月"),
+                QStringLiteral("八月"),     QStringLiteral("九月"),      QStringLiteral("十月"),
+                QStringLiteral("十一月"),   QStringLiteral("十二月"),    QStringLiteral("适用年级"),
                 QStringLiteral("打印组别")};
     }
     return {};
@@ -189,8 +200,8 @@ BasicDataStore::Removal BasicDataStore::remove(List list, const QStringList &row
             m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE bj=? AND isly=0"), {klass}).toInt();
         if (children > 0) {
             return {Kind::Refused, infoCaption,
-                    klass + QStringLiteral("下还有") + QString::number(children)
-                        + QStringLiteral("名幼儿信息，不能删除该班级。")};
+                    klass + QStringLiteral("下还有") + QString::number(children) +
+                        QStringLiteral("名幼儿信息，不能删除该班级。")};
         }
         m_db.executesql(QStringLiteral("DELETE FROM bj WHERE bjmc=?"), {klass});
         return {Kind::DeletedAtOnce, {}, {}};

@@ -6,16 +6,16 @@
 // One row of the child register `yeda` as the editor shows it. Texts are kept exactly as typed.
 struct ChildRecord
 {
-    QString xh;     // child number
-    QString xm;     // name
-    QString bm;     // pinyin initials of the name
-    QString xb;     // "男" or "女"
-    QString csny;   // birth date, "yyyy-MM-dd"
-    QString nj;     // grade
-    QString bj;     // class
-    QString mq;     // parent
-    QString sj;     // telephone
-    QString jtdz;   // address
+    QString xh;   // child number
+    QString xm;   // name
+    QString bm;   // pinyin initials of the name
+    QString xb;   // "男" or "女"
+    QString csny; // birth date, "yyyy-MM-dd"
+    QString nj;   // grade
+    QString bj;   // class
+    QString mq;   // parent
+    QString sj;   // telephone
+    QString jtdz; // address
     QString email;
     QString bydh;   // remark 1
     QString bydh1;  // remark 2

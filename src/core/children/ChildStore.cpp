@@ -37,9 +37,9 @@ QVariant stored(const QString &value)
 QVariantList fieldValues(const ChildRecord &c)
 {
     QVariantList values;
-    for (const QString *field : {&c.xm, &c.xb, &c.csny, &c.nj, &c.bj, &c.mq, &c.sj, &c.jtdz, &c.email, &c.bydh,
-                                 &c.bydh1, &c.rysj, &c.bm, &c.sfgl, &c.kqcode, &c.yesfzh, &c.mz, &c.jg, &c.ybf, &c.dzf,
-                                 &c.jzsfzh, &c.jzgzdw, &c.jkdaf})
+    for (const QString *field :
+         {&c.xm, &c.xb,   &c.csny,   &c.nj,     &c.bj, &c.mq, &c.sj,  &c.jtdz, &c.email,  &c.bydh,   &c.bydh1, &c.rysj,
+          &c.bm, &c.sfgl, &c.kqcode, &c.yesfzh, &c.mz, &c.jg, &c.ybf, &c.dzf,  &c.jzsfzh, &c.jzgzdw, &c.jkdaf})
         values << stored(*field);
     values << c.zkl;
     return values;
@@ -47,17 +47,19 @@ QVariantList fieldValues(const ChildRecord &c)
 
 } // namespace
 
-ChildStore::ChildStore(Database &db) : m_db(db) {}
+ChildStore::ChildStore(Database &db)
+    : m_db(db)
+{}
 
 QStringList ChildStore::listFields()
 {
-    return {QStringLiteral("学号"),     QStringLiteral("姓名"),         QStringLiteral("幼儿身份证号"),
-            QStringLiteral("出生年月"), QStringLiteral("性别"),         QStringLiteral("民族"),
-            QStringLiteral("籍贯"),     QStringLiteral("是否独生子女"), QStringLiteral("健康档案是否在园"),
-            QStringLiteral("是否参加医保"), QStringLiteral("入园时间"), QStringLiteral("班级"),
-            QStringLiteral("家长"),     QStringLiteral("家长身份证号"), QStringLiteral("家长工作单位"),
-            QStringLiteral("联系电话"), QStringLiteral("家庭地址"),     QStringLiteral("邮箱"),
-            QStringLiteral("考勤卡片ID"), QStringLiteral("保育费折扣"), QStringLiteral("备注1"),
+    return {QStringLiteral("学号"),         QStringLiteral("姓名"),         QStringLiteral("幼儿身份证号"),
+            QStringLiteral("出生年月"),     QStringLiteral("性别"),         QStringLiteral("民族"),
+            QStringLiteral("籍贯"),         QStringLiteral("是否独生子女"), QStringLiteral("健康档案是否在园"),
+            QStringLiteral("是否参加医保"), QStringLiteral("入园时间"),     QStringLiteral("班级"),
+            QStringLiteral("家长"),         QStringLiteral("家长身份证号"), QStringLiteral("家长工作单位"),
+            QStringLiteral("联系电话"),     QStringLiteral("家庭地址"),     QStringLiteral("邮箱"),
+            QStringLiteral("考勤卡片ID"),   QStringLiteral("保育费折扣"),   QStringLiteral("备注1"),
             QStringLiteral("备注2")};
 }
 

@@ -12,7 +12,8 @@ const QList<PhotoSelection::Size> &PhotoSelection::sizes()
     return all;
 }
 
-PhotoSelection::PhotoSelection(QSize pictureBox) : m_box(pictureBox)
+PhotoSelection::PhotoSelection(QSize pictureBox)
+    : m_box(pictureBox)
 {
     recentre();
 }

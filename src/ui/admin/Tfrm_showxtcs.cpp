@@ -49,6 +49,7 @@ Tfrm_showxtcs::Tfrm_showxtcs(BasicDataStore &store, MessageService &messages, St
     m_lists->addItems({QStringLiteral("年级设置"), QStringLiteral("班级设置"), QStringLiteral("收费周期设置"),
                        QStringLiteral("收费项目")});
     m_lists->setFixedWidth(140);
+    m_lists->setSpacing(3);
 
     m_grid->setObjectName(QStringLiteral("jczlgrid"));
     m_grid->setItemDelegate(m_delegate);

@@ -34,35 +34,39 @@ struct Stores
 } // namespace
 
 void installChildWindows(WindowRegistry &registry, MainWindow &mainWindow, Database &db, Settings &settings,
-                         MessageService &messages, FileDialogService &files, ReportPrinter &printer,
-                         const Clock &clock)
+                         MessageService &messages, FileDialogService &files, ReportPrinter &printer, const Clock &clock)
 {
     auto stores = std::make_shared<Stores>(db, settings);
-    const auto status = [&mainWindow](const QString &text, int panel) { mainWindow.set_ztlxx(text, panel); };
+    const auto status = [&mainWindow](const QString &text, int panel) {
+        mainWindow.set_ztlxx(text, panel);
+    };
 
-    registry.addDocked(QStringLiteral("Tfrm_showye"), [=, &mainWindow, &settings, &messages, &files, &printer,
-                                                       &clock](QWidget *pane) -> QWidget * {
-        auto *window = new Tfrm_showye(stores->children, messages, files, settings, status, pane);
-        window->setEditorOpener([=, &messages, &files, &clock](int mode, const QString &caption, const QString &xh) {
-            const Pinyin *pinyin = &stores->pinyin;
-            Tfrm_yeedit editor(stores->children, messages, files, clock,
-                               [pinyin](const QString &name) { return pinyin->get_namepy(name); }, mode, xh, window);
-            editor.setWindowTitle(caption);
-            editor.exec();
+    registry.addDocked(
+        QStringLiteral("Tfrm_showye"),
+        [=, &mainWindow, &settings, &messages, &files, &printer, &clock](QWidget *pane) -> QWidget * {
+            auto *window = new Tfrm_showye(stores->children, messages, files, settings, status, pane);
+            window->setEditorOpener(
+                [=, &messages, &files, &clock](int mode, const QString &caption, const QString &xh) {
+                    const Pinyin *pinyin = &stores->pinyin;
+                    Tfrm_yeedit editor(
+                        stores->children, messages, files, clock,
+                        [pinyin](const QString &name) { return pinyin->get_namepy(name); }, mode, xh, window);
+                    editor.setWindowTitle(caption);
+                    editor.exec();
+                });
+            window->setPrinter([=, &settings, &messages, &printer](
+                                   const QStringList &fields, const QList<QStringList> &rows, const QString &title) {
+                try {
+                    const PreparedReport report = RegisterReport::prepare(
+                        settings.home().file(QStringLiteral("prt/yetable.fr3")), fields, rows, title);
+                    printer.preview(window, {report}, settings.print_qt());
+                } catch (const ReportError &error) {
+                    messages.inform(window, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+                }
+            });
+            window->setBirthdayCheck([&mainWindow] { mainWindow.show_srye(); });
+            return window;
         });
-        window->setPrinter([=, &settings, &messages, &printer](const QStringList &fields,
-                                                               const QList<QStringList> &rows, const QString &title) {
-            try {
-                const PreparedReport report = RegisterReport::prepare(
-                    settings.home().file(QStringLiteral("prt/yetable.fr3")), fields, rows, title);
-                printer.preview(window, {report}, settings.print_qt());
-            } catch (const ReportError &error) {
-                messages.inform(window, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
-            }
-        });
-        window->setBirthdayCheck([&mainWindow] { mainWindow.show_srye(); });
-        return window;
-    });
 
     registry.addDocked(QStringLiteral("Tfrm_showxtcs"), [=, &mainWindow, &messages](QWidget *pane) -> QWidget * {
         auto *window = new Tfrm_showxtcs(stores->basicData, messages, status, pane);

@@ -1,6 +1,7 @@
 #include "ui/children/DateBox.h"
 
-DateBox::DateBox(QWidget *parent) : QDateEdit(parent)
+DateBox::DateBox(QWidget *parent)
+    : QDateEdit(parent)
 {
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     setCalendarPopup(true);

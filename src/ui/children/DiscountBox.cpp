@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-DiscountBox::DiscountBox(QWidget *parent) : QDoubleSpinBox(parent)
+DiscountBox::DiscountBox(QWidget *parent)
+    : QDoubleSpinBox(parent)
 {
     setRange(0.0, 9.9);
     setDecimals(1);

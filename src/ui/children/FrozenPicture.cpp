@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-FrozenPicture::FrozenPicture(QSize size, QWidget *parent) : QWidget(parent), m_selection(size)
+FrozenPicture::FrozenPicture(QSize size, QWidget *parent)
+    : QWidget(parent)
+    , m_selection(size)
 {
     setFixedSize(size);
     setMouseTracking(true);

@@ -107,8 +107,8 @@ Tfrm_showye::Tfrm_showye(ChildStore &store, MessageService &messages, FileDialog
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(2);
-    for (QToolButton *button : {addButton, transferButton, exportButton, printButton, attendanceButton,
-                                linkingButton, importButton, allButton, backButton})
+    for (QToolButton *button : {addButton, transferButton, exportButton, printButton, attendanceButton, linkingButton,
+                                importButton, allButton, backButton})
         bar->addWidget(button);
     bar->addStretch();
     bar->addWidget(m_search);
@@ -287,9 +287,9 @@ void Tfrm_showye::removeChild()
     if (row < 0)
         return;
     const QString name = m_model->field(row, 1);
-    if (m_messages.ask(this, QStringLiteral("操作提示！"), QStringLiteral("确认要删除：") + name + QStringLiteral("吗？"),
-                       MessageService::Button::No)
-        != MessageService::Button::Yes)
+    if (m_messages.ask(this, QStringLiteral("操作提示！"),
+                       QStringLiteral("确认要删除：") + name + QStringLiteral("吗？"),
+                       MessageService::Button::No) != MessageService::Button::Yes)
         return;
     try {
         if (!m_store.remove(m_model->field(row, 0)))

@@ -131,7 +131,8 @@ Tfrm_yeedit::Tfrm_yeedit(ChildStore &store, MessageService &messages, FileDialog
     m_jfgrid->verticalHeader()->hide();
     m_jfgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_jfgrid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_jfgrid->horizontalHeader()->setStretchLastSection(true);
+    m_jfgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_jfgrid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_jfgrid->verticalHeader()->setDefaultSectionSize(m_jfgrid->fontMetrics().height() + 6);
     auto *gridLayout = new QVBoxLayout(gridGroup);
     gridLayout->addWidget(m_jfgrid);
@@ -267,7 +268,7 @@ QWidget *Tfrm_yeedit::buildFields()
     for (int column : {1, 3, 5})
         grid->setColumnStretch(column, 1);
 
-    m_enterOrder = {m_username, m_userxh, m_yesfzh, m_jg, m_mq, m_jtdz, m_jzsfzh,
+    m_enterOrder = {m_username, m_userxh, m_yesfzh, m_jg,   m_mq,   m_jtdz,  m_jzsfzh,
                     m_jzgzdw,   m_sj,     m_email,  m_kqid, m_bydh, m_bydh2, m_zkl};
     return box;
 }
@@ -372,8 +373,6 @@ void Tfrm_yeedit::loadjfxm(const QString &grade, const QString &linked)
         // The viewer sees only the linked items.
         m_jfgrid->setRowHidden(row, m_mode == 3 && !ticked);
     }
-    m_jfgrid->resizeColumnsToContents();
-    m_jfgrid->setColumnWidth(2, std::max(m_jfgrid->columnWidth(2), 160));
 }
 
 QString Tfrm_yeedit::linkedItems() const
@@ -401,8 +400,8 @@ void Tfrm_yeedit::yesfzhExit()
 void Tfrm_yeedit::setename()
 {
     m_saveButton->setEnabled(false);
-    for (QLineEdit *line : {m_username, m_mq, m_sj, m_jtdz, m_email, m_bydh, m_jg, m_jzgzdw, m_yesfzh, m_jzsfzh,
-                            m_bydh2, m_kqid})
+    for (QLineEdit *line :
+         {m_username, m_mq, m_sj, m_jtdz, m_email, m_bydh, m_jg, m_jzgzdw, m_yesfzh, m_jzsfzh, m_bydh2, m_kqid})
         line->setReadOnly(true);
     m_csny->setReadOnly(true);
     m_rysj->setReadOnly(true);
@@ -447,7 +446,9 @@ bool Tfrm_yeedit::savexx()
 {
     if (m_mode != 1 && m_mode != 2)
         return false;
-    const auto blank = [](const QString &text) { return text.trimmed().isEmpty(); };
+    const auto blank = [](const QString &text) {
+        return text.trimmed().isEmpty();
+    };
     struct Check
     {
         bool failed;

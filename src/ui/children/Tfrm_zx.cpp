@@ -128,8 +128,8 @@ void Tfrm_zx::chooseSize(int index)
 void Tfrm_zx::showpic()
 {
     m_bmpFile = m_image1->selectedArea();
-    m_image2->setPixmap(QPixmap::fromImage(
-        m_bmpFile.scaled(previewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_image2->setPixmap(
+        QPixmap::fromImage(m_bmpFile.scaled(previewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void Tfrm_zx::finish()

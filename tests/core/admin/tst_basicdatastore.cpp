@@ -40,13 +40,13 @@ private slots:
         const QString hostile = QStringLiteral("'; drop table yeda; -- 50% \"引号\"");
         QTest::newRow("grades, blank first cells skipped")
             << int(List::Grades)
-            << QList<QStringList>{{QStringLiteral("大班"), hostile}, {QStringLiteral("  "), QStringLiteral("x")},
+            << QList<QStringList>{{QStringLiteral("大班"), hostile},
+                                  {QStringLiteral("  "), QStringLiteral("x")},
                                   {QStringLiteral("小班"), QString()}}
             << QList<QStringList>{{QStringLiteral("大班"), hostile}, {QStringLiteral("小班"), QString()}};
-        QTest::newRow("classes")
-            << int(List::Classes)
-            << QList<QStringList>{{QStringLiteral("大班"), QStringLiteral("大一班"), QString()}}
-            << QList<QStringList>{{QStringLiteral("大班"), QStringLiteral("大一班"), QString()}};
+        QTest::newRow("classes") << int(List::Classes)
+                                 << QList<QStringList>{{QStringLiteral("大班"), QStringLiteral("大一班"), QString()}}
+                                 << QList<QStringList>{{QStringLiteral("大班"), QStringLiteral("大一班"), QString()}};
         QTest::newRow("cycles") << int(List::Cycles)
                                 << QList<QStringList>{{QStringLiteral("月"), hostile}, {QStringLiteral("学期"), {}}}
                                 << QList<QStringList>{{QStringLiteral("月"), hostile}, {QStringLiteral("学期"), {}}};
@@ -56,10 +56,10 @@ private slots:
                                             QStringLiteral("1028.50"), QStringLiteral("全部年级")),
                                   chargeRow(QStringLiteral("02"), hostile, QStringLiteral("0.01"),
                                             QStringLiteral("大班"))}
-            << QList<QStringList>{chargeRow(QStringLiteral("0123456789"), QStringLiteral("保育费"),
-                                            QStringLiteral("1028.5"), QStringLiteral("全部年级")),
-                                  chargeRow(QStringLiteral("02"), hostile, QStringLiteral("0.01"),
-                                            QStringLiteral("大班"))};
+            << QList<QStringList>{
+                   chargeRow(QStringLiteral("0123456789"), QStringLiteral("保育费"), QStringLiteral("1028.5"),
+                             QStringLiteral("全部年级")),
+                   chargeRow(QStringLiteral("02"), hostile, QStringLiteral("0.01"), QStringLiteral("大班"))};
     }
     void savesAndLoadsEveryList()
     {
@@ -88,14 +88,15 @@ private slots:
                                                   QStringLiteral("全部年级"))};
         QVERIFY(store.save(List::ChargeItems, before).ok);
 
-        const QList<QStringList> edited{
-            chargeRow(QStringLiteral("02"), QStringLiteral("伙食费"), QStringLiteral("300"), QStringLiteral("全部年级")),
-            chargeRow(QStringLiteral("ABCDEFGHIJK"), QStringLiteral("校车费"), QStringLiteral("100"),
-                      QStringLiteral("全部年级"))};
+        const QList<QStringList> edited{chargeRow(QStringLiteral("02"), QStringLiteral("伙食费"), QStringLiteral("300"),
+                                                  QStringLiteral("全部年级")),
+                                        chargeRow(QStringLiteral("ABCDEFGHIJK"), QStringLiteral("校车费"),
+                                                  QStringLiteral("100"), QStringLiteral("全部年级"))};
         const BasicDataStore::Outcome outcome = store.save(List::ChargeItems, edited);
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.caption, QStringLiteral("操作提示"));
-        QVERIFY2(outcome.message.contains(QStringLiteral("第2行")) && outcome.message.contains(QStringLiteral("ABCDEFGHIJK")),
+        QVERIFY2(outcome.message.contains(QStringLiteral("第2行")) &&
+                     outcome.message.contains(QStringLiteral("ABCDEFGHIJK")),
                  qPrintable(outcome.message));
         QCOMPARE(store.load(List::ChargeItems), before);
     }
@@ -104,9 +105,9 @@ private slots:
     {
         TestHome home;
         BasicDataStore store(home.db());
-        const BasicDataStore::Outcome outcome = store.save(
-            List::ChargeItems,
-            {chargeRow(QStringLiteral("01"), QStringLiteral("保育费"), QStringLiteral("八百"), QStringLiteral("大班"))});
+        const BasicDataStore::Outcome outcome =
+            store.save(List::ChargeItems, {chargeRow(QStringLiteral("01"), QStringLiteral("保育费"),
+                                                     QStringLiteral("八百"), QStringLiteral("大班"))});
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.message.contains(QStringLiteral("第1行")), qPrintable(outcome.message));
         QCOMPARE(store.load(List::ChargeItems).size(), 0);
@@ -153,17 +154,20 @@ private slots:
         store.save(List::Classes, {{QStringLiteral("中班"), QStringLiteral("中一班"), {}},
                                    {QStringLiteral("中班"), QStringLiteral("中二班"), {}}});
         for (int i = 1; i <= 3; ++i)
-            addChild(home.db(), QStringLiteral("2026000%1").arg(i), QStringLiteral("中班"), QStringLiteral("中一班"), false);
+            addChild(home.db(), QStringLiteral("2026000%1").arg(i), QStringLiteral("中班"), QStringLiteral("中一班"),
+                     false);
         addChild(home.db(), QStringLiteral("20260004"), QStringLiteral("中班"), QStringLiteral("中一班"), true);
         addChild(home.db(), QStringLiteral("20260005"), QStringLiteral("中班"), QStringLiteral("中二班"), true);
 
-        BasicDataStore::Removal removal = store.remove(List::Classes, {QStringLiteral("中班"), QStringLiteral("中一班"), {}});
+        BasicDataStore::Removal removal =
+            store.remove(List::Classes, {QStringLiteral("中班"), QStringLiteral("中一班"), {}});
         QCOMPARE(removal.kind, Kind::Refused);
         QCOMPARE(removal.message, QStringLiteral("中一班下还有3名幼儿信息，不能删除该班级。"));
 
         removal = store.remove(List::Classes, {QStringLiteral("中班"), QStringLiteral("中二班"), {}});
         QCOMPARE(removal.kind, Kind::DeletedAtOnce);
-        QCOMPARE(store.load(List::Classes), (QList<QStringList>{{QStringLiteral("中班"), QStringLiteral("中一班"), {}}}));
+        QCOMPARE(store.load(List::Classes),
+                 (QList<QStringList>{{QStringLiteral("中班"), QStringLiteral("中一班"), {}}}));
     }
 
     void deletingAChargeItemLooksForLinkedChildren_data()

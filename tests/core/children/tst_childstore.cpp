@@ -90,23 +90,24 @@ private slots:
         QTest::newRow("all") << int(Filter::All) << QString() << all;
         QTest::newRow("grade") << int(Filter::Grade) << QStringLiteral("大班")
                                << QStringList{QStringLiteral("20260001"), QStringLiteral("20260003")};
-        QTest::newRow("class name of two grades") << int(Filter::Class) << QStringLiteral("一班")
-                                                  << QStringList{QStringLiteral("20260001"), QStringLiteral("20260002"),
-                                                                 QStringLiteral("20260004"), QStringLiteral("20260005")};
+        QTest::newRow("class name of two grades")
+            << int(Filter::Class) << QStringLiteral("一班")
+            << QStringList{QStringLiteral("20260001"), QStringLiteral("20260002"), QStringLiteral("20260004"),
+                           QStringLiteral("20260005")};
         QTest::newRow("name") << int(Filter::Name) << QStringLiteral("张小明")
                               << QStringList{QStringLiteral("20260001"), QStringLiteral("20260004")};
         QTest::newRow("initials, any case") << int(Filter::Search) << QStringLiteral("zx")
                                             << QStringList{QStringLiteral("20260001"), QStringLiteral("20260004")};
-        QTest::newRow("part of the name") << int(Filter::Search) << QStringLiteral("丽")
-                                          << QStringList{QStringLiteral("20260002")};
+        QTest::newRow("part of the name")
+            << int(Filter::Search) << QStringLiteral("丽") << QStringList{QStringLiteral("20260002")};
         QTest::newRow("empty search") << int(Filter::Search) << QString() << all;
-        QTest::newRow("percent sign as typed") << int(Filter::Search) << QStringLiteral("50%")
-                                               << QStringList{QStringLiteral("20260005")};
-        QTest::newRow("lone percent sign") << int(Filter::Search) << QStringLiteral("%")
-                                           << QStringList{QStringLiteral("20260005")};
+        QTest::newRow("percent sign as typed")
+            << int(Filter::Search) << QStringLiteral("50%") << QStringList{QStringLiteral("20260005")};
+        QTest::newRow("lone percent sign")
+            << int(Filter::Search) << QStringLiteral("%") << QStringList{QStringLiteral("20260005")};
         QTest::newRow("quote and comment") << int(Filter::Search) << hostile << QStringList{QStringLiteral("20260005")};
-        QTest::newRow("hostile name exactly") << int(Filter::Name) << QStringLiteral("50%的") + hostile
-                                              << QStringList{QStringLiteral("20260005")};
+        QTest::newRow("hostile name exactly")
+            << int(Filter::Name) << QStringLiteral("50%的") + hostile << QStringList{QStringLiteral("20260005")};
     }
     void listsEachWay()
     {
@@ -200,14 +201,16 @@ private slots:
     void chargeItemsOfAGradeIncludeTheAllGradeItems()
     {
         Database &db = m_home->db();
-        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, yybj) VALUES ('01', '保育费', 8000000, '大班'), "
-                                     "('02', '伙食费', 3005000, '全部年级'), ('03', '小班费', 1, '小班')"));
+        db.executesql(
+            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, yybj) VALUES ('01', '保育费', 8000000, '大班'), "
+                           "('02', '伙食费', 3005000, '全部年级'), ('03', '小班费', 1, '小班')"));
         const QList<ChildStore::ChargeItem> items = m_store->chargeItemsFor(QStringLiteral("大班"));
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0).sfbm, QStringLiteral("01"));
         QCOMPARE(items.at(0).sfje, QStringLiteral("800"));
         QCOMPARE(items.at(1).sfje, QStringLiteral("300.5"));
-        QCOMPARE(m_store->classNames(QStringLiteral("大班")), (QStringList{QStringLiteral("一班"), QStringLiteral("大二班")}));
+        QCOMPARE(m_store->classNames(QStringLiteral("大班")),
+                 (QStringList{QStringLiteral("一班"), QStringLiteral("大二班")}));
         QCOMPARE(m_store->ethnicGroups().value(0), QStringLiteral("汉族"));
     }
 
@@ -216,7 +219,9 @@ private slots:
         using Rows = LinkRows;
         QTest::addColumn<Rows>("rows");
         QTest::addColumn<QString>("expected");
-        const auto row = [](const char *code, bool ticked) { return std::pair{QString::fromLatin1(code), ticked}; };
+        const auto row = [](const char *code, bool ticked) {
+            return std::pair{QString::fromLatin1(code), ticked};
+        };
         QTest::newRow("three grade items and two all-grade items")
             << Rows{row("01", true), row("02", true), row("03", true), row("90", true), row("91", true)}
             << QStringLiteral("01,02,03,90,91");

@@ -75,7 +75,7 @@ private slots:
         QVERIFY(!selection.press(QPoint(10, 10)));
         QVERIFY(!selection.move(QPoint(100, 100)));
         QCOMPARE(selection.centre(), QPoint(199, 170));
-        QVERIFY(selection.press(QPoint(139, 90)));    // top-left corner is inside
+        QVERIFY(selection.press(QPoint(139, 90)));             // top-left corner is inside
         QVERIFY(!PhotoSelection(box).press(QPoint(311, 170))); // right edge of 300*225 is outside
     }
 };

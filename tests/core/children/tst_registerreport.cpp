@@ -18,18 +18,20 @@ private slots:
         TestHome home;
         Database &db = home.db();
         for (int i = 1; i <= 40; ++i) {
-            db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, xb, bj, mq, sj, isly) VALUES (?, ?, '女', '中一班', '家长', ?, ?)"),
-                          {QStringLiteral("2026%1").arg(i, 4, 10, QLatin1Char('0')),
-                           i == 7 ? QStringLiteral("O'Neil 100%") : QStringLiteral("孩子%1号").arg(i),
-                           QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')), i == 40 ? 1 : 0});
+            db.executesql(
+                QStringLiteral(
+                    "INSERT INTO yeda (xh, xm, xb, bj, mq, sj, isly) VALUES (?, ?, '女', '中一班', '家长', ?, ?)"),
+                {QStringLiteral("2026%1").arg(i, 4, 10, QLatin1Char('0')),
+                 i == 7 ? QStringLiteral("O'Neil 100%") : QStringLiteral("孩子%1号").arg(i),
+                 QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')), i == 40 ? 1 : 0});
         }
         ChildStore store(db);
         const QList<QStringList> rows = store.list(ChildStore::Filter::All);
         QCOMPARE(rows.size(), 39);
 
-        const PreparedReport report = RegisterReport::prepare(home.home().file(QStringLiteral("prt/yetable.fr3")),
-                                                              ChildStore::listFields(), rows,
-                                                              QStringLiteral("阳光幼儿园幼儿名册"));
+        const PreparedReport report =
+            RegisterReport::prepare(home.home().file(QStringLiteral("prt/yetable.fr3")), ChildStore::listFields(), rows,
+                                    QStringLiteral("阳光幼儿园幼儿名册"));
         QVERIFY(report.pages.size() >= 2);
         // Title and headings head every page.
         QCOMPARE(report.plainText().count(QStringLiteral("阳光幼儿园幼儿名册")), report.pages.size());

@@ -20,7 +20,9 @@ struct Office
     BasicDataStore store{home.db()};
     RecordingMessageService messages;
     QList<std::pair<QString, int>> status;
-    Tfrm_showxtcs window{store, messages, [this](const QString &text, int panel) { status.append({text, panel}); }};
+    Tfrm_showxtcs window{store, messages, [this](const QString &text, int panel) {
+                             status.append({text, panel});
+                         }};
 
     Office()
     {

@@ -35,17 +35,18 @@ struct Office
         db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
         db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '大一班'), ('大班', '大二班'), "
                                      "('小班', '小一班')"));
-        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj) VALUES "
-                                     "('01', '保育费', 8000000, '月', '大班'), ('02', '伙食费', 3000000, '月', '全部年级'), "
-                                     "('03', '大班教材费', 1000000, '学期', '大班'), ('04', '小班费', 1, '月', '小班'), "
-                                     "('05', '校车费', 500000, '月', '大班'), ('06', '保险费', 1000000, '学期', '全部年级')"));
+        db.executesql(
+            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj) VALUES "
+                           "('01', '保育费', 8000000, '月', '大班'), ('02', '伙食费', 3000000, '月', '全部年级'), "
+                           "('03', '大班教材费', 1000000, '学期', '大班'), ('04', '小班费', 1, '月', '小班'), "
+                           "('05', '校车费', 500000, '月', '大班'), ('06', '保险费', 1000000, '学期', '全部年级')"));
     }
 
     std::unique_ptr<Tfrm_yeedit> editor(int mode, const QString &xh = {})
     {
-        auto window = std::make_unique<Tfrm_yeedit>(store, messages, files, clock,
-                                                    [](const QString &name) -> QString { return QStringLiteral("PY") + name.left(1); },
-                                                    mode, xh);
+        auto window = std::make_unique<Tfrm_yeedit>(
+            store, messages, files, clock,
+            [](const QString &name) -> QString { return QStringLiteral("PY") + name.left(1); }, mode, xh);
         window->show();
         return window;
     }
@@ -92,12 +93,17 @@ private slots:
         QTest::addColumn<QString>("emptied");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("name") << QStringLiteral("username") << QStringLiteral("幼儿姓名不能为空！") << QStringLiteral("username");
+        QTest::newRow("name") << QStringLiteral("username") << QStringLiteral("幼儿姓名不能为空！")
+                              << QStringLiteral("username");
         QTest::newRow("birth date") << QStringLiteral("csny") << QStringLiteral("幼儿生日不能为空！") << QString();
-        QTest::newRow("grade") << QStringLiteral("nj") << QStringLiteral("幼儿所在年级不能为空！") << QStringLiteral("nj");
-        QTest::newRow("class") << QStringLiteral("bj") << QStringLiteral("幼儿所在班级不能为空！") << QStringLiteral("bj");
-        QTest::newRow("parent") << QStringLiteral("mq") << QStringLiteral("幼儿家长姓名不能为空！") << QStringLiteral("mq");
-        QTest::newRow("phone") << QStringLiteral("sj") << QStringLiteral("幼儿家长联系电话不能为空！") << QStringLiteral("sj");
+        QTest::newRow("grade") << QStringLiteral("nj") << QStringLiteral("幼儿所在年级不能为空！")
+                               << QStringLiteral("nj");
+        QTest::newRow("class") << QStringLiteral("bj") << QStringLiteral("幼儿所在班级不能为空！")
+                               << QStringLiteral("bj");
+        QTest::newRow("parent") << QStringLiteral("mq") << QStringLiteral("幼儿家长姓名不能为空！")
+                                << QStringLiteral("mq");
+        QTest::newRow("phone") << QStringLiteral("sj") << QStringLiteral("幼儿家长联系电话不能为空！")
+                               << QStringLiteral("sj");
     }
     void validatesInOrder()
     {
@@ -110,7 +116,7 @@ private slots:
         fillRequired(w.get(), QStringLiteral("张小明"));
         // Blank a field and every later one: the first message is the field's own.
         const QStringList order{QStringLiteral("username"), QStringLiteral("csny"), QStringLiteral("nj"),
-                                QStringLiteral("bj"), QStringLiteral("mq"), QStringLiteral("sj")};
+                                QStringLiteral("bj"),       QStringLiteral("mq"),   QStringLiteral("sj")};
         for (qsizetype i = order.indexOf(emptied); i < order.size(); ++i) {
             const QString name = order.at(i);
             if (name == QStringLiteral("csny"))
@@ -160,8 +166,8 @@ private slots:
     void aCodeTwiceIsLinkedOnce()
     {
         Office office;
-        office.home.db().executesql(
-            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, yybj) VALUES ('01', '保育费(新)', 9000000, '全部年级')"));
+        office.home.db().executesql(QStringLiteral(
+            "INSERT INTO sfxm (sfbm, sfxm, sfje, yybj) VALUES ('01', '保育费(新)', 9000000, '全部年级')"));
         auto w = office.editor(1);
         fillRequired(w.get(), QStringLiteral("张小明"));
         QCOMPARE(find<QTableWidget>(w.get(), "jfgrid")->rowCount(), 6);
@@ -239,9 +245,9 @@ private slots:
     void editingShowsAndUpdatesOneChild()
     {
         Office office;
-        office.home.db().executesql(
-            QStringLiteral("INSERT INTO yeda (xh, xm, xb, csny, nj, bj, mq, sj, sfgl, dzf, zkl) VALUES "
-                           "('20260001', '王芳', '未知', '2020-01-02', '大班', '大二班', '王父', '139', '02,05', '否', 7.5)"));
+        office.home.db().executesql(QStringLiteral(
+            "INSERT INTO yeda (xh, xm, xb, csny, nj, bj, mq, sj, sfgl, dzf, zkl) VALUES "
+            "('20260001', '王芳', '未知', '2020-01-02', '大班', '大二班', '王父', '139', '02,05', '否', 7.5)"));
         auto w = office.editor(2, QStringLiteral("20260001"));
         QCOMPARE(find<QLineEdit>(w.get(), "username")->text(), QStringLiteral("王芳"));
         QVERIFY(find<QRadioButton>(w.get(), "nr")->isChecked());

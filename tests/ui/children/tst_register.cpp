@@ -32,8 +32,9 @@ struct Office
     RecordingMessageService messages;
     RecordingFileDialogService files;
     QList<std::pair<QString, int>> status;
-    Tfrm_showye window{store, messages, files, settings,
-                       [this](const QString &text, int panel) { status.append({text, panel}); }};
+    Tfrm_showye window{store, messages, files, settings, [this](const QString &text, int panel) {
+                           status.append({text, panel});
+                       }};
 
     Office()
     {
@@ -41,13 +42,15 @@ struct Office
         db.executesql(QStringLiteral("DELETE FROM nj"));
         db.executesql(QStringLiteral("DELETE FROM bj"));
         db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
-        db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '一班'), ('小班', '一班'), ('小班', '小二班')"));
+        db.executesql(QStringLiteral(
+            "INSERT INTO bj (njmc, bjmc) VALUES ('大班', '一班'), ('小班', '一班'), ('小班', '小二班')"));
         const auto add = [&db](const char *xh, const char *name, const char *initials, const char *sex,
                                const char *grade, const char *klass, const char *id) {
-            db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj, yesfzh, jzsfzh) VALUES (?, ?, ?, ?, ?, ?, ?, '')"),
-                          {QString::fromUtf8(xh), QString::fromUtf8(name), QString::fromUtf8(initials),
-                           QString::fromUtf8(sex), QString::fromUtf8(grade), QString::fromUtf8(klass),
-                           QString::fromUtf8(id)});
+            db.executesql(
+                QStringLiteral(
+                    "INSERT INTO yeda (xh, xm, bm, xb, nj, bj, yesfzh, jzsfzh) VALUES (?, ?, ?, ?, ?, ?, ?, '')"),
+                {QString::fromUtf8(xh), QString::fromUtf8(name), QString::fromUtf8(initials), QString::fromUtf8(sex),
+                 QString::fromUtf8(grade), QString::fromUtf8(klass), QString::fromUtf8(id)});
         };
         add("20260001", "张小明", "ZXM", "男", "大班", "一班", "110101201503041234");
         add("20260002", "李丽", "LL", "女", "小班", "一班", "");
@@ -106,7 +109,8 @@ private slots:
         QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 2);
         QCOMPARE(office.node({QStringLiteral("小班"), QStringLiteral("一班")})->childCount(), 2);
         QCOMPARE(office.node({QStringLiteral("小班"), QStringLiteral("小二班"), QStringLiteral("王芳")})
-                     ->data(0, Qt::UserRole).toInt(),
+                     ->data(0, Qt::UserRole)
+                     .toInt(),
                  int(Tfrm_showye::GirlNode));
         QCOMPARE(office.window.model()->headerData(19, Qt::Horizontal).toString(), QStringLiteral("考勤卡版ID"));
     }
@@ -117,7 +121,8 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("grade") << QStringList{QStringLiteral("小班")} << QString()
-                               << QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"), QStringLiteral("20260004")};
+                               << QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"),
+                                              QStringLiteral("20260004")};
         QTest::newRow("class of two grades") << QStringList{QStringLiteral("大班"), QStringLiteral("一班")} << QString()
                                              << QStringList{QStringLiteral("20260001"), QStringLiteral("20260002")};
         QTest::newRow("child: everyone of that name")
@@ -141,7 +146,8 @@ private slots:
             office.window.searchBox()->setText(search);
         }
         QCOMPARE(office.listed(), expected);
-        QCOMPARE(office.status.last().first, QString(QString::number(expected.size()) + QStringLiteral("条幼儿信息。")));
+        QCOMPARE(office.status.last().first,
+                 QString(QString::number(expected.size()) + QStringLiteral("条幼儿信息。")));
         QCOMPARE(office.status.last().second, 4);
         QCOMPARE(office.window.model()->index(0, 0).data().toString(), QStringLiteral("1"));
     }
@@ -169,8 +175,8 @@ private slots:
 
         office.messages.scriptAnswer(MessageService::Button::Yes);
         menuEntry(office.window, "N4")->trigger();
-        QCOMPARE(office.listed(), (QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"),
-                                               QStringLiteral("20260004")}));
+        QCOMPARE(office.listed(),
+                 (QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"), QStringLiteral("20260004")}));
         QCOMPARE(office.window.model()->index(2, 0).data().toString(), QStringLiteral("3"));
         QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 1);
         QCOMPARE(office.store.nextNumber(FixedClock(QDate(2026, 5, 1))), QStringLiteral("20260005"));
@@ -239,16 +245,18 @@ private slots:
         QProcess xlrd;
         xlrd.start(QStringLiteral("/usr/bin/python3"),
                    {QStringLiteral("-c"),
-                    QStringLiteral("import sys, xlrd\n"
-                                   "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                   "for r in range(s.nrows):\n"
-                                   "    sys.stdout.buffer.write(('|'.join(str(v) for v in s.row_values(r)) + '\\n').encode())\n"),
+                    QStringLiteral(
+                        "import sys, xlrd\n"
+                        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                        "for r in range(s.nrows):\n"
+                        "    sys.stdout.buffer.write(('|'.join(str(v) for v in s.row_values(r)) + '\\n').encode())\n"),
                     file});
         QVERIFY(xlrd.waitForFinished(60000));
         const QStringList lines = QString::fromUtf8(xlrd.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("序号|学号|姓名|幼儿身份证号")), qPrintable(lines.at(0)));
-        QVERIFY2(lines.at(1).startsWith(QStringLiteral("1|20260001|张小明|110101201503041234`")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("1|20260001|张小明|110101201503041234`")),
+                 qPrintable(lines.at(1)));
         QVERIFY(lines.at(2).contains(QStringLiteral("'; drop table yeda; -- 100%")));
     }
 
