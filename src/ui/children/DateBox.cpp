@@ -24,3 +24,10 @@ QString DateBox::dateText() const
 {
     return isBlank() ? QString() : date().toString(QStringLiteral("yyyy-MM-dd"));
 }
+
+void DateBox::mousePressEvent(QMouseEvent *event)
+{
+    if (isBlank() && !isReadOnly())
+        setDate(QDate::currentDate());
+    QDateEdit::mousePressEvent(event);
+}

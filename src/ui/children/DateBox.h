@@ -15,4 +15,8 @@ public:
     // Sets the date from "yyyy-MM-dd"; a text that is no date leaves the box blank.
     void setDateText(const QString &text);
     QString dateText() const;
+
+protected:
+    // A blank box opens its calendar on today rather than on the "no date" value.
+    void mousePressEvent(QMouseEvent *event) override;
 };
