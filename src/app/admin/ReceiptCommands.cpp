@@ -23,9 +23,8 @@ int runReceipt(AdminContext &context)
     if (!print.ok())
         throw AdminFailure{print.error};
     if (print.receipts.isEmpty())
-        throw AdminFailure{QStringLiteral("receipt %1 has no line in the print groups 1 to %2")
-                               .arg(lsh)
-                               .arg(settings.print_zs())};
+        throw AdminFailure{
+            QStringLiteral("receipt %1 has no line in the print groups 1 to %2").arg(lsh).arg(settings.print_zs())};
 
     {
         QPdfWriter writer(pdf);

@@ -9,12 +9,13 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/SuperUserDialog.h"
-#include "ui/shell/Themes.h"
 #include "ui/shell/Tfrm_log.h"
+#include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
     parser.addOption(homeOption);
     parser.process(app);
 
+    // The default look until the settings name the chosen one.
+    Themes::apply(app, Themes::names().constFirst());
     QtMessageService messages;
     QtFileDialogService files;
     SystemClock clock;
@@ -48,8 +51,8 @@ int main(int argc, char *argv[])
             return 0;
     }
     {
-        Tfrm_log login(startup.users(), startup.session(), messages, MainWindow::softtitle(),
-                       settings.user_username(), startup.home().file(QStringLiteral("image/top.jpg")));
+        Tfrm_log login(startup.users(), startup.session(), messages, MainWindow::softtitle(), settings.user_username(),
+                       startup.home().file(QStringLiteral("image/top.jpg")));
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
@@ -65,6 +68,8 @@ int main(int argc, char *argv[])
     installChildWindows(registry, window, startup.db(), settings, messages, files, printer, clock);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Maximised; the geometry also holds where no window manager maximises.
+    window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
     return app.exec();
 }

@@ -67,9 +67,10 @@ QString capitals(Money amount)
 } // namespace
 
 ReceiptPrinter::ReceiptPrinter(Database &db, const Settings &settings, const Clock &clock)
-    : m_db(db), m_settings(settings), m_clock(clock)
-{
-}
+    : m_db(db)
+    , m_settings(settings)
+    , m_clock(clock)
+{}
 
 QString ReceiptPrinter::templateFile(bool ticket, int paper)
 {
@@ -196,7 +197,8 @@ void ReceiptPrinter::fillTicket(ReportTemplate &report, const ReceiptData &data,
     report.setText(QStringLiteral("tel"), QStringLiteral("电话：") + m_settings.dwlxdh());
     const QString attendanceLabel = m_settings.kqlb() ? QStringLiteral(" 考勤:") : QStringLiteral(" 缺勤:");
     report.setText(QStringLiteral("yemc"), QStringLiteral("姓名:") + data.xm + attendanceLabel + data.attendance +
-                                               QStringLiteral("天\r班级:") + data.bj + QStringLiteral("\r学号:") + data.xh);
+                                               QStringLiteral("天\r班级:") + data.bj + QStringLiteral("\r学号:") +
+                                               data.xh);
     const bool perGroup = printGroups > 1;
     report.setText(QStringLiteral("ssje"), yuan(perGroup ? groupTotal : data.ssje));
     report.setText(QStringLiteral("zje"), yuan(perGroup ? groupTotal : data.jfje));

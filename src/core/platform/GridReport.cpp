@@ -6,9 +6,8 @@
 
 namespace {
 
-constexpr double Margin = 12;       // mm on every side
-constexpr double CellPadding = 1.0; // mm between frame and text, left and right
-constexpr double CellPaddingV = 0.8;
+constexpr double Margin = 12;    // mm on every side
+constexpr double RowSpace = 1.6; // mm of air above and below a row's text
 constexpr double FooterHeight = 8;
 constexpr double ScreenMmPerPixel = 25.4 / 96; // a column's width on screen, as printed at its natural size
 
@@ -29,7 +28,9 @@ PreparedItem textItem(const QRectF &rect, const QString &text, double fontSize, 
 class GridLayout
 {
 public:
-    explicit GridLayout(const GridPrintData &grid) : m_grid(grid) {}
+    explicit GridLayout(const GridPrintData &grid)
+        : m_grid(grid)
+    {}
 
     PreparedReport run()
     {
@@ -84,8 +85,9 @@ private:
         const QFont font = ReportText::font(m_grid.bodyFontSize, heading, false);
         double height = ReportText::height(QStringLiteral("国"), font, 100, false);
         for (qsizetype c = 0; c < m_columnWidth.size(); ++c)
-            height = qMax(height, ReportText::height(cells.value(c), font, m_columnWidth.at(c) - 2 * CellPadding, true));
-        return height + 2 * CellPaddingV + 0.4;
+            height = qMax(height, ReportText::height(cells.value(c), font,
+                                                     m_columnWidth.at(c) - 2 * ReportText::FramePaddingX, true));
+        return height + RowSpace + 2 * ReportText::FramePaddingY;
     }
 
     void putRow(const QStringList &cells, bool heading, double height)

@@ -12,7 +12,7 @@ struct GridPrintData
     double titleFontSize = 18; // points
     double bodyFontSize = 10;  // headings, cells and further title lines
     QStringList headings;
-    QList<double> columnWidths; // relative (the grid's widths on screen); empty: equal widths
+    QList<double> columnWidths;            // relative (the grid's widths on screen); empty: equal widths
     QList<Qt::Alignment> columnAlignments; // per column; missing entries align left
     QList<QStringList> rows;
 };

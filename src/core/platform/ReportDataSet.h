@@ -9,7 +9,9 @@ class ReportDataSet
 {
 public:
     ReportDataSet() = default;
-    explicit ReportDataSet(QStringList fields) : m_fields(std::move(fields)) {}
+    explicit ReportDataSet(QStringList fields)
+        : m_fields(std::move(fields))
+    {}
 
     void addRow(QStringList values) { m_rows.append(std::move(values)); }
 

@@ -46,7 +46,9 @@ QString formatValue(const QString &value, const QString &format)
 class Layout
 {
 public:
-    explicit Layout(const ReportTemplate &report) : m_report(report) {}
+    explicit Layout(const ReportTemplate &report)
+        : m_report(report)
+    {}
 
     PreparedReport run();
 
@@ -105,8 +107,12 @@ PlacedBand Layout::placeBand(const Band &band, qsizetype row) const
             p.text = fillFields(object.text, band, row, object.format);
             if (object.grow) {
                 const double fontSize = object.fontSize > 0 ? object.fontSize : m_report.defaultFontSize();
-                const double needed = ReportText::height(
-                    p.text, ReportText::font(fontSize, object.bold, object.italic), object.rect.width(), object.wrap);
+                // A framed text is laid out inside its padding, as the renderer draws it.
+                const double padX = object.frame ? 2 * ReportText::FramePaddingX : 0;
+                const double padY = object.frame ? 2 * ReportText::FramePaddingY : 0;
+                const double needed = ReportText::height(p.text, ReportText::font(fontSize, object.bold, object.italic),
+                                                         object.rect.width() - padX, object.wrap) +
+                                      padY;
                 p.rect.setHeight(qMax(object.rect.height(), needed));
             }
         }
@@ -182,8 +188,8 @@ void Layout::startPage()
     m_result.pages.append(PreparedPage{});
     m_pageHasFlow = false;
     m_y = m_report.margins().top();
-    m_bottom = m_report.isEndless() ? std::numeric_limits<double>::max()
-                                    : m_report.pageHeight() - m_report.margins().bottom();
+    m_bottom =
+        m_report.isEndless() ? std::numeric_limits<double>::max() : m_report.pageHeight() - m_report.margins().bottom();
     for (const Band &band : m_report.bands()) {
         if (band.kind == BandKind::PageHeader) {
             const PlacedBand placed = placeBand(band, 0);

@@ -62,7 +62,9 @@ void paintItem(QPainter &painter, const PreparedItem &item)
         }
         painter.setPen(Qt::black);
         // A framed cell keeps its text off the lines.
-        const QRectF box = item.frame ? item.rect.adjusted(0.8, 0.3, -0.8, -0.3) : item.rect;
+        const QRectF box = item.frame ? item.rect.adjusted(ReportText::FramePaddingX, ReportText::FramePaddingY,
+                                                           -ReportText::FramePaddingX, -ReportText::FramePaddingY)
+                                      : item.rect;
         ReportText::draw(painter, box, item.text, ReportText::font(item.fontSize, item.bold, item.italic), item.align,
                          item.wrap);
         break;

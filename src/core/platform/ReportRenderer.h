@@ -15,7 +15,10 @@ public:
     // margins are part of the layout). The device must print the full page (QPrinter::setFullPage).
     // False when the device refuses to start painting.
     static bool render(const QList<PreparedReport> &reports, QPagedPaintDevice &device);
-    static bool render(const PreparedReport &report, QPagedPaintDevice &device) { return render(QList{report}, device); }
+    static bool render(const PreparedReport &report, QPagedPaintDevice &device)
+    {
+        return render(QList{report}, device);
+    }
 
     // One page on a painter whose unit is a hundredth of a millimetre from the page's top-left corner.
     static void paintPage(QPainter &painter, const PreparedPage &page);

@@ -11,7 +11,10 @@ namespace {
 class Parser
 {
 public:
-    Parser(const QString &fileName, QString folder) : m_fileName(fileName), m_folder(std::move(folder)) {}
+    Parser(const QString &fileName, QString folder)
+        : m_fileName(fileName)
+        , m_folder(std::move(folder))
+    {}
 
     [[noreturn]] void fail(const QString &what) const
     {
@@ -278,7 +281,7 @@ ReportTemplate ReportTemplate::parse(const QString &text, const QString &fileNam
                 if (report.hasObject(name))
                     parser.fail(QStringLiteral("对象名称重复：%1").arg(name));
                 Object created;
-                created.kind = type == u"text" ? ObjectKind::Text
+                created.kind = type == u"text"      ? ObjectKind::Text
                                : type == u"picture" ? ObjectKind::Picture
                                                     : ObjectKind::Rule;
                 created.name = name;

@@ -14,7 +14,10 @@
 class ReportError : public std::runtime_error
 {
 public:
-    explicit ReportError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit ReportError(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {}
     const QString &text() const { return m_text; }
 
 private:

@@ -1,6 +1,7 @@
 #include "core/platform/SingleInstance.h"
 
-SingleInstance::SingleInstance(const QString &lockFile) : m_lock(lockFile)
+SingleInstance::SingleInstance(const QString &lockFile)
+    : m_lock(lockFile)
 {
     // A lock is stale only when its process is gone; a long-running program never loses it.
     m_lock.setStaleLockTime(0);

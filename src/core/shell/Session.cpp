@@ -19,6 +19,6 @@ bool Session::verify(const QString &password) const
 
 QString Session::statusText() const
 {
-    return QStringLiteral("用户名【") + yfm + QStringLiteral("】用户类别【") + yflb + QStringLiteral("】用户角色【") + yfjs
-           + QStringLiteral("】");
+    return QStringLiteral("用户名【") + yfm + QStringLiteral("】用户类别【") + yflb + QStringLiteral("】用户角色【") +
+           yfjs + QStringLiteral("】");
 }

@@ -8,9 +8,9 @@
 class Session
 {
 public:
-    QString yfm;  // name
-    QString yflb; // category
-    QString yfjs; // role
+    QString yfm;      // name
+    QString yflb;     // category
+    QString yfjs;     // role
     QStringList yfqx; // permission names
 
     bool isLoggedIn() const { return !yfm.isEmpty(); }

@@ -48,10 +48,10 @@ const QStringList &UserStore::permissionColumns()
 const QStringList &UserStore::permissionNames()
 {
     static const QStringList names = {
-        QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("综合统计"),
-        QStringLiteral("基础资料"), QStringLiteral("用户管理"), QStringLiteral("系统设置"),
-        QStringLiteral("数据管理"), QStringLiteral("财务管理"), QStringLiteral("全园信息"),
-        QStringLiteral("物品管理"), QStringLiteral("固定资产"), QStringLiteral("收费删除"),
+        QStringLiteral("收费管理"),   QStringLiteral("幼儿管理"), QStringLiteral("综合统计"),
+        QStringLiteral("基础资料"),   QStringLiteral("用户管理"), QStringLiteral("系统设置"),
+        QStringLiteral("数据管理"),   QStringLiteral("财务管理"), QStringLiteral("全园信息"),
+        QStringLiteral("物品管理"),   QStringLiteral("固定资产"), QStringLiteral("收费删除"),
         QStringLiteral("本月不收费"),
     };
     return names;
@@ -94,9 +94,9 @@ bool UserStore::exists(const QString &name) const
 void UserStore::createSuperUser(const QString &name, const QString &password, const Clock &clock)
 {
     const QStringList &flags = permissionColumns();
-    const QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns()
-                        + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") + QStringLiteral(", 1").repeated(flags.size())
-                        + u')';
+    const QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns() +
+                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") + QStringLiteral(", 1").repeated(flags.size()) +
+                        u')';
     m_db.executesql(sql, {name, PasswordHash::hash(password), QStringLiteral("系统管理员"), superUser, enabled,
                           timeText(clock.now())});
 }
@@ -158,9 +158,9 @@ std::optional<QString> UserStore::changePassword(const QString &name, const QStr
 QList<UserRecord> UserStore::list(bool includeSuperUser) const
 {
     QList<UserRecord> users;
-    const QString sql = QStringLiteral("SELECT ") + userColumns() + QStringLiteral(" FROM yfb")
-                        + (includeSuperUser ? QString() : QStringLiteral(" WHERE yflb<>?"))
-                        + QStringLiteral(" ORDER BY ID");
+    const QString sql = QStringLiteral("SELECT ") + userColumns() + QStringLiteral(" FROM yfb") +
+                        (includeSuperUser ? QString() : QStringLiteral(" WHERE yflb<>?")) +
+                        QStringLiteral(" ORDER BY ID");
     m_db.forEach(sql, includeSuperUser ? QVariantList{} : QVariantList{superUser},
                  [&users](const QSqlRecord &record) { users << fromRecord(record); });
     return users;
@@ -168,8 +168,8 @@ QList<UserRecord> UserStore::list(bool includeSuperUser) const
 
 std::optional<UserRecord> UserStore::find(const QString &name) const
 {
-    const auto row = m_db.selectOne(QStringLiteral("SELECT ") + userColumns() + QStringLiteral(" FROM yfb WHERE yfm=?"),
-                                    {name});
+    const auto row =
+        m_db.selectOne(QStringLiteral("SELECT ") + userColumns() + QStringLiteral(" FROM yfb WHERE yfm=?"), {name});
     if (!row)
         return std::nullopt;
     return fromRecord(*row);
@@ -188,9 +188,9 @@ UserStore::SaveOutcome UserStore::add(UserRecord user, const QString &password, 
     QVariantList values{user.yfm, PasswordHash::hash(password), user.yfjs, user.yflb, user.yfzt, timeText(clock.now())};
     for (qsizetype i = 0; i < permissionColumns().size(); ++i)
         values << int(i < user.flags.size() && user.flags.at(i));
-    const QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns()
-                        + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?")
-                        + QStringLiteral(", ?").repeated(permissionColumns().size()) + u')';
+    const QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns() +
+                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") +
+                        QStringLiteral(", ?").repeated(permissionColumns().size()) + u')';
     m_db.executesql(sql, values);
     return SaveOutcome::Saved;
 }

@@ -12,10 +12,10 @@ class Database;
 // One row of `yfb` as the editor shows it; the password never leaves the store.
 struct UserRecord
 {
-    QString yfm;   // name
-    QString yfjs;  // role
-    QString yflb;  // category
-    QString yfzt;  // state: "启用" or "禁用"
+    QString yfm;  // name
+    QString yfjs; // role
+    QString yflb; // category
+    QString yfzt; // state: "启用" or "禁用"
     QString yfcjsj;
     QList<bool> flags; // one per permission column, in table order
 
@@ -39,7 +39,9 @@ public:
     enum class RemoveOutcome { Removed, IsSuperUser, IsCurrentUser, NotFound };
     enum class SaveOutcome { Saved, EmptyName, DuplicateName, NotFound };
 
-    explicit UserStore(Database &db) : m_db(db) {}
+    explicit UserStore(Database &db)
+        : m_db(db)
+    {}
 
     // The permission flag columns and their names, both in table order.
     static const QStringList &permissionColumns();

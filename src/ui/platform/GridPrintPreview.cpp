@@ -6,7 +6,9 @@
 #include <QAbstractItemModel>
 #include <QTableView>
 
-GridPrintPreview::GridPrintPreview(ReportPrinter &printer) : m_printer(printer) {}
+GridPrintPreview::GridPrintPreview(ReportPrinter &printer)
+    : m_printer(printer)
+{}
 
 GridPrintData GridPrintPreview::collect(const QTableView &view)
 {

@@ -12,7 +12,10 @@
 
 PrintPreviewDialog::PrintPreviewDialog(QList<PreparedReport> reports, ReportPrinter &printer, QString printerName,
                                        QWidget *parent)
-    : QDialog(parent), m_reports(std::move(reports)), m_printer(printer), m_printerName(std::move(printerName))
+    : QDialog(parent)
+    , m_reports(std::move(reports))
+    , m_printer(printer)
+    , m_printerName(std::move(printerName))
 {
     setWindowTitle(QStringLiteral("打印预览"));
     for (qsizetype r = 0; r < m_reports.size(); ++r)

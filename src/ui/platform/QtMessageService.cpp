@@ -72,8 +72,8 @@ bool QtMessageService::input(QWidget *parent, const QString &caption, const QStr
                              bool password)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt,
-                                               password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    const QString text =
+        QInputDialog::getText(parent, caption, prompt, password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
     return ok;

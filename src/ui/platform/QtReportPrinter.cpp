@@ -8,7 +8,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-QtReportPrinter::QtReportPrinter(MessageService &messages) : m_messages(messages) {}
+QtReportPrinter::QtReportPrinter(MessageService &messages)
+    : m_messages(messages)
+{}
 
 std::optional<QString> QtReportPrinter::choosePrinter(QWidget *parent, const QString &printerName)
 {
@@ -53,8 +55,7 @@ bool QtReportPrinter::print(QWidget *parent, const QList<PreparedReport> &report
     return true;
 }
 
-bool QtReportPrinter::printWithDialog(QWidget *parent, const QList<PreparedReport> &reports,
-                                      const QString &printerName)
+bool QtReportPrinter::printWithDialog(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName)
 {
     if (reports.isEmpty())
         return false;

@@ -18,8 +18,7 @@ public:
     // Each report is its own print job, so a strip printer cuts between receipts.
     virtual bool print(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) = 0;
     // Through the print dialog, `printerName` preselected; false when cancelled.
-    virtual bool printWithDialog(QWidget *parent, const QList<PreparedReport> &reports,
-                                 const QString &printerName) = 0;
+    virtual bool printWithDialog(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) = 0;
     // Through the preview window (caption "打印预览", maximised); true when printed from it.
     virtual bool preview(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 Tfrm_wait::Tfrm_wait(QWidget *parent)
@@ -31,6 +32,15 @@ void Tfrm_wait::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 100));
     painter.drawRoundedRect(rect(), 8, 8);
+}
+
+void Tfrm_wait::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    adjustSize();
+    // Centred over the window that waits, or over the screen.
+    const QRect area = parentWidget() ? parentWidget()->window()->frameGeometry() : screen()->availableGeometry();
+    move(area.center() - rect().center());
 }
 
 void Tfrm_wait::setText(const QString &text)

@@ -1,5 +1,6 @@
 #include "ui/shell/Banner.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -17,6 +18,12 @@ void Banner::setTitle(const QString &title)
     update();
 }
 
+void Banner::setRightReserve(int width)
+{
+    m_rightReserve = width;
+    update();
+}
+
 void Banner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -26,22 +33,22 @@ void Banner::paintEvent(QPaintEvent *)
     }
     const QColor accent = palette().color(QPalette::Highlight);
     QLinearGradient gradient(rect().topLeft(), rect().topRight());
-    gradient.setColorAt(0, accent.darker(135));
-    gradient.setColorAt(1, accent.lighter(125));
+    gradient.setColorAt(0, accent.darker(140));
+    gradient.setColorAt(0.55, accent);
+    gradient.setColorAt(1, accent.darker(115));
     painter.fillRect(rect(), gradient);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    // Soft circles on the right: a light, friendly touch for a kindergarten.
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 4; ++i) {
-        painter.setBrush(QColor(255, 255, 255, 28 + 10 * i));
-        const int size = height() - 14 * i;
-        painter.drawEllipse(QPoint(width() - 60 - 70 * i, height() / 2), size / 2, size / 2);
-    }
     QFont font = painter.font();
-    font.setPixelSize(qMax(14, height() * 30 / 100));
     font.setBold(true);
+    // As large as the height allows, smaller when the title would not fit the width.
+    const QRect area = rect().adjusted(24, 0, -24 - m_rightReserve, 0);
+    for (int size = qMax(14, height() * 30 / 100); size > 12; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(m_title) <= area.width())
+            break;
+    }
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, m_title);
 }

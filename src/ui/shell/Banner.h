@@ -11,6 +11,8 @@ class Banner : public QWidget
 public:
     Banner(const QString &pictureFile, const QString &title, QWidget *parent = nullptr);
     void setTitle(const QString &title);
+    // Width kept free of the title on the right (for the toolbar drawn over the banner).
+    void setRightReserve(int width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -18,4 +20,5 @@ protected:
 private:
     QPixmap m_picture;
     QString m_title;
+    int m_rightReserve = 0;
 };

@@ -40,10 +40,14 @@ struct Entry
 };
 
 const Entry entries[] = {
-    {"收费管理", 0, "收费管理", "Tfrm_showsf"}, {"幼儿管理", 5, "幼儿管理", "Tfrm_showye"},
-    {"生日提醒", 6, "", "Tfrm_showsr"},         {"固定资产", 20, "固定资产", "Tfrm_wpgl"},
-    {"物品管理", 19, "物品管理", "Tfrm_wpgl"},  {"全园信息", 18, "全园信息", "Tfrm_qyxx"},
-    {"综合统计", 11, "综合统计", "Tfrm_showtj"}, {"车辆管理", 21, "", "Tfrm_clgl"},
+    {"收费管理", 0, "收费管理", "Tfrm_showsf"},
+    {"幼儿管理", 5, "幼儿管理", "Tfrm_showye"},
+    {"生日提醒", 6, "", "Tfrm_showsr"},
+    {"固定资产", 20, "固定资产", "Tfrm_wpgl"},
+    {"物品管理", 19, "物品管理", "Tfrm_wpgl"},
+    {"全园信息", 18, "全园信息", "Tfrm_qyxx"},
+    {"综合统计", 11, "综合统计", "Tfrm_showtj"},
+    {"车辆管理", 21, "", "Tfrm_clgl"},
     {"系统管理", 8, "", ""},
 };
 const int entryCount = int(std::size(entries));
@@ -64,7 +68,7 @@ QIcon entryIcon(const QString &caption, int picture)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QColor tile = QColor::fromHsv((picture * 47 + 200) % 360, 150, 225);
+    const QColor tile = QColor::fromHsv((picture * 47 + 200) % 360, 170, 200);
     painter.setPen(Qt::NoPen);
     painter.setBrush(tile);
     painter.drawRoundedRect(QRectF(2, 2, size - 4, size - 4), 14, 14);
@@ -124,9 +128,10 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
 
     // The user list is the shell's own docked window.
     if (!m_registry.docked(QStringLiteral("Tfrm_showyfgl")))
-        m_registry.addDocked(QStringLiteral("Tfrm_showyfgl"), [this](QWidget *pane) -> QWidget * {
-            return new Tfrm_showyfgl(m_users, m_session, m_messages, m_files, m_clock,
-                                     [this](const QString &text, int panel) { set_ztlxx(text, panel); }, pane);
+        m_registry.addDocked(QStringLiteral("Tfrm_showyfgl"), [this](ShellServices &, QWidget *pane) -> QWidget * {
+            return new Tfrm_showyfgl(
+                m_users, m_session, m_messages, m_files, m_clock,
+                [this](const QString &text, int panel) { set_ztlxx(text, panel); }, pane);
         });
 
     auto *central = new QWidget(this);
@@ -147,7 +152,11 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
     m_splitter = new QToolButton(pmain);
     m_splitter->setObjectName(QStringLiteral("sSplitter1"));
     m_splitter->setToolTip(QStringLiteral("单击鼠标左键显示或隐藏左边菜单栏"));
-    m_splitter->setFixedWidth(12);
+    m_splitter->setFixedWidth(14);
+    QFont glyphFont = m_splitter->font();
+    glyphFont.setPixelSize(18);
+    glyphFont.setBold(true);
+    m_splitter->setFont(glyphFont);
     m_splitter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_splitter->setCursor(Qt::PointingHandCursor);
     mainLayout->addWidget(m_splitter);
@@ -224,6 +233,7 @@ void MainWindow::buildBanner()
     bannerLayout->setContentsMargins(0, 0, 18, 0);
     bannerLayout->addStretch();
     bannerLayout->addWidget(sPanel1, 0, Qt::AlignVCenter);
+    m_banner->setRightReserve(sPanel1->sizeHint().width() + 24);
 }
 
 void MainWindow::buildNavigation(QWidget *parent)
@@ -282,7 +292,8 @@ void MainWindow::buildStatusBar()
     bar->setSizeGripEnabled(false);
     const QStringList designTexts{QStringLiteral("幼儿园收费管理系统 V2.4"), QString(), QStringLiteral("现在时间："),
                                   QString(), QStringLiteral("就绪")};
-    const int stretches[] = {3, 4, 3, 3, 1};
+    // Panels take the width of their text; the spare width goes to the last one.
+    const int stretches[] = {0, 0, 0, 0, 1};
     for (int i = 0; i < designTexts.size(); ++i) {
         auto *panel = new QLabel(designTexts.at(i), bar);
         panel->setObjectName(QStringLiteral("panel%1").arg(i));
@@ -341,7 +352,7 @@ QWidget *MainWindow::dock(const QString &name)
     const WindowRegistry::Docked *docked = m_registry.docked(name);
     if (!docked)
         return nullptr;
-    QWidget *window = docked->create(m_pright);
+    QWidget *window = docked->create(*this, m_pright);
     // Borderless inside the pane, filling it; it lives until the program ends.
     window->setParent(m_pright, Qt::Widget);
     m_docked.insert(name, window);
@@ -362,7 +373,7 @@ bool MainWindow::runRegistered(const QString &name)
     const WindowRegistry::Runner *run = m_registry.runner(name);
     if (!run)
         return false;
-    (*run)(this);
+    (*run)(*this, this);
     return true;
 }
 
@@ -427,8 +438,8 @@ void MainWindow::toggleNavigation()
 {
     const bool show = !m_frameBar->isVisible();
     m_frameBar->setVisible(show);
-    const QString glyph = m_settings.home().file(show ? QStringLiteral("image/left.bmp")
-                                                      : QStringLiteral("image/right.bmp"));
+    const QString glyph =
+        m_settings.home().file(show ? QStringLiteral("image/left.bmp") : QStringLiteral("image/right.bmp"));
     if (QFileInfo::exists(glyph)) {
         m_splitter->setIcon(QIcon(glyph));
         m_splitter->setText(QString());
@@ -440,12 +451,13 @@ void MainWindow::toggleNavigation()
 
 void MainWindow::showAbout()
 {
-    Tfrm_about about(softtitle(), m_settings.dwmc(), m_settings.home().file(QStringLiteral("image/logo.jpg")),
-                     [this] {
-                         if (!runRegistered(QStringLiteral("Tfrm_upgrade")))
-                             m_messages.info(this, QStringLiteral("该功能尚未安装。"));
-                     },
-                     this);
+    Tfrm_about about(
+        softtitle(), m_settings.dwmc(), m_settings.home().file(QStringLiteral("image/logo.jpg")),
+        [this] {
+            if (!runRegistered(QStringLiteral("Tfrm_upgrade")))
+                m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+        },
+        this);
     about.exec();
 }
 
@@ -506,8 +518,8 @@ void MainWindow::showEvent(QShowEvent *event)
 
 bool MainWindow::confirmExit()
 {
-    return m_messages.ask(this, QStringLiteral("询问"), QStringLiteral("确定要退出系统吗？"), MessageService::Button::No)
-           == MessageService::Button::Yes;
+    return m_messages.ask(this, QStringLiteral("询问"), QStringLiteral("确定要退出系统吗？"),
+                          MessageService::Button::No) == MessageService::Button::Yes;
 }
 
 void MainWindow::shutdown()

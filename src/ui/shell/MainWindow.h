@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "ui/shell/ShellServices.h"
+
 class Banner;
 class Clock;
 class Database;
@@ -23,7 +25,7 @@ class WindowRegistry;
 
 // The main window: banner and toolbar, the navigation bar on the left, the right-hand pane `pright`
 // into which the function windows are docked, and the status bar.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public ShellServices
 {
     Q_OBJECT
 
@@ -52,16 +54,16 @@ public:
     void setan(int index);
     int activeEntry() const { return m_active; }
     // Writes `text` into status panel `index` (0..4).
-    void set_ztlxx(const QString &text, int index);
+    void set_ztlxx(const QString &text, int index) override;
     QString statusText(int index) const;
     // The birthday notice; also run by the child register after a child was added.
-    void show_srye();
+    void show_srye() override;
 
     // Docks the window registered as `name` into `pright`: created once, shown again later.
     // Returns the window, or nothing when it is not installed.
-    QWidget *dock(const QString &name);
+    QWidget *dock(const QString &name) override;
     QWidget *dockedWindow(const QString &name) const { return m_docked.value(name); }
-    QWidget *pright() const { return m_pright; }
+    QWidget *pright() const override { return m_pright; }
     QWidget *currentDockedWindow() const;
     Tfrm_lock *lockWindow() const;
 

@@ -11,8 +11,7 @@ Startup::Startup(AppHome home, MessageService &messages)
     , m_messages(messages)
     , m_instance(lockFile(m_home))
     , m_users(m_db)
-{
-}
+{}
 
 Startup::~Startup() = default;
 

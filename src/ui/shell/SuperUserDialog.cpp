@@ -26,6 +26,7 @@ SuperUserDialog::SuperUserDialog(UserStore &users, MessageService &messages, con
                              this);
     m_name->setObjectName(QStringLiteral("yfm"));
     m_name->setText(QStringLiteral("admin"));
+    m_password->setFocus();
     m_password->setObjectName(QStringLiteral("mm"));
     m_password->setEchoMode(QLineEdit::Password);
     m_repeat->setObjectName(QStringLiteral("mm2"));

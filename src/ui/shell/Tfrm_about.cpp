@@ -18,6 +18,8 @@ Tfrm_about::Tfrm_about(const QString &softtitle, const QString &dwmc, const QStr
     picture->setObjectName(QStringLiteral("Image1"));
     if (QFileInfo::exists(logoFile))
         picture->setPixmap(QPixmap(logoFile).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        picture->hide();
     auto *title = new QLabel(softtitle, this);
     title->setObjectName(QStringLiteral("Label1"));
     QFont titleFont = title->font();

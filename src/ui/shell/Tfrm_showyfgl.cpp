@@ -3,6 +3,7 @@
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"
 #include "ui/platform/FileDialogService.h"
+#include "ui/platform/GridExport.h"
 #include "ui/platform/MessageService.h"
 #include "ui/shell/Tfrm_yfedit.h"
 
@@ -47,6 +48,7 @@ Tfrm_showyfgl::Tfrm_showyfgl(UserStore &users, Session &session, MessageService 
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
     m_grid->setAlternatingRowColors(true);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
 
     auto *editButton = toolButton(QStringLiteral("修改"), QStringLiteral("修改选定的用户"), "editButton", this);
     auto *addButton = toolButton(QStringLiteral("增加"), QStringLiteral("新增用户"), "addButton", this);
@@ -124,9 +126,9 @@ void Tfrm_showyfgl::deleteCurrent()
     const QString name = currentName();
     if (name.isEmpty())
         return;
-    if (m_messages.ask(this, QStringLiteral("操作提示"), QStringLiteral("确认要删除用户：") + name + QStringLiteral(" 吗？"),
-                       MessageService::Button::No)
-        != MessageService::Button::Yes)
+    if (m_messages.ask(this, QStringLiteral("操作提示"),
+                       QStringLiteral("确认要删除用户：") + name + QStringLiteral(" 吗？"),
+                       MessageService::Button::No) != MessageService::Button::Yes)
         return;
     switch (m_users.remove(name, m_session.yfm)) {
     case UserStore::RemoveOutcome::IsSuperUser:
@@ -144,16 +146,5 @@ void Tfrm_showyfgl::deleteCurrent()
 
 void Tfrm_showyfgl::exportGrid()
 {
-    if (!m_exporter) {
-        m_messages.notice(this, QStringLiteral("该功能尚未安装。"));
-        return;
-    }
-    const QString fileName = m_files.saveFile(this, QStringLiteral("导出"), QStringLiteral("*.xls|(*.xls)"));
-    if (fileName.isEmpty())
-        return;
-    if (!m_exporter(*m_grid->model(), fileName)) {
-        m_messages.inform(this, QStringLiteral("错误提示"), QStringLiteral("导出失败！"), MessageService::Icon::Critical);
-        return;
-    }
-    m_messages.info(this, QStringLiteral("导出成功！"));
+    GridExport(m_files, m_messages).exportView(this, *m_grid, {0}, QStringLiteral("用户管理.xls"));
 }

@@ -7,7 +7,6 @@
 class Clock;
 class FileDialogService;
 class MessageService;
-class QAbstractItemModel;
 class QTableWidget;
 class Session;
 class UserStore;
@@ -18,8 +17,6 @@ class Tfrm_showyfgl : public QWidget
     Q_OBJECT
 
 public:
-    // Writes a grid to an .xls file; false on failure.
-    using GridExporter = std::function<bool(const QAbstractItemModel &grid, const QString &fileName)>;
     // Writes a text into a status panel of the main window.
     using StatusWriter = std::function<void(const QString &text, int panel)>;
     // Opens the editor modally (mode 1 add, 2 edit, 3 view).
@@ -28,7 +25,6 @@ public:
     Tfrm_showyfgl(UserStore &users, Session &session, MessageService &messages, FileDialogService &files,
                   const Clock &clock, StatusWriter status, QWidget *parent = nullptr);
 
-    void setExporter(GridExporter exporter) { m_exporter = std::move(exporter); }
     void setEditorOpener(EditorOpener opener) { m_openEditor = std::move(opener); }
 
     void refresh();
@@ -47,7 +43,6 @@ private:
     MessageService &m_messages;
     FileDialogService &m_files;
     StatusWriter m_status;
-    GridExporter m_exporter;
     EditorOpener m_openEditor;
     QTableWidget *m_grid;
 };

@@ -16,15 +16,15 @@
 namespace {
 
 // Check box captions of the permission columns, in table order; "cwgl" has no box.
-const char *const flagCaptions[] = {"收费管理", "幼儿管理", "综合统计", "基础资料管理", "用户管理",
-                                    "系统设置", "数据管理", nullptr,    "全园信息",     "物品管理",
+const char *const flagCaptions[] = {"收费管理", "幼儿管理",     "综合统计",      "基础资料管理", "用户管理",
+                                    "系统设置", "数据管理",     nullptr,         "全园信息",     "物品管理",
                                     "固定资产", "删除收费记录", "标记本月不收费"};
 const int hiddenFlag = 10; // 固定资产: its navigation entry is not shown either
 
 } // namespace
 
-Tfrm_yfedit::Tfrm_yfedit(UserStore &users, MessageService &messages, const Clock &clock, int mode,
-                         const QString &name, QWidget *parent)
+Tfrm_yfedit::Tfrm_yfedit(UserStore &users, MessageService &messages, const Clock &clock, int mode, const QString &name,
+                         QWidget *parent)
     : QDialog(parent)
     , m_users(users)
     , m_messages(messages)
@@ -162,9 +162,8 @@ void Tfrm_yfedit::save()
     for (QCheckBox *box : std::as_const(m_flags))
         user.flags << box->isChecked();
 
-    const UserStore::SaveOutcome outcome = m_mode == Add
-                                               ? m_users.add(user, m_password->text(), m_clock)
-                                               : m_users.update(m_originalName, user, m_password->text());
+    const UserStore::SaveOutcome outcome = m_mode == Add ? m_users.add(user, m_password->text(), m_clock)
+                                                         : m_users.update(m_originalName, user, m_password->text());
     switch (outcome) {
     case UserStore::SaveOutcome::EmptyName:
         m_messages.notice(this, QStringLiteral("用户名不能为空！"));

@@ -93,6 +93,7 @@ QTableView, QTableWidget, QTreeView, QListView {
 }
 QHeaderView::section { background: #eef2f6; color: @text; border: none; border-right: 1px solid #dde3ea;
     border-bottom: 1px solid #d3d9e0; padding: 5px 6px; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QToolTip { background: @nav; color: white; border: none; padding: 4px 6px; }
 )");
     sheet.replace(QStringLiteral("@accentLight"), css(theme.accent.lighter(125)));

@@ -15,7 +15,7 @@ struct Theme
     QColor accent;     // banner, highlight of the active entry, default buttons
     QColor navigation; // background of the navigation bar
     QColor navigationText;
-    QColor window;     // background of the right-hand pane and dialogs
+    QColor window; // background of the right-hand pane and dialogs
     QColor text;
 };
 

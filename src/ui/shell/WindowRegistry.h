@@ -6,6 +6,7 @@
 #include <functional>
 
 class QWidget;
+class ShellServices;
 
 // The windows the main window can open, by window class name ("Tfrm_showsf", "Tfrm_xtgl", …).
 // Each subsystem registers its windows here at start-up, so the main window needs no edit when one arrives.
@@ -15,13 +16,13 @@ public:
     // A window docked into the right-hand pane: created once on first use, shown again afterwards.
     struct Docked
     {
-        std::function<QWidget *(QWidget *pane)> create;
+        std::function<QWidget *(ShellServices &shell, QWidget *pane)> create;
         std::function<void(QWidget *window)> shownAgain; // optional refresh when shown again
     };
     // A window run by its own code (modal editors, the upgrade window); `parent` is the main window.
-    using Runner = std::function<void(QWidget *parent)>;
+    using Runner = std::function<void(ShellServices &shell, QWidget *parent)>;
 
-    void addDocked(const QString &name, std::function<QWidget *(QWidget *pane)> create,
+    void addDocked(const QString &name, std::function<QWidget *(ShellServices &shell, QWidget *pane)> create,
                    std::function<void(QWidget *window)> shownAgain = {})
     {
         m_docked.insert(name, Docked{std::move(create), std::move(shownAgain)});

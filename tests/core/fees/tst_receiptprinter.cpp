@@ -1,6 +1,7 @@
 #include "core/fees/ReceiptPrinter.h"
 #include "core/platform/Clock.h"
 #include "core/platform/ReportRenderer.h"
+#include "core/platform/ReportTemplate.h"
 #include "core/shell/Settings.h"
 
 #include "core/PdfText.h"
@@ -24,7 +25,10 @@ struct Item
 
 // Charge items with their print groups.
 const Item items[] = {
-    {"S01", "保育费", "1", 8000}, {"S02", "伙食费", "1", 2285}, {"S03", "校车费", "2", 1500}, {"S04", "兴趣班", "3", 600},
+    {"S01", "保育费", "1", 8000},
+    {"S02", "伙食费", "1", 2285},
+    {"S03", "校车费", "2", 1500},
+    {"S04", "兴趣班", "3", 600},
 };
 
 const Item &item(const QString &code)
@@ -41,16 +45,18 @@ void storePayment(Database &db, const QStringList &codes, const QString &jfm = Q
     db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bj, a1, a2, a11, a12) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                   {QStringLiteral("20250001"), QStringLiteral("张小明"), QStringLiteral("大一班"), 18, 19, 17, 20});
     for (const Item &i : items)
-        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, printwz) VALUES (?, ?, ?, ?)"),
-                      {QLatin1String(i.code), QString::fromUtf8(i.name), i.yuanTimesTen * 1000, QLatin1String(i.group)});
+        db.executesql(
+            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, printwz) VALUES (?, ?, ?, ?)"),
+            {QLatin1String(i.code), QString::fromUtf8(i.name), i.yuanTimesTen * 1000, QLatin1String(i.group)});
     Money due;
     for (const QString &code : codes) {
         const Item &i = item(code);
         const Money amount = Money::fromUnits(i.yuanTimesTen * 1000);
         due += amount;
-        db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                      {Lsh, QString::fromUtf8(i.name), amount.units(), code, QStringLiteral("20250001"),
-                       QStringLiteral("2026"), jfm});
+        db.executesql(
+            QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {Lsh, QString::fromUtf8(i.name), amount.units(), code, QStringLiteral("20250001"), QStringLiteral("2026"),
+             jfm});
     }
     db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jfy, jfm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                   {QStringLiteral("20250001"), Lsh, due.units(), Money::fromYuan(1100).units(),
@@ -118,6 +124,7 @@ private slots:
     void unusableTemplateNamesFile();
     void unknownReceiptIsReported();
     void adminToolWritesReceiptPdf();
+    void shippedTemplatesCarryEveryObject();
 };
 
 void ReceiptPrinterTest::printGroups_data()
@@ -181,7 +188,8 @@ void ReceiptPrinterTest::printGroups()
     for (qsizetype r = 0; r < pages.size(); ++r) {
         const QString page = pages.at(r).simplified();
         for (const QString &text : present.at(r))
-            QVERIFY2(page.contains(text), qPrintable(QStringLiteral("receipt %1 lacks \"%2\":\n%3").arg(r + 1).arg(text, pages.at(r))));
+            QVERIFY2(page.contains(text),
+                     qPrintable(QStringLiteral("receipt %1 lacks \"%2\":\n%3").arg(r + 1).arg(text, pages.at(r))));
         for (const QString &text : absent.value(r))
             QVERIFY2(!page.contains(text), qPrintable(QStringLiteral("receipt %1 shows \"%2\"").arg(r + 1).arg(text)));
         QVERIFY(!page.contains(QStringLiteral("旧项目")));
@@ -196,9 +204,12 @@ void ReceiptPrinterTest::attendanceOfPreviousMonth_data()
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("ticket");
     QTest::addColumn<QString>("sheet");
-    QTest::newRow("January reads December") << "1" << true << "姓名:张小明 考勤:20天" << "20天";
-    QTest::newRow("March reads February") << "3" << true << "姓名:张小明 考勤:19天" << "19天";
-    QTest::newRow("absence mode") << "12" << false << "姓名:张小明 缺勤:17天" << "缺勤";
+    QTest::newRow("January reads December") << "1" << true << "姓名:张小明 考勤:20天"
+                                            << "20天";
+    QTest::newRow("March reads February") << "3" << true << "姓名:张小明 考勤:19天"
+                                          << "19天";
+    QTest::newRow("absence mode") << "12" << false << "姓名:张小明 缺勤:17天"
+                                  << "缺勤";
 }
 
 void ReceiptPrinterTest::attendanceOfPreviousMonth()
@@ -271,8 +282,10 @@ void ReceiptPrinterTest::eightLinesSplitThreeThreeTwo()
     const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
     QCOMPARE(print.receipts.size(), 1);
     const PreparedReport &receipt = print.receipts.first();
-    QCOMPARE(objectText(receipt, QStringLiteral("memo1")), QStringLiteral("项目1:10元\r\n项目2:20元\r\n项目3:30元\r\n"));
-    QCOMPARE(objectText(receipt, QStringLiteral("memo15")), QStringLiteral("项目4:40元\r\n项目5:50元\r\n项目6:60元\r\n"));
+    QCOMPARE(objectText(receipt, QStringLiteral("memo1")),
+             QStringLiteral("项目1:10元\r\n项目2:20元\r\n项目3:30元\r\n"));
+    QCOMPARE(objectText(receipt, QStringLiteral("memo15")),
+             QStringLiteral("项目4:40元\r\n项目5:50元\r\n项目6:60元\r\n"));
     QCOMPARE(objectText(receipt, QStringLiteral("memo16")), QStringLiteral("项目7:70元\r\n项目8:80元\r\n"));
 
     const QString page = printedPages(print, t.home().file(QStringLiteral("sheet.pdf"))).value(0);
@@ -340,6 +353,24 @@ void ReceiptPrinterTest::adminToolWritesReceiptPdf()
     configure(settings, true, 2, 1);
     QVERIFY(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err) != 0);
     QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("打印模板文件丢失，打印任务已取消有。")));
+}
+
+void ReceiptPrinterTest::shippedTemplatesCarryEveryObject()
+{
+    const QStringList ticketObjects = {"picture1", "dwmc", "tel", "yemc", "ssje", "zje",
+                                       "dysj",     "jfyf", "zl",  "xph",  "gg",   "tz"};
+    const QStringList sheetObjects = {"memo2",  "memo5",  "kq",     "memo8",  "jfyf",  "memo11",
+                                      "memo12", "memo14", "memo9",  "Memo17", "memo1", "memo15",
+                                      "memo16", "tz",     "memo13", "memo3",  "memo4", "memo6"};
+    TestHome t;
+    for (const bool ticket : {true, false}) {
+        for (int paper = 0; !ReceiptPrinter::templateFile(ticket, paper).isEmpty(); ++paper) {
+            const QString file = t.home().file(ReceiptPrinter::templateFile(ticket, paper));
+            const ReportTemplate report = ReportTemplate::load(file);
+            for (const QString &name : ticket ? ticketObjects : sheetObjects)
+                QVERIFY2(report.hasObject(name), qPrintable(file + QStringLiteral(" lacks ") + name));
+        }
+    }
 }
 
 QTEST_MAIN(ReceiptPrinterTest)

@@ -156,12 +156,13 @@ void ReportTest::longListFlowsOverPagesWithHeadingAndPageNumbers()
 
 void ReportTest::growingTextPushesLowerObjectsDown()
 {
-    ReportTemplate report = ReportTemplate::parse(QStringLiteral("[page]\nwidth = 58\nheight = endless\nmargins = 1, 1, 1, 1\n"
-                                                                 "[band b]\nkind = footer\nheight = 10\n"
-                                                                 "[text tz]\nat = 0, 0, 56, 0\ngrow = yes\n"
-                                                                 "[text side]\nat = 0, 0, 10, 5\n"
-                                                                 "[text below]\nat = 0, 2, 56, 5\n"),
-                                                  QStringLiteral("grow.fr3"));
+    ReportTemplate report =
+        ReportTemplate::parse(QStringLiteral("[page]\nwidth = 58\nheight = endless\nmargins = 1, 1, 1, 1\n"
+                                             "[band b]\nkind = footer\nheight = 10\n"
+                                             "[text tz]\nat = 0, 0, 56, 0\ngrow = yes\n"
+                                             "[text side]\nat = 0, 0, 10, 5\n"
+                                             "[text below]\nat = 0, 2, 56, 5\n"),
+                              QStringLiteral("grow.fr3"));
     report.setText(QStringLiteral("side"), QStringLiteral("旁边"));
     report.setText(QStringLiteral("below"), QStringLiteral("下面"));
     const PreparedReport empty = ReportLayout::prepare(report);
@@ -185,12 +186,13 @@ void ReportTest::growingTextPushesLowerObjectsDown()
 
 void ReportTest::endlessPageEndsWithContent()
 {
-    ReportTemplate report = ReportTemplate::parse(QStringLiteral("[page]\nwidth = 58\nheight = endless\nmargins = 1, 1, 1, 1\n"
-                                                                 "[band h]\nkind = pageheader\nheight = 20\n"
-                                                                 "[band d]\nkind = data\ndataset = frxdb\nheight = 5\n"
-                                                                 "[text x]\nat = 0, 0, 56, 5\ntext = [frxdb.\"jfxm\"]\n"
-                                                                 "[band f]\nkind = footer\nheight = 30\n"),
-                                                  QStringLiteral("ticket.fr3"));
+    ReportTemplate report =
+        ReportTemplate::parse(QStringLiteral("[page]\nwidth = 58\nheight = endless\nmargins = 1, 1, 1, 1\n"
+                                             "[band h]\nkind = pageheader\nheight = 20\n"
+                                             "[band d]\nkind = data\ndataset = frxdb\nheight = 5\n"
+                                             "[text x]\nat = 0, 0, 56, 5\ntext = [frxdb.\"jfxm\"]\n"
+                                             "[band f]\nkind = footer\nheight = 30\n"),
+                              QStringLiteral("ticket.fr3"));
     ReportDataSet rows({QStringLiteral("jfxm")});
     for (int i = 0; i < 80; ++i)
         rows.addRow({QStringLiteral("项目")});

@@ -26,8 +26,8 @@ private slots:
         TestHome home;
         // Three on 10 May (one has left: the notice counts every child), one each on 1 June, 1 January,
         // 29 February and 1 March; a child without a birth date.
-        const char *births[] = {"2019-05-10", "2020-05-10 00:00:00", "2018-05-10", "2020-06-01", "2021-01-01",
-                                "2020-02-29", "2019-03-01", nullptr};
+        const char *births[] = {"2019-05-10", "2020-05-10 00:00:00", "2018-05-10", "2020-06-01",
+                                "2021-01-01", "2020-02-29",          "2019-03-01", nullptr};
         for (int i = 0; i < int(std::size(births)); ++i)
             home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny, isly) VALUES (?, ?, ?, ?)"),
                                  {QString::number(i), QStringLiteral("幼儿"),
@@ -35,10 +35,7 @@ private slots:
         QCOMPARE(BirthdayNotice::tomorrowCount(home.db(), today), count);
     }
 
-    void noticeText()
-    {
-        QCOMPARE(BirthdayNotice::text(3), QStringLiteral("注意：明天有3个月幼儿过生日。"));
-    }
+    void noticeText() { QCOMPARE(BirthdayNotice::text(3), QStringLiteral("注意：明天有3个月幼儿过生日。")); }
 };
 
 QTEST_GUILESS_MAIN(TestBirthdayNotice)

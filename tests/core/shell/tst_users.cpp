@@ -45,10 +45,10 @@ private slots:
                                       << QStringList();
         QTest::newRow("name twice") << QStringLiteral("twin") << QStringLiteral("pw") << int(O::UnknownUser)
                                     << QStringList();
-        QTest::newRow("disabled, right password") << QStringLiteral("off") << QStringLiteral("pw") << int(O::Disabled)
-                                                  << QStringList();
-        QTest::newRow("disabled, wrong password") << QStringLiteral("off") << QStringLiteral("bad") << int(O::Disabled)
-                                                  << QStringList();
+        QTest::newRow("disabled, right password")
+            << QStringLiteral("off") << QStringLiteral("pw") << int(O::Disabled) << QStringList();
+        QTest::newRow("disabled, wrong password")
+            << QStringLiteral("off") << QStringLiteral("bad") << int(O::Disabled) << QStringList();
         QTest::newRow("wrong password") << QStringLiteral("clerk") << QStringLiteral("PW") << int(O::WrongPassword)
                                         << QStringList();
         QTest::newRow("super user without flags gets all")

@@ -44,7 +44,10 @@ public:
     {
         shown.append(caption + u'|' + text);
     }
-    Button ask(QWidget *, const QString &, const QString &, Button defaultButton, bool) override { return defaultButton; }
+    Button ask(QWidget *, const QString &, const QString &, Button defaultButton, bool) override
+    {
+        return defaultButton;
+    }
     bool input(QWidget *, const QString &, const QString &, QString &, bool) override { return false; }
 
     QStringList shown;

@@ -19,9 +19,9 @@ private slots:
             wait.tick();
             shown << wait.shownText();
         }
-        QCOMPARE(shown, (QStringList{QStringLiteral("正在导出."), QStringLiteral("正在导出.."),
-                                     QStringLiteral("正在导出..."), QStringLiteral("正在导出"),
-                                     QStringLiteral("正在导出.")}));
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("正在导出."), QStringLiteral("正在导出.."), QStringLiteral("正在导出..."),
+                              QStringLiteral("正在导出"), QStringLiteral("正在导出.")}));
     }
 
     void fileFilterBecomesQtFilter_data()

@@ -8,10 +8,13 @@
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ShellServices.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/Tfrm_lock.h"
+#include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -52,9 +56,9 @@ struct Desk
         QString columns;
         for (const QString &flag : flags)
             columns += QStringLiteral(", ") + flag;
-        home.db().executesql(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt") + columns
-                                 + QStringLiteral(") VALUES ('clerk', 'pw', '收费员', '普通用户', '启用'")
-                                 + QStringLiteral(", 1").repeated(flags.size()) + u')');
+        home.db().executesql(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt") + columns +
+                             QStringLiteral(") VALUES ('clerk', 'pw', '收费员', '普通用户', '启用'") +
+                             QStringLiteral(", 1").repeated(flags.size()) + u')');
         const UserStore::LoginResult login = superUser ? users.login(QStringLiteral("boss"), QStringLiteral("s"))
                                                        : users.login(QStringLiteral("clerk"), QStringLiteral("pw"));
         session.yfm = login.user.yfm;
@@ -64,12 +68,12 @@ struct Desk
         session.setVerifier(login.verifier);
         registry.addDocked(
             QStringLiteral("Tfrm_showsf"),
-            [this](QWidget *pane) {
+            [this](ShellServices &, QWidget *pane) {
                 ++created;
                 return new FakeWindow(pane);
             },
             [](QWidget *window) { ++static_cast<FakeWindow *>(window)->refreshed; });
-        registry.addDocked(QStringLiteral("Tfrm_showsr"), [this](QWidget *pane) {
+        registry.addDocked(QStringLiteral("Tfrm_showsr"), [this](ShellServices &, QWidget *pane) {
             ++created;
             return new FakeWindow(pane);
         });
@@ -154,9 +158,10 @@ private slots:
             if (entry->isVisible())
                 captions << entry->text();
         }
-        QCOMPARE(captions, (QStringList{QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("生日提醒"),
-                                        QStringLiteral("物品管理"), QStringLiteral("全园信息"), QStringLiteral("综合统计"),
-                                        QStringLiteral("车辆管理"), QStringLiteral("系统管理")}));
+        QCOMPARE(captions,
+                 (QStringList{QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("生日提醒"),
+                              QStringLiteral("物品管理"), QStringLiteral("全园信息"), QStringLiteral("综合统计"),
+                              QStringLiteral("车辆管理"), QStringLiteral("系统管理")}));
         QWidget *frame = window.findChild<QWidget *>(QStringLiteral("TFrame_xtgl"));
         QVERIFY(!frame->isVisible());
         window.openEntry(8);
@@ -196,6 +201,51 @@ private slots:
         QCOMPARE(window.statusText(3), QStringLiteral("12条记录"));
     }
 
+    void settingsWindowRunsThenModesAreReloaded()
+    {
+        Desk desk({}, true);
+        ShellServices *shell = nullptr;
+        desk.registry.addRunner(QStringLiteral("Tfrm_xtgl"), [&](ShellServices &services, QWidget *) {
+            shell = &services;
+            desk.settings.ini().writeBool(QStringLiteral("sfms"), QStringLiteral("values"), false);
+        });
+        MainWindow &window = desk.open();
+        QCOMPARE(window.statusText(3), QStringLiteral("收费模式【正常收费】  考勤模式【全勤】"));
+        window.openSettings();
+        QCOMPARE(shell, static_cast<ShellServices *>(&window));
+        QCOMPARE(window.statusText(3), QStringLiteral("收费模式【开学收费】  考勤模式【全勤】"));
+        QVERIFY(desk.messages.messages().isEmpty());
+    }
+
+    void dataManagementAsksForThePasswordFirst_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("right password") << QStringLiteral(" s ") << true;
+        QTest::newRow("wrong password, then cancel") << QStringLiteral("x") << false;
+    }
+    void dataManagementAsksForThePasswordFirst()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, opened);
+        Desk desk({}, true);
+        int runs = 0;
+        desk.registry.addRunner(QStringLiteral("Tfrmdbgl"), [&runs](ShellServices &, QWidget *) { ++runs; });
+        desk.open();
+        // Answers the modal re-check once it is up: types, confirms, and cancels when it stays open.
+        QTimer::singleShot(0, [typed] {
+            QWidget *check = QApplication::activeModalWidget();
+            QVERIFY(check && check->objectName() == QStringLiteral("Tfrm_sfyz"));
+            check->findChild<QLineEdit *>(QStringLiteral("mm"))->setText(typed);
+            check->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+            if (check->isVisible())
+                check->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        });
+        desk.button(QStringLiteral("dataToolButton"))->click();
+        QCOMPARE(runs, opened ? 1 : 0);
+        QCOMPARE(desk.messages.texts(), opened ? QStringList() : QStringList{QStringLiteral("身份验证失败！")});
+    }
+
     void firstShow_data()
     {
         QTest::addColumn<int>("births");
@@ -209,8 +259,9 @@ private slots:
         QFETCH(QStringList, messages);
         Desk desk({QStringLiteral("sfgl")});
         for (int i = 0; i < births; ++i)
-            desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES (?, '幼儿', '2020-03-06')"),
-                                      {QString::number(i)});
+            desk.home.db().executesql(
+                QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES (?, '幼儿', '2020-03-06')"),
+                {QString::number(i)});
         desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('x', '幼儿', '2020-03-05')"));
         MainWindow &window = desk.open();
         QCOMPARE(window.windowTitle(), QStringLiteral("Tevanu幼儿园收费管理软件"));
@@ -275,7 +326,8 @@ private slots:
         QVERIFY(!window.isVisible());
         QVERIFY(!desk.home.db().isOpen());
         const QStringList files = QDir(backups).entryList({QStringLiteral("*.bak")}, QDir::Files);
-        QCOMPARE(files, autbak ? QStringList{DatabaseFiles::backupStamp(desk.clock.now()) + QStringLiteral(".bak")} : QStringList());
+        QCOMPARE(files, autbak ? QStringList{DatabaseFiles::backupStamp(desk.clock.now()) + QStringLiteral(".bak")}
+                               : QStringList());
     }
 
     void lockAndUnlock()
@@ -334,6 +386,28 @@ private slots:
         Startup next(home.home(), messages);
         QVERIFY(next.claimInstance());
         QCOMPARE(messages.messages().size(), 1);
+    }
+
+    // Every theme lays the window out at 1366x768; TEVANU_SCREENSHOTS=DIR keeps a picture of each.
+    void themesAtLaptopSize()
+    {
+        const QString folder = qEnvironmentVariable("TEVANU_SCREENSHOTS");
+        for (const QString &theme : Themes::names()) {
+            Themes::apply(*qApp, theme);
+            Desk desk({}, true);
+            desk.home.db().executesql(
+                QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('1', '幼儿', '2020-03-06')"));
+            MainWindow &window = desk.open();
+            window.resize(1366, 738);
+            window.show();
+            QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+            window.openEntry(8);
+            desk.button(QStringLiteral("usersButton"))->click();
+            QVERIFY(window.findChild<QWidget *>(QStringLiteral("sFrameBar1"))->width() < 200);
+            if (!folder.isEmpty())
+                QVERIFY(window.grab().save(folder + u'/' + theme.section(u' ', 0, 0) + QStringLiteral(".png")));
+        }
+        qApp->setStyleSheet({});
     }
 
     void databaseThatCannotBeOpened()

@@ -1,10 +1,12 @@
 #include "core/TestHome.h"
 #include "core/platform/Clock.h"
 #include "core/platform/PasswordHash.h"
+#include "core/platform/XlsReader.h"
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/shell/SuperUserDialog.h"
 #include "ui/shell/Tfrm_editmm.h"
 #include "ui/shell/Tfrm_lock.h"
 #include "ui/shell/Tfrm_log.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -61,8 +64,7 @@ struct Office
     }
 };
 
-template<typename T>
-T *child(QWidget &window, const char *name)
+template <typename T> T *child(QWidget &window, const char *name)
 {
     T *found = window.findChild<T *>(QLatin1String(name));
     if (!found)
@@ -141,9 +143,9 @@ private slots:
         change.change();
         child<QLineEdit>(change, "repeatPassword")->setText(QStringLiteral("new one"));
         change.change();
-        QCOMPARE(office.messages.texts(), (QStringList{QStringLiteral("旧密码验证错误。"),
-                                                       QStringLiteral("两次输入的新密码不一致。"),
-                                                       QStringLiteral("密码修改成功！")}));
+        QCOMPARE(office.messages.texts(),
+                 (QStringList{QStringLiteral("旧密码验证错误。"), QStringLiteral("两次输入的新密码不一致。"),
+                              QStringLiteral("密码修改成功！")}));
         QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
         office.messages.clear();
 
@@ -205,8 +207,8 @@ private slots:
         grid->setCurrentCell(0, 1);
         office.messages.scriptAnswer(MessageService::Button::Yes);
         list.deleteCurrent();
-        QCOMPARE(office.messages.texts(),
-                 (QStringList{QStringLiteral("确认要删除用户：clerk 吗？"), QStringLiteral("该帐户是当前用户不能被删除。")}));
+        QCOMPARE(office.messages.texts(), (QStringList{QStringLiteral("确认要删除用户：clerk 吗？"),
+                                                       QStringLiteral("该帐户是当前用户不能被删除。")}));
         QCOMPARE(office.messages.messages().constFirst().defaultButton, MessageService::Button::No);
         QCOMPARE(office.messages.messages().constFirst().caption, QStringLiteral("操作提示"));
 
@@ -219,17 +221,16 @@ private slots:
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(status.constLast(), QStringLiteral("31条用户信息。"));
 
-        // Export goes through the save dialog and the exporter.
-        QString written;
-        list.setExporter([&written](const QAbstractItemModel &model, const QString &file) {
-            written = file + u':' + model.index(0, 1).data().toString();
-            return true;
-        });
-        files.scriptPath(QStringLiteral("/tmp/users.xls"));
+        // Export writes the grid through the shared save dialog.
+        QTemporaryDir folder;
+        files.scriptPath(folder.filePath(QStringLiteral("users")));
         office.messages.clear();
         list.exportGrid();
         QCOMPARE(files.dialogs().constLast().filter, QStringLiteral("*.xls|(*.xls)"));
-        QCOMPARE(written, QStringLiteral("/tmp/users.xls:clerk"));
+        const QList<QStringList> sheet = XlsReader::readFirstSheet(folder.filePath(QStringLiteral("users.xls")));
+        QCOMPARE(sheet.size(), 2);
+        QCOMPARE(sheet.at(0).mid(0, 2), (QStringList{QStringLiteral("序号"), QStringLiteral("用户名")}));
+        QCOMPARE(sheet.at(1).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("clerk")}));
         QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("导出成功！")});
     }
 
@@ -282,6 +283,29 @@ private slots:
         QCOMPARE(result.user.yfcjsj, QStringLiteral("2024-03-05 09:00:00"));
         QVERIFY(PasswordHash::isHash(
             office.home.db().scalar(QStringLiteral("SELECT yfmm FROM yfb WHERE yfm='a1'")).toString()));
+    }
+
+    void firstStartCreatesTheSuperUser()
+    {
+        TestHome home;
+        FixedClock clock(QDate(2024, 3, 5));
+        UserStore users(home.db());
+        RecordingMessageService messages;
+        QVERIFY(!users.hasSuperUser());
+        SuperUserDialog dialog(users, messages, clock);
+        child<QLineEdit>(dialog, "yfm")->setText(QStringLiteral(" 园长 "));
+        child<QLineEdit>(dialog, "mm")->setText(QStringLiteral("k1nder"));
+        child<QLineEdit>(dialog, "mm2")->setText(QStringLiteral("kinder"));
+        dialog.create();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("两次输入的密码不一致。")});
+        QVERIFY(!users.hasSuperUser());
+        child<QLineEdit>(dialog, "mm2")->setText(QStringLiteral("k1nder"));
+        dialog.create();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const UserStore::LoginResult login = users.login(QStringLiteral("园长"), QStringLiteral("k1nder"));
+        QCOMPARE(login.outcome, UserStore::LoginOutcome::LoggedIn);
+        QCOMPARE(login.permissions, UserStore::permissionNames());
+        QVERIFY(PasswordHash::isHash(home.db().scalar(QStringLiteral("SELECT yfmm FROM yfb")).toString()));
     }
 
     void viewModeSavesNothing()

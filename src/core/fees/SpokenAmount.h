@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The sound names that speak an amount of money in Chinese, like a shop till: digits, place words and
+// currency units. The female set uses the plain names (ONE, SHI, YUAN…), the male set the same names
+// with the prefix "M". Amounts are single-precision values, as the till has always read them.
+class SpokenAmount
+{
+public:
+    enum class Voice { Female, Male };
+
+    // The voice setting: "女" is the female voice, any other text the male one.
+    static Voice voiceFromSetting(const QString &setting);
+
+    // `name` in the given voice: "QFK" or "MQFK".
+    static QString ReadString(const QString &name, Voice voice);
+
+    // `value` rounded to `bit` decimals (half up, product formed in single precision), in the shortest
+    // general form without trailing zeros: "12.5", "1028".
+    static QString RoundValue(int bit, float value);
+
+    // The sounds that speak `value` with at most `bit` decimals: 1028 → ONE QIAN LING TWO SHI EIGHT YUAN ZHEN.
+    static QStringList ReadHz(int bit, Voice voice, float value);
+
+    // The whole announcement after a payment: the prompt and the amount due, the prompt and the amount
+    // received, then the change and its phrase, or the closing phrase when there is no change.
+    static QStringList announcement(float due, float received, Voice voice);
+};
