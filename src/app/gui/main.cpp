@@ -61,11 +61,11 @@ int main(int argc, char *argv[])
     settings.loadcs();
 
     // Each subsystem adds its windows here as it arrives.
+    QtReportPrinter printer(messages);
     WindowRegistry registry;
+    installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
-    QtReportPrinter printer(messages);
-    installChildWindows(registry, window, startup.db(), settings, messages, files, printer, clock);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QApplication::setQuitOnLastWindowClosed(false);
     // Maximised; the geometry also holds where no window manager maximises.

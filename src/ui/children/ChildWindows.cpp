@@ -11,7 +11,7 @@
 #include "ui/children/Tfrm_yeedit.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/ReportPrinter.h"
-#include "ui/shell/MainWindow.h"
+#include "ui/shell/ShellServices.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <memory>
@@ -33,20 +33,20 @@ struct Stores
 
 } // namespace
 
-void installChildWindows(WindowRegistry &registry, MainWindow &mainWindow, Database &db, Settings &settings,
-                         MessageService &messages, FileDialogService &files, ReportPrinter &printer, const Clock &clock)
+void installChildWindows(WindowRegistry &registry, Database &db, Settings &settings, MessageService &messages,
+                         FileDialogService &files, ReportPrinter &printer, const Clock &clock)
 {
     auto stores = std::make_shared<Stores>(db, settings);
-    const auto status = [&mainWindow](const QString &text, int panel) {
-        mainWindow.set_ztlxx(text, panel);
-    };
 
     registry.addDocked(
         QStringLiteral("Tfrm_showye"),
-        [=, &mainWindow, &settings, &messages, &files, &printer, &clock](QWidget *pane) -> QWidget * {
-            auto *window = new Tfrm_showye(stores->children, messages, files, settings, status, pane);
+        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &shell, QWidget *pane) -> QWidget * {
+            ShellServices *main = &shell;
+            auto *window = new Tfrm_showye(
+                stores->children, messages, files, settings,
+                [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
             window->setEditorOpener(
-                [=, &messages, &files, &clock](int mode, const QString &caption, const QString &xh) {
+                [stores, window, &messages, &files, &clock](int mode, const QString &caption, const QString &xh) {
                     const Pinyin *pinyin = &stores->pinyin;
                     Tfrm_yeedit editor(
                         stores->children, messages, files, clock,
@@ -54,7 +54,7 @@ void installChildWindows(WindowRegistry &registry, MainWindow &mainWindow, Datab
                     editor.setWindowTitle(caption);
                     editor.exec();
                 });
-            window->setPrinter([=, &settings, &messages, &printer](
+            window->setPrinter([window, &settings, &messages, &printer](
                                    const QStringList &fields, const QList<QStringList> &rows, const QString &title) {
                 try {
                     const PreparedReport report = RegisterReport::prepare(
@@ -64,14 +64,19 @@ void installChildWindows(WindowRegistry &registry, MainWindow &mainWindow, Datab
                     messages.inform(window, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
                 }
             });
-            window->setBirthdayCheck([&mainWindow] { mainWindow.show_srye(); });
+            window->setBirthdayCheck([main] { main->show_srye(); });
             return window;
         });
 
-    registry.addDocked(QStringLiteral("Tfrm_showxtcs"), [=, &mainWindow, &messages](QWidget *pane) -> QWidget * {
-        auto *window = new Tfrm_showxtcs(stores->basicData, messages, status, pane);
-        // Back to the fee collection window, shown again and refreshed so that changed items take effect.
-        window->setBackAction([&mainWindow] { mainWindow.openEntry(0); });
-        return window;
-    });
+    registry.addDocked(QStringLiteral("Tfrm_showxtcs"),
+                       [stores, &messages](ShellServices &shell, QWidget *pane) -> QWidget * {
+                           ShellServices *main = &shell;
+                           auto *window = new Tfrm_showxtcs(
+                               stores->basicData, messages,
+                               [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
+                           // Back to the fee collection window, shown again and refreshed so that changed
+                           // items take effect.
+                           window->setBackAction([main] { main->dock(QStringLiteral("Tfrm_showsf")); });
+                           return window;
+                       });
 }

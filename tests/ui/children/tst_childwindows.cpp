@@ -71,13 +71,13 @@ struct Desk
         session.yfqx = login.permissions;
         session.setVerifier(login.verifier);
         registry.addDocked(
-            QStringLiteral("Tfrm_showsf"), [](QWidget *pane) { return new FeeWindow(pane); },
+            QStringLiteral("Tfrm_showsf"), [](ShellServices &, QWidget *pane) { return new FeeWindow(pane); },
             [](QWidget *fees) { ++static_cast<FeeWindow *>(fees)->shownAgain; });
         home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj) VALUES "
                                             "('20260001', '张小明', 'ZXM', '男', '新生年级', '新生班级'), "
                                             "('20260002', '李丽', 'LL', '女', '新生年级', '新生班级')"));
+        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
         window = std::make_unique<MainWindow>(home.db(), settings, session, users, messages, files, clock, registry);
-        installChildWindows(registry, *window, home.db(), settings, messages, files, printer, clock);
         window->resize(1366, 768);
         window->show();
     }
