@@ -139,6 +139,18 @@ void Database::forEach(const QString &sql, const QVariantList &values,
         throw DatabaseError(errorText(query.lastError()));
 }
 
+void Database::forEachRow(const QString &sql, const QVariantList &values,
+                          const std::function<void(const QSqlQuery &)> &visit)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    while (query.next())
+        visit(query);
+    if (query.lastError().isValid())
+        throw DatabaseError(errorText(query.lastError()));
+}
+
 bool Database::hasTable(const QString &table)
 {
     return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "

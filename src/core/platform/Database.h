@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,8 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     // Streams rows to `visit` without collecting them (for large reads).
     void forEach(const QString &sql, const QVariantList &values, const std::function<void(const QSqlRecord &)> &visit);
+    // The same, handing over the positioned query itself: values by column index, no record copied per row.
+    void forEachRow(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &visit);
 
     // Catalogue look-ups (names compared ignoring case).
     bool hasTable(const QString &table);

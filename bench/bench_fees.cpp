@@ -1,0 +1,160 @@
+// The fee rules over a generated kindergarten: the dues of every child for a month, the owed months of every
+// child, and one fee calculation — each by the batch loads the program uses and by one statement per item and
+// month, in the same run.
+//   bench_fees [--children N] [--runs N] [--batch-only] [--cpu]   (--cpu: thread CPU time, not wall clock)
+#include "core/fees/DemoData.h"
+#include "core/fees/FeeCalculator.h"
+#include "core/fees/PerItemFeeLoader.h"
+#include "core/platform/Database.h"
+#include "core/shell/AppHome.h"
+#include "core/shell/IniFile.h"
+#include "core/shell/Pinyin.h"
+#include "core/shell/Schema.h"
+#include "core/shell/Settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Best of `runs` times in milliseconds: wall clock, and the CPU time of this thread (steadier on a busy
+// machine, where other processes take turns on the cores).
+bool useCpuTime = false;
+double best(int runs, const std::function<void()> &work)
+{
+    double fastest = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        work();
+        const double spent = useCpuTime ? threadCpuMs() - cpuStart : double(timer.nsecsElapsed()) / 1e6;
+        fastest = std::min(fastest, spent);
+    }
+    return fastest;
+}
+
+void report(const char *what, double batch, double perItem)
+{
+    if (perItem > 1e299)
+        std::printf("%-44s %10.3f ms\n", what, batch);
+    else
+        std::printf("%-44s %10.3f ms %12.3f ms %8.1fx\n", what, batch, perItem, perItem / batch);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    auto option = [&args](const QString &name, int fallback) {
+        const int at = args.indexOf(name);
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+    };
+    const int childCount = option(QStringLiteral("--children"), 2000);
+    const int runs = option(QStringLiteral("--runs"), 5);
+    const bool batchOnly = args.contains(QStringLiteral("--batch-only")); // for profiling the batch path
+    useCpuTime = args.contains(QStringLiteral("--cpu"));
+    const QDate today(2024, 6, 12);
+    const QDate month(2024, 6, 1);
+
+    QTemporaryDir dir;
+    AppHome home(dir.path());
+    home.prepare();
+    IniFile ini(home.configFile());
+    DemoData::writeSettings(ini);
+    ini.save();
+    Database db;
+    db.open(home.databaseFile());
+    Schema::migrate(db);
+    QElapsedTimer timer;
+    timer.start();
+    const FeeSettings settings = Settings(home).feeSettings();
+    const DemoData::Summary summary = DemoData::fill(db, settings, Pinyin::fromHome(home), childCount, today);
+    std::printf("demo: %d children, %d items, %d receipts, %d lines, %d not-charged marks (%.0f ms)\n\n",
+                summary.children, summary.items, summary.receipts, summary.lines, summary.markers,
+                double(timer.elapsed()));
+
+    FeeCalculator fees(db, settings);
+    PerItemFeeLoader perItem(db, settings);
+    const QList<ChildFeeProfile> children = fees.store().currentChildren();
+    std::printf("%-44s %13s %15s %9s\n", "work", "batch", "per item", "speed-up");
+
+    // Dues of every current child for one month.
+    qsizetype checksum = 0;
+    const double duesBatch = best(runs, [&] { checksum += fees.duesOfCurrentChildren(month).size(); });
+    const int slowRuns = batchOnly ? 0 : std::max(1, runs / 2);
+    const double duesPerItem = best(slowRuns, [&] {
+        const QList<ChildFeeProfile> list = fees.store().currentChildren();
+        for (const ChildFeeProfile &child : list)
+            checksum += perItem.jsjfje(child.xh, month)->lines.size();
+    });
+    report("dues of every child for a month", duesBatch, duesPerItem);
+
+    // Owed months of this year for every current child.
+    const double owedBatch = best(runs, [&] { checksum += fees.owedMonthsOfCurrentChildren(today).size(); });
+    const double owedPerItem = best(slowRuns, [&] {
+        const QList<ChildFeeProfile> list = fees.store().currentChildren();
+        for (const ChildFeeProfile &child : list)
+            checksum += perItem.show_qfjk(child.xh, today)->months.size();
+    });
+    report("owed months of every child", owedBatch, owedPerItem);
+
+    // Amounts owed for the arrears notice, every current child.
+    const double noticeBatch = best(runs, [&] {
+        checksum += fees.amountsOwedOf(fees.store().currentChildren(), today, ArrearsRules::Variant::Notice).size();
+    });
+    const double noticeOneByOne = best(slowRuns, [&] {
+        const QList<ChildFeeProfile> list = fees.store().currentChildren();
+        for (const ChildFeeProfile &child : list)
+            checksum += fees.get_yeqfqk(child.xh, today, ArrearsRules::Variant::Notice)->pieces.size();
+    });
+    report("arrears notice of every child (vs per child)", noticeBatch, noticeOneByOne);
+
+    // One fee calculation as the collection window runs it: settings read again, then the rules.
+    const int sample = int(std::min<qsizetype>(200, children.size()));
+    const double oneBatch = best(runs,
+                                 [&] {
+                                     for (int i = 0; i < sample; ++i) {
+                                         FeeCalculator one(db, Settings(home).feeSettings());
+                                         checksum += one.jsjfje(children.at(i).xh, month)->lines.size();
+                                     }
+                                 }) /
+                            sample;
+    const double onePerItem = best(runs,
+                                   [&] {
+                                       for (int i = 0; i < sample; ++i) {
+                                           PerItemFeeLoader one(db, Settings(home).feeSettings());
+                                           checksum += one.jsjfje(children.at(i).xh, month)->lines.size();
+                                       }
+                                   }) /
+                              sample;
+    report("one jsjfje (settings read included)", oneBatch, onePerItem);
+
+    // Where the batch time goes.
+    std::printf("\n%-44s %13s\n", "part of the batch", "time");
+    report("  load charge items", best(runs, [&] { checksum += fees.store().chargeItems().size(); }), 1e300);
+    report("  load current children", best(runs, [&] { checksum += fees.store().currentChildren().size(); }), 1e300);
+    report("  load paid lines of the month",
+           best(runs, [&] { checksum += fees.store().paidCodesOfMonth(2024, 6).size(); }), 1e300);
+    report("  load receipts and paid lines of the year",
+           best(runs, [&] { checksum += fees.store().yearPaymentsOfAll(2024).size(); }), 1e300);
+
+    std::printf("\n(%s, best of %d runs; per-item columns best of %d; checksum %lld)\n",
+                useCpuTime ? "thread CPU time" : "wall clock", runs, slowRuns, static_cast<long long>(checksum));
+    return 0;
+}

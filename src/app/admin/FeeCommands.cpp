@@ -1,0 +1,178 @@
+// fee, owed, arrears, demo: the fee and arrears rules from the command line.
+#include "app/admin/AdminCommand.h"
+
+#include "core/fees/DemoData.h"
+#include "core/fees/FeeCalculator.h"
+#include "core/platform/Database.h"
+#include "core/shell/Pinyin.h"
+#include "core/shell/Settings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+namespace {
+
+// "2024-03" → the first day of that month; empty → the first day of today's month.
+QDate billingMonth(AdminContext &context, const QString &text)
+{
+    if (text.isEmpty()) {
+        const QDate today = context.clock.today();
+        return QDate(today.year(), today.month(), 1);
+    }
+    const QDate date = QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw AdminFailure{QStringLiteral("not a month YYYY-MM: ") + text, 2};
+    return date;
+}
+
+void printJson(AdminContext &context, const QJsonObject &object)
+{
+    context.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+}
+
+FeeCalculator calculator(AdminContext &context)
+{
+    const Settings settings(context.home);
+    return FeeCalculator(context.database(), settings.feeSettings());
+}
+
+QString childArgument(AdminContext &context, const char *command, int maxArguments)
+{
+    if (context.args.isEmpty() || context.args.size() > maxArguments)
+        throw AdminFailure{QStringLiteral("%1 needs a child number XH").arg(QLatin1String(command)), 2};
+    return context.args.first();
+}
+
+AdminFailure noChild(const QString &xh)
+{
+    return AdminFailure{QStringLiteral("no child with number ") + xh};
+}
+
+int runFee(AdminContext &context)
+{
+    const bool json = context.takeFlag(QStringLiteral("--json"));
+    const QString xh = childArgument(context, "fee", 2);
+    const QDate month = billingMonth(context, context.args.value(1));
+    FeeCalculator fees = calculator(context);
+    const auto sheet = fees.jsjfje(xh, month);
+    if (!sheet)
+        throw noChild(xh);
+    if (sheet->noItems)
+        throw AdminFailure{QStringLiteral("请设置收费项目")};
+    if (json) {
+        QJsonArray lines;
+        for (const FeeLine &line : sheet->lines) {
+            lines.append(QJsonObject{{QStringLiteral("code"), line.code},
+                                     {QStringLiteral("name"), line.name},
+                                     {QStringLiteral("cycle"), line.cycle},
+                                     {QStringLiteral("amount"), line.amount},
+                                     {QStringLiteral("ticked"), line.ticked},
+                                     {QStringLiteral("why"), line.why}});
+        }
+        printJson(context, {{QStringLiteral("caption"), sheet->caption},
+                            {QStringLiteral("due"), sheet->totals.due.toString()},
+                            {QStringLiteral("reduction"), sheet->totals.reduction.toString()},
+                            {QStringLiteral("lines"), lines}});
+        return 0;
+    }
+    context.out << sheet->caption << '\n';
+    for (const FeeLine &line : sheet->lines) {
+        context.out << (line.ticked ? "[x] " : "[ ] ") << line.itemText() << '\t' << line.cycle << '\t' << line.amount
+                    << '\t' << line.why << '\n';
+    }
+    context.out << "应收金额：" << sheet->totals.due.toString() << "  减免：" << sheet->totals.reduction.toString()
+                << '\n';
+    return 0;
+}
+
+int runOwed(AdminContext &context)
+{
+    const bool json = context.takeFlag(QStringLiteral("--json"));
+    const QString rule = context.takeOption(QStringLiteral("--rule"), QStringLiteral("status"));
+    ArrearsRules::Variant variant;
+    if (rule == u"status")
+        variant = ArrearsRules::Variant::PaymentStatus;
+    else if (rule == u"overview")
+        variant = ArrearsRules::Variant::Overview;
+    else if (rule == u"notice")
+        variant = ArrearsRules::Variant::Notice;
+    else
+        throw AdminFailure{QStringLiteral("--rule is status, overview or notice"), 2};
+    const QString xh = childArgument(context, "owed", 2);
+    const QDate month = billingMonth(context, context.args.value(1));
+    FeeCalculator fees = calculator(context);
+    const auto owed = fees.get_yeqfqk(xh, month, variant);
+    if (!owed)
+        throw noChild(xh);
+    if (json) {
+        printJson(context, {{QStringLiteral("owed"), owed->owed},
+                            {QStringLiteral("total"), owed->total},
+                            {QStringLiteral("detail"), owed->detail()},
+                            {QStringLiteral("days"), QString::number(owed->days)}});
+        return 0;
+    }
+    context.out << (owed->owed ? "owed " : "nothing owed ") << owed->total << '\n';
+    for (const OwedPiece &piece : owed->pieces)
+        context.out << piece.text().trimmed() << '\t' << piece.why << '\n';
+    return 0;
+}
+
+int runArrears(AdminContext &context)
+{
+    const bool json = context.takeFlag(QStringLiteral("--json"));
+    const QString xh = childArgument(context, "arrears", 1);
+    FeeCalculator fees = calculator(context);
+    const auto owed = fees.show_qfjk(xh, context.clock.today());
+    if (!owed)
+        throw noChild(xh);
+    if (json) {
+        QJsonArray months;
+        for (int month : owed->months)
+            months.append(month);
+        printJson(context, {{QStringLiteral("year"), owed->year}, {QStringLiteral("months"), months}});
+        return 0;
+    }
+    for (int month : owed->months)
+        context.out << owed->year << "年" << month << "月\n";
+    return 0;
+}
+
+int runDemo(AdminContext &context)
+{
+    bool ok = true;
+    const int children = context.takeOption(QStringLiteral("--children"), QStringLiteral("300")).toInt(&ok);
+    if (!ok || children < 0 || children > 9999)
+        throw AdminFailure{QStringLiteral("--children needs a number from 0 to 9999"), 2};
+    if (!context.args.isEmpty())
+        throw AdminFailure{QStringLiteral("demo takes no arguments"), 2};
+    Database &db = context.database();
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt() > 0 ||
+        db.scalar(QStringLiteral("SELECT count(*) FROM sfxm")).toInt() > 0)
+        throw AdminFailure{QStringLiteral("the home already has children or charge items; demo needs an empty home")};
+    Settings settings(context.home);
+    DemoData::writeSettings(settings.ini());
+    if (!settings.save())
+        throw AdminFailure{QStringLiteral("cannot write ") + context.home.configFile()};
+    try {
+        const DemoData::Summary summary =
+            DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(context.home), children, context.clock.today());
+        context.out << "grades " << summary.grades << ", classes " << summary.classes << ", items " << summary.items
+                    << ", children " << summary.children << ", receipts " << summary.receipts << ", not charged "
+                    << summary.markers << ", lines " << summary.lines << '\n';
+    } catch (const std::runtime_error &error) {
+        throw AdminFailure{QString::fromUtf8(error.what())};
+    }
+    return 0;
+}
+
+const bool registered =
+    registerAdminCommand("fee", "fee XH [YYYY-MM] [--json]   (the detail lines and amount due of a month)", &runFee) &&
+    registerAdminCommand("owed", "owed XH [YYYY-MM] [--json] [--rule status|overview|notice]   (amount owed)",
+                         &runOwed) &&
+    registerAdminCommand("arrears", "arrears XH [--json]   (owed months of this year)", &runArrears) &&
+    registerAdminCommand("demo", "demo [--children N]   (fill an empty home with a demo kindergarten)", &runDemo);
+
+} // namespace

@@ -1,0 +1,206 @@
+#include "core/fees/ArrearsRules.h"
+
+#include "core/fees/ChildcareFee.h"
+#include "core/fees/FeeSymbols.h"
+
+namespace {
+
+const QString mealWord = QStringLiteral("伙食");
+const QString mealFee = QStringLiteral("伙食费");
+const QString mealRefund = QStringLiteral("伙食退费");
+const QString childcareWord = QStringLiteral("保育");
+const QString childcareFee = QStringLiteral("保育费");
+const QString notChargedMark = QStringLiteral("本月不收费");
+
+using Variant = ArrearsRules::Variant;
+
+struct Accumulator
+{
+    AmountOwed &result;
+    const ChargeItem &item;
+
+    void piece(const QString &amount, const QString &why)
+    {
+        result.pieces.append(OwedPiece{item.sfbm, item.sfxm, amount, why});
+    }
+};
+
+void addMeal(Accumulator &acc, const FeeSymbols &s, Variant variant)
+{
+    const ChargeItem &item = acc.item;
+    const QString &name = item.sfxm;
+    if (name.contains(mealFee)) {
+        // Days present are charged afterwards; in days-absent mode the month's full days in advance.
+        const int days = s.countsPresentDays ? s.daysAttended : s.fullDays;
+        const Money amount = item.sfje * days;
+        const QString shown = amount.toWholeYuanText();
+        acc.piece(shown, explainAmount(item.sfje.toString() + QStringLiteral("元/天 × %1天").arg(days), amount, shown));
+        acc.result.sum += amount;
+        return;
+    }
+    if (s.countsPresentDays || !name.contains(mealRefund))
+        return; // other meal items count nothing
+    const Money refund = item.sfje * s.attendance;
+    if (variant == Variant::Overview) {
+        acc.result.sum -= refund;
+        return;
+    }
+    const QString formula = item.sfje.toString() + QStringLiteral("元/天 × 缺勤%1天").arg(s.attendance);
+    if (refund.units() > 0) {
+        acc.piece(refund.toRefundText(), explainAmount(formula, refund, refund.toWholeYuanText()));
+        acc.result.sum -= refund;
+    } else {
+        acc.piece(QStringLiteral("0"), formula + QStringLiteral("，不退"));
+    }
+}
+
+void addChildcare(Accumulator &acc, const FeeSymbols &s, Variant variant)
+{
+    const ChargeItem &item = acc.item;
+    const ChildcareFee fee = ChildcareFee::work(item, s);
+    const QString whole = QString::number(fee.wholeYuan());
+    switch (fee.kind) {
+    case ChildcareFee::Case::NoRule:
+        return;
+    case ChildcareFee::Case::NotAttended:
+        if (variant != Variant::Overview)
+            acc.piece(QStringLiteral("0"), fee.explain(QStringLiteral("0")));
+        return;
+    case ChildcareFee::Case::FullFee:
+    case ChildcareFee::Case::NoFullDays:
+        if (fee.discounted) {
+            acc.piece(whole, fee.explain(whole));
+            acc.result.sum += Money::fromYuan(fee.wholeYuan());
+        } else {
+            acc.piece(item.sfje.toString(), fee.explain(item.sfje.toString()));
+            acc.result.sum += item.sfje;
+        }
+        return;
+    case ChildcareFee::Case::StartOfTerm:
+        if (fee.discounted) {
+            acc.piece(whole, fee.explain(whole));
+            acc.result.sum += Money::fromYuan(fee.wholeYuan());
+        } else {
+            // The notice shows the fee as stored, the other windows in whole yuan; all add it unrounded.
+            const QString shown = variant == Variant::Notice ? item.sfje.toString() : whole;
+            acc.piece(shown, fee.explain(shown));
+            acc.result.sum += item.sfje;
+        }
+        return;
+    case ChildcareFee::Case::DayRule: {
+        acc.piece(whole, fee.explain(whole));
+        // The notice adds some day-rule amounts unrounded; everything else adds the whole yuan shown.
+        const bool addsExact = variant == Variant::Notice && (s.rule == 1 || (s.rule == 2 && fee.discounted) ||
+                                                              (s.rule == 4 && fee.appliedRule == 1 && !fee.discounted));
+        if (addsExact)
+            acc.result.sum += fee.exact;
+        else
+            acc.result.sum += Money::fromYuan(fee.wholeYuan());
+        return;
+    }
+    }
+}
+
+} // namespace
+
+QString OwedMonths::actionLinks(const QString &xh, int year, int month)
+{
+    const QString target = xh + u',' + QString::number(year) + u'-' + QString::number(month) + QStringLiteral("-1");
+    return QStringLiteral("<p align=\"center\" fontsize=12><a href=\"0,") + target +
+           QStringLiteral("\">补收欠费</a>    <a href=\"1,") + target + QStringLiteral("\">本月不收费</a></p>");
+}
+
+QString AmountOwed::detail() const
+{
+    QString text;
+    for (const OwedPiece &piece : pieces)
+        text += piece.text();
+    return text;
+}
+
+namespace ArrearsRules {
+
+namespace {
+
+bool monthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, const QStringList &linked,
+               bool countsPresentDays, int month, const MonthPayments &payments)
+{
+    if (!payments.hasRecord)
+        return true;
+    if (payments.firstRemark.contains(notChargedMark))
+        return false;
+    for (const ChargeItem &item : items) {
+        // Whole-name tests here: only the exact meal items are left out.
+        if (item.appliesToGrade(child.nj) && item.chargedIn(month) && linked.contains(item.sfbm, Qt::CaseInsensitive) &&
+            !payments.paidCodes.contains(item.sfbm) && item.sfxm != mealFee &&
+            !(countsPresentDays && item.sfxm == mealRefund))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
+                 const MonthPayments &payments)
+{
+    return monthOwed(items, child, child.linkedCodes(), countsPresentDays, month, payments);
+}
+
+OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                     const YearPayments &payments, QDate today)
+{
+    OwedMonths owed;
+    owed.year = today.year();
+    if (items.isEmpty())
+        return owed;
+    const int first = child.rysj.isValid() && child.rysj.year() == owed.year ? child.rysj.month() : 1;
+    const QStringList linked = child.linkedCodes();
+    for (int month = first; month <= today.month() - 1; ++month) {
+        if (monthOwed(items, child, linked, settings.kqfs, month, payments.at(std::size_t(month - 1))))
+            owed.months.append(month);
+    }
+    return owed;
+}
+
+AmountOwed get_yeqfqk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                      QDate referenceDate, Variant variant, const QSet<QString> &paidCodes)
+{
+    AmountOwed result;
+    const FeeSymbols s = FeeSymbols::work(settings, child, referenceDate);
+    result.days = s.countsPresentDays ? s.attendance : s.daysAttended;
+    for (const ChargeItem &item : items) {
+        if (!item.appliesToGrade(child.nj) || !item.chargedIn(s.month) || !s.isLinked(item.sfbm))
+            continue;
+        if (variant == Variant::Notice && paidCodes.contains(item.sfbm))
+            continue;
+        result.owed = true;
+        Accumulator acc{result, item};
+        const QString &name = item.sfxm;
+        if (name.contains(mealWord)) {
+            addMeal(acc, s, variant);
+        } else if (name.contains(childcareFee)) {
+            addChildcare(acc, s, variant);
+        } else if (variant == Variant::PaymentStatus || !name.contains(childcareWord)) {
+            acc.piece(item.sfje.toString(), QStringLiteral("固定金额 ") + item.sfje.toString());
+            result.sum += item.sfje;
+        }
+    }
+    if (variant == Variant::Overview) {
+        result.pieces.clear(); // the overview shows the total only
+        result.total = result.sum.toMoney().toString();
+    } else {
+        result.total = QString::number(result.sum.wholeYuan(Money::Rounding::HalfToEven));
+        if (variant == Variant::Notice)
+            result.total += QStringLiteral("元");
+    }
+    return result;
+}
+
+QString get_yejf(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                 QDate referenceDate)
+{
+    return get_yeqfqk(items, child, settings, referenceDate, Variant::Overview).total;
+}
+
+} // namespace ArrearsRules

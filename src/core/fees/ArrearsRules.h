@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/fees/ChargeItem.h"
+#include "core/fees/ChildFeeProfile.h"
+#include "core/fees/ExactAmount.h"
+#include "core/shell/Settings.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <array>
+
+// What a month's receipts say about one child: whether any receipt or marker row exists, the remark of the
+// first one (in the order they were written), and the codes of the items paid for.
+struct MonthPayments
+{
+    bool hasRecord = false;
+    QString firstRemark;
+    QSet<QString> paidCodes;
+};
+using YearPayments = std::array<MonthPayments, 12>; // months 1..12
+
+// The months of the current year a child has not paid (`show_qfjk`).
+struct OwedMonths
+{
+    int year = 0;
+    QList<int> months; // ascending
+
+    // The link text of the "操    作" cell for one owed month: "补收欠费" (action 0) and "本月不收费" (action 1).
+    static QString actionLinks(const QString &xh, int year, int month);
+};
+
+// One piece of an amount owed: " 伙食费:264元".
+struct OwedPiece
+{
+    QString code;
+    QString name;
+    QString amount; // the amount text of the piece
+    QString why;
+
+    QString text() const { return u' ' + name + u':' + amount + QStringLiteral("元"); }
+};
+
+// The amount one child owes for one month and what it is made of.
+struct AmountOwed
+{
+    bool owed = false; // at least one item counts for the child (unpaid, for the arrears notice)
+    QString total;     // as the window shows it
+    ExactAmount sum;   // the sum before the total's rounding
+    QList<OwedPiece> pieces;
+    int days = 0; // attendance figure shown beside it: A in days-present mode, D otherwise
+
+    QString detail() const;
+};
+
+namespace ArrearsRules {
+
+// The three windows that show an amount owed each apply the rule with small differences.
+enum class Variant {
+    PaymentStatus, // payment status window (`get_yeqfqk`): total rounded halves to even
+    Overview,      // whole-kindergarten overview (`get_yejf`): exact total, no pieces
+    Notice,        // arrears query and notices (`get_yeqfqk`): unpaid items only, total + "元"
+};
+
+// Owed months of the year of `today`, from the enrolment month (or January) to the month before today's.
+// `payments` are the child's receipts of that year.
+OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                     const YearPayments &payments, QDate today);
+
+// Whether one month is owed (step 3 of show_qfjk).
+bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
+                 const MonthPayments &payments);
+
+// The amount owed for the month of `referenceDate`. `paidCodes` is used by the Notice variant only.
+AmountOwed get_yeqfqk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                      QDate referenceDate, Variant variant, const QSet<QString> &paidCodes = {});
+
+// The overview's amount due: the exact total in general number form.
+QString get_yejf(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                 QDate referenceDate);
+
+} // namespace ArrearsRules

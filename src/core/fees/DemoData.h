@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/shell/Settings.h"
+
+#include <QDate>
+#include <QString>
+
+class Database;
+class IniFile;
+class Pinyin;
+
+// A realistic kindergarten for trying the program and for benchmarks: grades, classes, charge cycles, thirty
+// charge items (meals, meal refund, childcare, term and optional fees), children with linked items, discounts
+// and attendance, and the payments of the months of this year up to `today`.
+namespace DemoData {
+
+struct Summary
+{
+    int grades = 0;
+    int classes = 0;
+    int items = 0;
+    int children = 0;
+    int receipts = 0;
+    int markers = 0; // months marked "本月不收费"
+    int lines = 0;
+};
+
+// The demo's fee settings: attendance counted as days present, full days per month, pro rata below 5 days.
+void writeSettings(IniFile &ini);
+
+// Fills a database that has no child yet, in one transaction; throws std::runtime_error when it has children.
+// The same seed gives the same kindergarten.
+Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, int children, QDate today,
+             quint32 seed = 20240301);
+
+} // namespace DemoData

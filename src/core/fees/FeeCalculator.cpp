@@ -1,0 +1,87 @@
+#include "core/fees/FeeCalculator.h"
+
+#include "core/fees/FeeRules.h"
+
+std::optional<FeeSheet> FeeCalculator::jsjfje(const QString &xh, QDate billingDate)
+{
+    const auto child = m_store.child(xh);
+    if (!child)
+        return std::nullopt;
+    const QList<ChargeItem> items = m_store.chargeItems();
+    const QSet<QString> paid = m_store.paidCodes(xh, billingDate.year(), billingDate.month());
+    return FeeRules::jsjfje(items, *child, m_settings, paid, billingDate);
+}
+
+std::optional<OwedMonths> FeeCalculator::show_qfjk(const QString &xh, QDate today)
+{
+    const auto child = m_store.child(xh);
+    if (!child)
+        return std::nullopt;
+    const QList<ChargeItem> items = m_store.chargeItems();
+    if (items.isEmpty() || today.month() == 1)
+        return ArrearsRules::show_qfjk(items, *child, m_settings, {}, today);
+    return ArrearsRules::show_qfjk(items, *child, m_settings, m_store.yearPayments(xh, today.year()), today);
+}
+
+std::optional<AmountOwed> FeeCalculator::get_yeqfqk(const QString &xh, QDate referenceDate,
+                                                    ArrearsRules::Variant variant)
+{
+    const auto child = m_store.child(xh);
+    if (!child)
+        return std::nullopt;
+    const QList<ChargeItem> items = m_store.chargeItems();
+    QSet<QString> paid;
+    if (variant == ArrearsRules::Variant::Notice)
+        paid = m_store.paidCodes(xh, referenceDate.year(), referenceDate.month());
+    return ArrearsRules::get_yeqfqk(items, *child, m_settings, referenceDate, variant, paid);
+}
+
+QList<FeeCalculator::ChildDues> FeeCalculator::duesOfCurrentChildren(QDate billingDate)
+{
+    const QList<ChargeItem> items = m_store.chargeItems();
+    const QList<ChildFeeProfile> children = m_store.currentChildren();
+    const auto paid = m_store.paidCodesOfMonth(billingDate.year(), billingDate.month());
+    const QSet<QString> none;
+    QList<ChildDues> result;
+    result.reserve(children.size());
+    for (const ChildFeeProfile &child : children) {
+        const auto found = paid.constFind(child.xh);
+        result.append(
+            {child, FeeRules::jsjfje(items, child, m_settings, found == paid.cend() ? none : *found, billingDate)});
+    }
+    return result;
+}
+
+QList<FeeCalculator::ChildOwedMonths> FeeCalculator::owedMonthsOfCurrentChildren(QDate today)
+{
+    const QList<ChargeItem> items = m_store.chargeItems();
+    const QList<ChildFeeProfile> children = m_store.currentChildren();
+    const auto payments = m_store.yearPaymentsOfAll(today.year());
+    const YearPayments none;
+    QList<ChildOwedMonths> result;
+    result.reserve(children.size());
+    for (const ChildFeeProfile &child : children) {
+        const auto found = payments.constFind(child.xh);
+        result.append({child, ArrearsRules::show_qfjk(items, child, m_settings,
+                                                      found == payments.cend() ? none : *found, today)});
+    }
+    return result;
+}
+
+QList<FeeCalculator::ChildAmountOwed> FeeCalculator::amountsOwedOf(const QList<ChildFeeProfile> &children,
+                                                                   QDate referenceDate, ArrearsRules::Variant variant)
+{
+    const QList<ChargeItem> items = m_store.chargeItems();
+    QHash<QString, QSet<QString>> paid;
+    if (variant == ArrearsRules::Variant::Notice)
+        paid = m_store.paidCodesOfMonth(referenceDate.year(), referenceDate.month());
+    const QSet<QString> none;
+    QList<ChildAmountOwed> result;
+    result.reserve(children.size());
+    for (const ChildFeeProfile &child : children) {
+        const auto found = paid.constFind(child.xh);
+        result.append({child, ArrearsRules::get_yeqfqk(items, child, m_settings, referenceDate, variant,
+                                                       found == paid.cend() ? none : *found)});
+    }
+    return result;
+}

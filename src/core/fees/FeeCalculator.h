@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/fees/ArrearsRules.h"
+#include "core/fees/FeeSheet.h"
+#include "core/fees/FeeStore.h"
+#include "core/shell/Settings.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+// The fee and arrears rules over the database: loads what they read and runs them, for one child or for
+// every current child at once (all items once, all payments of the month or year once).
+class FeeCalculator
+{
+public:
+    FeeCalculator(Database &db, const FeeSettings &settings)
+        : m_store(db)
+        , m_settings(settings)
+    {}
+
+    const FeeSettings &settings() const { return m_settings; }
+    FeeStore &store() { return m_store; }
+
+    // The fee calculation for one child; nullopt when there is no such child.
+    std::optional<FeeSheet> jsjfje(const QString &xh, QDate billingDate);
+    // Owed months of the year of `today`.
+    std::optional<OwedMonths> show_qfjk(const QString &xh, QDate today);
+    // Amount owed for the month of `referenceDate`.
+    std::optional<AmountOwed> get_yeqfqk(const QString &xh, QDate referenceDate, ArrearsRules::Variant variant);
+
+    struct ChildDues
+    {
+        ChildFeeProfile child;
+        FeeSheet sheet;
+    };
+    struct ChildOwedMonths
+    {
+        ChildFeeProfile child;
+        OwedMonths owed;
+    };
+    struct ChildAmountOwed
+    {
+        ChildFeeProfile child;
+        AmountOwed owed;
+    };
+    // The same for every current child, in register order.
+    QList<ChildDues> duesOfCurrentChildren(QDate billingDate);
+    QList<ChildOwedMonths> owedMonthsOfCurrentChildren(QDate today);
+    QList<ChildAmountOwed> amountsOwedOf(const QList<ChildFeeProfile> &children, QDate referenceDate,
+                                         ArrearsRules::Variant variant);
+
+private:
+    FeeStore m_store;
+    FeeSettings m_settings;
+};

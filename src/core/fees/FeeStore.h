@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/fees/ArrearsRules.h"
+#include "core/fees/ChargeItem.h"
+#include "core/fees/ChildFeeProfile.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+// Loads what the fee and arrears rules read: charge items, children and payments. One statement per question,
+// never one per item or month; the batch forms answer for every child at once.
+class FeeStore
+{
+public:
+    explicit FeeStore(Database &db)
+        : m_db(db)
+    {}
+
+    // Every charge item in table order.
+    QList<ChargeItem> chargeItems();
+
+    std::optional<ChildFeeProfile> child(const QString &xh);
+    // Children who have not left, in register order.
+    QList<ChildFeeProfile> currentChildren();
+
+    // Codes of the items paid for one child and month.
+    QSet<QString> paidCodes(const QString &xh, int year, int month);
+    // The same for every child: child number → codes.
+    QHash<QString, QSet<QString>> paidCodesOfMonth(int year, int month);
+
+    // Receipts, markers and paid codes of one child for the months of a year.
+    YearPayments yearPayments(const QString &xh, int year);
+    // The same for every child: child number → payments.
+    QHash<QString, YearPayments> yearPaymentsOfAll(int year);
+
+    // Reads a stored date ("2024-03-05", "2024-3-5", with or without a time).
+    static QDate parseDate(const QString &text);
+
+private:
+    Database &m_db;
+};

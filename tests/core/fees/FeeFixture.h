@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/fees/ChargeItem.h"
+#include "core/fees/ChildFeeProfile.h"
+#include "core/shell/Settings.h"
+
+#include <QStringList>
+
+// Small builders for the rule tables: settings written as "K0 N1 U1 v1=5 q2=20 q3=22 j=30 r=50".
+namespace FeeFixture {
+
+// The defaults of an empty Config.ini: 21 full-attendance days in every month.
+inline FeeSettings defaults()
+{
+    FeeSettings s;
+    s.qqtsDays.fill(21);
+    return s;
+}
+
+inline FeeSettings settings(const QString &spec)
+{
+    FeeSettings s = defaults();
+    for (const QString &word : spec.split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = word.section(u'=', 0, 0);
+        const int value = word.contains(u'=') ? word.section(u'=', 1).toInt() : word.mid(1).toInt();
+        if (word.startsWith(u'K'))
+            s.kqfs = word.mid(1) == u"1";
+        else if (word.startsWith(u'N'))
+            s.sfms = word.mid(1) == u"1";
+        else if (word.startsWith(u'U'))
+            s.byfType = word.mid(1).toInt();
+        else if (key == u"v1")
+            s.byfValues1 = value;
+        else if (key == u"v2")
+            s.byfValues2 = value;
+        else if (key == u"v3")
+            s.byfValues3 = value;
+        else if (key == u"j")
+            s.byfJe1 = value;
+        else if (key == u"r")
+            s.byfBl = value;
+        else if (key.startsWith(u'q'))
+            s.qqtsDays[std::size_t(key.mid(1).toInt() - 1)] = value;
+    }
+    return s;
+}
+
+// An item charged in every month unless `months` lists the months ("3,9").
+inline ChargeItem item(const QString &code, const QString &name, const QString &amount,
+                       const QString &grade = QStringLiteral("全部年级"), const QString &months = {})
+{
+    ChargeItem i;
+    i.sfbm = code;
+    i.sfxm = name;
+    i.sfje = Money::parse(amount).value_or(Money());
+    i.sflx = QStringLiteral("月");
+    i.yybj = grade;
+    const QStringList charged = months.split(u',', Qt::SkipEmptyParts);
+    for (int m = 1; m <= 12; ++m)
+        i.months[std::size_t(m - 1)] =
+            charged.isEmpty() || charged.contains(QString::number(m)) ? QStringLiteral("是") : QStringLiteral("否");
+    return i;
+}
+
+inline ChildFeeProfile child(const QString &grade, const QString &links, int previousMonthFigure, double zkl = 0,
+                             int previousMonth = 2)
+{
+    ChildFeeProfile c;
+    c.xh = QStringLiteral("20240001");
+    c.xm = QStringLiteral("王小明");
+    c.nj = grade;
+    c.bj = QStringLiteral("小一班");
+    c.sfgl = links;
+    c.zkl = zkl;
+    c.attendance[std::size_t(previousMonth - 1)] = previousMonthFigure;
+    return c;
+}
+
+} // namespace FeeFixture

@@ -1,0 +1,168 @@
+#include "FeeFixture.h"
+#include "TestHome.h"
+
+#include "core/fees/DemoData.h"
+#include "core/fees/FeeCalculator.h"
+#include "core/fees/PerItemFeeLoader.h"
+#include "core/shell/Pinyin.h"
+
+#include <QTest>
+
+namespace {
+
+void insertItem(Database &db, const ChargeItem &item)
+{
+    QVariantList values{item.sfbm, item.sfxm, item.sfje.units(), item.sflx, item.yybj};
+    for (const QString &flag : item.months)
+        values << flag;
+    db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, a9, "
+                                 "a10, a11, a12) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  values);
+}
+
+void insertChild(Database &db, const QString &xh, const QString &sfgl, const QString &rysj, int a2)
+{
+    db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, zkl, rysj, a2) VALUES (?, ?, '小班', "
+                                 "'小一班', ?, 0, ?, ?)"),
+                  {xh, QStringLiteral("王小明"), sfgl, rysj, a2});
+}
+
+void insertReceipt(Database &db, const QString &xh, const QString &lsh, const QString &month, const QStringList &codes,
+                   const QString &remark = {})
+{
+    db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, djlb, bz) VALUES (?, ?, '2024', ?, ?, ?)"),
+                  {xh, lsh, month, remark.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"), remark});
+    for (const QString &code : codes)
+        db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, '', 0, ?, ?, "
+                                     "'2024', ?)"),
+                      {lsh, code, xh, month});
+}
+
+QStringList shown(const FeeSheet &sheet)
+{
+    QStringList lines;
+    for (const FeeLine &line : sheet.lines)
+        lines << line.code + u'=' + line.amount + (line.ticked ? u"✓" : u"");
+    return lines;
+}
+
+} // namespace
+
+class TestFeeStore : public QObject
+{
+    Q_OBJECT
+
+    void fillSmall(Database &db)
+    {
+        using FeeFixture::item;
+        insertItem(db, item(QStringLiteral("01"), QStringLiteral("伙食费"), QStringLiteral("12")));
+        insertItem(
+            db, item(QStringLiteral("02"), QStringLiteral("保育费"), QStringLiteral("800.5"), QStringLiteral("小班")));
+        insertItem(db, item(QStringLiteral("03"), QStringLiteral("书本费"), QStringLiteral("120")));
+        insertItem(db, item(QStringLiteral("04"), QStringLiteral("大班保育费"), QStringLiteral("760"),
+                            QStringLiteral("大班")));
+        insertChild(db, QStringLiteral("20240001"), QStringLiteral("01,02,03"), QStringLiteral("2024-01-10"), 18);
+    }
+
+private slots:
+    // One statement for the items, one for the child, one for all paid lines of the month.
+    void oneChildTakesThreeStatements()
+    {
+        TestHome t;
+        fillSmall(t.db());
+        insertReceipt(t.db(), QStringLiteral("20240001"), QStringLiteral("20240300001"), QStringLiteral("3"),
+                      {QStringLiteral("03")});
+        int statements = 0;
+        t.db().setStatementObserver([&statements](const QString &) { ++statements; });
+        FeeCalculator fees(t.db(), FeeFixture::defaults());
+        const auto sheet = fees.jsjfje(QStringLiteral("20240001"), QDate(2024, 3, 1));
+        QCOMPARE(statements, 3);
+        QVERIFY(sheet);
+        QCOMPARE(shown(*sheet), (QStringList{u"01=216✓"_qs, u"02=800.5✓"_qs, u"03=120"_qs}));
+        QCOMPARE(sheet->totals.due.toString(), QStringLiteral("1016.5"));
+        QVERIFY(!fees.jsjfje(QStringLiteral("20249999"), QDate(2024, 3, 1)));
+    }
+
+    // Months are stored without a leading zero; a line written as "03" is not a payment for March,
+    // whichever way it is looked up.
+    void monthTextIsExact()
+    {
+        TestHome t;
+        fillSmall(t.db());
+        insertReceipt(t.db(), QStringLiteral("20240001"), QStringLiteral("20240300001"), QStringLiteral("03"),
+                      {QStringLiteral("03")});
+        FeeCalculator fees(t.db(), FeeFixture::defaults());
+        QVERIFY(fees.jsjfje(QStringLiteral("20240001"), QDate(2024, 3, 1))->lines.last().ticked);
+        QVERIFY(fees.duesOfCurrentChildren(QDate(2024, 3, 1)).first().sheet.lines.last().ticked);
+    }
+
+    // The first row of a month decides: a receipt before a marker leaves unpaid items owed.
+    void firstRowOfTheMonthDecides()
+    {
+        TestHome t;
+        fillSmall(t.db());
+        insertReceipt(t.db(), QStringLiteral("20240001"), QStringLiteral("20240100001"), QStringLiteral("1"),
+                      {QStringLiteral("01")});
+        insertReceipt(t.db(), QStringLiteral("20240001"), QStringLiteral("20240100002"), QStringLiteral("1"), {},
+                      QStringLiteral("admin设置该幼儿本月不收费"));
+        insertReceipt(t.db(), QStringLiteral("20240001"), QStringLiteral("20240200001"), QStringLiteral("2"), {},
+                      QStringLiteral("admin设置该幼儿本月不收费"));
+        insertReceipt(t.db(), QStringLiteral("20240001"), QStringLiteral("20240200002"), QStringLiteral("2"),
+                      {QStringLiteral("01")});
+        FeeCalculator fees(t.db(), FeeFixture::defaults());
+        QCOMPARE(fees.show_qfjk(QStringLiteral("20240001"), QDate(2024, 4, 2))->months, (QList<int>{1, 3}));
+        QCOMPARE(fees.owedMonthsOfCurrentChildren(QDate(2024, 4, 2)).first().owed.months, (QList<int>{1, 3}));
+    }
+
+    // On a whole demo kindergarten the batch loads give what one child at a time gives, and what one
+    // statement per item and month gives; each batch costs a fixed number of statements.
+    void batchMatchesOneChildAtATime()
+    {
+        TestHome t;
+        IniFile ini(t.home().configFile());
+        DemoData::writeSettings(ini);
+        QVERIFY(ini.save());
+        const FeeSettings settings = Settings(t.home()).feeSettings();
+        const QDate today(2024, 6, 12);
+        DemoData::fill(t.db(), settings, Pinyin(), 120, today);
+
+        FeeCalculator fees(t.db(), settings);
+        PerItemFeeLoader reference(t.db(), settings);
+        int statements = 0;
+        t.db().setStatementObserver([&statements](const QString &) { ++statements; });
+        for (const QDate &month : {QDate(2024, 3, 1), QDate(2024, 6, 1)}) {
+            statements = 0;
+            const auto all = fees.duesOfCurrentChildren(month);
+            QCOMPARE(statements, 3);
+            QVERIFY(all.size() > 100);
+            int ticked = 0, unticked = 0;
+            for (const auto &dues : all) {
+                const QStringList batch = shown(dues.sheet);
+                QCOMPARE(batch, shown(*fees.jsjfje(dues.child.xh, month)));
+                QCOMPARE(batch, shown(*reference.jsjfje(dues.child.xh, month)));
+                for (const FeeLine &line : dues.sheet.lines)
+                    (line.ticked ? ticked : unticked)++;
+            }
+            QVERIFY(ticked > 0 && unticked > 0);
+        }
+        statements = 0;
+        const auto owed = fees.owedMonthsOfCurrentChildren(today);
+        QCOMPARE(statements, 4);
+        int owedMonths = 0;
+        for (const auto &child : owed) {
+            QCOMPARE(child.owed.months, fees.show_qfjk(child.child.xh, today)->months);
+            QCOMPARE(child.owed.months, reference.show_qfjk(child.child.xh, today)->months);
+            owedMonths += int(child.owed.months.size());
+        }
+        QVERIFY(owedMonths > 0);
+        const auto notices = fees.amountsOwedOf(fees.store().currentChildren(), today, ArrearsRules::Variant::Notice);
+        for (const auto &child : notices) {
+            const auto one = fees.get_yeqfqk(child.child.xh, today, ArrearsRules::Variant::Notice);
+            QCOMPARE(child.owed.total, one->total);
+            QCOMPARE(child.owed.detail(), one->detail());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFeeStore)
+#include "tst_feestore.moc"
