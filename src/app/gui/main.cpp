@@ -2,8 +2,10 @@
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
+#include "ui/children/ChildWindows.h"
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
+#include "ui/platform/QtReportPrinter.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/SuperUserDialog.h"
@@ -59,7 +61,9 @@ int main(int argc, char *argv[])
     settings.loadcs();
 
     // Each subsystem adds its windows here as it arrives.
+    QtReportPrinter printer(messages);
     WindowRegistry registry;
+    installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
