@@ -2,6 +2,7 @@
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
+#include "ui/children/ChildWindows.h"
 #include "ui/fees/Tfrm_showsf.h"
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
@@ -61,11 +62,11 @@ int main(int argc, char *argv[])
     settings.loadcs();
 
     // Each subsystem adds its windows here as it arrives.
+    QtReportPrinter printer(messages);
     WindowRegistry registry;
-    QtReportPrinter reportPrinter(messages);
+    installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
-        return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, reportPrinter, &shell},
-                               pane);
+        return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);

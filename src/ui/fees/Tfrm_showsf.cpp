@@ -534,6 +534,7 @@ void Tfrm_showsf::jsjfje(const QString &xh, QDate billingDate)
     m_billingDate = billingDate;
     if (!sheet) {
         renderDetail();
+        m_ysje->setValue(Money());
         return;
     }
     m_detailBox->setTitle(sheet->caption);

@@ -17,10 +17,10 @@ inline FeeSettings defaults()
     return s;
 }
 
-inline FeeSettings settings(const QString &spec)
+inline FeeSettings settings(const QString &description)
 {
     FeeSettings s = defaults();
-    for (const QString &word : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &word : description.split(u' ', Qt::SkipEmptyParts)) {
         const QString key = word.section(u'=', 0, 0);
         const int value = word.contains(u'=') ? word.section(u'=', 1).toInt() : word.mid(1).toInt();
         if (word.startsWith(u'K'))

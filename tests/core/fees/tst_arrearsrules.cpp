@@ -12,10 +12,10 @@ namespace {
 const QString marker = QStringLiteral("admin设置该幼儿本月不收费");
 
 // "1:r:01,02;2:m;3:r+m:01": per month the first row (r receipt, m "本月不收费" marker) and the paid codes.
-YearPayments payments(const QString &spec)
+YearPayments payments(const QString &description)
 {
     YearPayments year;
-    for (const QString &entry : spec.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &entry : description.split(u';', Qt::SkipEmptyParts)) {
         MonthPayments &month = year[std::size_t(entry.section(u':', 0, 0).toInt() - 1)];
         month.hasRecord = true;
         month.firstRemark = entry.section(u':', 1, 1).startsWith(u'm') ? marker : QString();
@@ -26,10 +26,10 @@ YearPayments payments(const QString &spec)
 }
 
 // "伙食费=12;保育费=800": items of all grades charged every month, coded 01, 02, …
-QList<ChargeItem> items(const QString &spec)
+QList<ChargeItem> items(const QString &description)
 {
     QList<ChargeItem> list;
-    for (const QString &entry : spec.split(u';', Qt::SkipEmptyParts))
+    for (const QString &entry : description.split(u';', Qt::SkipEmptyParts))
         list.append(item(QStringLiteral("%1").arg(list.size() + 1, 2, 10, QLatin1Char('0')), entry.section(u'=', 0, 0),
                          entry.section(u'=', 1)));
     return list;

@@ -1,0 +1,250 @@
+#include "core/children/ChildStore.h"
+
+#include "core/platform/Database.h"
+#include "core/platform/Money.h"
+#include "core/shell/SerialNumbers.h"
+
+#include <QHash>
+#include <QSqlRecord>
+
+namespace {
+
+const QString listSelect =
+    QStringLiteral("SELECT xh, xm, yesfzh, csny, xb, mz, jg, dzf, jkdaf, ybf, rysj, bj, mq, jzsfzh, jzgzdw, sj, jtdz, "
+                   "email, kqcode, zkl, bydh, bydh1 FROM yeda WHERE ");
+
+// `like` treats % and _ as wildcards; a typed text is matched as it is.
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+QString text(const QSqlRecord &record, const char *field)
+{
+    return record.value(QLatin1String(field)).toString();
+}
+
+// Texts are stored as typed; an empty one is '' rather than NULL.
+QVariant stored(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+QVariantList fieldValues(const ChildRecord &c)
+{
+    QVariantList values;
+    for (const QString *field :
+         {&c.xm, &c.xb,   &c.csny,   &c.nj,     &c.bj, &c.mq, &c.sj,  &c.jtdz, &c.email,  &c.bydh,   &c.bydh1, &c.rysj,
+          &c.bm, &c.sfgl, &c.kqcode, &c.yesfzh, &c.mz, &c.jg, &c.ybf, &c.dzf,  &c.jzsfzh, &c.jzgzdw, &c.jkdaf})
+        values << stored(*field);
+    values << c.zkl;
+    return values;
+}
+
+} // namespace
+
+ChildStore::ChildStore(Database &db)
+    : m_db(db)
+{}
+
+QStringList ChildStore::listFields()
+{
+    return {QStringLiteral("学号"),         QStringLiteral("姓名"),         QStringLiteral("幼儿身份证号"),
+            QStringLiteral("出生年月"),     QStringLiteral("性别"),         QStringLiteral("民族"),
+            QStringLiteral("籍贯"),         QStringLiteral("是否独生子女"), QStringLiteral("健康档案是否在园"),
+            QStringLiteral("是否参加医保"), QStringLiteral("入园时间"),     QStringLiteral("班级"),
+            QStringLiteral("家长"),         QStringLiteral("家长身份证号"), QStringLiteral("家长工作单位"),
+            QStringLiteral("联系电话"),     QStringLiteral("家庭地址"),     QStringLiteral("邮箱"),
+            QStringLiteral("考勤卡片ID"),   QStringLiteral("保育费折扣"),   QStringLiteral("备注1"),
+            QStringLiteral("备注2")};
+}
+
+QStringList ChildStore::listHeadings()
+{
+    QStringList headings = listFields();
+    headings.prepend(QStringLiteral("序号"));
+    headings[19] = QStringLiteral("考勤卡版ID");
+    headings[21] = QStringLiteral("备注一");
+    headings[22] = QStringLiteral("备注二");
+    return headings;
+}
+
+QList<QStringList> ChildStore::list(Filter filter, const QString &value)
+{
+    QString condition;
+    QVariantList values;
+    switch (filter) {
+    case Filter::All:
+        condition = QStringLiteral("isly=0");
+        break;
+    case Filter::Grade:
+        condition = QStringLiteral("nj=? AND isly=0");
+        values = {value};
+        break;
+    case Filter::Class:
+        condition = QStringLiteral("bj=? AND isly=0");
+        values = {value};
+        break;
+    case Filter::Name:
+        condition = QStringLiteral("xm=? AND isly=0");
+        values = {value};
+        break;
+    case Filter::Search:
+        condition = QStringLiteral("(bm LIKE ? ESCAPE '\\' OR xm LIKE ? ESCAPE '\\') AND isly=0");
+        values = {containsPattern(value), containsPattern(value)};
+        break;
+    }
+    QList<QStringList> rows;
+    m_db.forEach(listSelect + condition + QStringLiteral(" ORDER BY id"), values, [&rows](const QSqlRecord &record) {
+        QStringList row;
+        row.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row << record.value(i).toString();
+        rows << row;
+    });
+    return rows;
+}
+
+QList<ChildStore::TreeGrade> ChildStore::tree()
+{
+    // Children are filed under a class by its name alone, as in every list of the register.
+    QHash<QString, QList<TreeChild>> byClass;
+    m_db.forEach(QStringLiteral("SELECT xm, xb, bj FROM yeda WHERE isly=0 ORDER BY id"), {},
+                 [&byClass](const QSqlRecord &row) {
+                     byClass[text(row, "bj")].append({text(row, "xm"), text(row, "xb") == QStringLiteral("男")});
+                 });
+    QHash<QString, QList<TreeClass>> classesByGrade;
+    m_db.forEach(QStringLiteral("SELECT njmc, bjmc FROM bj ORDER BY rowid"), {}, [&](const QSqlRecord &row) {
+        const QString klass = text(row, "bjmc");
+        classesByGrade[text(row, "njmc")].append({klass, byClass.value(klass)});
+    });
+    QList<TreeGrade> grades;
+    m_db.forEach(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid"), {}, [&](const QSqlRecord &row) {
+        const QString grade = text(row, "njmc");
+        grades.append({grade, classesByGrade.value(grade)});
+    });
+    return grades;
+}
+
+int ChildStore::changes()
+{
+    return m_db.scalar(QStringLiteral("SELECT changes()")).toInt();
+}
+
+bool ChildStore::remove(const QString &xh)
+{
+    m_db.executesql(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh=?"), {xh});
+    return changes() == 1;
+}
+
+QString ChildStore::nextNumber(const Clock &clock)
+{
+    return getxh(m_db, clock);
+}
+
+std::optional<ChildRecord> ChildStore::find(const QString &xh)
+{
+    const QList<QSqlRecord> rows = m_db.select(QStringLiteral("SELECT * FROM yeda WHERE xh=? LIMIT 2"), {xh});
+    if (rows.size() != 1)
+        return std::nullopt;
+    const QSqlRecord &r = rows.first();
+    ChildRecord c;
+    c.xh = text(r, "xh");
+    c.xm = text(r, "xm");
+    c.bm = text(r, "bm");
+    c.xb = text(r, "xb");
+    c.csny = text(r, "csny");
+    c.nj = text(r, "nj");
+    c.bj = text(r, "bj");
+    c.mq = text(r, "mq");
+    c.sj = text(r, "sj");
+    c.jtdz = text(r, "jtdz");
+    c.email = text(r, "email");
+    c.bydh = text(r, "bydh");
+    c.bydh1 = text(r, "bydh1");
+    c.rysj = text(r, "rysj");
+    c.sfgl = text(r, "sfgl");
+    c.kqcode = text(r, "kqcode");
+    c.yesfzh = text(r, "yesfzh");
+    c.mz = text(r, "mz");
+    c.jg = text(r, "jg");
+    c.ybf = text(r, "ybf");
+    c.dzf = text(r, "dzf");
+    c.jzsfzh = text(r, "jzsfzh");
+    c.jzgzdw = text(r, "jzgzdw");
+    c.jkdaf = text(r, "jkdaf");
+    c.zkl = r.value(QStringLiteral("zkl")).toDouble();
+    c.zp = r.value(QStringLiteral("zp")).toByteArray();
+    return c;
+}
+
+bool ChildStore::insert(const ChildRecord &child)
+{
+    QVariantList values = fieldValues(child);
+    values.prepend(stored(child.xh));
+    return m_db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, xb, csny, nj, bj, mq, sj, jtdz, email, bydh, "
+                                          "bydh1, rysj, bm, sfgl, kqcode, yesfzh, mz, jg, ybf, dzf, jzsfzh, jzgzdw, "
+                                          "jkdaf, zkl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                          "?, ?, ?, ?, ?, ?, ?)"),
+                           values);
+}
+
+bool ChildStore::update(const ChildRecord &child)
+{
+    QVariantList values = fieldValues(child);
+    values << child.xh;
+    m_db.executesql(QStringLiteral("UPDATE yeda SET xm=?, xb=?, csny=?, nj=?, bj=?, mq=?, sj=?, jtdz=?, email=?, "
+                                   "bydh=?, bydh1=?, rysj=?, bm=?, sfgl=?, kqcode=?, yesfzh=?, mz=?, jg=?, ybf=?, "
+                                   "dzf=?, jzsfzh=?, jzgzdw=?, jkdaf=?, zkl=? WHERE xh=?"),
+                    values);
+    return changes() == 1;
+}
+
+bool ChildStore::savePhoto(const QString &xh, const QByteArray &jpeg)
+{
+    if (m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE xh=?"), {xh}).toInt() != 1)
+        return false;
+    return m_db.executesql(QStringLiteral("UPDATE yeda SET zp=? WHERE xh=?"), {jpeg, xh});
+}
+
+QStringList ChildStore::gradeNames()
+{
+    QStringList names;
+    m_db.forEach(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid"), {},
+                 [&names](const QSqlRecord &row) { names << row.value(0).toString(); });
+    return names;
+}
+
+QStringList ChildStore::classNames(const QString &grade)
+{
+    QStringList names;
+    m_db.forEach(QStringLiteral("SELECT bjmc FROM bj WHERE njmc=? ORDER BY rowid"), {grade},
+                 [&names](const QSqlRecord &row) { names << row.value(0).toString(); });
+    return names;
+}
+
+QStringList ChildStore::ethnicGroups()
+{
+    QStringList names;
+    m_db.forEach(QStringLiteral("SELECT mzmc FROM mzb ORDER BY rowid"), {},
+                 [&names](const QSqlRecord &row) { names << row.value(0).toString(); });
+    return names;
+}
+
+QList<ChildStore::ChargeItem> ChildStore::chargeItemsFor(const QString &grade)
+{
+    QList<ChargeItem> items;
+    m_db.forEach(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, bz FROM sfxm WHERE yybj=? OR yybj='全部年级' "
+                                "ORDER BY ID"),
+                 {grade}, [&items](const QSqlRecord &row) {
+                     const QVariant amount = row.value(QStringLiteral("sfje"));
+                     items.append({text(row, "sfbm"), text(row, "sfxm"),
+                                   amount.isNull() ? QString() : Money::fromUnits(amount.toLongLong()).toString(),
+                                   text(row, "sflx"), text(row, "bz")});
+                 });
+    return items;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/children/ChildRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Clock;
+class Database;
+
+// The child register `yeda`: the lists of current children, the tree of grades and classes, and the
+// rows the editor reads and writes. Children who left (`isly`) stay in the table but in no list.
+class ChildStore
+{
+public:
+    // Which children a list shows.
+    enum class Filter {
+        All,    // every current child
+        Grade,  // children of a grade
+        Class,  // children of every class of that name, whatever its grade
+        Name,   // every child of that name
+        Search, // the text occurs in the pinyin initials or in the name
+    };
+
+    struct TreeChild
+    {
+        QString name;
+        bool boy = false;
+    };
+    struct TreeClass
+    {
+        QString name;
+        QList<TreeChild> children;
+    };
+    struct TreeGrade
+    {
+        QString name;
+        QList<TreeClass> classes;
+    };
+
+    // One charge item as the editor's grid shows it.
+    struct ChargeItem
+    {
+        QString sfbm;
+        QString sfxm;
+        QString sfje; // shortest decimal form
+        QString sflx;
+        QString bz;
+    };
+
+    explicit ChildStore(Database &db);
+
+    // The 22 column titles of a list row (the data set printed from the register).
+    static QStringList listFields();
+    // The 23 headings of the register grid: "序号" and the fields.
+    static QStringList listHeadings();
+
+    // Rows of 22 texts, in register order.
+    QList<QStringList> list(Filter filter, const QString &text = {});
+    QList<TreeGrade> tree();
+
+    // Marks the child as having left; true when exactly one row changed.
+    bool remove(const QString &xh);
+
+    // The next child number of the year (`getxh`): the highest number of that year plus one, or
+    // year + "0001". Numbers of children who left count too, so a number is never given out twice.
+    // Throws SerialNumberError when the year's numbers are used up.
+    QString nextNumber(const Clock &clock);
+
+    // The child with that number, when exactly one row has it.
+    std::optional<ChildRecord> find(const QString &xh);
+    // Inserts a new row (without photo); true when it was written.
+    bool insert(const ChildRecord &child);
+    // Updates every field but the photo; true when exactly one row changed.
+    bool update(const ChildRecord &child);
+    // Stores the JPEG photo of the one child with that number; false (nothing stored) otherwise.
+    bool savePhoto(const QString &xh, const QByteArray &jpeg);
+
+    QStringList gradeNames();
+    QStringList classNames(const QString &grade);
+    // Empty when the table holds none.
+    QStringList ethnicGroups();
+    // Items of the grade and items for every grade ("全部年级"), in table order.
+    QList<ChargeItem> chargeItemsFor(const QString &grade);
+
+private:
+    int changes();
+
+    Database &m_db;
+};

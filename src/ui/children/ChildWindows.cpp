@@ -1,0 +1,82 @@
+#include "ui/children/ChildWindows.h"
+
+#include "core/admin/BasicDataStore.h"
+#include "core/children/ChildStore.h"
+#include "core/children/RegisterReport.h"
+#include "core/platform/ReportTemplate.h"
+#include "core/shell/Pinyin.h"
+#include "core/shell/Settings.h"
+#include "ui/admin/Tfrm_showxtcs.h"
+#include "ui/children/Tfrm_showye.h"
+#include "ui/children/Tfrm_yeedit.h"
+#include "ui/platform/MessageService.h"
+#include "ui/platform/ReportPrinter.h"
+#include "ui/shell/ShellServices.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <memory>
+
+namespace {
+
+// What the two windows share; lives as long as the registry's entries.
+struct Stores
+{
+    Stores(Database &db, const Settings &settings)
+        : children(db)
+        , basicData(db)
+        , pinyin(Pinyin::fromHome(settings.home()))
+    {}
+    ChildStore children;
+    BasicDataStore basicData;
+    Pinyin pinyin;
+};
+
+} // namespace
+
+void installChildWindows(WindowRegistry &registry, Database &db, Settings &settings, MessageService &messages,
+                         FileDialogService &files, ReportPrinter &printer, const Clock &clock)
+{
+    auto stores = std::make_shared<Stores>(db, settings);
+
+    registry.addDocked(
+        QStringLiteral("Tfrm_showye"),
+        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &shell, QWidget *pane) -> QWidget * {
+            ShellServices *main = &shell;
+            auto *window = new Tfrm_showye(
+                stores->children, messages, files, settings,
+                [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
+            window->setEditorOpener(
+                [stores, window, &messages, &files, &clock](int mode, const QString &caption, const QString &xh) {
+                    const Pinyin *pinyin = &stores->pinyin;
+                    Tfrm_yeedit editor(
+                        stores->children, messages, files, clock,
+                        [pinyin](const QString &name) { return pinyin->get_namepy(name); }, mode, xh, window);
+                    editor.setWindowTitle(caption);
+                    editor.exec();
+                });
+            window->setPrinter([window, &settings, &messages, &printer](
+                                   const QStringList &fields, const QList<QStringList> &rows, const QString &title) {
+                try {
+                    const PreparedReport report = RegisterReport::prepare(
+                        settings.home().file(QStringLiteral("prt/yetable.fr3")), fields, rows, title);
+                    printer.preview(window, {report}, settings.print_qt());
+                } catch (const ReportError &error) {
+                    messages.inform(window, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+                }
+            });
+            window->setBirthdayCheck([main] { main->show_srye(); });
+            return window;
+        });
+
+    registry.addDocked(QStringLiteral("Tfrm_showxtcs"),
+                       [stores, &messages](ShellServices &shell, QWidget *pane) -> QWidget * {
+                           ShellServices *main = &shell;
+                           auto *window = new Tfrm_showxtcs(
+                               stores->basicData, messages,
+                               [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
+                           // Back to the fee collection window, shown again and refreshed so that changed
+                           // items take effect.
+                           window->setBackAction([main] { main->dock(QStringLiteral("Tfrm_showsf")); });
+                           return window;
+                       });
+}

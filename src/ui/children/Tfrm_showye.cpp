@@ -1,0 +1,340 @@
+#include "ui/children/Tfrm_showye.h"
+
+#include "core/platform/Database.h"
+#include "core/shell/Settings.h"
+#include "ui/children/RegisterModel.h"
+#include "ui/platform/FileDialogService.h"
+#include "ui/platform/GridExport.h"
+#include "ui/platform/MessageService.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using Filter = ChildStore::Filter;
+
+namespace {
+
+QToolButton *toolButton(const QString &text, const QString &hint, const char *name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// Small coloured marks telling grades, classes, boys and girls apart in the tree.
+QIcon nodeIcon(Tfrm_showye::NodeKind kind)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    switch (kind) {
+    case Tfrm_showye::GradeNode:
+        painter.setBrush(QColor(0xd9, 0x8c, 0x1f));
+        painter.drawRect(1, 3, 12, 9);
+        break;
+    case Tfrm_showye::ClassNode:
+        painter.setBrush(QColor(0x3f, 0x8f, 0x4f));
+        painter.drawRoundedRect(2, 2, 10, 10, 2, 2);
+        break;
+    case Tfrm_showye::BoyNode:
+        painter.setBrush(QColor(0x2f, 0x6f, 0xd0));
+        painter.drawEllipse(2, 2, 10, 10);
+        break;
+    case Tfrm_showye::GirlNode:
+        painter.setBrush(QColor(0xe0, 0x4f, 0x8f));
+        painter.drawEllipse(2, 2, 10, 10);
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+const QString notInstalled = QStringLiteral("该功能尚未安装。");
+
+} // namespace
+
+Tfrm_showye::Tfrm_showye(ChildStore &store, MessageService &messages, FileDialogService &files,
+                         const Settings &settings, StatusWriter status, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_messages(messages)
+    , m_files(files)
+    , m_settings(settings)
+    , m_status(std::move(status))
+    , m_tree(new QTreeWidget(this))
+    , m_list(new QTableView(this))
+    , m_model(new RegisterModel(this))
+    , m_search(new QLineEdit(this))
+    , m_menu(new QMenu(this))
+{
+    setObjectName(QStringLiteral("Tfrm_showye"));
+    setWindowTitle(QStringLiteral("幼儿管理"));
+
+    auto *addButton = toolButton(QStringLiteral("幼儿立户"), QStringLiteral("幼儿立户管理"), "sSpeedButton1", this);
+    auto *transferButton =
+        toolButton(QStringLiteral("批量调班"), QStringLiteral("幼儿调班管理"), "sSpeedButton2", this);
+    auto *backButton = toolButton(QStringLiteral("返回"), QStringLiteral("返回主界面"), "sSpeedButton3", this);
+    auto *exportButton =
+        toolButton(QStringLiteral("导出.."), QStringLiteral("导出当前表格为excel文件"), "sSpeedButton14", this);
+    auto *printButton = toolButton(QStringLiteral("打印"), QStringLiteral("打印当前表格"), "sSpeedButton15", this);
+    auto *attendanceButton =
+        toolButton(QStringLiteral("幼儿考勤"), QStringLiteral("幼儿考勤管理"), "sSpeedButton4", this);
+    auto *linkingButton = toolButton(QStringLiteral("批量关联收费项目"), QString(), "sSpeedButton5", this);
+    auto *importButton = toolButton(QStringLiteral("导入幼儿基本信息.."), QStringLiteral("导出当前表格为excel文件"),
+                                    "sSpeedButton6", this);
+    auto *allButton = toolButton(QStringLiteral("显示全部幼儿"), QStringLiteral("返回主界面"), "sSpeedButton7", this);
+
+    m_search->setObjectName(QStringLiteral("cxtj"));
+    m_search->setPlaceholderText(QStringLiteral("输入姓名名字首字母查询幼儿"));
+    m_search->setToolTip(QStringLiteral("输入姓名名字首字母查询幼儿"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(220);
+
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(2);
+    for (QToolButton *button : {addButton, transferButton, exportButton, printButton, attendanceButton, linkingButton,
+                                importButton, allButton, backButton})
+        bar->addWidget(button);
+    bar->addStretch();
+    bar->addWidget(m_search);
+
+    m_tree->setObjectName(QStringLiteral("ye_tree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setMinimumWidth(150);
+
+    m_list->setObjectName(QStringLiteral("yelist"));
+    m_list->setModel(m_model);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setAlternatingRowColors(true);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 8);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setColumnWidth(0, 50);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_list);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({190, 900});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(bar);
+    layout->addWidget(splitter, 1);
+
+    QAction *newAction = m_menu->addAction(QStringLiteral("新建幼儿档案"));
+    newAction->setObjectName(QStringLiteral("N1"));
+    QAction *editAction = m_menu->addAction(QStringLiteral("幼儿档案修改"));
+    editAction->setObjectName(QStringLiteral("N2"));
+    QAction *viewAction = m_menu->addAction(QStringLiteral("幼儿档案查看"));
+    viewAction->setObjectName(QStringLiteral("N3"));
+    QAction *removeAction = m_menu->addAction(QStringLiteral("删除幼儿档案"));
+    removeAction->setObjectName(QStringLiteral("N4"));
+
+    connect(newAction, &QAction::triggered, this, &Tfrm_showye::newChild);
+    connect(editAction, &QAction::triggered, this, [this] { editChild(2); });
+    connect(viewAction, &QAction::triggered, this, [this] { editChild(3); });
+    connect(removeAction, &QAction::triggered, this, &Tfrm_showye::removeChild);
+    connect(m_list, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_menu->popup(m_list->viewport()->mapToGlobal(at)); });
+    connect(m_list, &QTableView::doubleClicked, this, [this] { editChild(3); });
+
+    connect(addButton, &QToolButton::clicked, this, [this] {
+        if (m_store.gradeNames().isEmpty()) {
+            m_messages.notice(this, QStringLiteral("年级未建立，请先建立年级。"));
+            return;
+        }
+        newChild();
+    });
+    connect(transferButton, &QToolButton::clicked, this, [this] { openWindow(Window::BatchTransfer); });
+    connect(backButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(exportButton, &QToolButton::clicked, this, &Tfrm_showye::exportList);
+    connect(printButton, &QToolButton::clicked, this, &Tfrm_showye::printList);
+    connect(attendanceButton, &QToolButton::clicked, this, [this] { openWindow(Window::Attendance); });
+    connect(linkingButton, &QToolButton::clicked, this, [this] { openWindow(Window::BatchLinking); });
+    connect(importButton, &QToolButton::clicked, this, [this] { openWindow(Window::Import); });
+    connect(allButton, &QToolButton::clicked, this, &Tfrm_showye::showAll);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { showyexx(Filter::Search, text); });
+    connect(m_tree, &QTreeWidget::itemClicked, this, &Tfrm_showye::treeClicked);
+}
+
+void Tfrm_showye::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    loadyetree();
+}
+
+void Tfrm_showye::setWindowOpener(Window window, WindowOpener opener)
+{
+    m_windows.insert(int(window), std::move(opener));
+}
+
+void Tfrm_showye::loadyetree()
+{
+    m_tree->setUpdatesEnabled(false);
+    m_tree->clear();
+    QList<ChildStore::TreeGrade> grades;
+    try {
+        grades = m_store.tree();
+    } catch (const DatabaseError &error) {
+        m_tree->setUpdatesEnabled(true);
+        m_messages.error(this, error.text());
+        return;
+    }
+    for (const ChildStore::TreeGrade &grade : grades) {
+        auto *gradeItem = new QTreeWidgetItem(m_tree, {grade.name});
+        gradeItem->setData(0, Qt::UserRole, GradeNode);
+        gradeItem->setIcon(0, nodeIcon(GradeNode));
+        for (const ChildStore::TreeClass &klass : grade.classes) {
+            auto *classItem = new QTreeWidgetItem(gradeItem, {klass.name});
+            classItem->setData(0, Qt::UserRole, ClassNode);
+            classItem->setIcon(0, nodeIcon(ClassNode));
+            for (const ChildStore::TreeChild &child : klass.children) {
+                auto *childItem = new QTreeWidgetItem(classItem, {child.name});
+                const NodeKind kind = child.boy ? BoyNode : GirlNode;
+                childItem->setData(0, Qt::UserRole, kind);
+                childItem->setIcon(0, nodeIcon(kind));
+            }
+        }
+        gradeItem->setExpanded(true);
+    }
+    m_tree->setUpdatesEnabled(true);
+}
+
+void Tfrm_showye::treeClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    switch (item->data(0, Qt::UserRole).toInt()) {
+    case GradeNode:
+        showyexx(Filter::Grade, item->text(0));
+        break;
+    case ClassNode:
+        showyexx(Filter::Class, item->text(0));
+        break;
+    default:
+        showyexx(Filter::Name, item->text(0));
+        break;
+    }
+}
+
+void Tfrm_showye::showyexx(Filter filter, const QString &text)
+{
+    QList<QStringList> rows;
+    try {
+        rows = m_store.list(filter, text);
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+        return;
+    }
+    m_list->setUpdatesEnabled(false);
+    m_model->setRows(rows);
+    m_listLoaded = true;
+    m_list->resizeColumnsToContents();
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        m_list->setColumnWidth(column, std::min(m_list->columnWidth(column), 260));
+    m_list->setColumnWidth(0, 50);
+    m_list->setUpdatesEnabled(true);
+    if (m_status)
+        m_status(QString::number(rows.size()) + QStringLiteral("条幼儿信息。"), 4);
+}
+
+int Tfrm_showye::currentRow() const
+{
+    const QModelIndex index = m_list->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void Tfrm_showye::newChild()
+{
+    if (m_openEditor)
+        m_openEditor(1, QStringLiteral("新建幼儿档案"), QString());
+    loadyetree();
+    showAll();
+    if (m_birthdayCheck)
+        m_birthdayCheck();
+}
+
+void Tfrm_showye::editChild(int mode)
+{
+    const int row = currentRow();
+    if (row < 0 || !m_openEditor)
+        return;
+    m_openEditor(mode, mode == 2 ? QStringLiteral("幼儿档案修改") : QStringLiteral("幼儿档案查看"),
+                 m_model->field(row, 0));
+}
+
+void Tfrm_showye::removeChild()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const QString name = m_model->field(row, 1);
+    if (m_messages.ask(this, QStringLiteral("操作提示！"),
+                       QStringLiteral("确认要删除：") + name + QStringLiteral("吗？"),
+                       MessageService::Button::No) != MessageService::Button::Yes)
+        return;
+    try {
+        if (!m_store.remove(m_model->field(row, 0)))
+            return;
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+        return;
+    }
+    m_model->removeChildRow(row);
+    loadyetree();
+}
+
+void Tfrm_showye::exportList()
+{
+    // The shared save dialog, preset with the kindergarten's name; the grid as shown, headings and all rows.
+    GridExport(m_files, m_messages).exportView(this, *m_list, {}, m_settings.dwmc());
+}
+
+void Tfrm_showye::printList()
+{
+    if (!m_printer) {
+        m_messages.info(this, notInstalled);
+        return;
+    }
+    // With no list loaded yet the register of all current children is printed.
+    QList<QStringList> rows;
+    try {
+        rows = m_listLoaded ? m_model->rows() : m_store.list(Filter::All);
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+        return;
+    }
+    m_printer(ChildStore::listFields(), rows, m_settings.dwmc() + QStringLiteral("幼儿名册"));
+}
+
+void Tfrm_showye::openWindow(Window window)
+{
+    const WindowOpener opener = m_windows.value(int(window));
+    if (!opener) {
+        m_messages.info(this, notInstalled);
+        return;
+    }
+    opener();
+    if (window == Window::BatchTransfer) {
+        loadyetree();
+        showAll();
+    }
+}

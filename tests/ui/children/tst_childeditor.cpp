@@ -1,0 +1,335 @@
+#include "core/TestHome.h"
+#include "core/children/ChildStore.h"
+#include "core/platform/Clock.h"
+#include "ui/RecordingFileDialogService.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/children/DateBox.h"
+#include "ui/children/DiscountBox.h"
+#include "ui/children/Tfrm_yeedit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// A kindergarten with two grades, their classes and five charge items:
+// three for 大班 and two for every grade, one code appearing twice.
+struct Office
+{
+    TestHome home;
+    FixedClock clock{QDate(2026, 9, 1)};
+    ChildStore store{home.db()};
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+
+    Office()
+    {
+        Database &db = home.db();
+        db.executesql(QStringLiteral("DELETE FROM nj"));
+        db.executesql(QStringLiteral("DELETE FROM bj"));
+        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
+        db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '大一班'), ('大班', '大二班'), "
+                                     "('小班', '小一班')"));
+        db.executesql(
+            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj) VALUES "
+                           "('01', '保育费', 8000000, '月', '大班'), ('02', '伙食费', 3000000, '月', '全部年级'), "
+                           "('03', '大班教材费', 1000000, '学期', '大班'), ('04', '小班费', 1, '月', '小班'), "
+                           "('05', '校车费', 500000, '月', '大班'), ('06', '保险费', 1000000, '学期', '全部年级')"));
+    }
+
+    std::unique_ptr<Tfrm_yeedit> editor(int mode, const QString &xh = {})
+    {
+        auto window = std::make_unique<Tfrm_yeedit>(
+            store, messages, files, clock,
+            [](const QString &name) -> QString { return QStringLiteral("PY") + name.left(1); }, mode, xh);
+        window->show();
+        return window;
+    }
+};
+
+template <typename T> T *find(QWidget *window, const char *name)
+{
+    T *widget = window->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
+// Fills every required field of a new child of 大班/大一班.
+void fillRequired(QWidget *w, const QString &name)
+{
+    find<QLineEdit>(w, "username")->setText(name);
+    find<DateBox>(w, "csny")->setDate(QDate(2021, 5, 6));
+    find<QComboBox>(w, "nj")->setCurrentText(QStringLiteral("大班"));
+    find<QComboBox>(w, "bj")->setCurrentText(QStringLiteral("大一班"));
+    find<QLineEdit>(w, "mq")->setText(QStringLiteral("家长"));
+    find<QLineEdit>(w, "sj")->setText(QStringLiteral("13800000000"));
+}
+
+void tick(QWidget *w, int row, bool ticked)
+{
+    find<QTableWidget>(w, "jfgrid")->item(row, 6)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+int childCount(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt();
+}
+
+} // namespace
+
+class TestChildEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void validatesInOrder_data()
+    {
+        QTest::addColumn<QString>("emptied");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("name") << QStringLiteral("username") << QStringLiteral("幼儿姓名不能为空！")
+                              << QStringLiteral("username");
+        QTest::newRow("birth date") << QStringLiteral("csny") << QStringLiteral("幼儿生日不能为空！") << QString();
+        QTest::newRow("grade") << QStringLiteral("nj") << QStringLiteral("幼儿所在年级不能为空！")
+                               << QStringLiteral("nj");
+        QTest::newRow("class") << QStringLiteral("bj") << QStringLiteral("幼儿所在班级不能为空！")
+                               << QStringLiteral("bj");
+        QTest::newRow("parent") << QStringLiteral("mq") << QStringLiteral("幼儿家长姓名不能为空！")
+                                << QStringLiteral("mq");
+        QTest::newRow("phone") << QStringLiteral("sj") << QStringLiteral("幼儿家长联系电话不能为空！")
+                               << QStringLiteral("sj");
+    }
+    void validatesInOrder()
+    {
+        QFETCH(QString, emptied);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        Office office;
+        auto w = office.editor(1);
+        QApplication::setActiveWindow(w.get());
+        fillRequired(w.get(), QStringLiteral("张小明"));
+        // Blank a field and every later one: the first message is the field's own.
+        const QStringList order{QStringLiteral("username"), QStringLiteral("csny"), QStringLiteral("nj"),
+                                QStringLiteral("bj"),       QStringLiteral("mq"),   QStringLiteral("sj")};
+        for (qsizetype i = order.indexOf(emptied); i < order.size(); ++i) {
+            const QString name = order.at(i);
+            if (name == QStringLiteral("csny"))
+                find<DateBox>(w.get(), "csny")->clearDate();
+            else if (name == QStringLiteral("nj") || name == QStringLiteral("bj"))
+                w->findChild<QComboBox *>(name)->setCurrentIndex(-1);
+            else
+                w->findChild<QLineEdit *>(name)->setText(QStringLiteral("   "));
+        }
+        find<QLineEdit>(w.get(), "jg")->setFocus();
+        QVERIFY(!w->savexx());
+        QCOMPARE(office.messages.texts(), QStringList{message});
+        QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
+        if (!focus.isEmpty())
+            QCOMPARE(QApplication::focusWidget(), w->findChild<QWidget *>(focus));
+        QCOMPARE(childCount(office.home.db()), 0);
+    }
+
+    void linksTheTickedItemsInGridOrder_data()
+    {
+        QTest::addColumn<QList<int>>("unticked");
+        QTest::addColumn<QString>("sfgl");
+        QTest::newRow("all five") << QList<int>{} << QStringLiteral("01,02,03,05,06");
+        QTest::newRow("some unticked") << QList<int>{1, 3} << QStringLiteral("01,03,06");
+        QTest::newRow("none ticked") << QList<int>{0, 1, 2, 3, 4} << QString();
+    }
+    void linksTheTickedItemsInGridOrder()
+    {
+        QFETCH(QList<int>, unticked);
+        QFETCH(QString, sfgl);
+        Office office;
+        auto w = office.editor(1);
+        fillRequired(w.get(), QStringLiteral("张小明"));
+        QTableWidget *grid = find<QTableWidget>(w.get(), "jfgrid");
+        QCOMPARE(grid->rowCount(), 5);
+        QCOMPARE(grid->item(4, 0)->text(), QStringLiteral("5"));
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("800"));
+        for (int row : unticked)
+            tick(w.get(), row, false);
+        QVERIFY(w->savexx());
+        QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("新增幼儿保存成功！")});
+        const QVariant stored = office.home.db().scalar(QStringLiteral("SELECT sfgl FROM yeda"));
+        QVERIFY(!stored.isNull());
+        QCOMPARE(stored.toString(), sfgl);
+    }
+
+    void aCodeTwiceIsLinkedOnce()
+    {
+        Office office;
+        office.home.db().executesql(QStringLiteral(
+            "INSERT INTO sfxm (sfbm, sfxm, sfje, yybj) VALUES ('01', '保育费(新)', 9000000, '全部年级')"));
+        auto w = office.editor(1);
+        fillRequired(w.get(), QStringLiteral("张小明"));
+        QCOMPARE(find<QTableWidget>(w.get(), "jfgrid")->rowCount(), 6);
+        QCOMPARE(w->linkedItems(), QStringLiteral("01,02,03,05,06"));
+    }
+
+    void addingLoopsWithTheNextNumberAndKeepsTheClass()
+    {
+        Office office;
+        office.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, isly) VALUES ('20260007', '已离园', 1)"));
+        auto w = office.editor(1);
+        QCOMPARE(find<QLineEdit>(w.get(), "userxh")->text(), QStringLiteral("20260008"));
+        fillRequired(w.get(), QStringLiteral("'; drop table yeda; --"));
+        find<QRadioButton>(w.get(), "lr")->setChecked(true);
+        find<QRadioButton>(w.get(), "ybfNo")->setChecked(true);
+        find<QLineEdit>(w.get(), "jtdz")->setText(QStringLiteral("100% \"幸福\" 路"));
+        find<DiscountBox>(w.get(), "zkl")->setValue(5.8);
+        QImage photo(90, 120, QImage::Format_RGB32);
+        photo.fill(Qt::green);
+        w->setPhoto(photo);
+        QVERIFY(w->savexx());
+
+        const ChildRecord stored = *office.store.find(QStringLiteral("20260008"));
+        QCOMPARE(stored.xm, QStringLiteral("'; drop table yeda; --"));
+        QCOMPARE(stored.bm, QStringLiteral("PY'"));
+        QCOMPARE(stored.jtdz, QStringLiteral("100% \"幸福\" 路"));
+        QCOMPARE(stored.xb, QStringLiteral("男"));
+        QCOMPARE(stored.ybf, QStringLiteral("否"));
+        QCOMPARE(stored.csny, QStringLiteral("2021-05-06"));
+        QCOMPARE(stored.rysj, QString());
+        QCOMPARE(stored.zkl, 5.8);
+        QVERIFY(stored.zp.startsWith("\xFF\xD8"));
+
+        // Ready for the next child of the same class.
+        QCOMPARE(find<QLineEdit>(w.get(), "userxh")->text(), QStringLiteral("20260009"));
+        QCOMPARE(find<QLineEdit>(w.get(), "username")->text(), QString());
+        QVERIFY(find<DateBox>(w.get(), "csny")->isBlank());
+        QCOMPARE(find<QComboBox>(w.get(), "nj")->currentText(), QStringLiteral("大班"));
+        QCOMPARE(find<QComboBox>(w.get(), "bj")->currentText(), QStringLiteral("大一班"));
+        QVERIFY(find<QRadioButton>(w.get(), "lr")->isChecked());
+        QVERIFY(find<QRadioButton>(w.get(), "ybfNo")->isChecked());
+        QCOMPARE(find<DiscountBox>(w.get(), "zkl")->plainText(), QStringLiteral("0"));
+        QVERIFY(w->photoJpeg().isEmpty());
+        QVERIFY(w->isVisible());
+
+        fillRequired(w.get(), QStringLiteral("第二个"));
+        QVERIFY(w->savexx());
+        QVERIFY(office.store.find(QStringLiteral("20260009"))->zp.isEmpty());
+    }
+
+    void identityNumberFillsBirthDateAndSex_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<bool>("boy");
+        QTest::newRow("17 characters") << QStringLiteral("11010120150304123") << QString() << false;
+        QTest::newRow("18, odd") << QStringLiteral("110101201503041234") << QStringLiteral("2015-03-04") << true;
+        QTest::newRow("18, even") << QStringLiteral("110101201503041244") << QStringLiteral("2015-03-04") << false;
+    }
+    void identityNumberFillsBirthDateAndSex()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, birth);
+        QFETCH(bool, boy);
+        Office office;
+        auto w = office.editor(1);
+        QLineEdit *id = find<QLineEdit>(w.get(), "yesfzh");
+        id->setText(number);
+        emit id->editingFinished();
+        QCOMPARE(find<DateBox>(w.get(), "csny")->dateText(), birth);
+        QCOMPARE(find<QRadioButton>(w.get(), "lr")->isChecked(), boy);
+        QCOMPARE(id->text(), number.left(18));
+    }
+
+    void editingShowsAndUpdatesOneChild()
+    {
+        Office office;
+        office.home.db().executesql(QStringLiteral(
+            "INSERT INTO yeda (xh, xm, xb, csny, nj, bj, mq, sj, sfgl, dzf, zkl) VALUES "
+            "('20260001', '王芳', '未知', '2020-01-02', '大班', '大二班', '王父', '139', '02,05', '否', 7.5)"));
+        auto w = office.editor(2, QStringLiteral("20260001"));
+        QCOMPARE(find<QLineEdit>(w.get(), "username")->text(), QStringLiteral("王芳"));
+        QVERIFY(find<QRadioButton>(w.get(), "nr")->isChecked());
+        QVERIFY(find<QRadioButton>(w.get(), "dzfNo")->isChecked());
+        QCOMPARE(find<QComboBox>(w.get(), "bj")->currentText(), QStringLiteral("大二班"));
+        QCOMPARE(find<DiscountBox>(w.get(), "zkl")->text(), QStringLiteral("7.5"));
+        QCOMPARE(w->linkedItems(), QStringLiteral("02,05"));
+
+        QVERIFY(w->savexx());
+        QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("幼儿信息更新保存成功！")});
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        const ChildRecord stored = *office.store.find(QStringLiteral("20260001"));
+        QCOMPARE(stored.xb, QStringLiteral("女"));
+        QCOMPARE(stored.sfgl, QStringLiteral("02,05"));
+        QCOMPARE(stored.zkl, 7.5);
+    }
+
+    void aMissingChildIsReportedAndCannotBeSaved()
+    {
+        Office office;
+        auto w = office.editor(2, QStringLiteral("20269999"));
+        QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("查无幼儿信息！")});
+        fillRequired(w.get(), QStringLiteral("某某"));
+        QVERIFY(!w->savexx());
+        QCOMPARE(office.messages.last().text, QStringLiteral("幼儿信息更新保存失败！"));
+        QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
+        QVERIFY(w->isVisible());
+    }
+
+    void viewModeShowsLinkedItemsOnlyAndWritesNothing()
+    {
+        Office office;
+        office.home.db().executesql(
+            QStringLiteral("INSERT INTO yeda (xh, xm, csny, nj, bj, mq, sj, sfgl) VALUES "
+                           "('20260001', '王芳', '2020-01-02', '大班', '大二班', '王父', '139', '02,05')"));
+        auto w = office.editor(3, QStringLiteral("20260001"));
+        QTableWidget *grid = find<QTableWidget>(w.get(), "jfgrid");
+        QStringList visible;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (!grid->isRowHidden(row))
+                visible << grid->item(row, 1)->text();
+            QVERIFY(!(grid->item(row, 6)->flags() & Qt::ItemIsUserCheckable));
+        }
+        QCOMPARE(visible, (QStringList{QStringLiteral("02"), QStringLiteral("05")}));
+        QVERIFY(!find<QPushButton>(w.get(), "saveButton")->isEnabled());
+        QVERIFY(find<QLineEdit>(w.get(), "username")->isReadOnly());
+        QVERIFY(!find<QComboBox>(w.get(), "nj")->isEnabled());
+
+        QStringList writes;
+        office.home.db().setStatementObserver([&writes](const QString &sql) {
+            if (!sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+                writes << sql;
+        });
+        QVERIFY(!w->savexx());
+        QTest::keyClick(find<DiscountBox>(w.get(), "zkl"), Qt::Key_Return);
+        QCOMPARE(writes, QStringList());
+        QCOMPARE(office.messages.texts(), QStringList());
+    }
+
+    void enterMovesThroughTheFieldsAndSavesFromTheDiscount()
+    {
+        Office office;
+        auto w = office.editor(1);
+        QApplication::setActiveWindow(w.get());
+        fillRequired(w.get(), QStringLiteral("张小明"));
+        const QStringList order{QStringLiteral("username"), QStringLiteral("userxh"), QStringLiteral("yesfzh"),
+                                QStringLiteral("jg"),       QStringLiteral("mq"),     QStringLiteral("jtdz"),
+                                QStringLiteral("jzsfzh"),   QStringLiteral("jzgzdw"), QStringLiteral("sj"),
+                                QStringLiteral("email"),    QStringLiteral("kqid"),   QStringLiteral("bydh"),
+                                QStringLiteral("bydh2"),    QStringLiteral("zkl")};
+        find<QLineEdit>(w.get(), "username")->setFocus();
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QWidget *expected = w->findChild<QWidget *>(order.at(i));
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus == expected || (focus && focus->parentWidget() == expected), qPrintable(order.at(i)));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("新增幼儿保存成功！")});
+        QCOMPARE(childCount(office.home.db()), 1);
+    }
+};
+
+QTEST_MAIN(TestChildEditor)
+#include "tst_childeditor.moc"

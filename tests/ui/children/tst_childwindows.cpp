@@ -1,0 +1,131 @@
+#include "core/TestHome.h"
+#include "core/platform/Clock.h"
+#include "core/shell/Session.h"
+#include "core/shell/Settings.h"
+#include "core/shell/UserStore.h"
+#include "ui/RecordingFileDialogService.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/admin/Tfrm_showxtcs.h"
+#include "ui/children/ChildWindows.h"
+#include "ui/children/Tfrm_showye.h"
+#include "ui/platform/ReportPrinter.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Keeps what would have been previewed.
+class RecordingPrinter final : public ReportPrinter
+{
+public:
+    bool print(QWidget *, const QList<PreparedReport> &reports, const QString &) override { return keep(reports); }
+    bool printWithDialog(QWidget *, const QList<PreparedReport> &reports, const QString &) override
+    {
+        return keep(reports);
+    }
+    bool preview(QWidget *, const QList<PreparedReport> &reports, const QString &) override { return keep(reports); }
+
+    QList<PreparedReport> reports;
+
+private:
+    bool keep(const QList<PreparedReport> &printed)
+    {
+        reports += printed;
+        return true;
+    }
+};
+
+class FeeWindow : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int shownAgain = 0;
+};
+
+// The super user's main window with the child windows installed.
+struct Desk
+{
+    TestHome home;
+    FixedClock clock{QDate(2026, 9, 1)};
+    Settings settings{home.home()};
+    UserStore users{home.db()};
+    Session session;
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    RecordingPrinter printer;
+    WindowRegistry registry;
+    std::unique_ptr<MainWindow> window;
+
+    Desk()
+    {
+        users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), clock);
+        const UserStore::LoginResult login = users.login(QStringLiteral("boss"), QStringLiteral("s"));
+        session.yfm = login.user.yfm;
+        session.yflb = login.user.yflb;
+        session.yfjs = login.user.yfjs;
+        session.yfqx = login.permissions;
+        session.setVerifier(login.verifier);
+        registry.addDocked(
+            QStringLiteral("Tfrm_showsf"), [](ShellServices &, QWidget *pane) { return new FeeWindow(pane); },
+            [](QWidget *fees) { ++static_cast<FeeWindow *>(fees)->shownAgain; });
+        home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj) VALUES "
+                                            "('20260001', '张小明', 'ZXM', '男', '新生年级', '新生班级'), "
+                                            "('20260002', '李丽', 'LL', '女', '新生年级', '新生班级')"));
+        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
+        window = std::make_unique<MainWindow>(home.db(), settings, session, users, messages, files, clock, registry);
+        window->resize(1366, 768);
+        window->show();
+    }
+};
+
+} // namespace
+
+class TestChildWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registerDocksAndPrintsThroughTheTemplate()
+    {
+        Desk desk;
+        desk.window->openEntry(1);
+        auto *reg = qobject_cast<Tfrm_showye *>(desk.window->dockedWindow(QStringLiteral("Tfrm_showye")));
+        QVERIFY(reg);
+        QCOMPARE(reg->tree()->topLevelItemCount(), 1);
+        QCOMPARE(reg->tree()->topLevelItem(0)->child(0)->childCount(), 2);
+
+        reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton7"))->click();
+        QCOMPARE(desk.window->statusText(4), QStringLiteral("2条幼儿信息。"));
+
+        reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton15"))->click();
+        QCOMPARE(desk.printer.reports.size(), 1);
+        const QString printed = desk.printer.reports.first().plainText();
+        QVERIFY2(printed.contains(desk.settings.dwmc() + QStringLiteral("幼儿名册")), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("张小明")));
+        QVERIFY(printed.contains(QStringLiteral("20260002")));
+    }
+
+    void basicDataDocksAndReturnsToTheFeeWindow()
+    {
+        Desk desk;
+        desk.window->openEntry(0);
+        desk.window->openBasicData();
+        auto *basic = qobject_cast<Tfrm_showxtcs *>(desk.window->dockedWindow(QStringLiteral("Tfrm_showxtcs")));
+        QVERIFY(basic);
+        QVERIFY(basic->showList(BasicDataStore::List::Grades));
+        QCOMPARE(desk.window->statusText(3), QStringLiteral("当前操作：年级设置"));
+        basic->findChild<QPushButton *>(QStringLiteral("backButton"))->click();
+        QVERIFY(basic->isHidden());
+        auto *fees = static_cast<FeeWindow *>(desk.window->dockedWindow(QStringLiteral("Tfrm_showsf")));
+        QCOMPARE(fees->shownAgain, 1);
+        QCOMPARE(desk.window->currentDockedWindow(), fees);
+    }
+};
+
+QTEST_MAIN(TestChildWindows)
+#include "tst_childwindows.moc"

@@ -1,0 +1,313 @@
+#include "core/TestHome.h"
+#include "core/children/ChildStore.h"
+#include "core/platform/Clock.h"
+#include "core/shell/Settings.h"
+#include "ui/RecordingFileDialogService.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/children/FrozenPicture.h"
+#include "ui/children/RegisterModel.h"
+#include "ui/children/Tfrm_showye.h"
+#include "ui/children/Tfrm_zx.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using Filter = ChildStore::Filter;
+
+namespace {
+
+struct Office
+{
+    TestHome home;
+    ChildStore store{home.db()};
+    Settings settings{home.home()};
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    QList<std::pair<QString, int>> status;
+    Tfrm_showye window{store, messages, files, settings, [this](const QString &text, int panel) {
+                           status.append({text, panel});
+                       }};
+
+    Office()
+    {
+        Database &db = home.db();
+        db.executesql(QStringLiteral("DELETE FROM nj"));
+        db.executesql(QStringLiteral("DELETE FROM bj"));
+        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
+        db.executesql(QStringLiteral(
+            "INSERT INTO bj (njmc, bjmc) VALUES ('大班', '一班'), ('小班', '一班'), ('小班', '小二班')"));
+        const auto add = [&db](const char *xh, const char *name, const char *initials, const char *sex,
+                               const char *grade, const char *klass, const char *id) {
+            db.executesql(
+                QStringLiteral(
+                    "INSERT INTO yeda (xh, xm, bm, xb, nj, bj, yesfzh, jzsfzh) VALUES (?, ?, ?, ?, ?, ?, ?, '')"),
+                {QString::fromUtf8(xh), QString::fromUtf8(name), QString::fromUtf8(initials), QString::fromUtf8(sex),
+                 QString::fromUtf8(grade), QString::fromUtf8(klass), QString::fromUtf8(id)});
+        };
+        add("20260001", "张小明", "ZXM", "男", "大班", "一班", "110101201503041234");
+        add("20260002", "李丽", "LL", "女", "小班", "一班", "");
+        add("20260003", "王芳", "WF", "女", "小班", "小二班", "");
+        add("20260004", "张小明", "ZXM", "男", "小班", "小二班", "");
+        window.resize(1200, 700);
+        window.show();
+    }
+
+    QStringList listed() const
+    {
+        QStringList numbers;
+        for (int row = 0; row < window.model()->rowCount(); ++row)
+            numbers << window.model()->index(row, 1).data().toString();
+        return numbers;
+    }
+    QTreeWidgetItem *node(const QStringList &path) const
+    {
+        QTreeWidgetItem *item = nullptr;
+        for (const QString &text : path) {
+            QTreeWidgetItem *next = nullptr;
+            const int count = item ? item->childCount() : window.tree()->topLevelItemCount();
+            for (int i = 0; i < count && !next; ++i) {
+                QTreeWidgetItem *candidate = item ? item->child(i) : window.tree()->topLevelItem(i);
+                if (candidate->text(0) == text)
+                    next = candidate;
+            }
+            if (!next)
+                return nullptr;
+            item = next;
+        }
+        return item;
+    }
+    void select(int row) { window.list()->setCurrentIndex(window.model()->index(row, 1)); }
+};
+
+QAction *menuEntry(Tfrm_showye &window, const char *name)
+{
+    return window.contextMenu()->findChild<QAction *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showingBuildsOnlyTheTree()
+    {
+        Office office;
+        QCOMPARE(office.window.windowTitle(), QStringLiteral("幼儿管理"));
+        QCOMPARE(office.window.tree()->topLevelItemCount(), 2);
+        QCOMPARE(office.window.model()->rowCount(), 0);
+        // Children are filed by class name, so both "一班" nodes hold the children of both classes.
+        QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 2);
+        QCOMPARE(office.node({QStringLiteral("小班"), QStringLiteral("一班")})->childCount(), 2);
+        QCOMPARE(office.node({QStringLiteral("小班"), QStringLiteral("小二班"), QStringLiteral("王芳")})
+                     ->data(0, Qt::UserRole)
+                     .toInt(),
+                 int(Tfrm_showye::GirlNode));
+        QCOMPARE(office.window.model()->headerData(19, Qt::Horizontal).toString(), QStringLiteral("考勤卡版ID"));
+    }
+
+    void treeNodesAndSearchFillTheList_data()
+    {
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("grade") << QStringList{QStringLiteral("小班")} << QString()
+                               << QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"),
+                                              QStringLiteral("20260004")};
+        QTest::newRow("class of two grades") << QStringList{QStringLiteral("大班"), QStringLiteral("一班")} << QString()
+                                             << QStringList{QStringLiteral("20260001"), QStringLiteral("20260002")};
+        QTest::newRow("child: everyone of that name")
+            << QStringList{QStringLiteral("大班"), QStringLiteral("一班"), QStringLiteral("张小明")} << QString()
+            << QStringList{QStringLiteral("20260001"), QStringLiteral("20260004")};
+        QTest::newRow("initials") << QStringList{} << QStringLiteral("wf") << QStringList{QStringLiteral("20260003")};
+        QTest::newRow("name") << QStringList{} << QStringLiteral("小明")
+                              << QStringList{QStringLiteral("20260001"), QStringLiteral("20260004")};
+    }
+    void treeNodesAndSearchFillTheList()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        Office office;
+        if (!path.isEmpty()) {
+            QTreeWidgetItem *item = office.node(path);
+            QVERIFY(item);
+            emit office.window.tree()->itemClicked(item, 0);
+        } else {
+            office.window.searchBox()->setText(search);
+        }
+        QCOMPARE(office.listed(), expected);
+        QCOMPARE(office.status.last().first,
+                 QString(QString::number(expected.size()) + QStringLiteral("条幼儿信息。")));
+        QCOMPARE(office.status.last().second, 4);
+        QCOMPARE(office.window.model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    }
+
+    void identityNumbersCarryABackQuote()
+    {
+        Office office;
+        office.window.showAll();
+        QCOMPARE(office.window.model()->index(0, 3).data().toString(), QStringLiteral("110101201503041234`"));
+        QCOMPARE(office.window.model()->index(1, 3).data().toString(), QString());
+        QCOMPARE(office.window.model()->index(0, 14).data().toString(), QString());
+    }
+
+    void removalAsksAndHidesTheChildEverywhere()
+    {
+        Office office;
+        office.window.showAll();
+        office.select(0);
+        office.messages.scriptAnswer(MessageService::Button::No);
+        menuEntry(office.window, "N4")->trigger();
+        QCOMPARE(office.messages.last().text, QStringLiteral("确认要删除：张小明吗？"));
+        QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示！"));
+        QCOMPARE(office.messages.last().defaultButton, MessageService::Button::No);
+        QCOMPARE(office.listed().size(), 4);
+
+        office.messages.scriptAnswer(MessageService::Button::Yes);
+        menuEntry(office.window, "N4")->trigger();
+        QCOMPARE(office.listed(),
+                 (QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"), QStringLiteral("20260004")}));
+        QCOMPARE(office.window.model()->index(2, 0).data().toString(), QStringLiteral("3"));
+        QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 1);
+        QCOMPARE(office.store.nextNumber(FixedClock(QDate(2026, 5, 1))), QStringLiteral("20260005"));
+        office.window.searchBox()->setText(QStringLiteral("ZXM"));
+        QCOMPARE(office.listed(), QStringList{QStringLiteral("20260004")});
+    }
+
+    void menuEntriesOpenTheEditorInTheirModes()
+    {
+        Office office;
+        QList<std::tuple<int, QString, QString>> opened;
+        office.window.setEditorOpener([&opened](int mode, const QString &caption, const QString &xh) {
+            opened.append({mode, caption, xh});
+        });
+        int birthdayChecks = 0;
+        office.window.setBirthdayCheck([&birthdayChecks] { ++birthdayChecks; });
+        office.window.showAll();
+        office.select(1);
+        menuEntry(office.window, "N2")->trigger();
+        menuEntry(office.window, "N3")->trigger();
+        emit office.window.list()->doubleClicked(office.window.model()->index(1, 5));
+        menuEntry(office.window, "N1")->trigger();
+        QCOMPARE(opened.size(), 4);
+        QCOMPARE(opened.at(0), std::make_tuple(2, QStringLiteral("幼儿档案修改"), QStringLiteral("20260002")));
+        QCOMPARE(opened.at(1), std::make_tuple(3, QStringLiteral("幼儿档案查看"), QStringLiteral("20260002")));
+        QCOMPARE(opened.at(2), std::make_tuple(3, QStringLiteral("幼儿档案查看"), QStringLiteral("20260002")));
+        QCOMPARE(opened.at(3), std::make_tuple(1, QStringLiteral("新建幼儿档案"), QString()));
+        QCOMPARE(birthdayChecks, 1);
+    }
+
+    void addingNeedsAGrade()
+    {
+        Office office;
+        office.home.db().executesql(QStringLiteral("DELETE FROM nj"));
+        bool opened = false;
+        office.window.setEditorOpener([&opened](int, const QString &, const QString &) { opened = true; });
+        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton1"))->click();
+        QVERIFY(!opened);
+        QCOMPARE(office.messages.last().text, QStringLiteral("年级未建立，请先建立年级。"));
+        QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
+    }
+
+    void laterWindowsAreNotInstalledYet()
+    {
+        Office office;
+        for (const char *name : {"sSpeedButton2", "sSpeedButton4", "sSpeedButton5", "sSpeedButton6"}) {
+            office.messages.clear();
+            office.window.findChild<QToolButton *>(QLatin1String(name))->click();
+            QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("该功能尚未安装。")});
+        }
+    }
+
+    void exportWritesTheGridAsXls()
+    {
+        Office office;
+        office.home.db().executesql(QStringLiteral("UPDATE yeda SET jtdz=? WHERE xh='20260002'"),
+                                    {QStringLiteral("'; drop table yeda; -- 100%")});
+        office.window.showAll();
+        const QString file = office.home.folder() + QStringLiteral("/list.xls");
+        office.files.scriptPath(file);
+        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton14"))->click();
+        QCOMPARE(office.files.dialogs().last().filter, QStringLiteral("*.xls|(*.xls)"));
+        QCOMPARE(office.messages.last().text, QStringLiteral("导出成功！"));
+        QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
+
+        QProcess xlrd;
+        xlrd.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral(
+                        "import sys, xlrd\n"
+                        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                        "for r in range(s.nrows):\n"
+                        "    sys.stdout.buffer.write(('|'.join(str(v) for v in s.row_values(r)) + '\\n').encode())\n"),
+                    file});
+        QVERIFY(xlrd.waitForFinished(60000));
+        const QStringList lines = QString::fromUtf8(xlrd.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("序号|学号|姓名|幼儿身份证号")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("1|20260001|张小明|110101201503041234`")),
+                 qPrintable(lines.at(1)));
+        QVERIFY(lines.at(2).contains(QStringLiteral("'; drop table yeda; -- 100%")));
+    }
+
+    void printingWithoutAListPrintsAllCurrentChildren()
+    {
+        Office office;
+        office.home.db().executesql(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20260003'"));
+        QList<QStringList> printed;
+        QString title;
+        office.window.setPrinter([&](const QStringList &fields, const QList<QStringList> &rows, const QString &t) {
+            QCOMPARE(fields.size(), 22);
+            printed = rows;
+            title = t;
+        });
+        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton15"))->click();
+        QCOMPARE(printed.size(), 3);
+        QVERIFY(title.endsWith(QStringLiteral("幼儿名册")));
+        office.window.searchBox()->setText(QStringLiteral("LL"));
+        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton15"))->click();
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.first().at(1), QStringLiteral("李丽"));
+    }
+
+    void photoCaptureHandsOverTheSelectedArea()
+    {
+        Tfrm_zx camera;
+        camera.show();
+        QCOMPARE(camera.windowTitle(), QStringLiteral("照相"));
+        QCOMPARE(camera.findChild<QComboBox *>(QStringLiteral("sizeChoice"))->currentText(), QStringLiteral("300*225"));
+        camera.opensxt(); // no camera here: the live panel stays blank
+        camera.findChild<QComboBox *>(QStringLiteral("sizeChoice"))->setCurrentIndex(0);
+        FrozenPicture *frozen = camera.frozenPicture();
+        QTest::mouseMove(frozen, QPoint(100, 100));
+        QVERIFY(camera.preview()->pixmap().isNull()); // nothing frozen yet, no preview
+        camera.freeze();
+        QTest::mousePress(frozen, Qt::LeftButton, {}, QPoint(199, 170));
+        QTest::mouseMove(frozen, QPoint(399, 370));
+        QTest::mouseRelease(frozen, Qt::LeftButton, {}, QPoint(399, 370));
+        QCOMPARE(frozen->selection().centre(), QPoint(338, 261));
+        QVERIFY(!camera.preview()->pixmap().isNull());
+        camera.finish();
+        QVERIFY(camera.photo().has_value());
+        QCOMPARE(camera.photo()->size(), QSize(120, 160));
+
+        Tfrm_zx cancelled;
+        cancelled.show();
+        cancelled.freeze();
+        cancelled.reject();
+        QVERIFY(!cancelled.photo().has_value());
+    }
+};
+
+QTEST_MAIN(TestRegister)
+#include "tst_register.moc"
