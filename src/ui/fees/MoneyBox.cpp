@@ -53,8 +53,12 @@ void MoneyBox::readTyped(const QString &text)
 void MoneyBox::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    // Typing replaces the shown amount.
-    if (!isReadOnly())
+    // Typing replaces the shown amount; an empty box means 0.
+    if (isReadOnly())
+        return;
+    if (m_value.isZero())
+        clear();
+    else
         QTimer::singleShot(0, this, &QLineEdit::selectAll);
 }
 

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -424,7 +425,9 @@ QWidget *Tfrm_showsf::buildPaymentPanel()
 void Tfrm_showsf::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    sComboEdit2Change();
+    // Shown again by the main window (not merely restored from the task bar): the list is read again.
+    if (!event->spontaneous())
+        sComboEdit2Change();
 }
 
 // ---- finding and showing a child ----
