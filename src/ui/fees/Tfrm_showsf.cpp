@@ -426,8 +426,11 @@ void Tfrm_showsf::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Shown again by the main window (not merely restored from the task bar): the list is read again.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         sComboEdit2Change();
+        // The clerk starts typing initials at once.
+        m_search->setFocus();
+    }
 }
 
 // ---- finding and showing a child ----
