@@ -74,9 +74,9 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                            auto *window = new Tfrm_showxtcs(
                                stores->basicData, messages,
                                [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
-                           // Back to the fee collection window, shown again and refreshed so that changed
-                           // items take effect.
-                           window->setBackAction([main] { main->dock(QStringLiteral("Tfrm_showsf")); });
+                           // Back through the fee entry of the navigation (its permission test included):
+                           // the fee window is shown again and refreshed so that changed items take effect.
+                           window->setBackAction([main] { main->openEntry(0); });
                            return window;
                        });
 }

@@ -37,7 +37,7 @@ public:
     ~MainWindow() override;
 
     // Opens navigation entry `index` (0..8) as a click does.
-    void openEntry(int index);
+    void openEntry(int index) override;
     // The four buttons of the system-management frame.
     void openSettings();
     void openUsers();

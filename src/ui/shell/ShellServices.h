@@ -17,6 +17,8 @@ public:
     // Docks the window registered as `name` into the right-hand pane (created once, shown again);
     // nothing when that window is not installed.
     virtual QWidget *dock(const QString &name) = 0;
+    // Opens navigation entry `index` as if clicked: permission test, highlight, then its window.
+    virtual void openEntry(int index) = 0;
     // The right-hand pane every docked window lives in.
     virtual QWidget *pright() const = 0;
 };

@@ -110,8 +110,16 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("20260002")));
     }
 
+    void basicDataDocksAndReturnsToTheFeeWindow_data()
+    {
+        QTest::addColumn<bool>("mayCollectFees");
+        QTest::newRow("fee permission") << true;
+        QTest::newRow("basic data only") << false;
+    }
+
     void basicDataDocksAndReturnsToTheFeeWindow()
     {
+        QFETCH(bool, mayCollectFees);
         Desk desk;
         desk.window->openEntry(0);
         desk.window->openBasicData();
@@ -119,11 +127,25 @@ private slots:
         QVERIFY(basic);
         QVERIFY(basic->showList(BasicDataStore::List::Grades));
         QCOMPARE(desk.window->statusText(3), QStringLiteral("当前操作：年级设置"));
+        if (!mayCollectFees)
+            desk.session.yfqx.removeAll(QStringLiteral("收费管理"));
+        desk.messages.clear();
+
+        // "返回" goes through the fee entry of the navigation, permission test included.
         basic->findChild<QPushButton *>(QStringLiteral("backButton"))->click();
         QVERIFY(basic->isHidden());
         auto *fees = static_cast<FeeWindow *>(desk.window->dockedWindow(QStringLiteral("Tfrm_showsf")));
-        QCOMPARE(fees->shownAgain, 1);
-        QCOMPARE(desk.window->currentDockedWindow(), fees);
+        if (mayCollectFees) {
+            QVERIFY(desk.messages.messages().isEmpty());
+            QCOMPARE(fees->shownAgain, 1);
+            QCOMPARE(desk.window->currentDockedWindow(), fees);
+            QCOMPARE(desk.window->activeEntry(), 0);
+        } else {
+            QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("你无权操作！")});
+            QCOMPARE(desk.messages.captions(), QStringList{QStringLiteral("操作提示")});
+            QCOMPARE(fees->shownAgain, 0);
+            QVERIFY(desk.window->currentDockedWindow() != fees);
+        }
     }
 };
 
