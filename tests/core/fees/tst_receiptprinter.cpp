@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QPdfWriter>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -124,6 +125,7 @@ private slots:
     void unusableTemplateNamesFile();
     void unknownReceiptIsReported();
     void adminToolWritesReceiptPdf();
+    void demoReceiptPrintsEveryLine();
     void shippedTemplatesCarryEveryObject();
 };
 
@@ -353,6 +355,30 @@ void ReceiptPrinterTest::adminToolWritesReceiptPdf()
     configure(settings, true, 2, 1);
     QVERIFY(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err) != 0);
     QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("打印模板文件丢失，打印任务已取消有。")));
+}
+
+void ReceiptPrinterTest::demoReceiptPrintsEveryLine()
+{
+    // The demo kindergarten with the settings it writes: no charge item may sit in a print group that is not
+    // printed, or its receipts would leave lines out while showing the whole amount.
+    TestHome t;
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(t.admin({QStringLiteral("--today"), QStringLiteral("2024-09-20"), QStringLiteral("demo"),
+                      QStringLiteral("--children"), QStringLiteral("12")},
+                     &out, &err),
+             0);
+    const QString fullest = t.db()
+                                .scalar(QStringLiteral("SELECT lsh FROM jflsb GROUP BY lsh "
+                                                       "ORDER BY count(DISTINCT jfxm) DESC, lsh LIMIT 1"))
+                                .toString();
+    const QString pdf = t.home().file(QStringLiteral("demo-receipt.pdf"));
+    QCOMPARE(t.admin({QStringLiteral("receipt"), fullest, QStringLiteral("--pdf"), pdf}, &out, &err), 0);
+    const QString printed = pdfText(pdf);
+    for (const QSqlRecord &line : t.db().select(QStringLiteral("SELECT jfxm FROM jflsb WHERE lsh=?"), {fullest})) {
+        const QString item = line.value(0).toString().trimmed();
+        QVERIFY2(printed.contains(item), qPrintable(fullest + QStringLiteral(" leaves out ") + item));
+    }
 }
 
 void ReceiptPrinterTest::shippedTemplatesCarryEveryObject()
