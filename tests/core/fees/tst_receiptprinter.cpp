@@ -2,6 +2,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/ReportRenderer.h"
 #include "core/platform/ReportTemplate.h"
+#include "core/shell/GbkText.h"
 #include "core/shell/Settings.h"
 
 #include "core/PdfText.h"
@@ -126,6 +127,7 @@ private slots:
     void unknownReceiptIsReported();
     void adminToolWritesReceiptPdf();
     void demoReceiptPrintsEveryLine();
+    void officeDetailsNoticeAndLogo();
     void shippedTemplatesCarryEveryObject();
 };
 
@@ -143,6 +145,10 @@ void ReceiptPrinterTest::printGroups_data()
         << QList<QStringList>{{"保育费 800", "伙食费 228.5", "总金额： 1028.5元", "实收： 1100元", "应收： 1028.5元",
                                "小票号： 20260100001", "阳光幼儿园", "电话：0571-88886666"}}
         << QList<QStringList>{{}};
+    QTest::newRow("sheet, one group, stored totals and capitals")
+        << false << 1 << QStringList{"S01", "S02", "S03"}
+        << QList<QStringList>{{"保育费:800元", "伙食费:228.5元", "应收 1178.5元", "实收 1100元", "大写:壹仟壹佰元整"}}
+        << QList<QStringList>{{"校车费"}};
     QTest::newRow("two groups, group totals and capitals")
         << false << 2 << QStringList{"S01", "S02", "S03"}
         << QList<QStringList>{{"保育费:800元", "伙食费:228.5元", "大写:壹仟零贰拾捌元伍角", "单号:20260100001",
@@ -379,6 +385,56 @@ void ReceiptPrinterTest::demoReceiptPrintsEveryLine()
         const QString item = line.value(0).toString().trimmed();
         QVERIFY2(printed.contains(item), qPrintable(fullest + QStringLiteral(" leaves out ") + item));
     }
+}
+
+void ReceiptPrinterTest::officeDetailsNoticeAndLogo()
+{
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S01")});
+    Settings settings(t.home());
+    IniFile &ini = settings.ini();
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("address"), QStringLiteral("文三路88号"));
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("skr"), QStringLiteral("李会计"));
+    configure(settings, false, 0, 1);
+    const FixedClock clock(QDate(2026, 1, 5));
+    ReceiptPrinter printer(t.db(), settings, clock);
+    const auto picture = [](const PreparedReport &report) {
+        for (const PreparedItem &item : report.pages.value(0).items)
+            if (item.kind == PreparedItem::Kind::Picture)
+                return true;
+        return false;
+    };
+
+    // A notice left by an older installation is GBK; it is printed trimmed.
+    QFile notice(t.home().file(QStringLiteral("msg.dat")));
+    QVERIFY(notice.open(QIODevice::WriteOnly));
+    notice.write(*GbkText::encode(QStringLiteral("  请妥善保管收据。\r\n")));
+    notice.close();
+    ReceiptPrint print = printer.printxb(Lsh);
+    QCOMPARE(print.receipts.size(), 1);
+    const PreparedReport &sheet = print.receipts.first();
+    QCOMPARE(objectText(sheet, QStringLiteral("memo3")), QStringLiteral("地址:文三路88号"));
+    QCOMPARE(objectText(sheet, QStringLiteral("memo4")), QStringLiteral("电话:0571-88886666"));
+    QCOMPARE(objectText(sheet, QStringLiteral("memo13")), QStringLiteral("收款人:李会计"));
+    QCOMPARE(objectText(sheet, QStringLiteral("memo6")), QStringLiteral("单号:") + Lsh);
+    QCOMPARE(objectText(sheet, QStringLiteral("tz")), QStringLiteral("请妥善保管收据。"));
+
+    // The ticket: the logo when the home has one, the notice as written by this program.
+    configure(settings, true, 0, 1);
+    QVERIFY(notice.open(QIODevice::WriteOnly));
+    notice.write(QStringLiteral("下月起伙食费按出勤计算。\n").toUtf8());
+    notice.close();
+    print = printer.printxb(Lsh);
+    QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("tz")), QStringLiteral("下月起伙食费按出勤计算。"));
+    QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("gg")), QStringLiteral("    "));
+    QVERIFY(picture(print.receipts.value(0)));
+
+    // Without a logo or a notice the template's own content stays.
+    QVERIFY(QFile::remove(t.home().file(QStringLiteral("image/logo.jpg"))));
+    QVERIFY(notice.remove());
+    print = printer.printxb(Lsh);
+    QVERIFY(!picture(print.receipts.value(0)));
+    QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("tz")), QString());
 }
 
 void ReceiptPrinterTest::shippedTemplatesCarryEveryObject()
