@@ -299,6 +299,24 @@ void ReceiptPrinterTest::eightLinesSplitThreeThreeTwo()
     const QString page = printedPages(print, t.home().file(QStringLiteral("sheet.pdf"))).value(0);
     for (int i = 1; i <= 8; ++i)
         QVERIFY2(page.contains(QStringLiteral("项目%1:%2元").arg(i).arg(i * 10)), qPrintable(page));
+
+    // Twenty lines overfill the last column of every sheet; the label and the other columns stay as tall, so the
+    // framed table has no gap.
+    for (int i = 9; i <= 20; ++i)
+        t.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES (?, ?, ?, 'X1')"),
+                          {Lsh, QStringLiteral("项目%1").arg(i), Money::fromYuan(i).units()});
+    for (int paper = 0; !ReceiptPrinter::templateFile(false, paper).isEmpty(); ++paper) {
+        configure(settings, false, paper, 1);
+        const ReceiptPrint full = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+        QCOMPARE(full.receipts.size(), 1);
+        QHash<QString, QRectF> rects;
+        for (const PreparedItem &item : full.receipts.first().pages.value(0).items)
+            rects.insert(item.name.toLower(), item.rect);
+        const QRectF last = rects.value(QStringLiteral("memo16"));
+        for (const char *name : {"lab_lines", "memo1", "memo15"})
+            QCOMPARE(rects.value(QLatin1String(name)).bottom(), last.bottom());
+        QVERIFY(rects.value(QStringLiteral("memo14")).top() >= last.bottom() - 0.01);
+    }
 }
 
 void ReceiptPrinterTest::unusableTemplateNamesFile_data()
