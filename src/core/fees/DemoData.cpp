@@ -131,6 +131,8 @@ void writeSettings(IniFile &ini)
     ini.writeInteger(QStringLiteral("byf"), QStringLiteral("values3"), 15);
     ini.writeInteger(QStringLiteral("byf"), QStringLiteral("je1"), 30);
     ini.writeInteger(QStringLiteral("byf"), QStringLiteral("byfbl"), 0);
+    // Childcare and meals print on one receipt, the other fees on a second: the items use print groups 1 and 2.
+    ini.writeInteger(QStringLiteral("print"), QStringLiteral("print_zs"), 2);
 }
 
 Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, int childCount, QDate today, quint32 seed)

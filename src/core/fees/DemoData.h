@@ -25,7 +25,8 @@ struct Summary
     int lines = 0;
 };
 
-// The demo's fee settings: attendance counted as days present, full days per month, pro rata below 5 days.
+// The demo's fee settings: attendance counted as days present, full days per month, pro rata below 5 days;
+// two receipts per payment, as the items are in print groups 1 and 2.
 void writeSettings(IniFile &ini);
 
 // Fills a database that has no child yet, in one transaction; throws std::runtime_error when it has children.

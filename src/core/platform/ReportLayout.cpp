@@ -119,6 +119,20 @@ PlacedBand Layout::placeBand(const Band &band, qsizetype row) const
         placed.append(p);
     }
 
+    // Growing boxes of one row (same top and height in the design) keep one height, so the cells of a framed
+    // table row still meet when one of them needs more room.
+    constexpr double same = 0.01;
+    const auto sameRow = [](const Object *a, const Object *b) {
+        return qAbs(a->rect.top() - b->rect.top()) < same && qAbs(a->rect.height() - b->rect.height()) < same;
+    };
+    for (Placed &p : placed) {
+        if (!p.object->grow)
+            continue;
+        for (const Placed &other : std::as_const(placed))
+            if (other.object->grow && sameRow(p.object, other.object))
+                p.rect.setHeight(qMax(p.rect.height(), other.rect.height()));
+    }
+
     // An object moves down with every object that starts and ends above it (the lowest such bottom wins).
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed &a, const Placed &b) { return a.object->rect.top() < b.object->rect.top(); });

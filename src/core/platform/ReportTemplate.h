@@ -34,7 +34,8 @@ private:
 //                             dataset = NAME (data bands)
 //   [text NAME]               at = x, y, w, h (mm, relative to its band) / text = ... (\n breaks a line)
 //                             font = size[, bold][, italic] / align = left|center|right [top|middle|bottom]
-//                             grow = yes (the box and the band grow with the content) / format = %g | %.2f
+//                             grow = yes (the box and the band grow with the content; growing boxes
+//                             with the same top and height keep one height) / format = %g | %.2f
 //                             frame = all | none | top bottom left right / wrap = no
 //   [picture NAME]            at = x, y, w, h / file = picture file relative to the template's folder
 //   [rule NAME]               at = x, y, w, h (a line from x,y to x+w,y+h) / style = solid|dashed|dotted

@@ -2,6 +2,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/ReportRenderer.h"
 #include "core/platform/ReportTemplate.h"
+#include "core/shell/GbkText.h"
 #include "core/shell/Settings.h"
 
 #include "core/PdfText.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QPdfWriter>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -124,6 +126,8 @@ private slots:
     void unusableTemplateNamesFile();
     void unknownReceiptIsReported();
     void adminToolWritesReceiptPdf();
+    void demoReceiptPrintsEveryLine();
+    void officeDetailsNoticeAndLogo();
     void shippedTemplatesCarryEveryObject();
 };
 
@@ -141,6 +145,10 @@ void ReceiptPrinterTest::printGroups_data()
         << QList<QStringList>{{"保育费 800", "伙食费 228.5", "总金额： 1028.5元", "实收： 1100元", "应收： 1028.5元",
                                "小票号： 20260100001", "阳光幼儿园", "电话：0571-88886666"}}
         << QList<QStringList>{{}};
+    QTest::newRow("sheet, one group, stored totals and capitals")
+        << false << 1 << QStringList{"S01", "S02", "S03"}
+        << QList<QStringList>{{"保育费:800元", "伙食费:228.5元", "应收 1178.5元", "实收 1100元", "大写:壹仟壹佰元整"}}
+        << QList<QStringList>{{"校车费"}};
     QTest::newRow("two groups, group totals and capitals")
         << false << 2 << QStringList{"S01", "S02", "S03"}
         << QList<QStringList>{{"保育费:800元", "伙食费:228.5元", "大写:壹仟零贰拾捌元伍角", "单号:20260100001",
@@ -291,6 +299,24 @@ void ReceiptPrinterTest::eightLinesSplitThreeThreeTwo()
     const QString page = printedPages(print, t.home().file(QStringLiteral("sheet.pdf"))).value(0);
     for (int i = 1; i <= 8; ++i)
         QVERIFY2(page.contains(QStringLiteral("项目%1:%2元").arg(i).arg(i * 10)), qPrintable(page));
+
+    // Twenty lines overfill the last column of every sheet; the label and the other columns stay as tall, so the
+    // framed table has no gap.
+    for (int i = 9; i <= 20; ++i)
+        t.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES (?, ?, ?, 'X1')"),
+                          {Lsh, QStringLiteral("项目%1").arg(i), Money::fromYuan(i).units()});
+    for (int paper = 0; !ReceiptPrinter::templateFile(false, paper).isEmpty(); ++paper) {
+        configure(settings, false, paper, 1);
+        const ReceiptPrint full = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+        QCOMPARE(full.receipts.size(), 1);
+        QHash<QString, QRectF> rects;
+        for (const PreparedItem &item : full.receipts.first().pages.value(0).items)
+            rects.insert(item.name.toLower(), item.rect);
+        const QRectF last = rects.value(QStringLiteral("memo16"));
+        for (const char *name : {"lab_lines", "memo1", "memo15"})
+            QCOMPARE(rects.value(QLatin1String(name)).bottom(), last.bottom());
+        QVERIFY(rects.value(QStringLiteral("memo14")).top() >= last.bottom() - 0.01);
+    }
 }
 
 void ReceiptPrinterTest::unusableTemplateNamesFile_data()
@@ -353,6 +379,80 @@ void ReceiptPrinterTest::adminToolWritesReceiptPdf()
     configure(settings, true, 2, 1);
     QVERIFY(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err) != 0);
     QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("打印模板文件丢失，打印任务已取消有。")));
+}
+
+void ReceiptPrinterTest::demoReceiptPrintsEveryLine()
+{
+    // The demo kindergarten with the settings it writes: no charge item may sit in a print group that is not
+    // printed, or its receipts would leave lines out while showing the whole amount.
+    TestHome t;
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(t.admin({QStringLiteral("--today"), QStringLiteral("2024-09-20"), QStringLiteral("demo"),
+                      QStringLiteral("--children"), QStringLiteral("12")},
+                     &out, &err),
+             0);
+    const QString fullest = t.db()
+                                .scalar(QStringLiteral("SELECT lsh FROM jflsb GROUP BY lsh "
+                                                       "ORDER BY count(DISTINCT jfxm) DESC, lsh LIMIT 1"))
+                                .toString();
+    const QString pdf = t.home().file(QStringLiteral("demo-receipt.pdf"));
+    QCOMPARE(t.admin({QStringLiteral("receipt"), fullest, QStringLiteral("--pdf"), pdf}, &out, &err), 0);
+    const QString printed = pdfText(pdf);
+    for (const QSqlRecord &line : t.db().select(QStringLiteral("SELECT jfxm FROM jflsb WHERE lsh=?"), {fullest})) {
+        const QString item = line.value(0).toString().trimmed();
+        QVERIFY2(printed.contains(item), qPrintable(fullest + QStringLiteral(" leaves out ") + item));
+    }
+}
+
+void ReceiptPrinterTest::officeDetailsNoticeAndLogo()
+{
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S01")});
+    Settings settings(t.home());
+    IniFile &ini = settings.ini();
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("address"), QStringLiteral("文三路88号"));
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("skr"), QStringLiteral("李会计"));
+    configure(settings, false, 0, 1);
+    const FixedClock clock(QDate(2026, 1, 5));
+    ReceiptPrinter printer(t.db(), settings, clock);
+    const auto picture = [](const PreparedReport &report) {
+        for (const PreparedItem &item : report.pages.value(0).items)
+            if (item.kind == PreparedItem::Kind::Picture)
+                return true;
+        return false;
+    };
+
+    // A notice left by an older installation is GBK; it is printed trimmed.
+    QFile notice(t.home().file(QStringLiteral("msg.dat")));
+    QVERIFY(notice.open(QIODevice::WriteOnly));
+    notice.write(*GbkText::encode(QStringLiteral("  请妥善保管收据。\r\n")));
+    notice.close();
+    ReceiptPrint print = printer.printxb(Lsh);
+    QCOMPARE(print.receipts.size(), 1);
+    const PreparedReport &sheet = print.receipts.first();
+    QCOMPARE(objectText(sheet, QStringLiteral("memo3")), QStringLiteral("地址:文三路88号"));
+    QCOMPARE(objectText(sheet, QStringLiteral("memo4")), QStringLiteral("电话:0571-88886666"));
+    QCOMPARE(objectText(sheet, QStringLiteral("memo13")), QStringLiteral("收款人:李会计"));
+    QCOMPARE(objectText(sheet, QStringLiteral("memo6")), QStringLiteral("单号:") + Lsh);
+    QCOMPARE(objectText(sheet, QStringLiteral("tz")), QStringLiteral("请妥善保管收据。"));
+
+    // The ticket: the logo when the home has one, the notice as written by this program.
+    configure(settings, true, 0, 1);
+    QVERIFY(notice.open(QIODevice::WriteOnly));
+    notice.write(QStringLiteral("下月起伙食费按出勤计算。\n").toUtf8());
+    notice.close();
+    print = printer.printxb(Lsh);
+    QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("tz")), QStringLiteral("下月起伙食费按出勤计算。"));
+    QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("gg")), QStringLiteral("    "));
+    QVERIFY(picture(print.receipts.value(0)));
+
+    // Without a logo or a notice the template's own content stays.
+    QVERIFY(QFile::remove(t.home().file(QStringLiteral("image/logo.jpg"))));
+    QVERIFY(notice.remove());
+    print = printer.printxb(Lsh);
+    QVERIFY(!picture(print.receipts.value(0)));
+    QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("tz")), QString());
 }
 
 void ReceiptPrinterTest::shippedTemplatesCarryEveryObject()

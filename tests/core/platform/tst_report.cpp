@@ -76,6 +76,7 @@ private slots:
     void missingTemplateNamesFile();
     void longListFlowsOverPagesWithHeadingAndPageNumbers();
     void growingTextPushesLowerObjectsDown();
+    void growingCellsOfOneRowKeepOneHeight();
     void endlessPageEndsWithContent();
     void namedObjectsAreFoundIgnoringCase();
     void gridListRepeatsHeadingsOnEveryPage();
@@ -182,6 +183,35 @@ void ReportTest::growingTextPushesLowerObjectsDown()
     QCOMPARE(rectOf(QStringLiteral("旁边")).top(), 1.0);
     QCOMPARE(rectOf(QStringLiteral("下面")).top(), 1.0 + 2 + tz.height());
     QCOMPARE(grown.pageSize.height(), 12.0 + tz.height());
+}
+
+void ReportTest::growingCellsOfOneRowKeepOneHeight()
+{
+    // A framed table row: the label and two cells grow; "note" sits in another row and keeps its own height.
+    ReportTemplate report =
+        ReportTemplate::parse(QStringLiteral("[page]\nwidth = 100\nheight = 100\nmargins = 0, 0, 0, 0\n"
+                                             "[band b]\nkind = title\nheight = 20\n"
+                                             "[text label]\nat = 0, 0, 20, 10\nframe = all\ngrow = yes\n"
+                                             "[text left]\nat = 20, 0, 40, 10\nframe = all\ngrow = yes\n"
+                                             "[text right]\nat = 60, 0, 40, 10\nframe = all\ngrow = yes\n"
+                                             "[text note]\nat = 0, 10, 100, 8\ngrow = yes\n"
+                                             "[text fixed]\nat = 60, 0, 40, 10\n"),
+                              QStringLiteral("row.fr3"));
+    report.setText(QStringLiteral("label"), QStringLiteral("项目"));
+    report.setText(QStringLiteral("left"), QStringLiteral("一"));
+    report.setText(QStringLiteral("right"), QStringLiteral("一\n二\n三\n四\n五\n六"));
+    report.setText(QStringLiteral("note"), QStringLiteral("注"));
+    const PreparedReport prepared = ReportLayout::prepare(report);
+    QHash<QString, QRectF> rects;
+    for (const PreparedItem &item : prepared.pages.first().items)
+        rects.insert(item.name, item.rect);
+    const double row = rects.value(QStringLiteral("right")).height();
+    QVERIFY(row > 10);
+    QCOMPARE(rects.value(QStringLiteral("label")).height(), row);
+    QCOMPARE(rects.value(QStringLiteral("left")).height(), row);
+    QCOMPARE(rects.value(QStringLiteral("fixed")).height(), 10.0); // not growing: keeps its size
+    QCOMPARE(rects.value(QStringLiteral("note")).height(), 8.0);
+    QCOMPARE(rects.value(QStringLiteral("note")).top(), row);
 }
 
 void ReportTest::endlessPageEndsWithContent()
