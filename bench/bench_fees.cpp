@@ -2,19 +2,17 @@
 // child, and one fee calculation — each by the batch loads the program uses and by one statement per item and
 // month, in the same run.
 //   bench_fees [--children N] [--runs N] [--batch-only] [--cpu]   (--cpu: thread CPU time, not wall clock)
+#include "DemoHome.h"
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/PerItemFeeLoader.h"
 #include "core/platform/Database.h"
 #include "core/shell/AppHome.h"
-#include "core/shell/IniFile.h"
 #include "core/shell/Pinyin.h"
-#include "core/shell/Schema.h"
 #include "core/shell/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,15 +70,9 @@ int main(int argc, char **argv)
     const QDate today(2024, 6, 12);
     const QDate month(2024, 6, 1);
 
-    QTemporaryDir dir;
-    AppHome home(dir.path());
-    home.prepare();
-    IniFile ini(home.configFile());
-    DemoData::writeSettings(ini);
-    ini.save();
-    Database db;
-    db.open(home.databaseFile());
-    Schema::migrate(db);
+    DemoHome demo;
+    const AppHome &home = demo.home;
+    Database &db = demo.db;
     QElapsedTimer timer;
     timer.start();
     const FeeSettings settings = Settings(home).feeSettings();

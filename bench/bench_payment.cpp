@@ -2,6 +2,7 @@
 // three initials, selecting a child (fee calculation, receipts of the year, owed months), and storing a
 // payment with its lines (one transaction, synchronous to disk).
 //   bench_payment [--children N] [--runs N]
+#include "DemoHome.h"
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/FeeRules.h"
@@ -9,14 +10,11 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Database.h"
 #include "core/shell/AppHome.h"
-#include "core/shell/IniFile.h"
 #include "core/shell/Pinyin.h"
-#include "core/shell/Schema.h"
 #include "core/shell/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,15 +50,9 @@ int main(int argc, char **argv)
     const int runs = option(QStringLiteral("--runs"), 21);
     const FixedClock clock(QDate(2024, 6, 12));
 
-    QTemporaryDir dir;
-    AppHome home(dir.path());
-    home.prepare();
-    IniFile ini(home.configFile());
-    DemoData::writeSettings(ini);
-    ini.save();
-    Database db;
-    db.open(home.databaseFile());
-    Schema::migrate(db);
+    DemoHome demo;
+    const AppHome &home = demo.home;
+    Database &db = demo.db;
     Settings settings(home);
     const DemoData::Summary summary =
         DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(home), childCount, clock.today());

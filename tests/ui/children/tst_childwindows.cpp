@@ -5,10 +5,10 @@
 #include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/RecordingReportPrinter.h"
 #include "ui/admin/Tfrm_showxtcs.h"
 #include "ui/children/ChildWindows.h"
 #include "ui/children/Tfrm_showye.h"
-#include "ui/platform/ReportPrinter.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -18,27 +18,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-// Keeps what would have been previewed.
-class RecordingPrinter final : public ReportPrinter
-{
-public:
-    bool print(QWidget *, const QList<PreparedReport> &reports, const QString &) override { return keep(reports); }
-    bool printWithDialog(QWidget *, const QList<PreparedReport> &reports, const QString &) override
-    {
-        return keep(reports);
-    }
-    bool preview(QWidget *, const QList<PreparedReport> &reports, const QString &) override { return keep(reports); }
-
-    QList<PreparedReport> reports;
-
-private:
-    bool keep(const QList<PreparedReport> &printed)
-    {
-        reports += printed;
-        return true;
-    }
-};
 
 class FeeWindow : public QWidget
 {
@@ -57,7 +36,7 @@ struct Desk
     Session session;
     RecordingMessageService messages;
     RecordingFileDialogService files;
-    RecordingPrinter printer;
+    RecordingReportPrinter printer;
     WindowRegistry registry;
     std::unique_ptr<MainWindow> window;
 
@@ -103,8 +82,9 @@ private slots:
         QCOMPARE(desk.window->statusText(4), QStringLiteral("2条幼儿信息。"));
 
         reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton15"))->click();
-        QCOMPARE(desk.printer.reports.size(), 1);
-        const QString printed = desk.printer.reports.first().plainText();
+        const QList<PreparedReport> reports = desk.printer.printedReports();
+        QCOMPARE(reports.size(), 1);
+        const QString printed = reports.first().plainText();
         QVERIFY2(printed.contains(desk.settings.dwmc() + QStringLiteral("幼儿名册")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("张小明")));
         QVERIFY(printed.contains(QStringLiteral("20260002")));

@@ -3,46 +3,12 @@
 #include "core/fees/ReceiptPrinter.h"
 #include "core/platform/Clock.h"
 #include "core/shell/Settings.h"
-#include "ui/platform/MessageService.h"
-#include "ui/platform/ReportPrinter.h"
 
 #include "core/TestHome.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/RecordingReportPrinter.h"
 
 #include <QtTest>
-
-namespace {
-
-class RecordingPrinter final : public ReportPrinter
-{
-public:
-    bool print(QWidget *, const QList<PreparedReport> &reports, const QString &printerName) override
-    {
-        jobs.append({reports.size(), printerName});
-        return true;
-    }
-    bool printWithDialog(QWidget *, const QList<PreparedReport> &, const QString &) override { return false; }
-    bool preview(QWidget *, const QList<PreparedReport> &, const QString &) override { return false; }
-
-    QList<std::pair<qsizetype, QString>> jobs;
-};
-
-class RecordingMessages final : public MessageService
-{
-public:
-    void inform(QWidget *, const QString &caption, const QString &text, Icon) override
-    {
-        shown.append(caption + u'|' + text);
-    }
-    Button ask(QWidget *, const QString &, const QString &, Button defaultButton, bool) override
-    {
-        return defaultButton;
-    }
-    bool input(QWidget *, const QString &, const QString &, QString &, bool) override { return false; }
-
-    QStringList shown;
-};
-
-} // namespace
 
 class ReceiptPrintingTest : public QObject
 {
@@ -83,14 +49,21 @@ void ReceiptPrintingTest::printsOnReceiptPrinterOrTellsWhyNot()
     settings.loadcs();
     const FixedClock clock(QDate(2026, 1, 5));
     ReceiptPrinter receipts(t.db(), settings, clock);
-    RecordingPrinter printer;
-    RecordingMessages shown;
+    RecordingReportPrinter printer;
+    RecordingMessageService shown;
 
     QCOMPARE(ReceiptPrinting(receipts, printer, shown).printxb(nullptr, QStringLiteral("20260100001")), jobs > 0);
-    QCOMPARE(printer.jobs.size(), jobs);
-    if (jobs > 0)
-        QCOMPARE(printer.jobs.first(), std::make_pair(qsizetype(1), QStringLiteral("POS-58")));
-    QCOMPARE(shown.shown, messages);
+    QCOMPARE(printer.calls().size(), jobs);
+    if (jobs > 0) {
+        const RecordedPrint &job = printer.calls().first();
+        QVERIFY(job.kind == RecordedPrint::Kind::Print);
+        QCOMPARE(job.reports.size(), 1);
+        QCOMPARE(job.printerName, QStringLiteral("POS-58"));
+    }
+    QStringList boxes;
+    for (const RecordedMessage &box : shown.messages())
+        boxes.append(box.caption + u'|' + box.text);
+    QCOMPARE(boxes, messages);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from jfjl")).toInt(), 1);
 }
 

@@ -8,8 +8,8 @@
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/RecordingReportPrinter.h"
 #include "ui/fees/MoneyBox.h"
-#include "ui/platform/ReportPrinter.h"
 
 #include "core/TestHome.h"
 
@@ -51,19 +51,6 @@ private:
     std::shared_ptr<Spoken> m_spoken;
 };
 
-class RecordingPrinter final : public ReportPrinter
-{
-public:
-    bool print(QWidget *, const QList<PreparedReport> &reports, const QString &) override
-    {
-        jobs += int(reports.size());
-        return true;
-    }
-    bool printWithDialog(QWidget *, const QList<PreparedReport> &, const QString &) override { return false; }
-    bool preview(QWidget *, const QList<PreparedReport> &, const QString &) override { return false; }
-    int jobs = 0;
-};
-
 // Mail that never leaves the test: the message is kept, the answer is scripted.
 struct MailLog
 {
@@ -101,7 +88,7 @@ struct Desk
     Settings settings{home.home()};
     Session session;
     RecordingMessageService messages;
-    RecordingPrinter printer;
+    RecordingReportPrinter printer;
     std::shared_ptr<Spoken> spoken = std::make_shared<Spoken>();
     std::shared_ptr<MailLog> mails = std::make_shared<MailLog>();
     std::unique_ptr<Tfrm_showsf> window;
@@ -336,7 +323,7 @@ void ShowsfTest::payment()
     const QList<QSqlRecord> stored = desk.receipts();
     if (received == 0) {
         QVERIFY(stored.isEmpty());
-        QCOMPARE(desk.printer.jobs, 0);
+        QCOMPARE(desk.printer.jobCount(), 0);
         return;
     }
     QCOMPARE(stored.size(), 1);
@@ -346,7 +333,7 @@ void ShowsfTest::payment()
     QCOMPARE(stored.at(0).value(QStringLiteral("jffs")).toString(), jffs);
     QCOMPARE(stored.at(0).value(QStringLiteral("jfm")).toString(), QStringLiteral("5"));
     QCOMPARE(desk.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jflsb")).toInt(), 3);
-    QCOMPARE(desk.printer.jobs, 1);
+    QCOMPARE(desk.printer.jobCount(), 1);
     QCOMPARE(desk.spokenSounds(), SpokenAmount::announcement(1028, float(received), SpokenAmount::Voice::Female));
     // The items just paid are listed again, unticked; the receipt is listed.
     QCOMPARE(desk.lines(), (QStringList{QStringLiteral("01|伙食费 264"), QStringLiteral("02|伙食退费 -36"),
@@ -417,7 +404,7 @@ void ShowsfTest::storageFailureIsShownAndNothingIsStored()
     QCOMPARE(desk.messages.texts().size(), 1);
     QVERIFY(desk.receipts().isEmpty());
     QCOMPARE(desk.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jflsb")).toInt(), 0);
-    QCOMPARE(desk.printer.jobs, 0);
+    QCOMPARE(desk.printer.jobCount(), 0);
     QVERIFY(desk.spokenSounds().isEmpty());
     // The lines stay ticked for another try.
     QCOMPARE(desk.box("ysje"), Money::fromYuan(1028));
@@ -506,7 +493,7 @@ void ShowsfTest::receiptDeletion()
     desk.messages.clear();
 
     desk.window->lcjfqkgridLink(lsh + QStringLiteral("-p"));
-    QCOMPARE(desk.printer.jobs, 2);
+    QCOMPARE(desk.printer.jobCount(), 2);
 
     desk.messages.scriptAnswer(MessageService::Button::Yes);
     if (permitted)
@@ -559,7 +546,7 @@ void ShowsfTest::paymentMailedToTheParents()
     QCOMPARE(desk.messages.last().text, text);
     // Stored and printed whatever the mail did.
     QCOMPARE(desk.receipts().size(), 1);
-    QCOMPARE(desk.printer.jobs, 1);
+    QCOMPARE(desk.printer.jobCount(), 1);
     QCOMPARE(desk.box("ysje"), Money());
     const std::lock_guard lock(desk.mails->mutex);
     QCOMPARE(desk.mails->sent.size(), email.isEmpty() ? 0 : 1);

@@ -1,5 +1,6 @@
+#include "ui/RecordingMessageService.h"
+#include "ui/RecordingReportPrinter.h"
 #include "ui/platform/GridPrintPreview.h"
-#include "ui/platform/MessageService.h"
 #include "ui/platform/PrintPreviewDialog.h"
 #include "ui/platform/QtReportPrinter.h"
 
@@ -12,46 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-// Records what would have been printed and answers the print dialog from the test.
-class RecordingPrinter final : public ReportPrinter
-{
-public:
-    bool print(QWidget *, const QList<PreparedReport> &reports, const QString &) override
-    {
-        printed += reports;
-        return true;
-    }
-    bool printWithDialog(QWidget *, const QList<PreparedReport> &reports, const QString &) override
-    {
-        ++dialogs;
-        if (cancelDialog)
-            return false;
-        printed += reports;
-        return true;
-    }
-    bool preview(QWidget *, const QList<PreparedReport> &, const QString &) override { return false; }
-
-    QList<PreparedReport> printed;
-    int dialogs = 0;
-    bool cancelDialog = false;
-};
-
-class RecordingMessages final : public MessageService
-{
-public:
-    void inform(QWidget *, const QString &caption, const QString &text, Icon) override
-    {
-        shown.append(caption + u'|' + text);
-    }
-    Button ask(QWidget *, const QString &, const QString &, Button defaultButton, bool) override
-    {
-        return defaultButton;
-    }
-    bool input(QWidget *, const QString &, const QString &, QString &, bool) override { return false; }
-
-    QStringList shown;
-};
 
 PreparedReport onePageReport()
 {
@@ -99,7 +60,7 @@ void PrintPreviewTest::gridPreviewPagesAndPrintsVisibleColumns()
     }
     table.setColumnHidden(1, true);
 
-    RecordingPrinter printer;
+    RecordingReportPrinter printer;
     GridPrintPreview previewgrid(printer);
     int pages = 0;
     whenPreviewOpens([&](PrintPreviewDialog *dialog) {
@@ -122,19 +83,20 @@ void PrintPreviewTest::gridPreviewPagesAndPrintsVisibleColumns()
     });
     QVERIFY(previewgrid.preview(nullptr, table, {QStringLiteral("阳光幼儿园 考勤表")}, 18));
     QVERIFY(pages >= 3);
-    QCOMPARE(printer.dialogs, 1);
-    QCOMPARE(printer.printed.size(), 1);
-    const QString text = printer.printed.first().plainText();
+    QCOMPARE(printer.dialogCount(), 1);
+    const QList<PreparedReport> printed = printer.printedReports();
+    QCOMPARE(printed.size(), 1);
+    const QString text = printed.first().plainText();
     QVERIFY(text.contains(QStringLiteral("阳光幼儿园 考勤表")));
     QVERIFY(text.contains(QStringLiteral("幼儿150")));
     QVERIFY(!text.contains(QStringLiteral("隐藏值")));
-    QCOMPARE(printer.printed.first().pages.size(), pages);
+    QCOMPARE(printed.first().pages.size(), pages);
     QVERIFY(!QApplication::activeModalWidget()); // closed after printing
 }
 
 void PrintPreviewTest::closingPrintsNothing()
 {
-    RecordingPrinter printer;
+    RecordingReportPrinter printer;
     printer.cancelDialog = true;
     whenPreviewOpens([](PrintPreviewDialog *dialog) {
         button(dialog, "print")->click(); // the print dialog is cancelled: the preview stays
@@ -143,19 +105,22 @@ void PrintPreviewTest::closingPrintsNothing()
     });
     PrintPreviewDialog dialog({onePageReport()}, printer, QString());
     QCOMPARE(dialog.execMaximized(), int(QDialog::Rejected));
-    QCOMPARE(printer.dialogs, 1);
-    QVERIFY(printer.printed.isEmpty());
+    QCOMPARE(printer.dialogCount(), 1);
+    QVERIFY(printer.printedReports().isEmpty());
 }
 
 void PrintPreviewTest::noPrinterIsToldAndNothingPrinted()
 {
     if (!QPrinterInfo::availablePrinters().isEmpty())
         QSKIP("this machine has printers");
-    RecordingMessages messages;
+    RecordingMessageService messages;
     QtReportPrinter printer(messages);
     QVERIFY(!printer.print(nullptr, {onePageReport()}, QStringLiteral("POS-58")));
     QVERIFY(!printer.printWithDialog(nullptr, {onePageReport()}, QString()));
-    QCOMPARE(messages.shown, QStringList(2, QStringLiteral("错误|未找到打印机")));
+    QStringList shown;
+    for (const RecordedMessage &box : messages.messages())
+        shown.append(box.caption + u'|' + box.text);
+    QCOMPARE(shown, QStringList(2, QStringLiteral("错误|未找到打印机")));
 }
 
 QTEST_MAIN(PrintPreviewTest)
