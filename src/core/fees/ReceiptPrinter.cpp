@@ -54,16 +54,6 @@ QString yuan(Money amount)
     return amount.toString() + u'元';
 }
 
-QString capitals(Money amount)
-{
-    try {
-        return ToBigRMB(amount);
-    } catch (const std::exception &) {
-        // No capitals for an amount a receipt cannot carry; the figures stay on the receipt.
-        return amount.toString();
-    }
-}
-
 } // namespace
 
 ReceiptPrinter::ReceiptPrinter(Database &db, const Settings &settings, const Clock &clock)
@@ -88,9 +78,24 @@ Money ReceiptPrinter::getprintwzzje(const QString &wz)
     return Money::fromUnits(sum.isNull() ? 0 : sum.toLongLong());
 }
 
+QString ReceiptPrinter::capitals(Money amount)
+{
+    try {
+        return ToBigRMB(amount);
+    } catch (const std::exception &) {
+        // No capitals for an amount a receipt cannot carry; the figures stay on the receipt.
+        return amount.toString();
+    }
+}
+
 std::optional<QString> ReceiptPrinter::notice() const
 {
-    QFile file(m_settings.home().file(QStringLiteral("msg.dat")));
+    return receiptNotice(m_settings.home());
+}
+
+std::optional<QString> ReceiptPrinter::receiptNotice(const AppHome &home)
+{
+    QFile file(home.file(QStringLiteral("msg.dat")));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class AppHome;
 class Clock;
 class Database;
 class ReportTemplate;
@@ -43,11 +44,15 @@ public:
 
     static QString templateMissingMessage() { return QStringLiteral("打印模板文件丢失，打印任务已取消有。"); }
 
+    // The receipt notice msg.dat of the home, trimmed; nullopt when there is none.
+    static std::optional<QString> receiptNotice(const AppHome &home);
+    // The amount in Chinese capitals; the plain figure for an amount capitals cannot carry.
+    static QString capitals(Money amount);
+
 private:
     void fillTicket(ReportTemplate &report, const ReceiptData &data, int printGroups, Money groupTotal) const;
     void fillSheet(ReportTemplate &report, const ReceiptData &data, int printGroups, Money groupTotal,
                    const QStringList &lines) const;
-    // The receipt notice msg.dat, trimmed; nullopt when there is none.
     std::optional<QString> notice() const;
 
     Database &m_db;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/fees/ReceiptPrinter.h"
+
+class Clock;
+class Database;
+class Settings;
+
+// Printing a temporary receipt (`print_lssj`): the book row and its lines on the receipt templates the
+// settings choose, once per print pass (print_zs); temporary lines have no print group, so every pass
+// carries the whole receipt. A receipt without lines prints nothing.
+class TemporaryReceiptPrinter
+{
+public:
+    TemporaryReceiptPrinter(Database &db, const Settings &settings, const Clock &clock);
+
+    ReceiptPrint print_lssj(const QString &lsh);
+
+private:
+    Database &m_db;
+    const Settings &m_settings;
+    const Clock &m_clock;
+};

@@ -1,0 +1,137 @@
+#include "core/fees/TemporaryReceiptStore.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/shell/Pinyin.h"
+#include "core/shell/SerialNumbers.h"
+#include "core/shell/SharedQueries.h"
+
+#include <QSqlQuery>
+
+Money TemporaryReceiptStore::amountDue(const QList<Line> &lines)
+{
+    Money due;
+    for (const Line &line : lines)
+        due += line.amount;
+    return due;
+}
+
+Money TemporaryReceiptStore::amountReceived(Money due, int discountTenths)
+{
+    if (discountTenths <= 0)
+        return due;
+    // Exact to the ten-thousandth; a remainder rounds half away from zero.
+    const qint64 scaled = due.units() * discountTenths;
+    const qint64 half = scaled < 0 ? -50 : 50;
+    return Money::fromUnits((scaled + half) / 100);
+}
+
+QString TemporaryReceiptStore::contentText(const QList<Line> &lines)
+{
+    QString text;
+    for (const Line &line : storedLines(lines))
+        text += line.item + u':' + line.amount.toString() + QStringLiteral("元;");
+    return text;
+}
+
+QList<TemporaryReceiptStore::Line> TemporaryReceiptStore::storedLines(const QList<Line> &lines)
+{
+    QList<Line> stored;
+    for (const Line &line : lines)
+        if (!line.item.trimmed().isEmpty() && line.amount > Money())
+            stored.append(line);
+    return stored;
+}
+
+QString TemporaryReceiptStore::discountText(int discountTenths)
+{
+    return discountTenths % 10 == 0 ? QString::number(discountTenths / 10)
+                                    : QStringLiteral("%1.%2").arg(discountTenths / 10).arg(discountTenths % 10);
+}
+
+QString TemporaryReceiptStore::refusal(const Receipt &receipt)
+{
+    if (receipt.name.trimmed().isEmpty())
+        return QStringLiteral("幼儿姓名不能为空");
+    if (receipt.received <= Money())
+        return QStringLiteral("收费金额不能为0");
+    if (receipt.type != newPupil() && receipt.xh.trimmed().isEmpty())
+        return QStringLiteral("请选择幼儿");
+    if (!receipt.date.isValid())
+        return QStringLiteral("收据日期不正确");
+    return {};
+}
+
+TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receipt)
+{
+    if (const QString refused = refusal(receipt); !refused.isEmpty())
+        throw TemporaryReceiptRefused(refused);
+    const Money due = amountDue(receipt.lines);
+    const QString method = receipt.cash ? QStringLiteral("现金") : QStringLiteral("刷卡");
+    const QString date = receipt.date.toString(Qt::ISODate);
+    const QString jfy = QString::number(receipt.date.year());
+    const QString jfm = QString::number(receipt.date.month());
+    const QString discount = discountText(receipt.discountTenths);
+    const bool newcomer = receipt.type == newPupil();
+
+    Transaction transaction(m_db);
+    const QString lsh = getlsh(m_db, m_clock);
+    const QString xh = newcomer ? getxh(m_db, m_clock) : receipt.xh;
+    if (newcomer && receipt.addNewcomer) {
+        // The receipt date is the enrolment date and its discount the nursery-fee discount.
+        m_db.executesql(QStringLiteral("INSERT INTO yeda (xm,xh,xb,csny,nj,bj,sj,rysj,bm,yesfzh,zkl) "
+                                       "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                        {receipt.name, xh, receipt.sex,
+                         receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
+                         SharedQueries::getnj(m_db, receipt.className), receipt.className, receipt.phone, date,
+                         m_pinyin.get_namepy(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
+    }
+    if (!m_db.executesql(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                         {lsh, receipt.name, receipt.sex, date, receipt.type, contentText(receipt.lines), due.units(),
+                          receipt.discountTenths / 10.0, receipt.received.units(), receipt.note, receipt.className}))
+        throw DatabaseError(QStringLiteral("临时收据未能保存。"));
+    if (!m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                         {xh, due.units(), receipt.received.units(), date, method, lsh, QStringLiteral("2"),
+                          QStringLiteral("否"), QStringLiteral(""), jfy, jfm}))
+        throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
+    for (const Line &line : storedLines(receipt.lines))
+        m_db.executesql(
+            QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,xh,jfy,jfm,jflb,sfbm) VALUES (?,?,?,?,?,?,?,?)"),
+            {lsh, line.item, line.amount.units(), xh, jfy, jfm, QStringLiteral("1"), QStringLiteral("lssj")});
+    transaction.commit();
+    return {lsh, xh, due};
+}
+
+QList<TemporaryReceiptStore::BookRow> TemporaryReceiptStore::book(const QDate &from, const QDate &to)
+{
+    QList<BookRow> rows;
+    m_db.forEachRow(QStringLiteral("SELECT lsh, xm, xb, zkl, sfje, ssje, rq, bj, xslb, bz FROM lssjb "
+                                   "WHERE rq>=? AND rq<=? ORDER BY rq, ID"),
+                    {from.toString(Qt::ISODate), to.toString(Qt::ISODate)}, [&rows](const QSqlQuery &q) {
+                        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                     int(qRound(q.value(3).toDouble() * 10)), Money::fromUnits(q.value(4).toLongLong()),
+                                     Money::fromUnits(q.value(5).toLongLong()), q.value(6).toString(),
+                                     q.value(7).toString(), q.value(8).toString(), q.value(9).toString()});
+                    });
+    return rows;
+}
+
+QList<TemporaryReceiptStore::Line> TemporaryReceiptStore::lines(const QString &lsh)
+{
+    QList<Line> result;
+    m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {lsh},
+                    [&result](const QSqlQuery &q) {
+                        result.append({q.value(0).toString(), Money::fromUnits(q.value(1).toLongLong())});
+                    });
+    return result;
+}
+
+QStringList TemporaryReceiptStore::classNames()
+{
+    QStringList names;
+    m_db.forEachRow(QStringLiteral("SELECT bjmc FROM bj ORDER BY rowid"), {},
+                    [&names](const QSqlQuery &q) { names.append(q.value(0).toString()); });
+    return names;
+}

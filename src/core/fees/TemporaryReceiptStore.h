@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/platform/Money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+class Clock;
+class Database;
+class Pinyin;
+
+// A temporary receipt the store refuses; text() is the message for the clerk.
+class TemporaryReceiptRefused : public std::runtime_error
+{
+public:
+    explicit TemporaryReceiptRefused(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Temporary receipts: payments that are not monthly items (registration fees, uniforms, …), for a child of
+// the register ("老生") or a newcomer ("新生") who may be added to the register at the same time. Each receipt is
+// a row of the book lssjb, a receipt row in jfjl of kind "2" and one jflsb line per item, numbered in the same
+// series as the ordinary receipts so that it counts in the day's takings.
+class TemporaryReceiptStore
+{
+public:
+    static QString newPupil() { return QStringLiteral("新生"); }
+    static QString oldPupil() { return QStringLiteral("老生"); }
+    // The class box's text for a newcomer whose class is not known yet.
+    static QString newcomerClass() { return QStringLiteral("新生班级"); }
+
+    struct Line
+    {
+        QString item; // free text; a line without text is not stored
+        Money amount; // only lines above 0 are stored
+    };
+
+    struct Receipt
+    {
+        QString name;
+        QString sex = QStringLiteral("男");
+        QDate date;
+        QString type = newPupil(); // "新生" or "老生"
+        QString className;
+        QString identity; // 幼儿身份证号
+        QDate birth;
+        QString phone;
+        QString xh; // the chosen child ("老生"); a newcomer gets a new number
+        QList<Line> lines;
+        int discountTenths = 0; // 0 = none, 95 = 9.5
+        Money received;
+        bool cash = true;
+        QString note;
+        bool addNewcomer = true; // a newcomer joins the register ("幼儿信息保存到新生班")
+    };
+
+    // One row of the book.
+    struct BookRow
+    {
+        QString lsh;
+        QString xm;
+        QString xb;
+        int discountTenths = 0;
+        Money due;
+        Money received;
+        QString rq;
+        QString bj;
+        QString xslb;
+        QString bz;
+    };
+
+    struct Stored
+    {
+        QString lsh;
+        QString xh;
+        Money due;
+    };
+
+    TemporaryReceiptStore(Database &db, const Clock &clock, const Pinyin &pinyin)
+        : m_db(db)
+        , m_clock(clock)
+        , m_pinyin(pinyin)
+    {}
+
+    // Amount due: every line's amount, with or without text.
+    static Money amountDue(const QList<Line> &lines);
+    // Amount received for a discount in tenths: due × discount ÷ 10 when there is a discount, else the due.
+    static Money amountReceived(Money due, int discountTenths);
+    // "A:50元;B:80元;" — the stored lines as the book's content text.
+    static QString contentText(const QList<Line> &lines);
+    // The lines that are stored: item text not blank and amount above 0, in order.
+    static QList<Line> storedLines(const QList<Line> &lines);
+    // The clerk's message when the receipt cannot be stored; empty when it can.
+    static QString refusal(const Receipt &receipt);
+    // "9.5", "0"
+    static QString discountText(int discountTenths);
+
+    // Stores the receipt under a new receipt number: book row, receipt row, lines and, for a newcomer who
+    // joins the register, the child — all in one transaction. Throws TemporaryReceiptRefused (nothing stored),
+    // DatabaseError or SerialNumberError (nothing stored, no number used).
+    Stored store(const Receipt &receipt);
+
+    // Book rows dated from `from` to `to` inclusive, oldest first.
+    QList<BookRow> book(const QDate &from, const QDate &to);
+    // The lines of a receipt (item, amount) in stored order.
+    QList<Line> lines(const QString &lsh);
+    // Class names in table order (the editor's class choice).
+    QStringList classNames();
+
+private:
+    Database &m_db;
+    const Clock &m_clock;
+    const Pinyin &m_pinyin;
+};

@@ -1,0 +1,447 @@
+#include "core/fees/ReceiptTemplateFile.h"
+#include "core/fees/TemporaryReceiptPrinter.h"
+#include "core/fees/TemporaryReceiptStore.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/platform/ReportRenderer.h"
+#include "core/shell/Pinyin.h"
+#include "core/shell/SerialNumbers.h"
+#include "core/shell/Settings.h"
+
+#include "core/PdfText.h"
+#include "core/TestHome.h"
+
+#include <QFile>
+#include <QPdfWriter>
+#include <QSqlRecord>
+#include <QtTest>
+
+using Store = TemporaryReceiptStore;
+
+namespace {
+
+struct Office
+{
+    Office()
+    {
+        db().executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
+        db().executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
+        db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bj, nj, isly) "
+                                       "VALUES ('20240007', '王小明', '小一班', '小班', 0)"));
+    }
+    Database &db() { return home.db(); }
+    int count(const char *table) { return db().scalar(u"SELECT COUNT(*) FROM " + QLatin1String(table)).toInt(); }
+
+    TestHome home;
+    FixedClock clock{QDateTime(QDate(2024, 5, 20), QTime(10, 0))};
+    Pinyin pinyin = Pinyin::fromHome(home.home());
+    Store store{home.db(), clock, pinyin};
+};
+
+Store::Receipt receipt(QList<Store::Line> lines, int discount = 0)
+{
+    Store::Receipt r;
+    r.name = QStringLiteral("李晓");
+    r.date = QDate(2024, 5, 20);
+    r.birth = QDate(2020, 3, 4);
+    r.className = QStringLiteral("小一班");
+    r.lines = std::move(lines);
+    r.discountTenths = discount;
+    r.received = Store::amountReceived(Store::amountDue(r.lines), discount);
+    return r;
+}
+
+Store::Line line(const char *item, qint64 yuan)
+{
+    return {QString::fromUtf8(item), Money::fromYuan(yuan)};
+}
+
+} // namespace
+
+class TemporaryReceiptsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void amounts_data();
+    void amounts();
+    void storedThreeWays();
+    void newcomerJoinsTheRegister_data();
+    void newcomerJoinsTheRegister();
+    void januaryReceipt();
+    void failureBeforeTheLinesStoresNothing();
+    void refusals_data();
+    void refusals();
+    void bookListsTheDateRange();
+    void templateRoundTrip();
+    void templateNames_data();
+    void templateNames();
+    void printPasses_data();
+    void printPasses();
+    void printedSheetAndTicketReadBack();
+};
+
+void TemporaryReceiptsTest::amounts_data()
+{
+    QTest::addColumn<QList<Store::Line>>("lines");
+    QTest::addColumn<int>("discount");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("content");
+    QTest::newRow("two lines") << QList{line("A", 50), line("B", 80)} << 0 << "130"
+                               << "130"
+                               << "A:50元;B:80元;";
+    QTest::newRow("discount 9.5") << QList{line("报名费", 200)} << 95 << "200"
+                                  << "190"
+                                  << "报名费:200元;";
+    QTest::newRow("line without text counts, not stored")
+        << QList{line("A", 50), line("", 30), line("  ", 5)} << 0 << "85"
+        << "85"
+        << "A:50元;";
+    QTest::newRow("line of 0 is not stored") << QList{line("A", 50), line("B", 0)} << 0 << "50"
+                                             << "50"
+                                             << "A:50元;";
+    QTest::newRow("discount rounds the cents")
+        << QList<Store::Line>{{QStringLiteral("园服"), *Money::parse(u"33.33")}} << 85 << "33.33"
+        << "28.3305"
+        << "园服:33.33元;";
+}
+
+void TemporaryReceiptsTest::amounts()
+{
+    QFETCH(QList<Store::Line>, lines);
+    QFETCH(int, discount);
+    QFETCH(QString, due);
+    QFETCH(QString, received);
+    QFETCH(QString, content);
+    QCOMPARE(Store::amountDue(lines).toString(), due);
+    QCOMPARE(Store::amountReceived(Store::amountDue(lines), discount).toString(), received);
+    QCOMPARE(Store::contentText(lines), content);
+}
+
+void TemporaryReceiptsTest::storedThreeWays()
+{
+    Office office;
+    Store::Receipt r = receipt({line("A", 50), line("", 20), line("B", 80)});
+    r.type = Store::oldPupil();
+    r.xh = QStringLiteral("20240007");
+    r.name = QStringLiteral("王小明");
+    r.cash = false;
+    r.note = QStringLiteral("开学");
+    const Store::Stored stored = office.store.store(r);
+    QCOMPARE(stored.lsh, QStringLiteral("20240500001"));
+    QCOMPARE(stored.xh, QStringLiteral("20240007"));
+
+    const QSqlRecord book = *office.db().selectOne(QStringLiteral("SELECT * FROM lssjb WHERE lsh=?"), {stored.lsh});
+    QCOMPARE(book.value(QStringLiteral("sfnr")).toString(), QStringLiteral("A:50元;B:80元;"));
+    QCOMPARE(book.value(QStringLiteral("sfje")).toLongLong(), Money::fromYuan(150).units());
+    QCOMPARE(book.value(QStringLiteral("ssje")).toLongLong(), Money::fromYuan(150).units());
+    QCOMPARE(book.value(QStringLiteral("xslb")).toString(), QStringLiteral("老生"));
+    QCOMPARE(book.value(QStringLiteral("rq")).toString(), QStringLiteral("2024-05-20"));
+    QCOMPARE(book.value(QStringLiteral("bz")).toString(), QStringLiteral("开学"));
+
+    const QSqlRecord paid = *office.db().selectOne(QStringLiteral("SELECT * FROM jfjl WHERE lsh=?"), {stored.lsh});
+    QCOMPARE(paid.value(QStringLiteral("xh")).toString(), QStringLiteral("20240007"));
+    QCOMPARE(paid.value(QStringLiteral("djlb")).toString(), QStringLiteral("2"));
+    QCOMPARE(paid.value(QStringLiteral("jsf")).toString(), QStringLiteral("否"));
+    QCOMPARE(paid.value(QStringLiteral("jffs")).toString(), QStringLiteral("刷卡"));
+    QCOMPARE(paid.value(QStringLiteral("jfsj")).toString(), QStringLiteral("2024-05-20"));
+    QCOMPARE(paid.value(QStringLiteral("bz")).toString(), QString());
+    QVERIFY(!paid.value(QStringLiteral("bz")).isNull());
+
+    QStringList lines;
+    for (const QSqlRecord &l : office.db().select(
+             QStringLiteral("SELECT jfxm, jfje, xh, jfy, jfm, jflb, sfbm FROM jflsb WHERE lsh=? ORDER BY ID"),
+             {stored.lsh}))
+        lines.append(QStringList{l.value(0).toString(), Money::fromUnits(l.value(1).toLongLong()).toString(),
+                                 l.value(2).toString(), l.value(3).toString(), l.value(4).toString(),
+                                 l.value(5).toString(), l.value(6).toString()}
+                         .join(u'|'));
+    QCOMPARE(lines, (QStringList{QStringLiteral("A|50|20240007|2024|5|1|lssj"),
+                                 QStringLiteral("B|80|20240007|2024|5|1|lssj")}));
+    QCOMPARE(office.count("yeda"), 1); // an existing child is not added again
+    // The same series as ordinary receipts.
+    QCOMPARE(getlsh(office.db(), office.clock), QStringLiteral("20240500002"));
+}
+
+void TemporaryReceiptsTest::newcomerJoinsTheRegister_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<QString>("grade");
+    QTest::newRow("real class") << "小一班" << true << "小班";
+    QTest::newRow("newcomer class") << "新生班级" << true << "新生年级";
+    QTest::newRow("no such class: empty grade") << "大三班" << true << "";
+    QTest::newRow("not added") << "小一班" << false << "";
+}
+
+void TemporaryReceiptsTest::newcomerJoinsTheRegister()
+{
+    QFETCH(QString, className);
+    QFETCH(bool, add);
+    QFETCH(QString, grade);
+    Office office;
+    Store::Receipt r = receipt({line("报名费", 200)}, 95);
+    r.className = className;
+    r.addNewcomer = add;
+    r.sex = QStringLiteral("女");
+    r.identity = QStringLiteral("110101202003040026");
+    r.phone = QStringLiteral("13900000000");
+    const Store::Stored stored = office.store.store(r);
+    QCOMPARE(stored.xh, QStringLiteral("20240008"));
+    QCOMPARE(office.db().scalar(QStringLiteral("SELECT xh FROM jfjl WHERE lsh=?"), {stored.lsh}).toString(), stored.xh);
+    const std::optional<QSqlRecord> child =
+        office.db().selectOne(QStringLiteral("SELECT * FROM yeda WHERE xh=?"), {stored.xh});
+    QCOMPARE(child.has_value(), add);
+    if (!add)
+        return;
+    QCOMPARE(child->value(QStringLiteral("xm")).toString(), QStringLiteral("李晓"));
+    QCOMPARE(child->value(QStringLiteral("nj")).toString(), grade);
+    QCOMPARE(child->value(QStringLiteral("bj")).toString(), className);
+    QCOMPARE(child->value(QStringLiteral("xb")).toString(), QStringLiteral("女"));
+    QCOMPARE(child->value(QStringLiteral("csny")).toString(), QStringLiteral("2020-03-04"));
+    QCOMPARE(child->value(QStringLiteral("rysj")).toString(), QStringLiteral("2024-05-20"));
+    QCOMPARE(child->value(QStringLiteral("bm")).toString(), QStringLiteral("LX"));
+    QCOMPARE(child->value(QStringLiteral("yesfzh")).toString(), QStringLiteral("110101202003040026"));
+    QCOMPARE(child->value(QStringLiteral("sj")).toString(), QStringLiteral("13900000000"));
+    QCOMPARE(child->value(QStringLiteral("zkl")).toDouble(), 9.5);
+    QCOMPARE(child->value(QStringLiteral("isly")).toInt(), 0);
+}
+
+void TemporaryReceiptsTest::januaryReceipt()
+{
+    Office office;
+    Store::Receipt r = receipt({line("A", 10)});
+    r.date = QDate(2025, 1, 31);
+    const QString lsh = office.store.store(r).lsh;
+    const QSqlRecord paid = *office.db().selectOne(QStringLiteral("SELECT jfy, jfm FROM jfjl WHERE lsh=?"), {lsh});
+    QCOMPARE(paid.value(0).toString(), QStringLiteral("2025"));
+    QCOMPARE(paid.value(1).toString(), QStringLiteral("1"));
+    QCOMPARE(office.db().scalar(QStringLiteral("SELECT jfm FROM jflsb WHERE lsh=?"), {lsh}).toString(),
+             QStringLiteral("1"));
+}
+
+void TemporaryReceiptsTest::failureBeforeTheLinesStoresNothing()
+{
+    Office office;
+    office.db().executesql(QStringLiteral("CREATE TRIGGER refuse_line BEFORE INSERT ON jflsb "
+                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, office.store.store(receipt({line("A", 50), line("B", 80)})));
+    QCOMPARE(office.count("lssjb"), 0);
+    QCOMPARE(office.count("jfjl"), 0);
+    QCOMPARE(office.count("jflsb"), 0);
+    QCOMPARE(office.count("yeda"), 1); // the newcomer was not added either
+    office.db().executesql(QStringLiteral("DROP TRIGGER refuse_line"));
+    const Store::Stored stored = office.store.store(receipt({line("A", 50)}));
+    QCOMPARE(stored.lsh, QStringLiteral("20240500001"));
+    QCOMPARE(stored.xh, QStringLiteral("20240008"));
+}
+
+void TemporaryReceiptsTest::refusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("xh");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blank name") << "  "
+                                << "新生"
+                                << "" << qint64(100) << "幼儿姓名不能为空";
+    QTest::newRow("nothing received") << "李晓"
+                                      << "新生"
+                                      << "" << qint64(0) << "收费金额不能为0";
+    QTest::newRow("negative received") << "李晓"
+                                       << "新生"
+                                       << "" << qint64(-5) << "收费金额不能为0";
+    QTest::newRow("existing child not chosen") << "李晓"
+                                               << "老生"
+                                               << "" << qint64(100) << "请选择幼儿";
+}
+
+void TemporaryReceiptsTest::refusals()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(QString, xh);
+    QFETCH(qint64, received);
+    QFETCH(QString, message);
+    Office office;
+    Store::Receipt r = receipt({line("A", 100)});
+    r.name = name;
+    r.type = type;
+    r.xh = xh;
+    r.received = Money::fromYuan(received);
+    try {
+        office.store.store(r);
+        QFAIL("stored");
+    } catch (const TemporaryReceiptRefused &refused) {
+        QCOMPARE(refused.text(), message);
+    }
+    QCOMPARE(office.count("lssjb") + office.count("jfjl") + office.count("jflsb"), 0);
+}
+
+void TemporaryReceiptsTest::bookListsTheDateRange()
+{
+    Office office;
+    for (const QDate day : {QDate(2024, 4, 30), QDate(2024, 5, 1), QDate(2024, 5, 20), QDate(2024, 5, 21)}) {
+        Store::Receipt r = receipt({line("A", 10), line("B", 5)}, 90);
+        r.date = day;
+        office.store.store(r);
+    }
+    const auto rows = office.store.book(QDate(2024, 5, 1), QDate(2024, 5, 20));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).rq, QStringLiteral("2024-05-01"));
+    QCOMPARE(rows.at(1).rq, QStringLiteral("2024-05-20"));
+    QCOMPARE(rows.at(0).discountTenths, 90);
+    QCOMPARE(rows.at(0).received.toString(), QStringLiteral("13.5"));
+    const auto lines = office.store.lines(rows.at(1).lsh);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(1).item, QStringLiteral("B"));
+    QCOMPARE(lines.at(1).amount, Money::fromYuan(5));
+}
+
+void TemporaryReceiptsTest::templateRoundTrip()
+{
+    TestHome home;
+    const QString file =
+        home.home().file(QStringLiteral("config/") + ReceiptTemplateFile::fileName(QStringLiteral("开学")));
+    ReceiptTemplateFile t;
+    t.lines = {{QStringLiteral("报名费"), QStringLiteral("200")},
+               {QStringLiteral("  "), QStringLiteral("7")},
+               {QStringLiteral("园服"), QStringLiteral("80")},
+               {QStringLiteral("报名费"), QStringLiteral("250")}};
+    t.due = QStringLiteral("537");
+    t.discount = QStringLiteral("9.5");
+    t.received = QStringLiteral("510.15");
+    t.cash = false;
+    t.note = QStringLiteral("秋季");
+    QVERIFY(t.save(file));
+    // An older, longer template under the same name is replaced as a whole.
+    const std::optional<ReceiptTemplateFile> read = ReceiptTemplateFile::load(file);
+    QVERIFY(read);
+    QCOMPARE(read->lines.size(), 2);
+    QCOMPARE(read->lines.at(0).item, QStringLiteral("报名费"));
+    QCOMPARE(read->lines.at(0).amount, QStringLiteral("250")); // a repeated item keeps its last amount
+    QCOMPARE(read->lines.at(1).item, QStringLiteral("园服"));
+    QCOMPARE(read->discount, QStringLiteral("9.5"));
+    QVERIFY(!read->cash);
+    QCOMPARE(read->note, QStringLiteral("秋季"));
+    QVERIFY(QFile(file).open(QIODevice::ReadOnly));
+    t.lines = {{QStringLiteral("书本费"), QStringLiteral("30")}};
+    QVERIFY(t.save(file));
+    QCOMPARE(ReceiptTemplateFile::load(file)->lines.size(), 1);
+    QVERIFY(!ReceiptTemplateFile::load(home.home().file(QStringLiteral("config/none.ls"))));
+}
+
+void TemporaryReceiptsTest::templateNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "开学收费" << true << "开学收费.ls";
+    QTest::newRow("with extension") << "开学收费.LS" << true << "开学收费.LS";
+    QTest::newRow("blank") << "  " << false << "";
+    QTest::newRow("only the extension") << ".ls" << false << "";
+    QTest::newRow("parent folder") << "../x" << false << "";
+    QTest::newRow("separator") << "a/b" << false << "";
+    QTest::newRow("backslash") << "a\\b" << false << "";
+    QTest::newRow("refused characters") << "a:b?" << false << "";
+    QTest::newRow("dots only") << ".." << false << "";
+    QTest::newRow("control character") << QStringLiteral("a\tb") << false << "";
+}
+
+void TemporaryReceiptsTest::templateNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    QFETCH(QString, file);
+    QCOMPARE(ReceiptTemplateFile::nameRefusal(name).isEmpty(), accepted);
+    if (accepted)
+        QCOMPARE(ReceiptTemplateFile::fileName(name), file);
+}
+
+void TemporaryReceiptsTest::printPasses_data()
+{
+    QTest::addColumn<bool>("ticket");
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<bool>("withLines");
+    QTest::addColumn<int>("printed");
+    QTest::addColumn<bool>("templateMessage");
+    QTest::newRow("one pass") << true << 0 << 1 << true << 1 << false;
+    QTest::newRow("print_zs 2 prints twice") << false << 1 << 2 << true << 2 << false;
+    QTest::newRow("print_zs 0 prints nothing") << true << 0 << 0 << true << 0 << false;
+    QTest::newRow("ticket paper 2 is no template") << true << 2 << 1 << true << 0 << true;
+    QTest::newRow("sheet paper 5 is no template") << false << 5 << 2 << true << 0 << true;
+    QTest::newRow("no lines: nothing, no message") << true << 2 << 1 << false << 0 << false;
+}
+
+void TemporaryReceiptsTest::printPasses()
+{
+    QFETCH(bool, ticket);
+    QFETCH(int, paper);
+    QFETCH(int, passes);
+    QFETCH(bool, withLines);
+    QFETCH(int, printed);
+    QFETCH(bool, templateMessage);
+    Office office;
+    Settings settings(office.home.home());
+    settings.ini().writeBool(QStringLiteral("print"), QStringLiteral("print_fx"), ticket);
+    settings.ini().writeInteger(QStringLiteral("print"), QStringLiteral("print_w"), paper);
+    settings.ini().writeInteger(QStringLiteral("print"), QStringLiteral("print_zs"), passes);
+    const QString lsh = office.store.store(receipt(withLines ? QList{line("A", 10)} : QList{line("", 10)})).lsh;
+    const ReceiptPrint print = TemporaryReceiptPrinter(office.db(), settings, office.clock).print_lssj(lsh);
+    QCOMPARE(print.receipts.size(), printed);
+    QCOMPARE(print.error, templateMessage ? QStringLiteral("打印模板文件丢失，打印任务已取消有。") : QString());
+    if (templateMessage)
+        QCOMPARE(print.errorCaption, QStringLiteral("错误"));
+}
+
+void TemporaryReceiptsTest::printedSheetAndTicketReadBack()
+{
+    Office office;
+    Settings settings(office.home.home());
+    IniFile &ini = settings.ini();
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"), QStringLiteral("阳光幼儿园"));
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("skr"), QStringLiteral("陈会计"));
+    ini.writeString(QStringLiteral("Registration"), QStringLiteral("tel"), QStringLiteral("0571-1234"));
+    QVERIFY(settings.save());
+    settings.loadcs();
+    QFile notice(office.home.home().file(QStringLiteral("msg.dat")));
+    QVERIFY(notice.open(QIODevice::WriteOnly));
+    notice.write("  请妥善保管收据  \n");
+    notice.close();
+
+    Store::Receipt r = receipt({line("报名费", 200), line("园服", 80), line("书本费", 30), line("被褥", 120)}, 95);
+    r.note = QStringLiteral("秋季入园");
+    const QString lsh = office.store.store(r).lsh;
+
+    for (const bool ticket : {false, true}) {
+        ini.writeBool(QStringLiteral("print"), QStringLiteral("print_fx"), ticket);
+        ini.writeInteger(QStringLiteral("print"), QStringLiteral("print_w"), 0);
+        const ReceiptPrint print = TemporaryReceiptPrinter(office.db(), settings, office.clock).print_lssj(lsh);
+        QVERIFY2(print.ok(), qPrintable(print.error));
+        const QString pdf = office.home.home().file(QStringLiteral("temporary.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(600);
+            QVERIFY(ReportRenderer::render(print.receipts, writer));
+        }
+        const QString text = pdfText(pdf).simplified();
+        const QStringList expected = ticket ? QStringList{"阳光幼儿园",         "姓名:李晓",     "班级:小一班",
+                                                          "报名费 200",         "被褥 120",      "总金额： 430元",
+                                                          "实收： 408.5元",     "应收： 430元",  "小票号： 20240500001",
+                                                          "收费月份： 2024-05", "备注:秋季入园", "请妥善保管收据"}
+                                            : QStringList{"阳光幼儿园",          "李晓",          "小一班",
+                                                          "报名费:200元",        "书本费:30元",   "被褥:120元",
+                                                          "缴费月份:2024-05",    "应收 430元",    "实收 408.5元",
+                                                          "大写:肆佰零捌元伍角", "收款人:陈会计", "电话:0571-1234",
+                                                          "单号:20240500001",    "备注:秋季入园", "请妥善保管收据"};
+        for (const QString &want : expected)
+            QVERIFY2(text.contains(want), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(want, text)));
+        QVERIFY(!text.contains(QStringLiteral("出勤")));
+    }
+}
+
+QTEST_MAIN(TemporaryReceiptsTest)
+#include "tst_temporaryreceipts.moc"
