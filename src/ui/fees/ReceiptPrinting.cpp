@@ -13,18 +13,25 @@ ReceiptPrinting::ReceiptPrinting(ReceiptPrinter &receipts, ReportPrinter &printe
 
 bool ReceiptPrinting::printxb(QWidget *parent, const QString &lsh)
 {
+    return send(
+        parent, [this, &lsh] { return m_receipts.printxb(lsh); }, m_printer, m_messages);
+}
+
+bool ReceiptPrinting::send(QWidget *parent, const std::function<ReceiptPrint()> &prepare, ReportPrinter &printer,
+                           MessageService &messages)
+{
     ReceiptPrint print;
     try {
-        print = m_receipts.printxb(lsh);
+        print = prepare();
     } catch (const DatabaseError &error) {
-        m_messages.inform(parent, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        messages.inform(parent, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return false;
     }
     if (!print.ok()) {
-        m_messages.inform(parent, print.errorCaption, print.error, MessageService::Icon::Critical);
+        messages.inform(parent, print.errorCaption, print.error, MessageService::Icon::Critical);
         return false;
     }
     if (print.receipts.isEmpty())
         return false;
-    return m_printer.print(parent, print.receipts, print.printerName);
+    return printer.print(parent, print.receipts, print.printerName);
 }

@@ -1,0 +1,174 @@
+#include "ui/fees/Tfrm_lssj.h"
+
+#include "core/fees/FeeListReport.h"
+#include "core/fees/TemporaryReceiptPrinter.h"
+#include "core/fees/TemporaryReceiptStore.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/platform/ReportTemplate.h"
+#include "core/shell/Settings.h"
+#include "ui/fees/ReceiptPrinting.h"
+#include "ui/fees/Tfrm_lssjedit.h"
+#include "ui/platform/GridExport.h"
+#include "ui/platform/MessageService.h"
+#include "ui/platform/ReportPrinter.h"
+
+#include "ui_Tfrm_lssj.h"
+
+#include <QHeaderView>
+
+namespace {
+
+const QStringList bookHeadings{QStringLiteral("流水号"), QStringLiteral("姓名"), QStringLiteral("性别"),
+                               QStringLiteral("折扣"),   QStringLiteral("金额"), QStringLiteral("实收"),
+                               QStringLiteral("日期"),   QStringLiteral("班级"), QStringLiteral("幼儿类别"),
+                               QStringLiteral("备注")};
+
+// Fills a grid with a numbered first column "序号".
+void fillGrid(QTableWidget &grid, const QStringList &headings, const QList<QStringList> &rows,
+              const QList<int> &rightAligned = {})
+{
+    grid.clear();
+    grid.setColumnCount(int(headings.size()) + 1);
+    grid.setHorizontalHeaderLabels(QStringList{QStringLiteral("序号")} + headings);
+    grid.setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        auto *number = new QTableWidgetItem(QString::number(r + 1));
+        number->setTextAlignment(Qt::AlignCenter);
+        grid.setItem(r, 0, number);
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            auto *item = new QTableWidgetItem(rows.at(r).at(c));
+            if (rightAligned.contains(c))
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid.setItem(r, c + 1, item);
+        }
+    }
+    grid.resizeColumnsToContents();
+    grid.setColumnWidth(0, 45);
+}
+
+void setUpGrid(QTableWidget &grid)
+{
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setSelectionMode(QAbstractItemView::SingleSelection);
+    grid.setAlternatingRowColors(true);
+    grid.verticalHeader()->hide();
+    grid.horizontalHeader()->setStretchLastSection(true);
+}
+
+} // namespace
+
+Tfrm_lssj::Tfrm_lssj(TemporaryReceiptServices services, QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::Tfrm_lssj>())
+    , m_services(std::move(services))
+{
+    ui->setupUi(this);
+    setUpGrid(*ui->lssjgrid);
+    setUpGrid(*ui->detailgrid);
+    ui->splitter->setStretchFactor(0, 3);
+    ui->splitter->setStretchFactor(1, 2);
+    const QDate today = m_services.clock.today();
+    ui->ksrq->setDate(QDate(today.year(), today.month(), 1));
+    ui->jsrq->setDate(today);
+
+    connect(ui->tjButton, &QToolButton::clicked, this, &Tfrm_lssj::tj);
+    connect(ui->addButton, &QToolButton::clicked, this, &Tfrm_lssj::addReceipt);
+    connect(ui->previewButton, &QToolButton::clicked, this, &Tfrm_lssj::printList);
+    connect(ui->exportButton, &QToolButton::clicked, this, &Tfrm_lssj::exportList);
+    connect(ui->backButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(ui->reprintButton, &QPushButton::clicked, this, &Tfrm_lssj::reprint);
+    connect(ui->lssjgrid, &QTableWidget::currentCellChanged, this, [this](int row) { showLines(row); });
+    tj();
+}
+
+Tfrm_lssj::~Tfrm_lssj() = default;
+
+void Tfrm_lssj::tj()
+{
+    QList<QStringList> rows;
+    try {
+        for (const TemporaryReceiptStore::BookRow &r : m_services.store.book(ui->ksrq->date(), ui->jsrq->date()))
+            rows.append({r.lsh, r.xm, r.xb, TemporaryReceiptStore::discountText(r.discountTenths), r.due.toString(),
+                         r.received.toString(), r.rq, r.bj, r.xslb, r.bz});
+    } catch (const DatabaseError &error) {
+        m_services.messages.error(this, error.text());
+    }
+    {
+        const QSignalBlocker blocker(ui->lssjgrid);
+        fillGrid(*ui->lssjgrid, bookHeadings, rows, {3, 4, 5});
+    }
+    if (!rows.isEmpty())
+        ui->lssjgrid->selectRow(0);
+    showLines(rows.isEmpty() ? -1 : 0);
+}
+
+QString Tfrm_lssj::currentLsh() const
+{
+    const int row = ui->lssjgrid->currentRow();
+    const QTableWidgetItem *item = row < 0 ? nullptr : ui->lssjgrid->item(row, 1);
+    return item ? item->text() : QString();
+}
+
+void Tfrm_lssj::showLines(int row)
+{
+    QList<QStringList> lines;
+    const QTableWidgetItem *item = row < 0 ? nullptr : ui->lssjgrid->item(row, 1);
+    if (item) {
+        try {
+            for (const TemporaryReceiptStore::Line &line : m_services.store.lines(item->text()))
+                lines.append({line.item, line.amount.toString()});
+        } catch (const DatabaseError &error) {
+            m_services.messages.error(this, error.text());
+        }
+    }
+    fillGrid(*ui->detailgrid, {QStringLiteral("缴费项目"), QStringLiteral("缴费金额")}, lines, {1});
+}
+
+void Tfrm_lssj::addReceipt()
+{
+    Tfrm_lssjedit editor(m_services, this);
+    editor.exec();
+    tj();
+}
+
+void Tfrm_lssj::printList()
+{
+    QTableWidget &grid = *ui->lssjgrid;
+    if (grid.rowCount() == 0) {
+        m_services.messages.notice(this, QStringLiteral("没有可打印的数据."));
+        return;
+    }
+    QList<QStringList> rows;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c < grid.columnCount(); ++c)
+            row.append(grid.item(r, c) ? grid.item(r, c)->text() : QString());
+        rows.append(row);
+    }
+    try {
+        const PreparedReport report = FeeListReport::prepare(
+            m_services.settings.home().file(QStringLiteral("prt/lssj.fr3")), bookHeadings, rows,
+            {{QStringLiteral("memo1"), m_services.settings.dwmc() + QStringLiteral("临时收费统计表")},
+             {QStringLiteral("memo2"), QStringLiteral("起止时间(") + ui->ksrq->dateText() + QStringLiteral("至") +
+                                           ui->jsrq->dateText() + u')'}});
+        m_services.printer.preview(this, {report}, m_services.settings.print_qt());
+    } catch (const ReportError &error) {
+        m_services.messages.error(this, error.text());
+    }
+}
+
+void Tfrm_lssj::reprint()
+{
+    const QString lsh = currentLsh();
+    if (lsh.isEmpty())
+        return;
+    ReceiptPrinting::send(
+        this, [this, &lsh] { return m_services.receipts.print_lssj(lsh); }, m_services.printer, m_services.messages);
+}
+
+void Tfrm_lssj::exportList()
+{
+    GridExport(m_services.files, m_services.messages).exportView(this, *ui->lssjgrid, {}, QStringLiteral("临时收据"));
+}
