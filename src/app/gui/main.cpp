@@ -1,8 +1,10 @@
 // tevanu: the desktop program.
+#include "core/children/ChildStore.h"
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
 #include "ui/children/ChildWindows.h"
+#include "ui/fees/FeeSideWindows.h"
 #include "ui/fees/Tfrm_showsf.h"
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
@@ -65,6 +67,19 @@ int main(int argc, char *argv[])
     QtReportPrinter printer(messages);
     WindowRegistry registry;
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
+    // Until the child finder is installed, the temporary-receipt editor asks for the child's number.
+    ChildStore children(startup.db());
+    installFeeSideWindows(
+        registry, startup.db(), settings, messages, files, printer, clock,
+        [&children, &messages](QWidget *parent) -> std::optional<FoundChild> {
+            QString xh;
+            if (!messages.input(parent, QStringLiteral("幼儿查找"), QStringLiteral("请输入幼儿学号:"), xh))
+                return std::nullopt;
+            const std::optional<ChildRecord> child = children.find(xh.trimmed());
+            if (!child)
+                return std::nullopt;
+            return FoundChild{child->xh, child->xm, child->bj, child->xb};
+        });
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });

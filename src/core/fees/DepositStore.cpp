@@ -173,6 +173,11 @@ QList<QStringList> DepositStore::list(const Filter &filter)
     return listWhere(condition, values);
 }
 
+QList<QStringList> DepositStore::allList()
+{
+    return listWhere(QString(), {});
+}
+
 QList<QStringList> DepositStore::heldList()
 {
     return listWhere(QStringLiteral(" WHERE yjlb=?"), {held()});

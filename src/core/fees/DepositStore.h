@@ -117,6 +117,8 @@ public:
     // The deposit list with the column texts: 学号, 姓名, 班级, 日期, 金额, 类型, 备注, 流水号.
     static QStringList listHeadings();
     QList<QStringList> list(const Filter &filter);
+    // Every deposit, as the list opens.
+    QList<QStringList> allList();
     // Deposits still held ("查看未退押金名单").
     QList<QStringList> heldList();
     static QStringList unpaidHeadings();

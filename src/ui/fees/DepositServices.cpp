@@ -1,0 +1,28 @@
+#include "ui/fees/DepositServices.h"
+
+#include "core/fees/DepositReceiptPrinter.h"
+#include "core/fees/DepositStore.h"
+#include "core/platform/Database.h"
+#include "core/platform/ReportTemplate.h"
+#include "core/shell/Settings.h"
+#include "ui/platform/MessageService.h"
+#include "ui/platform/ReportPrinter.h"
+
+bool printDepositReceipt(QWidget *parent, DepositServices &services, const QString &lsh, bool countFirst)
+{
+    try {
+        // The receipt shows the prints made before this one plus one.
+        const PreparedReport receipt = DepositReceiptPrinter(services.store, services.settings).printyj(lsh);
+        if (countFirst)
+            services.store.countPrint(lsh);
+        const bool printed = services.printer.printWithDialog(parent, {receipt}, services.settings.printname());
+        if (printed && !countFirst)
+            services.store.countPrint(lsh);
+        return printed;
+    } catch (const ReportError &error) {
+        services.messages.error(parent, error.text());
+    } catch (const DatabaseError &error) {
+        services.messages.error(parent, error.text());
+    }
+    return false;
+}

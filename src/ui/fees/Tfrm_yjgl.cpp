@@ -1,0 +1,195 @@
+#include "ui/fees/Tfrm_yjgl.h"
+
+#include "core/fees/DepositStore.h"
+#include "core/fees/FeeListReport.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/platform/ReportTemplate.h"
+#include "core/shell/Settings.h"
+#include "ui/fees/Tfrm_yjedit.h"
+#include "ui/platform/GridExport.h"
+#include "ui/platform/MessageService.h"
+#include "ui/platform/ReportPrinter.h"
+
+#include "ui_Tfrm_yjgl.h"
+
+#include <QHeaderView>
+
+Tfrm_yjgl::Tfrm_yjgl(DepositServices services, QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::Tfrm_yjgl>())
+    , m_services(std::move(services))
+{
+    ui->setupUi(this);
+    QTableWidget *grid = ui->yjgrid;
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    const QDate today = m_services.clock.today();
+    ui->ksrq->setDate(QDate(today.year(), today.month(), 1));
+    ui->jsrq->setDate(today);
+
+    connect(ui->sxButton, &QToolButton::clicked, this, &Tfrm_yjgl::filter);
+    for (QRadioButton *kind : {ui->qb, ui->ryyj, ui->tyj})
+        connect(kind, &QRadioButton::clicked, this, &Tfrm_yjgl::filter);
+    connect(ui->wtyjButton, &QToolButton::clicked, this, &Tfrm_yjgl::showHeld);
+    connect(ui->wjyjButton, &QToolButton::clicked, this, &Tfrm_yjgl::showUnpaid);
+    connect(ui->previewButton, &QToolButton::clicked, this, &Tfrm_yjgl::printList);
+    connect(ui->exportButton, &QToolButton::clicked, this, &Tfrm_yjgl::exportList);
+    connect(ui->reprintButton, &QToolButton::clicked, this, &Tfrm_yjgl::reprint);
+    connect(ui->registerButton, &QToolButton::clicked, this, &Tfrm_yjgl::registerDeposit);
+    connect(ui->backButton, &QToolButton::clicked, this, &QWidget::close);
+
+    m_refresh = [this] {
+        showDeposits(m_services.store.allList());
+    };
+    try {
+        m_refresh();
+    } catch (const DatabaseError &error) {
+        m_services.messages.error(this, error.text());
+    }
+}
+
+Tfrm_yjgl::~Tfrm_yjgl() = default;
+
+void Tfrm_yjgl::showRows(const QStringList &headings, const QList<QStringList> &rows)
+{
+    QTableWidget *grid = ui->yjgrid;
+    grid->clear();
+    grid->setColumnCount(int(headings.size()) + 1);
+    grid->setHorizontalHeaderLabels(QStringList{QStringLiteral("序号")} + headings);
+    grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        auto *number = new QTableWidgetItem(QString::number(r + 1));
+        number->setTextAlignment(Qt::AlignCenter);
+        grid->setItem(r, 0, number);
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            grid->setItem(r, c + 1, new QTableWidgetItem(rows.at(r).at(c)));
+    }
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnHidden(c, false);
+    grid->resizeColumnsToContents();
+    grid->setColumnWidth(0, 45);
+    if (!rows.isEmpty())
+        grid->selectRow(0);
+}
+
+void Tfrm_yjgl::showDeposits(const QList<QStringList> &rows)
+{
+    showRows(DepositStore::listHeadings(), rows);
+    // The serial is kept for reprints, not shown.
+    ui->yjgrid->setColumnHidden(ui->yjgrid->columnCount() - 1, true);
+    m_bblb = 0;
+}
+
+void Tfrm_yjgl::filter()
+{
+    DepositStore::Filter f;
+    f.field = DepositStore::Filter::Field(qBound(0, ui->cxxm->currentIndex(), 2));
+    f.text = ui->cxnr->text();
+    f.useDates = ui->sj->isChecked();
+    f.from = ui->ksrq->date();
+    f.to = ui->jsrq->date();
+    f.kind = ui->ryyj->isChecked() ? DepositStore::held() : ui->tyj->isChecked() ? DepositStore::refunded() : QString();
+    m_refresh = [this, f] {
+        showDeposits(m_services.store.list(f));
+    };
+    try {
+        m_refresh();
+    } catch (const DatabaseError &error) {
+        m_services.messages.error(this, error.text());
+    }
+}
+
+void Tfrm_yjgl::showHeld()
+{
+    m_refresh = [this] {
+        showDeposits(m_services.store.heldList());
+    };
+    try {
+        m_refresh();
+    } catch (const DatabaseError &error) {
+        m_services.messages.error(this, error.text());
+    }
+}
+
+void Tfrm_yjgl::showUnpaid()
+{
+    m_refresh = [this] {
+        showRows(DepositStore::unpaidHeadings(), m_services.store.unpaidList());
+        m_bblb = 1;
+    };
+    try {
+        m_refresh();
+    } catch (const DatabaseError &error) {
+        m_services.messages.error(this, error.text());
+    }
+}
+
+void Tfrm_yjgl::printList()
+{
+    QTableWidget &grid = *ui->yjgrid;
+    if (grid.rowCount() == 0) {
+        m_services.messages.notice(this, QStringLiteral("没有可打印的数据."));
+        return;
+    }
+    QList<QStringList> rows;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c < grid.columnCount(); ++c)
+            row.append(grid.item(r, c) ? grid.item(r, c)->text() : QString());
+        rows.append(row);
+    }
+    const Settings &settings = m_services.settings;
+    try {
+        PreparedReport report;
+        if (m_bblb == 1) {
+            report = FeeListReport::prepare(
+                settings.home().file(QStringLiteral("prt/wjyj.fr3")), DepositStore::unpaidHeadings(), rows,
+                {{QStringLiteral("memo1"), settings.dwmc() + QStringLiteral("未交押金幼儿名单")}});
+        } else {
+            const QString period = ui->sj->isChecked() ? QStringLiteral("起止时间(") + ui->ksrq->dateText() +
+                                                             QStringLiteral("至") + ui->jsrq->dateText() + u')'
+                                                       : QString();
+            report = FeeListReport::prepare(
+                settings.home().file(QStringLiteral("prt/yjlb.fr3")), DepositStore::listHeadings(), rows,
+                {{QStringLiteral("memo1"), settings.dwmc() + QStringLiteral("押金情况统计表")},
+                 {QStringLiteral("memo2"), period}});
+        }
+        m_services.printer.preview(this, {report}, settings.print_qt());
+    } catch (const ReportError &error) {
+        m_services.messages.error(this, error.text());
+    }
+}
+
+void Tfrm_yjgl::exportList()
+{
+    GridExport(m_services.files, m_services.messages)
+        .exportView(this, *ui->yjgrid, {}, m_bblb == 1 ? QStringLiteral("未交押金幼儿") : QStringLiteral("押金"));
+}
+
+void Tfrm_yjgl::reprint()
+{
+    const int row = ui->yjgrid->currentRow();
+    if (m_bblb != 0 || row < 0) {
+        m_services.messages.warning(this, QStringLiteral("请先在押金记录中选择一条押金记录。"));
+        return;
+    }
+    const QTableWidgetItem *serial = ui->yjgrid->item(row, ui->yjgrid->columnCount() - 1);
+    if (serial && !serial->text().isEmpty())
+        printDepositReceipt(this, m_services, serial->text(), false);
+}
+
+void Tfrm_yjgl::registerDeposit()
+{
+    Tfrm_yjedit editor(m_services, this);
+    editor.exec();
+    try {
+        m_refresh();
+    } catch (const DatabaseError &error) {
+        m_services.messages.error(this, error.text());
+    }
+}

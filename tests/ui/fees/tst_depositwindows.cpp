@@ -1,0 +1,213 @@
+#include "ui/fees/Tfrm_yjedit.h"
+#include "ui/fees/Tfrm_yjgl.h"
+
+#include "core/fees/DepositStore.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/shell/Settings.h"
+#include "ui/RecordingFileDialogService.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/RecordingReportPrinter.h"
+#include "ui/children/DateBox.h"
+
+#include "core/TestHome.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+struct Office
+{
+    Office()
+    {
+        db().executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班'), ('大一班', '大班')"));
+        const char *children[][3] = {
+            {"20240001", "王小明", "小一班"}, {"20240002", "李晓", "小一班"}, {"20240003", "赵六", "大一班"}};
+        for (const auto &c : children)
+            db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, bj, xb, rysj) VALUES (?, ?, '', ?, '男', "
+                                           "'2023-09-01')"),
+                            {QLatin1String(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2])});
+        db().executesql(QStringLiteral("UPDATE yeda SET bm='WXM' WHERE xh='20240001'"));
+        settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"),
+                                   QStringLiteral("阳光幼儿园"));
+        settings.save();
+        settings.loadcs();
+    }
+    Database &db() { return home.db(); }
+    DepositServices services() { return {store, settings, clock, messages, files, printer}; }
+    QVariant value(const char *sql) { return db().scalar(QLatin1String(sql)); }
+
+    TestHome home;
+    FixedClock clock{QDateTime(QDate(2024, 5, 20), QTime(10, 0))};
+    Settings settings{home.home()};
+    DepositStore store{home.db(), clock};
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    RecordingReportPrinter printer;
+};
+
+template <typename T> T *control(QWidget &window, const char *name)
+{
+    T *widget = window.findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
+void clickRow(QWidget &window, const char *grid, int row)
+{
+    emit control<QTableWidget>(window, grid)->cellClicked(row, 1);
+}
+
+} // namespace
+
+class DepositWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registerPrintAndRefund();
+    void refusalsStoreNothing();
+    void listFiltersPrintsAndReprints();
+};
+
+void DepositWindowsTest::registerPrintAndRefund()
+{
+    Office office;
+    Tfrm_yjedit editor(office.services());
+    auto *grid = control<QTableWidget>(editor, "yegrid");
+    control<QComboBox>(editor, "xzbj")->setCurrentText(QStringLiteral("小一班"));
+    QCOMPARE(grid->rowCount(), 2);
+    control<QLineEdit>(editor, "cxtj")->setText(QStringLiteral("wx"));
+    QCOMPARE(grid->rowCount(), 1);
+    clickRow(editor, "yegrid", 0);
+    QCOMPARE(control<QLineEdit>(editor, "xh")->text(), QStringLiteral("20240001"));
+    QVERIFY(control<QRadioButton>(editor, "rybtn")->isChecked());
+    QVERIFY(!control<QRadioButton>(editor, "tybtn")->isEnabled());
+    control<QSpinBox>(editor, "je")->setValue(500);
+    control<QPushButton>(editor, "okPrintButton")->click();
+    QCOMPARE(office.messages.last().text, QStringLiteral("登记押金成功！"));
+    QCOMPARE(office.value("SELECT yjf FROM yeda WHERE xh='20240001'").toString(), QStringLiteral("是"));
+    // Printed through the dialog; the print counts even before the dialog answers.
+    QCOMPARE(office.printer.dialogCount(), 1);
+    QVERIFY(
+        office.printer.calls().constLast().reports.constFirst().plainText().contains(QStringLiteral("第 1 次打印")));
+    QCOMPARE(office.value("SELECT printcount FROM yjgl").toInt(), 1);
+
+    // The child now shows its deposit, ready for the refund.
+    QVERIFY(control<QRadioButton>(editor, "tybtn")->isChecked());
+    QVERIFY(!control<QSpinBox>(editor, "je")->isEnabled());
+    QCOMPARE(control<QSpinBox>(editor, "je")->value(), 500);
+    QVERIFY(editor.depositId() > 0);
+    control<QRadioButton>(editor, "qtyy")->click();
+    QCOMPARE(editor.yjyy(), QStringLiteral("其他原因"));
+    control<QCheckBox>(editor, "autoDelete")->setChecked(true);
+    control<QPushButton>(editor, "okButton")->click();
+    QCOMPARE(office.messages.last().text, QStringLiteral("退押金成功！"));
+    QCOMPARE(office.value("SELECT ytje FROM yjgl").toLongLong(), Money::fromYuan(500).units());
+    QCOMPARE(office.value("SELECT yjyy FROM yjgl").toString(), QStringLiteral("其他原因"));
+    QCOMPARE(office.value("SELECT isly FROM yeda WHERE xh='20240001'").toInt(), 1);
+    QCOMPARE(office.printer.dialogCount(), 1); // no receipt for a refund
+    QCOMPARE(grid->rowCount(), 0);             // the child left the class list
+}
+
+void DepositWindowsTest::refusalsStoreNothing()
+{
+    Office office;
+    Tfrm_yjedit editor(office.services());
+    control<QPushButton>(editor, "okButton")->click();
+    QCOMPARE(office.messages.last().text, QStringLiteral("请先选择幼儿。"));
+    control<QComboBox>(editor, "xzbj")->setCurrentText(QStringLiteral("小一班"));
+    clickRow(editor, "yegrid", 1);
+    control<QPushButton>(editor, "okPrintButton")->click();
+    QCOMPARE(office.messages.last().text, QStringLiteral("押金金额必须大于0。"));
+    QCOMPARE(office.value("SELECT COUNT(*) FROM yjgl").toInt(), 0);
+    QCOMPARE(office.printer.calls().size(), 0);
+
+    // A second clerk refunded the deposit meanwhile: this form refunds nothing more.
+    office.store.registerDeposit(QStringLiteral("20240002"), QDate(2024, 5, 2), Money::fromYuan(300), QString());
+    control<QLineEdit>(editor, "cxtj")->setText(QStringLiteral("李"));
+    clickRow(editor, "yegrid", 0);
+    QVERIFY(control<QRadioButton>(editor, "tybtn")->isChecked());
+    office.store.refund(editor.depositId(), QStringLiteral("毕业"), QString(), false);
+    control<QPushButton>(editor, "okButton")->click();
+    QCOMPARE(office.messages.last().text, QStringLiteral("该押金已经退还，不能重复退押金。"));
+    QCOMPARE(office.value("SELECT yjyy FROM yjgl").toString(), QStringLiteral("毕业"));
+}
+
+void DepositWindowsTest::listFiltersPrintsAndReprints()
+{
+    Office office;
+    const QString first =
+        office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 2), Money::fromYuan(500), QString());
+    office.store.countPrint(first);
+    office.store.registerDeposit(QStringLiteral("20240003"), QDate(2024, 4, 2), Money::fromYuan(800), QString());
+    office.store.refund(office.store.heldDeposit(QStringLiteral("20240003"))->id, QStringLiteral("毕业"), {}, false);
+
+    Tfrm_yjgl list(office.services());
+    auto *grid = control<QTableWidget>(list, "yjgrid");
+    QCOMPARE(grid->rowCount(), 2);
+    QVERIFY(grid->isColumnHidden(8));
+
+    control<QComboBox>(list, "cxxm")->setCurrentIndex(1);
+    control<QCheckBox>(list, "sj")->setChecked(true);
+    control<QToolButton>(list, "sxButton")->click();
+    QCOMPARE(grid->rowCount(), 1); // May only
+    QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("王小明"));
+    control<QToolButton>(list, "previewButton")->click();
+    QString printed = office.printer.calls().constLast().reports.constFirst().plainText();
+    QVERIFY2(printed.contains(QStringLiteral("阳光幼儿园押金情况统计表")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("起止时间(2024-05-01至2024-05-20)")));
+
+    control<QCheckBox>(list, "sj")->setChecked(false);
+    control<QRadioButton>(list, "tyj")->click();
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("20240003"));
+
+    // Reprint: the receipt printed once shows 2; a cancelled dialog counts nothing.
+    control<QToolButton>(list, "wtyjButton")->click();
+    QCOMPARE(grid->rowCount(), 1);
+    office.printer.cancelDialog = true;
+    control<QToolButton>(list, "reprintButton")->click();
+    QVERIFY(
+        office.printer.calls().constLast().reports.constFirst().plainText().contains(QStringLiteral("第 2 次打印")));
+    QCOMPARE(office.value("SELECT printcount FROM yjgl WHERE xh='20240001'").toInt(), 1);
+    office.printer.cancelDialog = false;
+    control<QToolButton>(list, "reprintButton")->click();
+    QCOMPARE(office.value("SELECT printcount FROM yjgl WHERE xh='20240001'").toInt(), 2);
+
+    control<QToolButton>(list, "wjyjButton")->click();
+    QCOMPARE(list.bblb(), 1);
+    QCOMPARE(grid->rowCount(), 2); // 李晓 and 赵六 (refunded)
+    control<QToolButton>(list, "reprintButton")->click();
+    QCOMPARE(office.messages.last().caption, QStringLiteral("警告"));
+    control<QToolButton>(list, "previewButton")->click();
+    printed = office.printer.calls().constLast().reports.constFirst().plainText();
+    QVERIFY2(printed.contains(QStringLiteral("阳光幼儿园未交押金幼儿名单")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("李晓")));
+
+    const QString xls = office.home.home().file(QStringLiteral("wjyj.xls"));
+    office.files.scriptPath(xls);
+    control<QToolButton>(list, "exportButton")->click();
+    QCOMPARE(office.messages.last().text, QStringLiteral("导出成功！"));
+
+    // Back to the deposits held: printing uses the deposit list again.
+    control<QToolButton>(list, "wtyjButton")->click();
+    QCOMPARE(list.bblb(), 0);
+    control<QToolButton>(list, "previewButton")->click();
+    printed = office.printer.calls().constLast().reports.constFirst().plainText();
+    QVERIFY(printed.contains(QStringLiteral("押金情况统计表")));
+    QVERIFY(!printed.contains(QStringLiteral("起止时间")));
+}
+
+QTEST_MAIN(DepositWindowsTest)
+#include "tst_depositwindows.moc"
