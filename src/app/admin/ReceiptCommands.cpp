@@ -1,12 +1,10 @@
 // receipt: a stored payment's receipts as a PDF, rendered exactly as the receipt printer gets them.
 #include "app/admin/AdminCommand.h"
+#include "app/admin/PdfOutput.h"
 
 #include "core/fees/ReceiptPrinter.h"
-#include "core/platform/ReportRenderer.h"
+#include "core/fees/TemporaryReceiptPrinter.h"
 #include "core/shell/Settings.h"
-
-#include <QFileInfo>
-#include <QPdfWriter>
 
 namespace {
 
@@ -19,23 +17,17 @@ int runReceipt(AdminContext &context)
 
     Database &db = context.database();
     Settings settings(context.home);
-    const ReceiptPrint print = ReceiptPrinter(db, settings, context.clock).printxb(lsh);
+    // A temporary receipt prints its own lines, once per print pass.
+    const ReceiptPrint print = TemporaryReceiptPrinter::isTemporary(db, lsh)
+                                   ? TemporaryReceiptPrinter(db, settings, context.clock).print_lssj(lsh)
+                                   : ReceiptPrinter(db, settings, context.clock).printxb(lsh);
     if (!print.ok())
         throw AdminFailure{print.error};
     if (print.receipts.isEmpty())
         throw AdminFailure{
             QStringLiteral("receipt %1 has no line in the print groups 1 to %2").arg(lsh).arg(settings.print_zs())};
 
-    {
-        QPdfWriter writer(pdf);
-        writer.setTitle(QStringLiteral("收据 ") + lsh);
-        writer.setCreator(QStringLiteral("tevanu"));
-        writer.setResolution(600);
-        if (!ReportRenderer::render(print.receipts, writer))
-            throw AdminFailure{QStringLiteral("cannot write ") + pdf};
-    }
-    if (!QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
-        throw AdminFailure{QStringLiteral("cannot write ") + pdf};
+    writeReportsPdf(print.receipts, pdf, QStringLiteral("收据 ") + lsh);
     context.out << pdf << ": " << print.receipts.size() << (print.receipts.size() == 1 ? " receipt\n" : " receipts\n");
     return 0;
 }

@@ -31,6 +31,11 @@ TemporaryReceiptPrinter::TemporaryReceiptPrinter(Database &db, const Settings &s
     , m_clock(clock)
 {}
 
+bool TemporaryReceiptPrinter::isTemporary(Database &db, const QString &lsh)
+{
+    return db.scalar(QStringLiteral("SELECT djlb FROM jfjl WHERE lsh=?"), {lsh}).toString() == u"2";
+}
+
 ReceiptPrint TemporaryReceiptPrinter::print_lssj(const QString &lsh)
 {
     ReceiptPrint result;

@@ -16,6 +16,9 @@ public:
 
     ReceiptPrint print_lssj(const QString &lsh);
 
+    // True when the stored receipt `lsh` is a temporary receipt (kind "2").
+    static bool isTemporary(Database &db, const QString &lsh);
+
 private:
     Database &m_db;
     const Settings &m_settings;
