@@ -67,6 +67,7 @@ Tfrm_lssj::Tfrm_lssj(TemporaryReceiptServices services, QWidget *parent)
     ui->setupUi(this);
     setUpGrid(*ui->lssjgrid);
     setUpGrid(*ui->detailgrid);
+    ui->detailgrid->horizontalHeader()->setStretchLastSection(false);
     ui->splitter->setStretchFactor(0, 3);
     ui->splitter->setStretchFactor(1, 2);
     const QDate today = m_services.clock.today();
@@ -124,6 +125,8 @@ void Tfrm_lssj::showLines(int row)
         }
     }
     fillGrid(*ui->detailgrid, {QStringLiteral("缴费项目"), QStringLiteral("缴费金额")}, lines, {1});
+    ui->detailgrid->setColumnWidth(1, qMax(ui->detailgrid->columnWidth(1), 240));
+    ui->detailgrid->setColumnWidth(2, qMax(ui->detailgrid->columnWidth(2), 100));
 }
 
 void Tfrm_lssj::addReceipt()

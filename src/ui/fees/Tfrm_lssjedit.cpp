@@ -65,6 +65,7 @@ Tfrm_lssjedit::Tfrm_lssjedit(TemporaryReceiptServices services, QWidget *parent)
     grid->setColumnWidth(AmountColumn, 100);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->setItemDelegateForColumn(AmountColumn, new AmountDelegate(grid));
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid->installEventFilter(this);
@@ -83,7 +84,7 @@ Tfrm_lssjedit::Tfrm_lssjedit(TemporaryReceiptServices services, QWidget *parent)
     connect(ui->xslb, &QComboBox::currentIndexChanged, this, &Tfrm_lssjedit::typeChanged);
     connect(ui->bcxs, &QCheckBox::toggled, this, &Tfrm_lssjedit::keepNewcomerBox);
     connect(ui->yesfzh, &QLineEdit::editingFinished, this, &Tfrm_lssjedit::identityLeft);
-    connect(ui->findButton, &QToolButton::clicked, this, &Tfrm_lssjedit::findChild);
+    connect(ui->findButton, &QToolButton::clicked, this, &Tfrm_lssjedit::pickChild);
     connect(ui->saveButton, &QPushButton::clicked, this, [this] { savedb(false); });
     connect(ui->savePrintButton, &QPushButton::clicked, this, [this] { savedb(true); });
     connect(ui->saveTemplateButton, &QPushButton::clicked, this, &Tfrm_lssjedit::saveTemplate);
@@ -190,7 +191,7 @@ void Tfrm_lssjedit::typeChanged(int index)
         m_oldxh.clear();
         ui->xm->setFocus();
     } else {
-        findChild();
+        pickChild();
     }
 }
 
@@ -201,7 +202,7 @@ void Tfrm_lssjedit::keepNewcomerBox()
     ui->bcxs->setChecked(ui->xslb->currentIndex() == 0);
 }
 
-void Tfrm_lssjedit::findChild()
+void Tfrm_lssjedit::pickChild()
 {
     m_oldxh.clear();
     ui->xm->clear();

@@ -33,7 +33,7 @@ public:
     // Opens a template file; nothing when it does not exist.
     void openlsf(const QString &file);
     // The name box's button: the child finder.
-    void findChild();
+    void pickChild();
 
     // Line `row` (from 0) of the grid: item text and amount text.
     void setLine(int row, const QString &item, const QString &amount);

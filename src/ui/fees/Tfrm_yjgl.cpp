@@ -14,6 +14,7 @@
 #include "ui_Tfrm_yjgl.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 
 Tfrm_yjgl::Tfrm_yjgl(DepositServices services, QWidget *parent)
     : QWidget(parent)
@@ -79,7 +80,13 @@ void Tfrm_yjgl::showRows(const QStringList &headings, const QList<QStringList> &
 
 void Tfrm_yjgl::showDeposits(const QList<QStringList> &rows)
 {
-    showRows(DepositStore::listHeadings(), rows);
+    // A note keeps each registration and refund on a line of its own; the list shows it on one line.
+    QList<QStringList> shown = rows;
+    for (QStringList &row : shown)
+        row[6] = row.at(6).split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts).join(u' ');
+    showRows(DepositStore::listHeadings(), shown);
+    for (int r = 0; r < ui->yjgrid->rowCount(); ++r)
+        ui->yjgrid->item(r, 5)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The serial is kept for reprints, not shown.
     ui->yjgrid->setColumnHidden(ui->yjgrid->columnCount() - 1, true);
     m_bblb = 0;
