@@ -1,10 +1,16 @@
+#include "ui/fees/FeeSideWindows.h"
+#include "ui/fees/Tfrm_lssj.h"
 #include "ui/fees/Tfrm_yjedit.h"
 #include "ui/fees/Tfrm_yjgl.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/WindowRegistry.h"
 
 #include "core/fees/DepositStore.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Database.h"
+#include "core/shell/Session.h"
 #include "core/shell/Settings.h"
+#include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
@@ -78,6 +84,7 @@ private slots:
     void registerPrintAndRefund();
     void refusalsStoreNothing();
     void listFiltersPrintsAndReprints();
+    void sideWindowsDockByTheirNames();
 };
 
 void DepositWindowsTest::registerPrintAndRefund()
@@ -207,6 +214,23 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
     printed = office.printer.calls().constLast().reports.constFirst().plainText();
     QVERIFY(printed.contains(QStringLiteral("押金情况统计表")));
     QVERIFY(!printed.contains(QStringLiteral("起止时间")));
+}
+
+void DepositWindowsTest::sideWindowsDockByTheirNames()
+{
+    // The fee window's toolbar docks "Tfrm_yjgl" and "Tfrm_lssj" by these names.
+    Office office;
+    UserStore users(office.db());
+    Session session;
+    WindowRegistry registry;
+    installFeeSideWindows(registry, office.db(), office.settings, office.messages, office.files, office.printer,
+                          office.clock, {});
+    MainWindow window(office.db(), office.settings, session, users, office.messages, office.files, office.clock,
+                      registry);
+    QVERIFY(qobject_cast<Tfrm_yjgl *>(window.dock(QStringLiteral("Tfrm_yjgl"))));
+    auto *book = qobject_cast<Tfrm_lssj *>(window.dock(QStringLiteral("Tfrm_lssj")));
+    QVERIFY(book);
+    QCOMPARE(window.dock(QStringLiteral("Tfrm_lssj")), book); // shown again, not created again
 }
 
 QTEST_MAIN(DepositWindowsTest)
