@@ -7,6 +7,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/ReportTemplate.h"
 #include "core/shell/Settings.h"
+#include "ui/fees/NumberedGrid.h"
 #include "ui/fees/ReceiptPrinting.h"
 #include "ui/fees/Tfrm_lssjedit.h"
 #include "ui/platform/GridExport.h"
@@ -24,39 +25,6 @@ const QStringList bookHeadings{QStringLiteral("流水号"), QStringLiteral("姓�
                                QStringLiteral("日期"),   QStringLiteral("班级"), QStringLiteral("幼儿类别"),
                                QStringLiteral("备注")};
 
-// Fills a grid with a numbered first column "序号".
-void fillGrid(QTableWidget &grid, const QStringList &headings, const QList<QStringList> &rows,
-              const QList<int> &rightAligned = {})
-{
-    grid.clear();
-    grid.setColumnCount(int(headings.size()) + 1);
-    grid.setHorizontalHeaderLabels(QStringList{QStringLiteral("序号")} + headings);
-    grid.setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        auto *number = new QTableWidgetItem(QString::number(r + 1));
-        number->setTextAlignment(Qt::AlignCenter);
-        grid.setItem(r, 0, number);
-        for (int c = 0; c < rows.at(r).size(); ++c) {
-            auto *item = new QTableWidgetItem(rows.at(r).at(c));
-            if (rightAligned.contains(c))
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid.setItem(r, c + 1, item);
-        }
-    }
-    grid.resizeColumnsToContents();
-    grid.setColumnWidth(0, 45);
-}
-
-void setUpGrid(QTableWidget &grid)
-{
-    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid.setSelectionMode(QAbstractItemView::SingleSelection);
-    grid.setAlternatingRowColors(true);
-    grid.verticalHeader()->hide();
-    grid.horizontalHeader()->setStretchLastSection(true);
-}
-
 } // namespace
 
 Tfrm_lssj::Tfrm_lssj(TemporaryReceiptServices services, QWidget *parent)
@@ -65,8 +33,8 @@ Tfrm_lssj::Tfrm_lssj(TemporaryReceiptServices services, QWidget *parent)
     , m_services(std::move(services))
 {
     ui->setupUi(this);
-    setUpGrid(*ui->lssjgrid);
-    setUpGrid(*ui->detailgrid);
+    NumberedGrid::setUp(*ui->lssjgrid);
+    NumberedGrid::setUp(*ui->detailgrid);
     ui->detailgrid->horizontalHeader()->setStretchLastSection(false);
     ui->splitter->setStretchFactor(0, 3);
     ui->splitter->setStretchFactor(1, 2);
@@ -98,7 +66,7 @@ void Tfrm_lssj::tj()
     }
     {
         const QSignalBlocker blocker(ui->lssjgrid);
-        fillGrid(*ui->lssjgrid, bookHeadings, rows, {3, 4, 5});
+        NumberedGrid::fill(*ui->lssjgrid, bookHeadings, rows, {3, 4, 5});
     }
     if (!rows.isEmpty())
         ui->lssjgrid->selectRow(0);
@@ -124,7 +92,7 @@ void Tfrm_lssj::showLines(int row)
             m_services.messages.error(this, error.text());
         }
     }
-    fillGrid(*ui->detailgrid, {QStringLiteral("缴费项目"), QStringLiteral("缴费金额")}, lines, {1});
+    NumberedGrid::fill(*ui->detailgrid, {QStringLiteral("缴费项目"), QStringLiteral("缴费金额")}, lines, {1});
     ui->detailgrid->setColumnWidth(1, qMax(ui->detailgrid->columnWidth(1), 240));
     ui->detailgrid->setColumnWidth(2, qMax(ui->detailgrid->columnWidth(2), 100));
 }
@@ -143,13 +111,7 @@ void Tfrm_lssj::printList()
         m_services.messages.notice(this, QStringLiteral("没有可打印的数据."));
         return;
     }
-    QList<QStringList> rows;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 1; c < grid.columnCount(); ++c)
-            row.append(grid.item(r, c) ? grid.item(r, c)->text() : QString());
-        rows.append(row);
-    }
+    const QList<QStringList> rows = NumberedGrid::rows(grid);
     try {
         const PreparedReport report = FeeListReport::prepare(
             m_services.settings.home().file(QStringLiteral("prt/lssj.fr3")), bookHeadings, rows,

@@ -3,6 +3,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Database.h"
 #include "core/shell/SerialNumbers.h"
+#include "ui/fees/NumberedGrid.h"
 #include "ui/platform/MessageService.h"
 
 #include "ui_Tfrm_yjedit.h"
@@ -15,12 +16,7 @@ Tfrm_yjedit::Tfrm_yjedit(DepositServices services, QWidget *parent)
     , m_services(std::move(services))
 {
     ui->setupUi(this);
-    QTableWidget *grid = ui->yegrid;
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
+    NumberedGrid::setUp(*ui->yegrid);
     ui->yjsj->setDate(m_services.clock.today());
     setKind(false);
 
@@ -58,23 +54,10 @@ void Tfrm_yjedit::listClass()
         m_children.clear();
         m_services.messages.error(this, error.text());
     }
-    QTableWidget *grid = ui->yegrid;
-    grid->clear();
-    grid->setColumnCount(4);
-    grid->setHorizontalHeaderLabels(
-        {QStringLiteral("序号"), QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("班级")});
-    grid->setRowCount(int(m_children.size()));
-    for (int r = 0; r < m_children.size(); ++r) {
-        const DepositStore::ClassChild &child = m_children.at(r);
-        const QStringList texts{QString::number(r + 1), child.xh, child.xm, child.bj};
-        for (int c = 0; c < texts.size(); ++c) {
-            auto *item = new QTableWidgetItem(texts.at(c));
-            item->setTextAlignment(Qt::AlignCenter);
-            grid->setItem(r, c, item);
-        }
-    }
-    grid->resizeColumnsToContents();
-    grid->setColumnWidth(0, 45);
+    QList<QStringList> rows;
+    for (const DepositStore::ClassChild &child : std::as_const(m_children))
+        rows.append({child.xh, child.xm, child.bj});
+    NumberedGrid::fill(*ui->yegrid, {QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("班级")}, rows);
 }
 
 void Tfrm_yjedit::setKind(bool refund)

@@ -6,6 +6,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/ReportTemplate.h"
 #include "core/shell/Settings.h"
+#include "ui/fees/NumberedGrid.h"
 #include "ui/fees/Tfrm_yjedit.h"
 #include "ui/platform/GridExport.h"
 #include "ui/platform/MessageService.h"
@@ -22,13 +23,7 @@ Tfrm_yjgl::Tfrm_yjgl(DepositServices services, QWidget *parent)
     , m_services(std::move(services))
 {
     ui->setupUi(this);
-    QTableWidget *grid = ui->yjgrid;
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setAlternatingRowColors(true);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
+    NumberedGrid::setUp(*ui->yjgrid);
     const QDate today = m_services.clock.today();
     ui->ksrq->setDate(QDate(today.year(), today.month(), 1));
     ui->jsrq->setDate(today);
@@ -56,26 +51,11 @@ Tfrm_yjgl::Tfrm_yjgl(DepositServices services, QWidget *parent)
 
 Tfrm_yjgl::~Tfrm_yjgl() = default;
 
-void Tfrm_yjgl::showRows(const QStringList &headings, const QList<QStringList> &rows)
+void Tfrm_yjgl::showRows(const QStringList &headings, const QList<QStringList> &rows, const QList<int> &rightAligned)
 {
-    QTableWidget *grid = ui->yjgrid;
-    grid->clear();
-    grid->setColumnCount(int(headings.size()) + 1);
-    grid->setHorizontalHeaderLabels(QStringList{QStringLiteral("序号")} + headings);
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        auto *number = new QTableWidgetItem(QString::number(r + 1));
-        number->setTextAlignment(Qt::AlignCenter);
-        grid->setItem(r, 0, number);
-        for (int c = 0; c < rows.at(r).size(); ++c)
-            grid->setItem(r, c + 1, new QTableWidgetItem(rows.at(r).at(c)));
-    }
-    for (int c = 0; c < grid->columnCount(); ++c)
-        grid->setColumnHidden(c, false);
-    grid->resizeColumnsToContents();
-    grid->setColumnWidth(0, 45);
+    NumberedGrid::fill(*ui->yjgrid, headings, rows, rightAligned);
     if (!rows.isEmpty())
-        grid->selectRow(0);
+        ui->yjgrid->selectRow(0);
 }
 
 void Tfrm_yjgl::showDeposits(const QList<QStringList> &rows)
@@ -84,9 +64,7 @@ void Tfrm_yjgl::showDeposits(const QList<QStringList> &rows)
     QList<QStringList> shown = rows;
     for (QStringList &row : shown)
         row[6] = row.at(6).split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts).join(u' ');
-    showRows(DepositStore::listHeadings(), shown);
-    for (int r = 0; r < ui->yjgrid->rowCount(); ++r)
-        ui->yjgrid->item(r, 5)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    showRows(DepositStore::listHeadings(), shown, {4});
     // The serial is kept for reprints, not shown.
     ui->yjgrid->setColumnHidden(ui->yjgrid->columnCount() - 1, true);
     m_bblb = 0;
@@ -143,13 +121,7 @@ void Tfrm_yjgl::printList()
         m_services.messages.notice(this, QStringLiteral("没有可打印的数据."));
         return;
     }
-    QList<QStringList> rows;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 1; c < grid.columnCount(); ++c)
-            row.append(grid.item(r, c) ? grid.item(r, c)->text() : QString());
-        rows.append(row);
-    }
+    const QList<QStringList> rows = NumberedGrid::rows(grid);
     const Settings &settings = m_services.settings;
     try {
         PreparedReport report;

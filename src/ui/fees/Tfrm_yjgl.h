@@ -36,7 +36,7 @@ public:
 
 private:
     void showDeposits(const QList<QStringList> &rows);
-    void showRows(const QStringList &headings, const QList<QStringList> &rows);
+    void showRows(const QStringList &headings, const QList<QStringList> &rows, const QList<int> &rightAligned = {});
 
     std::unique_ptr<Ui::Tfrm_yjgl> ui;
     DepositServices m_services;
