@@ -1,0 +1,56 @@
+#include "core/fees/SideBooksDemo.h"
+
+#include "core/fees/DepositStore.h"
+#include "core/fees/TemporaryReceiptStore.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+
+#include <QSqlQuery>
+
+SideBooksDemo::Summary SideBooksDemo::fill(Database &db, const Pinyin &pinyin, QDate today)
+{
+    Summary summary;
+    const FixedClock clock(today);
+    TemporaryReceiptStore receipts(db, clock, pinyin);
+    DepositStore deposits(db, clock);
+    Transaction transaction(db);
+
+    const QDate first(today.year(), today.month(), 1);
+    // The first child of each class pays a deposit; the first of them has it refunded.
+    QList<std::pair<QString, QString>> children;
+    db.forEachRow(QStringLiteral("SELECT xh, xm FROM yeda WHERE isly=0 AND id IN "
+                                 "(SELECT min(id) FROM yeda WHERE isly=0 GROUP BY bj) ORDER BY id"),
+                  {}, [&children](const QSqlQuery &q) {
+                      children.append({q.value(0).toString(), q.value(1).toString()});
+                  });
+    for (const auto &[xh, xm] : children) {
+        deposits.registerDeposit(xh, first, Money::fromYuan(1000), QStringLiteral("现金"));
+        ++summary.deposits;
+    }
+    if (!children.isEmpty()) {
+        const auto held = deposits.heldDeposit(children.constFirst().first);
+        deposits.refund(held->id, QStringLiteral("中途离园"), held->bz, false);
+    }
+    // Children of the register pay uniforms, bedding and books on temporary receipts.
+    int day = 0;
+    for (const auto &[xh, xm] : children) {
+        TemporaryReceiptStore::Receipt r;
+        r.name = xm;
+        r.type = TemporaryReceiptStore::oldPupil();
+        r.xh = xh;
+        r.date = qMin(first.addDays(day), today);
+        r.lines = {{QStringLiteral("园服"), Money::fromYuan(180)}, {QStringLiteral("被褥"), Money::fromYuan(120)}};
+        if (day % 3 == 0)
+            r.lines.append({QStringLiteral("书本费"), Money::fromYuan(85)});
+        r.discountTenths = day % 4 == 1 ? 95 : 0;
+        r.received = TemporaryReceiptStore::amountReceived(TemporaryReceiptStore::amountDue(r.lines), r.discountTenths);
+        r.cash = day % 5 != 2;
+        r.note = day == 0 ? QStringLiteral("开学用品") : QString();
+        r.addNewcomer = false;
+        receipts.store(r);
+        ++summary.temporaryReceipts;
+        ++day;
+    }
+    transaction.commit();
+    return summary;
+}
