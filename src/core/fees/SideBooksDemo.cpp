@@ -17,27 +17,34 @@ SideBooksDemo::Summary SideBooksDemo::fill(Database &db, const Pinyin &pinyin, Q
 
     const QDate first(today.year(), today.month(), 1);
     // The first child of each class pays a deposit; the first of them has it refunded.
-    QList<std::pair<QString, QString>> children;
-    db.forEachRow(QStringLiteral("SELECT xh, xm FROM yeda WHERE isly=0 AND id IN "
+    struct Child
+    {
+        QString xh, xm, bj, xb;
+    };
+    QList<Child> children;
+    db.forEachRow(QStringLiteral("SELECT xh, xm, bj, xb FROM yeda WHERE isly=0 AND id IN "
                                  "(SELECT min(id) FROM yeda WHERE isly=0 GROUP BY bj) ORDER BY id"),
                   {}, [&children](const QSqlQuery &q) {
-                      children.append({q.value(0).toString(), q.value(1).toString()});
+                      children.append(
+                          {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
                   });
-    for (const auto &[xh, xm] : children) {
-        deposits.registerDeposit(xh, first, Money::fromYuan(1000), QStringLiteral("现金"));
+    for (const Child &child : children) {
+        deposits.registerDeposit(child.xh, first, Money::fromYuan(1000), QStringLiteral("现金"));
         ++summary.deposits;
     }
     if (!children.isEmpty()) {
-        const auto held = deposits.heldDeposit(children.constFirst().first);
+        const auto held = deposits.heldDeposit(children.constFirst().xh);
         deposits.refund(held->id, QStringLiteral("中途离园"), held->bz, false);
     }
     // Children of the register pay uniforms, bedding and books on temporary receipts.
     int day = 0;
-    for (const auto &[xh, xm] : children) {
+    for (const Child &child : children) {
         TemporaryReceiptStore::Receipt r;
-        r.name = xm;
+        r.name = child.xm;
         r.type = TemporaryReceiptStore::oldPupil();
-        r.xh = xh;
+        r.xh = child.xh;
+        r.className = child.bj;
+        r.sex = child.xb;
         r.date = qMin(first.addDays(day), today);
         r.lines = {{QStringLiteral("园服"), Money::fromYuan(180)}, {QStringLiteral("被褥"), Money::fromYuan(120)}};
         if (day % 3 == 0)
