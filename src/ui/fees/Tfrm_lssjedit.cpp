@@ -57,6 +57,9 @@ Tfrm_lssjedit::Tfrm_lssjedit(TemporaryReceiptServices services, QWidget *parent)
     , m_services(std::move(services))
 {
     ui->setupUi(this);
+    // Enter in a box must not store or save anything by itself.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     QTableWidget *grid = ui->lsgrid;
     grid->setColumnCount(3);
     grid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("收费内容"), QStringLiteral("收费金额")});

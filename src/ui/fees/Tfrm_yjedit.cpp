@@ -16,6 +16,9 @@ Tfrm_yjedit::Tfrm_yjedit(DepositServices services, QWidget *parent)
     , m_services(std::move(services))
 {
     ui->setupUi(this);
+    // Enter in a box must not store or save anything by itself.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     NumberedGrid::setUp(*ui->yegrid);
     ui->yjsj->setDate(m_services.clock.today());
     setKind(false);

@@ -158,7 +158,12 @@ void TemporaryReceiptWindowsTest::blankNameStoresNothing()
     control<QPushButton>(editor, "saveButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("幼儿姓名不能为空"));
     QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
+    // Enter in a box stores nothing by itself.
+    editor.show();
     control<QLineEdit>(editor, "xm")->setText(QStringLiteral("李晓"));
+    QTest::keyClick(control<QLineEdit>(editor, "xm"), Qt::Key_Return);
+    QCOMPARE(office.count("lssjb"), 0);
+    QVERIFY(editor.isVisible());
     typeLine(editor, 0, QStringLiteral("A"), QString());
     control<QPushButton>(editor, "saveButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("收费金额不能为0"));
