@@ -39,10 +39,13 @@ void installFeeSideWindows(WindowRegistry &registry, Database &db, Settings &set
         [=, &settings, &clock, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {
             return new Tfrm_lssj(
                 {stores->temporary, stores->receipts, settings, clock, messages, files, printer, findChild}, pane);
-        });
+        },
+        // What was stored meanwhile shows when the window is shown again.
+        [](QWidget *window) { static_cast<Tfrm_lssj *>(window)->tj(); });
     registry.addDocked(
         QStringLiteral("Tfrm_yjgl"),
         [stores, &settings, &clock, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {
             return new Tfrm_yjgl({stores->deposits, settings, clock, messages, files, printer}, pane);
-        });
+        },
+        [](QWidget *window) { static_cast<Tfrm_yjgl *>(window)->refresh(); });
 }

@@ -166,6 +166,11 @@ void Tfrm_yjgl::registerDeposit()
 {
     Tfrm_yjedit editor(m_services, this);
     editor.exec();
+    refresh();
+}
+
+void Tfrm_yjgl::refresh()
+{
     try {
         m_refresh();
     } catch (const DatabaseError &error) {

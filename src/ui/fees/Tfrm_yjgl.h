@@ -30,6 +30,8 @@ public:
     void exportList();
     void reprint();
     void registerDeposit();
+    // Reads the list shown again (after a registration, or when the window is shown again).
+    void refresh();
 
     // Which list the grid shows: 0 deposits, 1 children without deposit.
     int bblb() const { return m_bblb; }

@@ -227,7 +227,14 @@ void DepositWindowsTest::sideWindowsDockByTheirNames()
                           office.clock, {});
     MainWindow window(office.db(), office.settings, session, users, office.messages, office.files, office.clock,
                       registry);
-    QVERIFY(qobject_cast<Tfrm_yjgl *>(window.dock(QStringLiteral("Tfrm_yjgl"))));
+    auto *deposits = qobject_cast<Tfrm_yjgl *>(window.dock(QStringLiteral("Tfrm_yjgl")));
+    QVERIFY(deposits);
+    auto *grid = control<QTableWidget>(*deposits, "yjgrid");
+    QCOMPARE(grid->rowCount(), 0);
+    // A deposit registered meanwhile shows when the window is shown again.
+    office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 2), Money::fromYuan(500), QString());
+    window.dock(QStringLiteral("Tfrm_yjgl"));
+    QCOMPARE(grid->rowCount(), 1);
     auto *book = qobject_cast<Tfrm_lssj *>(window.dock(QStringLiteral("Tfrm_lssj")));
     QVERIFY(book);
     QCOMPARE(window.dock(QStringLiteral("Tfrm_lssj")), book); // shown again, not created again
