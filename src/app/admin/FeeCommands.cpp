@@ -3,6 +3,7 @@
 
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
+#include "core/goods/GoodsDemo.h"
 #include "core/platform/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
@@ -162,6 +163,9 @@ int runDemo(AdminContext &context)
         context.out << "grades " << summary.grades << ", classes " << summary.classes << ", items " << summary.items
                     << ", children " << summary.children << ", receipts " << summary.receipts << ", not charged "
                     << summary.markers << ", lines " << summary.lines << '\n';
+        const GoodsDemo::Summary goods = GoodsDemo::fill(db, context.clock.today());
+        context.out << "goods " << goods.goods << ", registrations " << goods.registrations << ", issues "
+                    << goods.issues << '\n';
     } catch (const std::runtime_error &error) {
         throw AdminFailure{QString::fromUtf8(error.what())};
     }
