@@ -53,7 +53,7 @@ void setColumns(QTableWidget &grid, const QStringList &headings, const QList<int
     grid.horizontalHeader()->setStretchLastSection(widths.value(widths.size() - 1) < 0);
 }
 
-void fill(QTableWidget &grid, const QList<QStringList> &rows)
+void fill(QTableWidget &grid, const QList<QStringList> &rows, const QList<int> &numberColumns)
 {
     grid.clearContents();
     grid.setRowCount(int(rows.size()));
@@ -62,6 +62,8 @@ void fill(QTableWidget &grid, const QList<QStringList> &rows)
         for (int column = 0; column < texts.size() && column + 1 < grid.columnCount(); ++column) {
             auto *item = new QTableWidgetItem(texts.at(column));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (numberColumns.contains(column + 1))
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grid.setItem(row, column + 1, item);
         }
     }

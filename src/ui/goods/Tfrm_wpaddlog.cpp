@@ -48,7 +48,7 @@ void Tfrm_wpaddlog::search()
     QList<QStringList> rows;
     for (const IntakeRecord &record : std::as_const(m_rows))
         rows << QStringList{record.code, record.name, QString::number(record.quantity), record.time};
-    GoodsGrid::fill(*m_ui->logGrid, rows);
+    GoodsGrid::fill(*m_ui->logGrid, rows, {3});
     GoodsGrid::fitContents(*m_ui->logGrid, widths);
 }
 

@@ -30,7 +30,7 @@ Tfrm_wpdj::Tfrm_wpdj(GoodsServices services, const QList<GoodsItem> &goods, QWid
     QList<QStringList> rows;
     for (const GoodsItem &item : goods)
         rows << QStringList{item.hwbm, item.fields.hwmc, QString::number(item.kcl)};
-    GoodsGrid::fill(grid, rows);
+    GoodsGrid::fill(grid, rows, {3});
     for (int row = 0; row < grid.rowCount(); ++row) {
         auto *quantity = new QTableWidgetItem;
         quantity->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -43,6 +43,7 @@ Tfrm_wpfltj::Tfrm_wpfltj(GoodsServices services, QWidget *parent)
         {QStringLiteral("项目"), QStringLiteral("采购数量"), QStringLiteral("采购成本"), QStringLiteral("消耗数量"),
          QStringLiteral("消耗成本"), QStringLiteral("库存数量"), QStringLiteral("库存成本")});
     m_ui->statGrid->verticalHeader()->hide();
+    m_ui->statGrid->verticalHeader()->setDefaultSectionSize(m_ui->statGrid->fontMetrics().height() + 10);
     m_ui->startDate->setDate(services.clock.today());
     m_ui->endDate->setDate(services.clock.today());
     connect(m_ui->startButton, &QPushButton::clicked, this, &Tfrm_wpfltj::compute);

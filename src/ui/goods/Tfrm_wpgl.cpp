@@ -92,11 +92,7 @@ void Tfrm_wpgl::showhw(const QList<GoodsItem> &goods)
     rows.reserve(goods.size());
     for (const GoodsItem &item : goods)
         rows << rowTexts(item);
-    GoodsGrid::fill(*m_ui->goodsGrid, rows);
-    for (int row = 0; row < m_ui->goodsGrid->rowCount(); ++row)
-        for (const int column : {5, 6})
-            if (QTableWidgetItem *item = m_ui->goodsGrid->item(row, column))
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    GoodsGrid::fill(*m_ui->goodsGrid, rows, {5, 6});
 }
 
 void Tfrm_wpgl::addsplb()
