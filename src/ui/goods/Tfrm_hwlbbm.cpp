@@ -1,5 +1,6 @@
 #include "ui/goods/Tfrm_hwlbbm.h"
 
+#include "core/platform/Database.h"
 #include "ui/goods/GoodsGrid.h"
 #include "ui/goods/Tfrm_wplbedit.h"
 #include "ui/platform/MessageService.h"
@@ -77,8 +78,12 @@ void Tfrm_hwlbbm::deleteCategory()
         m_services.messages.warning(this, QStringLiteral("请先选择要删除的类别。"));
         return;
     }
-    if (m_catalogue.deleteCategory(m_categories.at(row).bm) == GoodsCatalogue::CategoryResult::HasGoods)
-        m_services.messages.notice(this,
-                                   QStringLiteral("对不起，在你指定要删除的类别下已存在物品记录，不能删除该类别！"));
+    try {
+        if (m_catalogue.deleteCategory(m_categories.at(row).bm) == GoodsCatalogue::CategoryResult::HasGoods)
+            m_services.messages.notice(
+                this, QStringLiteral("对不起，在你指定要删除的类别下已存在物品记录，不能删除该类别！"));
+    } catch (const DatabaseError &error) {
+        m_services.messages.error(this, error.text());
+    }
     showwpbm();
 }

@@ -94,7 +94,13 @@ void Tfrm_wpedit::save()
         m_ui->nameEdit->setFocus();
         return;
     }
-    const GoodsCatalogue::Update update = m_catalogue.updateGoods(m_spid, category, fields);
+    GoodsCatalogue::Update update;
+    try {
+        update = m_catalogue.updateGoods(m_spid, category, fields);
+    } catch (const DatabaseError &error) {
+        m_services.messages.notice(this, QStringLiteral("物品信息更新失败！") + u'\n' + error.text());
+        return;
+    }
     switch (update.result) {
     case GoodsCatalogue::UpdateResult::Updated:
         m_spid = update.code;

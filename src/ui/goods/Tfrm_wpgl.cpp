@@ -1,6 +1,7 @@
 #include "ui/goods/Tfrm_wpgl.h"
 
 #include "core/goods/GoodsReports.h"
+#include "core/platform/Database.h"
 #include "core/platform/ReportTemplate.h"
 #include "core/shell/Settings.h"
 #include "ui/goods/GoodsGrid.h"
@@ -170,7 +171,14 @@ void Tfrm_wpgl::deleteGoods()
         m_services.messages.warning(this, stockWarning);
         return;
     }
-    switch (m_catalogue.deleteGoods(m_goods.at(row).hwbm)) {
+    GoodsCatalogue::DeleteResult result = GoodsCatalogue::DeleteResult::NotFound;
+    try {
+        result = m_catalogue.deleteGoods(m_goods.at(row).hwbm);
+    } catch (const DatabaseError &error) {
+        m_services.messages.error(this, error.text());
+        return;
+    }
+    switch (result) {
     case GoodsCatalogue::DeleteResult::Deleted:
         m_goods.removeAt(row);
         m_ui->goodsGrid->removeRow(row);

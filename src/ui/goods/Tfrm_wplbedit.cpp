@@ -1,5 +1,6 @@
 #include "ui/goods/Tfrm_wplbedit.h"
 
+#include "core/platform/Database.h"
 #include "ui/platform/MessageService.h"
 
 #include "ui_Tfrm_wplbedit.h"
@@ -42,6 +43,17 @@ void Tfrm_wplbedit::confirm()
         m_ui->nameEdit->setFocus();
         return;
     }
+    try {
+        store(code, name);
+    } catch (const DatabaseError &error) {
+        m_services.messages.warning(
+            this, (m_mode == Mode::Edit ? QStringLiteral("物品类别修改失败！") : QStringLiteral("物品类别新增失败！")) +
+                      u'\n' + error.text());
+    }
+}
+
+void Tfrm_wplbedit::store(const QString &code, const QString &name)
+{
     if (m_mode == Mode::Edit) {
         if (m_catalogue.renameCategory(code, name) == GoodsCatalogue::CategoryResult::Done) {
             m_services.messages.notice(this, QStringLiteral("物品类别修改成功！"));

@@ -27,6 +27,9 @@ public:
     void confirm();
 
 private:
+    // Adds or renames once the fields are checked.
+    void store(const QString &code, const QString &name);
+
     GoodsServices m_services;
     GoodsCatalogue m_catalogue;
     Mode m_mode;

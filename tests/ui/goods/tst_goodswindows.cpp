@@ -4,9 +4,11 @@
 #include "core/platform/ReportRenderer.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
+#include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
+#include "ui/goods/GoodsWindows.h"
 #include "ui/goods/Tfrm_hwlbbm.h"
 #include "ui/goods/Tfrm_wpdj.h"
 #include "ui/goods/Tfrm_wpedit.h"
@@ -15,10 +17,13 @@
 #include "ui/goods/Tfrm_wplbedit.h"
 #include "ui/goods/Tfrm_wplq.h"
 #include "ui/goods/Tfrm_wplqcx.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/WindowRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -97,6 +102,43 @@ class TestGoodsWindows : public QObject
     Q_OBJECT
 
 private slots:
+    void theNavigationDocksTheGoodsWindow()
+    {
+        Desk desk;
+        UserStore users(desk.home.db());
+        users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), desk.clock);
+        const UserStore::LoginResult login = users.login(QStringLiteral("boss"), QStringLiteral("s"));
+        desk.session.yfm = login.user.yfm;
+        desk.session.yfqx = login.permissions;
+        WindowRegistry registry;
+        installGoodsWindows(registry, desk.home.db(), desk.settings, desk.clock, desk.session, desk.messages,
+                            desk.files, desk.printer);
+        MainWindow window(desk.home.db(), desk.settings, desk.session, users, desk.messages, desk.files, desk.clock,
+                          registry);
+        window.resize(1366, 768);
+        window.show();
+        window.openEntry(4); // "物品管理"
+        auto *goods = qobject_cast<Tfrm_wpgl *>(window.dockedWindow(QStringLiteral("Tfrm_wpgl")));
+        QVERIFY(goods);
+        QCOMPARE(goods->grid()->rowCount(), 3);
+
+        // Shown again: the list and the categories as they are now.
+        desk.home.db().executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0003', '玩具')"));
+        desk.home.db().executesql(
+            QStringLiteral("INSERT INTO kcb (hwbm, hwmc, jldw, cgj, kcl) VALUES ('00030001', '积木', '套', 0, 1)"));
+        window.openEntry(0);
+        window.openEntry(4);
+        QCOMPARE(window.dockedWindow(QStringLiteral("Tfrm_wpgl")), goods);
+        QCOMPARE(goods->grid()->rowCount(), 4);
+        QCOMPARE(child<QComboBox>(goods, "categoryBox")->count(), 4);
+
+        const QString file = desk.home.folder() + QStringLiteral("/goods.xls");
+        desk.files.scriptPath(file);
+        child<QToolButton>(goods, "exportButton")->click();
+        QCOMPARE(desk.messages.last().text, QStringLiteral("导出成功！"));
+        QVERIFY(QFileInfo(file).size() > 0);
+    }
+
     void listFiltersSearchesAndPrints()
     {
         Desk desk;
