@@ -40,13 +40,16 @@ Tfrm_wpedit::~Tfrm_wpedit() = default;
 
 void Tfrm_wpedit::getindex(const QString &code)
 {
-    // An item whose code matches no category keeps the first category preselected.
     const QString prefix = code.left(4);
     for (int i = 0; i < m_ui->categoryBox->count(); ++i)
         if (m_ui->categoryBox->itemText(i).left(4) == prefix) {
             m_ui->categoryBox->setCurrentIndex(i);
             return;
         }
+    // Goods whose category was deleted stay where they are unless the clerk picks a category: their own
+    // prefix is offered first, so saving a new price does not move them.
+    m_ui->categoryBox->insertItem(0, prefix + QStringLiteral("-（类别已不存在）"));
+    m_ui->categoryBox->setCurrentIndex(0);
 }
 
 bool Tfrm_wpedit::checkFields(GoodsFields &fields)

@@ -290,6 +290,22 @@ private slots:
         QCOMPARE(desk.stock("00020001"), 3); // moved with its stock
     }
 
+    void goodsWithoutTheirCategoryStayWhereTheyAre()
+    {
+        Desk desk;
+        desk.home.db().executesql(
+            QStringLiteral("INSERT INTO kcb (hwbm, hwmc, jldw, cgj, kcl) VALUES ('00090003', '旧物品', '个', 0, 1)"));
+        Tfrm_wpgl window(desk.services);
+        const GoodsItem old = window.shownGoods().constLast();
+        QCOMPARE(old.hwbm, QStringLiteral("00090003"));
+        Tfrm_wpedit editor(desk.services, Tfrm_wpedit::Mode::Edit, old);
+        QCOMPARE(child<QComboBox>(&editor, "categoryBox")->currentText(), QStringLiteral("0009-（类别已不存在）"));
+        child<QLineEdit>(&editor, "priceEdit")->setText(QStringLiteral("3"));
+        child<QPushButton>(&editor, "saveButton")->click();
+        QCOMPARE(desk.messages.last().text, QStringLiteral("物品信息更新成功！"));
+        QCOMPARE(desk.home.db().scalar("SELECT cgj FROM kcb WHERE hwbm='00090003'").toLongLong(), 30000);
+    }
+
     void categoriesAreEditedAndKeptWhileTheyHoldGoods()
     {
         Desk desk;
