@@ -1,6 +1,7 @@
 #include "ui/goods/GoodsGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -30,6 +31,29 @@ public:
         auto *box = static_cast<QSpinBox *>(editor);
         box->interpretText();
         model->setData(index, QString::number(box->value()));
+    }
+
+protected:
+    // Enter stores the quantity and moves on to the quantity of the next row.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        auto *view = editor && editor->parentWidget()
+                         ? qobject_cast<QAbstractItemView *>(editor->parentWidget()->parentWidget())
+                         : nullptr;
+        if (key && view && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            const QModelIndex current = view->currentIndex();
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            const QModelIndex next = current.sibling(current.row() + 1, current.column());
+            if (next.isValid()) {
+                view->setCurrentIndex(next);
+                view->edit(next);
+            }
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 };
 

@@ -364,16 +364,31 @@ private slots:
         QCOMPARE(grid.item(grid.currentRow(), 6)->text(), QStringLiteral("5"));
     }
 
-    void registrationWithoutQuantitiesStaysOpen()
+    void registrationStaysOpenWithoutQuantitiesAndEnterMovesOn()
     {
         Desk desk;
         GoodsCatalogue catalogue(desk.home.db());
-        Tfrm_wpdj registration(desk.services, catalogue.search({}, QStringLiteral("铅笔")));
+        Tfrm_wpdj registration(desk.services, catalogue.search(QStringLiteral("0001")));
         registration.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&registration));
         child<QPushButton>(&registration, "okButton")->click();
         QCOMPARE(desk.messages.last().text, QStringLiteral("物品入库完毕！"));
         QVERIFY(registration.isVisible());
         QCOMPARE(desk.count("addwplog"), 0);
+
+        // Typing starts in the first quantity; Enter moves on to the next row's.
+        QTableWidget &grid = *registration.grid();
+        QCOMPARE(grid.currentColumn(), 4);
+        QTest::keyClicks(&grid, QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(grid.currentRow(), 1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(column(grid, 4), (QStringList{"7", "2"}));
+        child<QPushButton>(&registration, "okButton")->click();
+        QCOMPARE(desk.stock("00010002"), 7);
+        QCOMPARE(desk.stock("00010001"), 5);
+        QVERIFY(!registration.isVisible());
     }
 
     void issueFromTheListPrintsATicket()
