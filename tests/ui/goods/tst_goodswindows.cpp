@@ -471,6 +471,13 @@ private slots:
         QCOMPARE(desk.count("wplqlsb"), 0);
         QVERIFY(window.isIssuePanelShown()); // the clerk can correct the list
 
+        issue.grid()->setCurrentCell(0, 4);
+        child<QPushButton>(&issue, "deleteRowButton")->click();
+        QCOMPARE(issue.grid()->rowCount(), 0);
+        child<QPushButton>(&issue, "confirmButton")->click(); // nothing listed: told, nothing stored
+        QVERIFY(desk.messages.last().text.startsWith(QStringLiteral("物品领取清单是空的")));
+        QVERIFY(desk.printer.calls().isEmpty());
+
         child<QPushButton>(&issue, "cancelButton")->click();
         QVERIFY(!window.isIssuePanelShown());
         child<QToolButton>(&window, "issueButton")->click(); // opened again: a fresh list
