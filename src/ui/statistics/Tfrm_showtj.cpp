@@ -163,6 +163,11 @@ void Tfrm_showtj::showsftj(const FeePeriod &period)
         for (qsizetype c = 0; c < table.sum.cells.size(); ++c)
             grid->setItem(items, int(c) + 1, centred(table.sum.cells.at(c).toString()));
         grid->setItem(items, columns - 1, centred(table.sum.total.toString()));
+        for (int c = 0; c < columns; ++c) {
+            QFont bold = grid->item(items, c)->font();
+            bold.setBold(true);
+            grid->item(items, c)->setFont(bold);
+        }
 
         // The period's amounts due and received across the whole width, in red.
         auto *totals =
