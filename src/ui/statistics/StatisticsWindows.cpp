@@ -31,7 +31,7 @@ void installStatisticsWindows(WindowRegistry &registry, Database &db, Settings &
                        [stores, &settings, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {
                            return new Tfrm_sftj({stores->takings, settings, messages, files, printer}, pane);
                        });
-    // Shown again: the year list picks up a new year and the table is built afresh.
+    // Shown again: the year list picks up a year that has receipts since; the table stays as last built.
     registry.addDocked(
         QStringLiteral("Tfrm_showtj"),
         [stores, &settings, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {

@@ -3,13 +3,18 @@
 
 #include "core/platform/GridReport.h"
 #include "core/platform/XlsReader.h"
+#include "core/shell/Session.h"
 #include "core/shell/Settings.h"
+#include "core/shell/UserStore.h"
 #include "core/statistics/StatisticsStore.h"
 #include "core/statistics/TakingsStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
 #include "ui/platform/GridPrintPreview.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/WindowRegistry.h"
+#include "ui/statistics/StatisticsWindows.h"
 
 #include "../../core/statistics/StatisticsFixture.h"
 
@@ -148,6 +153,7 @@ private slots:
     void feeTableOfTheYearAndOfAMonth();
     void attendanceRatesPerClassWithTheirTitle();
     void feeTableExports();
+    void windowsOpenFromTheNavigationAndTheFeeToolbarNames();
 };
 
 void StatisticsWindowsTest::listShowsTheTakingsPerDateWithTheirSums()
@@ -375,6 +381,39 @@ void StatisticsWindowsTest::feeTableExports()
     const QList<QStringList> sheet = XlsReader::readFirstSheet(file);
     QCOMPARE(sheet.at(0), QStringList({"项目", "新生年级", "小班", "中班", "总计"}));
     QCOMPARE(sheet.at(4), QStringList({"合计", "0", "1234.5", "820", "2054.5"}));
+}
+
+void StatisticsWindowsTest::windowsOpenFromTheNavigationAndTheFeeToolbarNames()
+{
+    Office office;
+    UserStore users(office.db());
+    Session session;
+    session.yfm = QStringLiteral("clerk");
+    session.yflb = QStringLiteral("普通用户");
+    WindowRegistry registry;
+    installStatisticsWindows(registry, office.db(), office.settings, office.messages, office.files, office.printer,
+                             office.clock);
+    MainWindow window(office.db(), office.settings, session, users, office.messages, office.files, office.clock,
+                      registry);
+    window.resize(1366, 768);
+    window.show();
+    office.messages.clear();
+
+    window.openEntry(6); // "综合统计", without the permission
+    QCOMPARE(office.messages.texts(), QStringList{"你无权操作！"});
+    QVERIFY(!window.dockedWindow(QStringLiteral("Tfrm_showtj")));
+
+    session.yfqx = QStringList{QStringLiteral("综合统计")};
+    window.openEntry(6);
+    auto *statistics = qobject_cast<Tfrm_showtj *>(window.dockedWindow(QStringLiteral("Tfrm_showtj")));
+    QVERIFY(statistics);
+    QCOMPARE(statistics->feeGrid()->item(0, 2)->text(), QStringLiteral("1200"));
+
+    // The name the fee window's toolbar docks.
+    auto *cashUp = qobject_cast<Tfrm_sftj *>(window.dock(QStringLiteral("Tfrm_sftj")));
+    QVERIFY(cashUp);
+    QCOMPARE(cashUp->listGrid()->rowCount(), 4);
+    QCOMPARE(office.messages.texts(), QStringList{"你无权操作！"});
 }
 
 QTEST_MAIN(StatisticsWindowsTest)
