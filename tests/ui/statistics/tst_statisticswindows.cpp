@@ -278,7 +278,26 @@ void StatisticsWindowsTest::printAndExportTheListAndTheDetail()
     QCOMPARE(office.previews.at(0).title, QStringLiteral("结算记录表"));
     QCOMPARE(office.previews.at(0).grid.rows.constLast(), QStringList({"合计", "2054.5", "4", "", "", ""}));
     QCOMPARE(office.previews.at(1).title, QStringLiteral("阳光幼儿园结算明细表(结算时间：2024-05-20 17:30:00)"));
-    QCOMPARE(office.previews.at(1).grid.rows.at(0).at(1), QStringLiteral("王小明"));
+    const GridPrintData &detail = office.previews.at(1).grid;
+    QCOMPARE(detail.rows.at(0).at(1), QStringLiteral("王小明"));
+    // The summary line is printed across the whole width, not squeezed into the first column.
+    const QString summary =
+        QStringLiteral("现金1人,合计:800元:刷卡0人,合计:0元。共计:1人,800元;应收金额:800元,实收金额:800元。");
+    QCOMPARE(detail.rows.constLast(), QStringList{summary});
+    const PreparedReport report = GridReport::prepare(detail);
+    double left = 1e9, right = 0;
+    const PreparedItem *line = nullptr;
+    for (const PreparedItem &item : report.pages.constFirst().items) {
+        if (item.text == u"序号" || item.text == u"缴费明细") {
+            left = std::min(left, item.rect.left());
+            right = std::max(right, item.rect.right());
+        }
+        if (item.text == summary)
+            line = &item;
+    }
+    QVERIFY(line);
+    QCOMPARE(line->rect.left(), left);
+    QCOMPARE(line->rect.right(), right);
 
     const QString file = office.home.folder() + QStringLiteral("/明细.xls");
     office.files.scriptPath(file);
