@@ -9,6 +9,9 @@
 #include "ui/platform/GridPrintPreview.h"
 #include "ui/platform/KeptColumnWidths.h"
 #include "ui/platform/MessageService.h"
+#include "ui/platform/Tfrm_wait.h"
+
+#include <QCoreApplication>
 
 #include <QHeaderView>
 #include <QMenu>
@@ -156,6 +159,10 @@ void Tfrm_sftj::listClicked(int row)
 
 void Tfrm_sftj::show_jsmx(const QString &settledAt)
 {
+    Tfrm_wait wait(this); // closed when it goes out of scope, whatever happens
+    wait.setText(QStringLiteral("结算明细数据统计表中，请稍后"));
+    wait.show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     Settlement settlement;
     try {
         settlement = m_services.store.settlement(settledAt);

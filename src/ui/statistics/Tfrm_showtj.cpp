@@ -9,6 +9,9 @@
 #include "ui/platform/GridExport.h"
 #include "ui/platform/GridPrintPreview.h"
 #include "ui/platform/MessageService.h"
+#include "ui/platform/Tfrm_wait.h"
+
+#include <QCoreApplication>
 
 #include <QHeaderView>
 
@@ -129,6 +132,10 @@ void Tfrm_showtj::chooseMonth(int month)
 void Tfrm_showtj::showsftj(const FeePeriod &period)
 {
     m_ui->feeTitle->setText(m_feeTitle);
+    Tfrm_wait wait(this); // closed when it goes out of scope, whatever happens
+    wait.setText(QStringLiteral("收费情况统计中，请稍后"));
+    wait.show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FeeTable table;
     try {
         table = m_services.store.feeTable(period);
