@@ -1,6 +1,7 @@
 // The statistics over the demo kindergarten: the year's and a month's fee cross-table, the takings list, the
 // detail of one day's settlement and the attendance rates.
 //   bench_stats [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
+#include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/fees/DemoData.h"
 #include "core/platform/Clock.h"
@@ -15,34 +16,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-bool useCpuTime = false;
-
-// Best of `runs` times in milliseconds.
-double best(int runs, const std::function<void()> &work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        work();
-        const double spent = useCpuTime ? threadCpuMs() - cpuStart : double(timer.nsecsElapsed()) / 1e6;
-        fastest = std::min(fastest, spent);
-    }
-    return fastest;
-}
+using Bench::best;
 
 void report(const char *what, double ms, double goalMs)
 {
@@ -56,12 +34,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     auto option = [&args](const QString &name, int fallback) {
-        const int at = args.indexOf(name);
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+        return Bench::intOption(args, name, fallback);
     };
     const int childCount = option(QStringLiteral("--children"), 2000);
     const int runs = option(QStringLiteral("--runs"), 5);
-    useCpuTime = args.contains(QStringLiteral("--cpu"));
+    Bench::useCpuTime = args.contains(QStringLiteral("--cpu"));
     // Late in the year, so the demo has half a year of payments.
     const QDate today(2024, 12, 12);
 

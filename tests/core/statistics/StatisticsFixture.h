@@ -74,6 +74,20 @@ struct Kindergarten
                         {xh, lsh});
     }
 
+    // 王小明 (小班, 小一班) and 李红 (中班, 中一班); receipts of 19 May (800 cash), 20 May (434.5 by card and a
+    // temporary receipt of 120 in cash) and 8 January (700).
+    void fillOffice()
+    {
+        child(QStringLiteral("20240001"), QStringLiteral("王小明"), QStringLiteral("小班"), QStringLiteral("小一班"));
+        child(QStringLiteral("20240002"), QStringLiteral("李红"), QStringLiteral("中班"), QStringLiteral("中一班"));
+        receipt(QStringLiteral("20240500001"), QStringLiteral("20240001"), QDate(2024, 5, 19), {care(800)});
+        receipt(QStringLiteral("20240500002"), QStringLiteral("20240001"), QDate(2024, 5, 20),
+                {care(400), meals(*Money::parse(u"34.5"))}, QStringLiteral("刷卡"));
+        receipt(QStringLiteral("20240500003"), QStringLiteral("20240002"), QDate(2024, 5, 20),
+                {extra(QStringLiteral("园服"), Money::fromYuan(120))}, QStringLiteral("现金"), QStringLiteral("2"));
+        receipt(QStringLiteral("20240100001"), QStringLiteral("20240002"), QDate(2024, 1, 8), {care(700)});
+    }
+
     static Line care(qint64 yuan) { return {QStringLiteral("01"), QStringLiteral("保育费"), Money::fromYuan(yuan)}; }
     static Line meals(Money amount) { return {QStringLiteral("02"), QStringLiteral("伙食费"), amount}; }
     static Line extra(const QString &name, Money amount) { return {QStringLiteral("lssj"), name, amount}; }

@@ -26,20 +26,9 @@ Run admin(Kindergarten &k, const QStringList &args)
     return run;
 }
 
-// Two children, receipts of two May days (one a temporary receipt) and one of January.
 struct Office : Kindergarten
 {
-    Office()
-    {
-        child(QStringLiteral("20240001"), QStringLiteral("王小明"), QStringLiteral("小班"), QStringLiteral("小一班"));
-        child(QStringLiteral("20240002"), QStringLiteral("李红"), QStringLiteral("中班"), QStringLiteral("中一班"));
-        receipt(QStringLiteral("20240500001"), QStringLiteral("20240001"), QDate(2024, 5, 19), {care(800)});
-        receipt(QStringLiteral("20240500002"), QStringLiteral("20240001"), QDate(2024, 5, 20),
-                {care(400), meals(*Money::parse(u"34.5"))}, QStringLiteral("刷卡"));
-        receipt(QStringLiteral("20240500003"), QStringLiteral("20240002"), QDate(2024, 5, 20),
-                {extra(QStringLiteral("园服"), Money::fromYuan(120))}, QStringLiteral("现金"), QStringLiteral("2"));
-        receipt(QStringLiteral("20240100001"), QStringLiteral("20240002"), QDate(2024, 1, 8), {care(700)});
-    }
+    Office() { fillOffice(); }
 };
 
 } // namespace
