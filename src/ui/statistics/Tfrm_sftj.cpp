@@ -224,6 +224,8 @@ void Tfrm_sftj::settle()
         result = m_services.store.settle(listText(row, Date));
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
+        show_sfqktj();
+        return;
     }
     switch (result.outcome) {
     case TakingsStore::SettleOutcome::Settled:
