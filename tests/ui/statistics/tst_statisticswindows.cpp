@@ -147,6 +147,7 @@ private slots:
     void attendanceRatesPerClassWithTheirTitle();
     void feeTableExports();
     void windowsOpenFromTheNavigationAndTheFeeToolbarNames();
+    void databaseErrorsReachTheClerkAsMessages();
 };
 
 void StatisticsWindowsTest::listShowsTheTakingsPerDateWithTheirSums()
@@ -426,6 +427,23 @@ void StatisticsWindowsTest::windowsOpenFromTheNavigationAndTheFeeToolbarNames()
     QVERIFY(cashUp);
     QCOMPARE(cashUp->listGrid()->rowCount(), 4);
     QCOMPARE(office.messages.texts(), QStringList{"你无权操作！"});
+}
+
+void StatisticsWindowsTest::databaseErrorsReachTheClerkAsMessages()
+{
+    Office office;
+    CashUp cashUp(office);
+    Statistics statistics(office);
+    cashUp.list()->setCurrentCell(0, 1);
+    office.db().executesql(QStringLiteral("ALTER TABLE jfjl RENAME TO jfjl_gone"));
+    office.messages.clear();
+
+    cashUp.window.show_sfqktj();
+    cashUp.window.show_jsmx(QStringLiteral("2024-05-20 17:30:00"));
+    statistics.window.chooseYear(2024);
+    statistics.window.countAttendance(); // reads the register only
+    QCOMPARE(office.messages.captions(), QStringList({"错误", "错误", "错误"}));
+    QCOMPARE(cashUp.list()->rowCount(), 1); // the footer alone
 }
 
 QTEST_MAIN(StatisticsWindowsTest)
