@@ -30,8 +30,7 @@ GridPrintData GridPrintPreview::collect(const QTableView &view)
         if (view.isRowHidden(r))
             continue;
         // A row merged across the whole grid (a summary line) is printed across the whole width.
-        if (!columns.isEmpty() && columns.size() > 1 &&
-            view.columnSpan(r, columns.constFirst()) >= model->columnCount()) {
+        if (columns.size() > 1 && view.columnSpan(r, columns.constFirst()) >= model->columnCount()) {
             grid.rows.append(QStringList{model->index(r, columns.constFirst()).data(Qt::DisplayRole).toString()});
             continue;
         }
