@@ -2,6 +2,7 @@
 // Times the goods search, one issue of three goods (one transaction, synchronous to disk, serial look-up),
 // the statistics of a month and of a year, and the rebuild of the issue summaries.
 //   bench_goods [--issues N] [--runs N]
+#include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/goods/GoodsCatalogue.h"
 #include "core/goods/GoodsStatistics.h"
@@ -10,40 +11,17 @@
 #include "core/platform/Database.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-double median(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&args](const QString &name, int fallback) {
-        const int at = args.indexOf(name);
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-    };
-    const int issueCount = option(QStringLiteral("--issues"), 20000);
-    const int runs = option(QStringLiteral("--runs"), 11);
+    const int issueCount = Bench::intOption(args, QStringLiteral("--issues"), 20000);
+    const int runs = Bench::intOption(args, QStringLiteral("--runs"), 11);
 
     DemoHome demo;
     Database &db = demo.db;
@@ -83,18 +61,18 @@ int main(int argc, char **argv)
     const SystemClock clock;
     GoodsStock stock(db, clock);
     GoodsStatistics statistics(db);
-    const double search = median(runs, [&] { catalogue.search(QStringLiteral("0007"), QStringLiteral("物品7")); });
+    const double search = Bench::best(runs, [&] { catalogue.search(QStringLiteral("0007"), QStringLiteral("物品7")); });
     int n = 0;
-    const double issue = median(runs, [&] {
+    const double issue = Bench::best(runs, [&] {
         const QString c = QStringLiteral("0001%1").arg(1 + (n++ % 30), 4, 10, QLatin1Char('0'));
         stock.issue(QStringLiteral("李老师"), QStringLiteral("admin"),
                     {{c, QStringLiteral("物品"), QStringLiteral("个"), 1},
                      {QStringLiteral("00020001"), QStringLiteral("物品"), QStringLiteral("个"), 1},
                      {QStringLiteral("00030001"), QStringLiteral("物品"), QStringLiteral("个"), 1}});
     });
-    const double month = median(runs, [&] { statistics.compute(today.addMonths(-1), today); });
-    const double year = median(runs, [&] { statistics.compute(today.addYears(-1), today); });
-    const double rebuild = median(std::max(3, runs / 3), [&] { stock.totalwplqxd(); });
+    const double month = Bench::best(runs, [&] { statistics.compute(today.addMonths(-1), today); });
+    const double year = Bench::best(runs, [&] { statistics.compute(today.addYears(-1), today); });
+    const double rebuild = Bench::best(std::max(3, runs / 3), [&] { stock.totalwplqxd(); });
     std::printf("goods 600, registrations %d, issue lines %d\n", issueCount, issueCount * 3);
     std::printf("search (category + keyword)   %8.2f ms\n", search);
     std::printf("issue of 3 goods (stored)     %8.2f ms\n", issue);

@@ -14,6 +14,7 @@
 #include "ui/shell/Tfrm_log.h"
 #include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
+#include "ui/statistics/StatisticsWindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     WindowRegistry registry;
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installGoodsWindows(registry, startup.db(), settings, clock, startup.session(), messages, files, printer);
+    installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });
