@@ -1,12 +1,14 @@
 #include "ui/children/ChildWindows.h"
 
 #include "core/admin/BasicDataStore.h"
+#include "core/children/ChildImport.h"
 #include "core/children/ChildStore.h"
 #include "core/children/RegisterReport.h"
 #include "core/platform/ReportTemplate.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 #include "ui/admin/Tfrm_showxtcs.h"
+#include "ui/children/Tfrm_dryexx.h"
 #include "ui/children/Tfrm_showye.h"
 #include "ui/children/Tfrm_yeedit.h"
 #include "ui/platform/MessageService.h"
@@ -25,10 +27,12 @@ struct Stores
         : children(db)
         , basicData(db)
         , pinyin(Pinyin::fromHome(settings.home()))
+        , import(db, pinyin)
     {}
     ChildStore children;
     BasicDataStore basicData;
     Pinyin pinyin;
+    ChildImport import;
 };
 
 } // namespace
@@ -65,6 +69,10 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                 }
             });
             window->setBirthdayCheck([main] { main->show_srye(); });
+            window->setWindowOpener(Tfrm_showye::Window::Import, [stores, window, &messages, &files, &clock] {
+                Tfrm_dryexx dialog(stores->import, messages, files, clock, window);
+                dialog.exec();
+            });
             return window;
         });
 
