@@ -237,14 +237,24 @@ QStringList ChildStore::ethnicGroups()
 
 QList<ChildStore::ChargeItem> ChildStore::chargeItemsFor(const QString &grade)
 {
+    return chargeItems(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, bz FROM sfxm WHERE yybj=? OR yybj='全部年级' "
+                                      "ORDER BY ID"),
+                       {grade});
+}
+
+QList<ChildStore::ChargeItem> ChildStore::allChargeItems()
+{
+    return chargeItems(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, bz FROM sfxm ORDER BY ID"), {});
+}
+
+QList<ChildStore::ChargeItem> ChildStore::chargeItems(const QString &sql, const QVariantList &values)
+{
     QList<ChargeItem> items;
-    m_db.forEach(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, bz FROM sfxm WHERE yybj=? OR yybj='全部年级' "
-                                "ORDER BY ID"),
-                 {grade}, [&items](const QSqlRecord &row) {
-                     const QVariant amount = row.value(QStringLiteral("sfje"));
-                     items.append({text(row, "sfbm"), text(row, "sfxm"),
-                                   amount.isNull() ? QString() : Money::fromUnits(amount.toLongLong()).toString(),
-                                   text(row, "sflx"), text(row, "bz")});
-                 });
+    m_db.forEach(sql, values, [&items](const QSqlRecord &row) {
+        const QVariant amount = row.value(QStringLiteral("sfje"));
+        items.append({text(row, "sfbm"), text(row, "sfxm"),
+                      amount.isNull() ? QString() : Money::fromUnits(amount.toLongLong()).toString(), text(row, "sflx"),
+                      text(row, "bz")});
+    });
     return items;
 }

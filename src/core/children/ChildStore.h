@@ -85,8 +85,11 @@ public:
     QStringList ethnicGroups();
     // Items of the grade and items for every grade ("全部年级"), in table order.
     QList<ChargeItem> chargeItemsFor(const QString &grade);
+    // Every charge item, in table order.
+    QList<ChargeItem> allChargeItems();
 
 private:
+    QList<ChargeItem> chargeItems(const QString &sql, const QVariantList &values);
     int changes();
 
     Database &m_db;
