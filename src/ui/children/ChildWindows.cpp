@@ -1,6 +1,7 @@
 #include "ui/children/ChildWindows.h"
 
 #include "core/admin/BasicDataStore.h"
+#include "core/children/BatchStore.h"
 #include "core/children/ChildImport.h"
 #include "core/children/ChildStore.h"
 #include "core/children/RegisterReport.h"
@@ -9,6 +10,8 @@
 #include "core/shell/Settings.h"
 #include "ui/admin/Tfrm_showxtcs.h"
 #include "ui/children/Tfrm_dryexx.h"
+#include "ui/children/Tfrm_plglsfxm.h"
+#include "ui/children/Tfrm_pltb.h"
 #include "ui/children/Tfrm_showye.h"
 #include "ui/children/Tfrm_yeedit.h"
 #include "ui/platform/MessageService.h"
@@ -28,11 +31,13 @@ struct Stores
         , basicData(db)
         , pinyin(Pinyin::fromHome(settings.home()))
         , import(db, pinyin)
+        , batch(db)
     {}
     ChildStore children;
     BasicDataStore basicData;
     Pinyin pinyin;
     ChildImport import;
+    BatchStore batch;
 };
 
 } // namespace
@@ -71,6 +76,14 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
             window->setBirthdayCheck([main] { main->show_srye(); });
             window->setWindowOpener(Tfrm_showye::Window::Import, [stores, window, &messages, &files, &clock] {
                 Tfrm_dryexx dialog(stores->import, messages, files, clock, window);
+                dialog.exec();
+            });
+            window->setWindowOpener(Tfrm_showye::Window::BatchTransfer, [stores, window, &messages] {
+                Tfrm_pltb dialog(stores->children, stores->batch, messages, window);
+                dialog.exec();
+            });
+            window->setWindowOpener(Tfrm_showye::Window::BatchLinking, [stores, window, &messages] {
+                Tfrm_plglsfxm dialog(stores->children, stores->batch, messages, window);
                 dialog.exec();
             });
             return window;
