@@ -5,6 +5,7 @@
 #include "core/shell/SerialNumbers.h"
 
 #include <QHash>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -128,6 +129,18 @@ QList<ChildStore::TreeGrade> ChildStore::tree()
         grades.append({grade, classesByGrade.value(grade)});
     });
     return grades;
+}
+
+QList<ChildStore::FoundChild> ChildStore::findChildren(const QString &text)
+{
+    QList<FoundChild> found;
+    m_db.forEachRow(QStringLiteral("SELECT xm, xb, xh, nj, bj FROM yeda WHERE isly=0 AND (xm LIKE ? ESCAPE '\\' OR "
+                                   "bm LIKE ? ESCAPE '\\') ORDER BY id"),
+                    {containsPattern(text), containsPattern(text)}, [&found](const QSqlQuery &q) {
+                        found.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString(), q.value(4).toString()});
+                    });
+    return found;
 }
 
 int ChildStore::changes()

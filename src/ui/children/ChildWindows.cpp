@@ -2,6 +2,7 @@
 
 #include "core/admin/BasicDataStore.h"
 #include "core/children/BatchStore.h"
+#include "core/children/Birthdays.h"
 #include "core/children/ChildImport.h"
 #include "core/children/ChildStore.h"
 #include "core/children/RegisterReport.h"
@@ -12,6 +13,7 @@
 #include "ui/children/Tfrm_dryexx.h"
 #include "ui/children/Tfrm_plglsfxm.h"
 #include "ui/children/Tfrm_pltb.h"
+#include "ui/children/Tfrm_showsr.h"
 #include "ui/children/Tfrm_showye.h"
 #include "ui/children/Tfrm_yeedit.h"
 #include "ui/platform/MessageService.h"
@@ -32,12 +34,14 @@ struct Stores
         , pinyin(Pinyin::fromHome(settings.home()))
         , import(db, pinyin)
         , batch(db)
+        , birthdays(db)
     {}
     ChildStore children;
     BasicDataStore basicData;
     Pinyin pinyin;
     ChildImport import;
     BatchStore batch;
+    Birthdays birthdays;
 };
 
 } // namespace
@@ -87,6 +91,12 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                 dialog.exec();
             });
             return window;
+        });
+
+    registry.addDocked(
+        QStringLiteral("Tfrm_showsr"),
+        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {
+            return new Tfrm_showsr(stores->birthdays, clock, settings, messages, files, printer, pane);
         });
 
     registry.addDocked(QStringLiteral("Tfrm_showxtcs"),

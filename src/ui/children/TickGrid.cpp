@@ -14,7 +14,8 @@ void setup(QTableWidget &grid, const QStringList &headings, int tickColumn)
     grid.setHorizontalHeaderLabels(headings);
     grid.verticalHeader()->hide();
     grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 8);
-    grid.setItemDelegateForColumn(tickColumn, new CentredTickDelegate(&grid));
+    if (tickColumn >= 0)
+        grid.setItemDelegateForColumn(tickColumn, new CentredTickDelegate(&grid));
     fitColumns(grid, 45);
 }
 

@@ -7,7 +7,7 @@
 class QTableWidget;
 
 // The small hand-filled grids of the batch windows: read-only texts and one column of centred tick boxes, which
-// is the only thing the user can change.
+// is the only thing the user can change. A tick column of -1 makes a plain read-only list.
 namespace TickGrid {
 
 // Headings and the tick column's look; the rows are removed.
