@@ -13,6 +13,7 @@ void setup(QTableWidget &grid, const QStringList &headings, int tickColumn)
     grid.setColumnCount(int(headings.size()));
     grid.setHorizontalHeaderLabels(headings);
     grid.verticalHeader()->hide();
+    grid.horizontalHeader()->setStretchLastSection(true);
     grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 8);
     if (tickColumn >= 0)
         grid.setItemDelegateForColumn(tickColumn, new CentredTickDelegate(&grid));
