@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -34,6 +35,13 @@ const QString insertSql =
     QStringLiteral("INSERT INTO yeda (xm, yesfzh, csny, xb, mz, jg, dzf, jkdaf, ybf, rysj, nj, bj, mq, jzsfzh, jzgzdw, "
                    "sj, jtdz, email, bydh, bydh1, xh, bm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                    "?, ?, ?, ?, ?)");
+
+// The engine's own message of a failed statement.
+QString engineText(const QSqlQuery &query)
+{
+    const QSqlError error = query.lastError();
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
 
 } // namespace
 
@@ -186,6 +194,10 @@ ChildImport::Result ChildImport::run(const QList<Row> &rows, const QList<int> &s
             classes.insert({q.value(0).toString(), q.value(1).toString()});
         });
 
+        // One prepared statement for every child: preparing it anew per row would cost more than the insert.
+        QSqlQuery insert(m_db.connection());
+        if (!insert.prepare(insertSql))
+            throw DatabaseError(engineText(insert));
         int serial = firstSerial;
         int done = 0;
         for (const Row &row : rows) {
@@ -207,13 +219,15 @@ ChildImport::Result ChildImport::run(const QList<Row> &rows, const QList<int> &s
                 result.classesCreated << pair;
             }
             const QString xh = year + QStringLiteral("%1").arg(serial++, 4, 10, QLatin1Char('0'));
-            QVariantList values;
-            values.reserve(columnCount + 2);
             // Blank cells are stored as empty texts, as the editor stores them.
+            int position = 0;
             for (const QString &cell : row.cells)
-                values << (cell.isNull() ? QVariant(QStringLiteral("")) : QVariant(cell));
-            values << xh << m_pinyin.get_namepy(row.name());
-            if (!m_db.executesql(insertSql, values))
+                insert.bindValue(position++, cell.isNull() ? QVariant(QStringLiteral("")) : QVariant(cell));
+            insert.bindValue(position++, xh);
+            insert.bindValue(position, m_pinyin.get_namepy(row.name()));
+            if (!insert.exec())
+                throw DatabaseError(engineText(insert));
+            if (insert.numRowsAffected() != 1)
                 throw ImportError(QStringLiteral("第%1行的幼儿“%2”未能写入。").arg(row.sheetRow).arg(row.name()));
             if (result.first.isEmpty())
                 result.first = xh;

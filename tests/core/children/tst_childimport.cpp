@@ -182,7 +182,7 @@ private slots:
     void refusedImportsStoreNothing_data()
     {
         QTest::addColumn<QList<QStringList>>("sheet");
-        QTest::addColumn<QString>("injectAt"); // statement text that fails, empty for none
+        QTest::addColumn<QString>("failingName"); // the engine refuses to store this child; empty for none
         QTest::addColumn<QString>("message");
         const QStringList heading = sheetRow({QStringLiteral("姓名")});
         const QStringList good = sheetRow({"甲", "", "2020-1-1", "男", "", "", "", "", "", "", "中班", "一班"});
@@ -196,28 +196,25 @@ private slots:
         QTest::newRow("heading only") << QList<QStringList>{heading} << QString()
                                       << QStringLiteral("表格中没有要导入的幼儿");
         QTest::newRow("failure on the second child")
-            << QList<QStringList>{heading, good, good, good} << QStringLiteral("INSERT INTO yeda")
-            << QStringLiteral("第3行写入失败：磁盘已满");
+            << QList<QStringList>{heading, good, sheetRow({"乙", "", "", "", "", "", "", "", "", "", "中班", "一班"}),
+                                  good}
+            << QStringLiteral("乙") << QStringLiteral("第3行写入失败：磁盘已满");
     }
     void refusedImportsStoreNothing()
     {
         QFETCH(QList<QStringList>, sheet);
-        QFETCH(QString, injectAt);
+        QFETCH(QString, failingName);
         QFETCH(QString, message);
+        if (!failingName.isEmpty())
+            db().executesql(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON yeda WHEN NEW.xm = '" + failingName +
+                            u"' BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
         const QStringList before = dump(db());
-        int inserts = 0;
-        if (!injectAt.isEmpty())
-            db().setStatementObserver([&](const QString &sql) {
-                if (sql.startsWith(injectAt) && ++inserts == 2)
-                    throw DatabaseError(QStringLiteral("磁盘已满"));
-            });
         try {
             importer().run(ChildImport::readSheet(sheet), {}, m_clock);
             QFAIL("the import was not refused");
         } catch (const ImportError &error) {
             QVERIFY2(error.text().contains(message), qPrintable(error.text()));
         }
-        db().setStatementObserver({});
         QCOMPARE(dump(db()), before);
     }
 
