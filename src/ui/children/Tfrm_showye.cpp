@@ -333,7 +333,8 @@ void Tfrm_showye::openWindow(Window window)
         return;
     }
     opener();
-    if (window == Window::BatchTransfer) {
+    // Transfers and imports change the grades, classes and children the tree and list show.
+    if (window == Window::BatchTransfer || window == Window::Import) {
         loadyetree();
         showAll();
     }
