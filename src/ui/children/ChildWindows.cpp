@@ -7,6 +7,7 @@
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 #include "ui/admin/Tfrm_showxtcs.h"
+#include "ui/attendance/AttendanceWindows.h"
 #include "ui/children/Tfrm_showye.h"
 #include "ui/children/Tfrm_yeedit.h"
 #include "ui/platform/MessageService.h"
@@ -40,7 +41,8 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
 
     registry.addDocked(
         QStringLiteral("Tfrm_showye"),
-        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &shell, QWidget *pane) -> QWidget * {
+        [stores, &db, &settings, &messages, &files, &printer, &clock](ShellServices &shell,
+                                                                      QWidget *pane) -> QWidget * {
             ShellServices *main = &shell;
             auto *window = new Tfrm_showye(
                 stores->children, messages, files, settings,
@@ -65,6 +67,8 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                 }
             });
             window->setBirthdayCheck([main] { main->show_srye(); });
+            window->setWindowOpener(Tfrm_showye::Window::Attendance,
+                                    attendanceRegisterOpener(window, db, settings, messages, files, printer, clock));
             return window;
         });
 
