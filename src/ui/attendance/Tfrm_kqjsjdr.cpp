@@ -44,6 +44,7 @@ Tfrm_kqjsjdr::Tfrm_kqjsjdr(AttendanceStore &store, MessageService &messages, Fil
     table->setColumnWidth(0, 50);
 
     for (int m = 1; m <= 12; ++m) {
+        monthButton(m)->setAutoDefault(false);
         connect(monthButton(m), &QPushButton::toggled, this, [this](bool checked) {
             if (checked && m_counted)
                 showPlan();
@@ -116,7 +117,7 @@ bool Tfrm_kqjsjdr::importFile(const QString &fileName)
     QString summary = QStringLiteral("共读取%1行打卡记录，%2个卡号。").arg(counts->lines).arg(counts->cards.size());
     if (counts->damagedLines > 0)
         summary += QStringLiteral("其中%1行含有无法识别的字符。").arg(counts->damagedLines);
-    m_ui->summary->setText(summary);
+    m_summary = summary;
     showPlan();
     return true;
 }
@@ -160,6 +161,10 @@ void Tfrm_kqjsjdr::showPlan()
     }
     table->setUpdatesEnabled(true);
     m_ui->startButton->setEnabled(m_plan.childCount() > 0);
+    const int unknown = int(m_plan.lines.size()) - m_plan.childCount();
+    m_ui->summary->setText(
+        m_summary + QStringLiteral("可写入%1名幼儿的%2月份考勤").arg(m_plan.childCount()).arg(m) +
+        (unknown > 0 ? QStringLiteral("，%1个未登记卡号（红色）。").arg(unknown) : QStringLiteral("。")));
 }
 
 int Tfrm_kqjsjdr::carry()

@@ -50,5 +50,6 @@ private:
     FileDialogService &m_files;
     const Settings &m_settings;
     bool m_counted = false; // a file was read in this window
+    QString m_summary;      // what the file held
     AttendanceStore::CarryPlan m_plan;
 };

@@ -37,8 +37,7 @@ Tfrm_yekq::Tfrm_yekq(AttendanceStore &store, ChildStore &children, MessageServic
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     QHeaderView *header = grid->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     grid->setColumnWidth(0, 40);
     // The month columns share the width left over.
     for (int m = 1; m <= 12; ++m)
@@ -119,7 +118,12 @@ void Tfrm_yekq::showyeqk(Filter filter, const QString &text)
     }
     m_model->setRows(std::move(rows));
     m_shown = std::make_pair(filter, text);
-    m_ui->kqgrid->setColumnWidth(0, 40);
+    QTableView *grid = m_ui->kqgrid;
+    for (int column = 1; column < AttendanceModel::firstMonthColumn; ++column) {
+        grid->resizeColumnToContents(column);
+        grid->setColumnWidth(column, grid->columnWidth(column) + 12);
+    }
+    grid->setColumnWidth(0, 40);
 }
 
 void Tfrm_yekq::showMonth(int month, bool shown)
