@@ -32,6 +32,10 @@ int runAttendanceImport(AdminContext &context)
     AttendanceStore store(context.database());
     store.storeCounts(*counts);
     const AttendanceStore::CarryPlan plan = store.carryPlan(month, settings.kqlb(), settings.qqts(month));
+    if (apply && !plan.overfullCards().isEmpty())
+        throw AdminFailure{
+            QStringLiteral("cards punched on more than 31 dates (the file holds more than one month): ") +
+            plan.overfullCards().join(QStringLiteral(", "))};
     const int applied = apply ? store.carry(plan) : 0;
 
     if (json) {

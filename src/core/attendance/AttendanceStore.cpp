@@ -80,6 +80,16 @@ QStringList AttendanceStore::CarryPlan::unknownCards() const
     return cards;
 }
 
+QStringList AttendanceStore::CarryPlan::overfullCards() const
+{
+    QStringList cards;
+    for (const CarryLine &line : lines) {
+        if (line.known() && line.days > AttendanceRules::maxFigure && !cards.contains(line.card))
+            cards << line.card;
+    }
+    return cards;
+}
+
 AttendanceStore::AttendanceStore(Database &db)
     : m_db(db)
 {}
@@ -199,6 +209,8 @@ AttendanceStore::CarryPlan AttendanceStore::carryPlan(int month, bool countsPres
 int AttendanceStore::carry(const CarryPlan &plan)
 {
     const QString column = checkedColumn(plan.month);
+    if (!plan.overfullCards().isEmpty())
+        throw std::invalid_argument("cards punched on more dates than a month has");
     Transaction transaction(m_db);
     Batch update(m_db,
                  QStringLiteral("UPDATE yeda SET ") + column + QStringLiteral("=? WHERE xh=? AND kqcode=? AND isly=0"));

@@ -45,6 +45,9 @@ public:
         QList<CarryLine> lines; // children's cards by card number, then unknown cards
         int childCount() const;
         QStringList unknownCards() const;
+        // Children's cards punched on more dates than a month has: the file holds more than one month, and
+        // carrying it would write a figure no month can have.
+        QStringList overfullCards() const;
     };
 
     explicit AttendanceStore(Database &db);
@@ -65,7 +68,8 @@ public:
     // (not blank) equals a counted card gets the figure of AttendanceRules::carriedFigure.
     CarryPlan carryPlan(int month, bool countsPresentDays, int fullDays);
     // Writes the plan's figures in one transaction, each only while the child is current and still holds the
-    // card; returns the number of children written.
+    // card; returns the number of children written. Throws std::invalid_argument for a plan with overfull
+    // cards (nothing written).
     int carry(const CarryPlan &plan);
 
 private:

@@ -25,6 +25,13 @@ QString figureText(const std::optional<int> &figure)
 
 } // namespace
 
+QString Tfrm_kqjsjdr::overfullText(const QStringList &cards)
+{
+    return QStringLiteral("卡号") + cards.mid(0, 5).join(u'、') +
+           (cards.size() > 5 ? QStringLiteral("等") : QString()) +
+           QStringLiteral("的考勤天数超过31天，文件中含有不止一个月的打卡记录。请从考勤机导出所选月份的数据后再导入。");
+}
+
 Tfrm_kqjsjdr::Tfrm_kqjsjdr(AttendanceStore &store, MessageService &messages, FileDialogService &files,
                            const Settings &settings, QWidget *parent)
     : QDialog(parent)
@@ -176,6 +183,10 @@ int Tfrm_kqjsjdr::carry()
     const int children = m_plan.childCount();
     if (children == 0) {
         m_messages.notice(this, QStringLiteral("文件中没有与幼儿考勤卡号相符的记录。"));
+        return 0;
+    }
+    if (const QStringList overfull = m_plan.overfullCards(); !overfull.isEmpty()) {
+        m_messages.notice(this, overfullText(overfull));
         return 0;
     }
     if (!m_messages.confirm(this,

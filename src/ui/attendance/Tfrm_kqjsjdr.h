@@ -38,6 +38,8 @@ public:
     int carry();
 
     const AttendanceStore::CarryPlan &plan() const { return m_plan; }
+    // Why a file holding more than one month is not carried.
+    static QString overfullText(const QStringList &cards);
     QTableWidget *grid() const;
     QPushButton *monthButton(int month) const;
 

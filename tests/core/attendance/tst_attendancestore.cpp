@@ -190,6 +190,20 @@ private slots:
         QCOMPARE(k.figure("20240003", 6).toInt(), 19);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, k.store.carryPlan(0, true, 22));
     }
+
+    void aFileOfMoreThanOneMonthIsNotCarried()
+    {
+        Kindergarten k;
+        QStringList lines;
+        for (QDate day(2024, 5, 1); day < QDate(2024, 6, 6); day = day.addDays(1))
+            lines << day.toString(Qt::ISODate) + QStringLiteral(" 08:00 10000001");
+        k.store.storeCounts(PunchFile::count(lines));
+        const AttendanceStore::CarryPlan plan = k.store.carryPlan(5, true, 22);
+        QCOMPARE(plan.lines.first().days, 36);
+        QCOMPARE(plan.overfullCards(), QStringList{u"10000001"_qs});
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, k.store.carry(plan));
+        QCOMPARE(k.figure("20240001", 5).toInt(), 18);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAttendanceStore)
