@@ -1,6 +1,7 @@
 #include "core/fees/DemoData.h"
 
 #include "core/attendance/AttendanceDemo.h"
+#include "core/vehicles/VehicleDemo.h"
 
 #include "core/fees/FeeRules.h"
 #include "core/platform/Database.h"
@@ -261,6 +262,7 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
         ++summary.children;
     }
     AttendanceDemo::giveCards(db);
+    VehicleDemo::addVehicles(db, today);
 
     // Payments of this year: most children pay each month, some are marked not charged, some pay part,
     // some nothing; this month so far only some have paid.
