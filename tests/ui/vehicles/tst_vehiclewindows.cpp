@@ -1,15 +1,20 @@
 #include "core/TestHome.h"
 #include "core/platform/Clock.h"
+#include "core/shell/Session.h"
 #include "core/shell/Settings.h"
+#include "core/shell/UserStore.h"
 #include "core/vehicles/VehicleStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
 #include "ui/children/DateBox.h"
 #include "ui/fees/MoneyBox.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/WindowRegistry.h"
 #include "ui/vehicles/Tfrm_cledit.h"
 #include "ui/vehicles/Tfrm_clgl.h"
 #include "ui/vehicles/VehiclePrinting.h"
+#include "ui/vehicles/VehicleWindows.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -214,6 +219,29 @@ private slots:
         QCOMPARE(list->count(), 0);
         child<QToolButton>(window, "printButton")->click();
         QCOMPARE(g.messages.last().text, u"没有可打印的数据."_qs);
+    }
+
+    void theNavigationDocksTheRegister()
+    {
+        Garage g;
+        UserStore users(g.home.db());
+        users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), g.clock);
+        const UserStore::LoginResult login = users.login(QStringLiteral("boss"), QStringLiteral("s"));
+        Session session;
+        session.yfm = login.user.yfm;
+        session.yfqx = login.permissions;
+        session.setVerifier(login.verifier);
+        WindowRegistry registry;
+        registry.addDocked(QStringLiteral("Tfrm_showsf"),
+                           [](ShellServices &, QWidget *pane) { return new QWidget(pane); });
+        installVehicleWindows(registry, g.home.db(), g.settings, g.messages, g.files, g.printer, g.clock);
+        MainWindow window(g.home.db(), g.settings, session, users, g.messages, g.files, g.clock, registry);
+        window.show();
+        window.openEntry(7);
+        auto *vehicles = qobject_cast<Tfrm_clgl *>(window.dockedWindow(QStringLiteral("Tfrm_clgl")));
+        QVERIFY(vehicles);
+        QCOMPARE(vehicles->list()->count(), 1);
+        QVERIFY(g.messages.messages().isEmpty());
     }
 
     void aPrintedVehicleIsDeletedAtOnce()
