@@ -1,8 +1,8 @@
 #include "ui/vehicles/Tfrm_cledit.h"
 
-#include "core/children/ChildRules.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Database.h"
+#include "core/platform/PhotoFile.h"
 #include "core/vehicles/VehicleStore.h"
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/MessageService.h"
@@ -10,10 +10,7 @@
 
 #include "ui_Tfrm_cledit.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 
 Tfrm_cledit::Tfrm_cledit(VehicleStore &store, VehiclePrinting &printing, MessageService &messages,
@@ -200,21 +197,13 @@ void Tfrm_cledit::importPhoto()
         m_files.openFile(this, QStringLiteral("导入车辆照片"), QStringLiteral("*.jpg|*.jpg|*.jpeg|*.jpeg|*.png|*.png"));
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    // A JPEG file is stored as it is; a PNG is stored as JPEG.
+    const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName);
+    if (!photo) {
         m_messages.notice(this, QStringLiteral("无法读取照片文件：") + fileName);
         return;
     }
-    // A JPEG file is stored as it is; a PNG is stored as JPEG.
-    m_photo = format == "jpeg" ? bytes : ChildRules::toJpeg(image);
+    m_photo = photo->jpeg;
     showPhoto(*m_photo);
 }
 
