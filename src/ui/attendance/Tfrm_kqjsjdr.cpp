@@ -1,5 +1,6 @@
 #include "ui/attendance/Tfrm_kqjsjdr.h"
 
+#include "core/attendance/AttendanceRules.h"
 #include "core/attendance/PunchFile.h"
 #include "core/platform/Database.h"
 #include "core/shell/Settings.h"
@@ -163,15 +164,22 @@ void Tfrm_kqjsjdr::showPlan()
                 cell->setForeground(QColor(0xd0, 0x00, 0x00));
             else if (c == 7 && line.stored != line.figure)
                 cell->setFont(changed);
+            if (c == 2 && line.known() && line.days > AttendanceRules::maxFigure)
+                cell->setBackground(QColor(0xff, 0xd8, 0x8a)); // more dates than a month has
             table->setItem(r, c, cell);
         }
     }
     table->setUpdatesEnabled(true);
     m_ui->startButton->setEnabled(m_plan.childCount() > 0);
     const int unknown = int(m_plan.lines.size()) - m_plan.childCount();
-    m_ui->summary->setText(
-        m_summary + QStringLiteral("可写入%1名幼儿的%2月份考勤").arg(m_plan.childCount()).arg(m) +
-        (unknown > 0 ? QStringLiteral("，%1个未登记卡号（红色）。").arg(unknown) : QStringLiteral("。")));
+    QString text = m_summary + QStringLiteral("可写入%1名幼儿的%2月份考勤").arg(m_plan.childCount()).arg(m) +
+                   (unknown > 0 ? QStringLiteral("，%1个未登记卡号（红色）。").arg(unknown) : QStringLiteral("。"));
+    // A file of several months: the days are marked and the summary says why nothing can be carried.
+    const bool overfull = !m_plan.overfullCards().isEmpty();
+    if (overfull)
+        text += QStringLiteral("文件中含有不止一个月的打卡记录，不能导入。");
+    m_ui->summary->setStyleSheet(overfull ? QStringLiteral("color: #d00000;") : QString());
+    m_ui->summary->setText(text);
 }
 
 int Tfrm_kqjsjdr::carry()

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -304,6 +305,23 @@ private slots:
         QCOMPARE(window.carry(), 0);
         QCOMPARE(o.messages.last().text, u"请先选择考勤数据文件。"_qs);
         QCOMPARE(o.figure("20240001", 1), 0);
+    }
+
+    void aFileOfSeveralMonthsIsNotCarried()
+    {
+        Office o;
+        Tfrm_kqjsjdr window(o.store, o.messages, o.files, *o.settings);
+        window.show();
+        QByteArray file;
+        for (QDate day(2024, 4, 1); day <= QDate(2024, 5, 10); day = day.addDays(1))
+            file += day.toString(Qt::ISODate).toLatin1() + " 07:50 10000001\r\n";
+        QVERIFY(window.importFile(o.writeFile(file)));
+        window.setMonth(5);
+        QCOMPARE(window.grid()->item(0, 2)->text(), u"40"_qs);
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("summary"))->text().contains(u"不止一个月"_qs));
+        window.carry();
+        QVERIFY(o.messages.last().text.contains(u"超过31天"_qs));
+        QCOMPARE(o.figure("20240001", 5), 20);
     }
 
     void registerShowsImportedFigures()
