@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -163,9 +164,28 @@ void AttendanceStore::storeCounts(const PunchFile::Counts &counts)
     Transaction transaction(m_db);
     m_db.executesql(QStringLiteral("DELETE FROM tempkq"));
     m_db.executesql(QStringLiteral("DELETE FROM tempkqtotal"));
-    Batch insert(m_db, QStringLiteral("INSERT INTO tempkq (kqsj, kqid) VALUES (?, ?)"));
-    for (const auto &[date, card] : counts.pairs)
-        insert.run({text(date), text(card)});
+    // Many rows per statement: binding row by row costs more than SQLite's own work.
+    constexpr qsizetype rowsPerStatement = 250;
+    auto statement = [](qsizetype rows) -> QString {
+        QStringList values(rows, QStringLiteral("(?, ?)"));
+        return QStringLiteral("INSERT INTO tempkq (kqsj, kqid) VALUES ") + values.join(u',');
+    };
+    const qsizetype pairs = counts.pairs.size();
+    std::optional<Batch> full;
+    for (qsizetype first = 0; first < pairs; first += rowsPerStatement) {
+        const qsizetype rows = std::min(rowsPerStatement, pairs - first);
+        QVariantList values;
+        values.reserve(rows * 2);
+        for (qsizetype i = first; i < first + rows; ++i)
+            values << text(counts.pairs.at(i).first) << text(counts.pairs.at(i).second);
+        if (rows == rowsPerStatement) {
+            if (!full)
+                full.emplace(m_db, statement(rowsPerStatement));
+            full->run(values);
+        } else {
+            Batch(m_db, statement(rows)).run(values);
+        }
+    }
     m_db.executesql(
         QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) SELECT kqid, count(kqid) FROM tempkq GROUP BY kqid"));
     transaction.commit();

@@ -140,6 +140,22 @@ private slots:
         QCOMPARE(stored.at(1).days, 18);
     }
 
+    void manyCardsAreStoredWhole()
+    {
+        // More card-days than one insert statement takes, and not a whole number of statements.
+        Kindergarten k;
+        QStringList lines;
+        for (int card = 0; card < 26; ++card) {
+            for (int day = 1; day <= 23; ++day)
+                lines << QStringLiteral("2024-05-%1 08:00 %2").arg(day, 2, 10, QLatin1Char('0')).arg(20000000 + card);
+        }
+        k.store.storeCounts(PunchFile::count(lines));
+        QCOMPARE(k.home.db().scalar(QStringLiteral("SELECT count(*) FROM tempkq")).toInt(), 26 * 23);
+        const QList<PunchFile::CardDays> stored = k.store.storedCounts();
+        QCOMPARE(stored.size(), 26);
+        QVERIFY(std::all_of(stored.cbegin(), stored.cend(), [](const PunchFile::CardDays &c) { return c.days == 23; }));
+    }
+
     void carrying_data()
     {
         QTest::addColumn<bool>("countsPresentDays");
