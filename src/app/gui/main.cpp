@@ -13,6 +13,7 @@
 #include "ui/shell/Tfrm_log.h"
 #include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
+#include "ui/statistics/StatisticsWindows.h"
 #include "ui/vehicles/VehicleWindows.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
     QtReportPrinter printer(messages);
     WindowRegistry registry;
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
+    installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installVehicleWindows(registry, startup.db(), settings, messages, files, printer, clock);
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
