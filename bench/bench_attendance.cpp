@@ -1,6 +1,7 @@
 // A month of the card clock carried into the register: a punch file of 100 000 lines read, counted per card,
 // stored in the work tables, checked against the children's cards and written into the month's figures.
 //   bench_attendance [--children N] [--lines N] [--runs N] [--write FILE]   (--write keeps the punch file)
+#include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/attendance/AttendanceDemo.h"
 #include "core/attendance/AttendanceStore.h"
@@ -21,13 +22,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&args](const QString &name, int fallback) {
-        const int at = args.indexOf(name);
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-    };
-    const int childCount = option(QStringLiteral("--children"), 300);
-    const int lineCount = option(QStringLiteral("--lines"), 100000);
-    const int runs = option(QStringLiteral("--runs"), 11);
+    const int childCount = Bench::intOption(args, QStringLiteral("--children"), 300);
+    const int lineCount = Bench::intOption(args, QStringLiteral("--lines"), 100000);
+    const int runs = Bench::intOption(args, QStringLiteral("--runs"), 11);
     const QDate today(2024, 6, 12);
 
     DemoHome demo;
