@@ -15,6 +15,7 @@
 #include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/statistics/StatisticsWindows.h"
+#include "ui/vehicles/VehicleWindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installGoodsWindows(registry, startup.db(), settings, clock, startup.session(), messages, files, printer);
     installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
+    installVehicleWindows(registry, startup.db(), settings, messages, files, printer, clock);
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });

@@ -10,6 +10,7 @@
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 #include "ui/admin/Tfrm_showxtcs.h"
+#include "ui/attendance/AttendanceWindows.h"
 #include "ui/children/Tfrm_dryexx.h"
 #include "ui/children/Tfrm_plglsfxm.h"
 #include "ui/children/Tfrm_pltb.h"
@@ -53,7 +54,8 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
 
     registry.addDocked(
         QStringLiteral("Tfrm_showye"),
-        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &shell, QWidget *pane) -> QWidget * {
+        [stores, &db, &settings, &messages, &files, &printer, &clock](ShellServices &shell,
+                                                                      QWidget *pane) -> QWidget * {
             ShellServices *main = &shell;
             auto *window = new Tfrm_showye(
                 stores->children, messages, files, settings,
@@ -90,6 +92,8 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                 Tfrm_plglsfxm dialog(stores->children, stores->batch, messages, window);
                 dialog.exec();
             });
+            window->setWindowOpener(Tfrm_showye::Window::Attendance,
+                                    attendanceRegisterOpener(window, db, settings, messages, files, printer, clock));
             return window;
         });
 
