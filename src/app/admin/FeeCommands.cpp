@@ -4,6 +4,7 @@
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/SideBooksDemo.h"
+#include "core/goods/GoodsDemo.h"
 #include "core/platform/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
@@ -166,6 +167,9 @@ int runDemo(AdminContext &context)
         const SideBooksDemo::Summary side =
             SideBooksDemo::fill(db, Pinyin::fromHome(context.home), context.clock.today());
         context.out << "temporary receipts " << side.temporaryReceipts << ", deposits " << side.deposits << '\n';
+        const GoodsDemo::Summary goods = GoodsDemo::fill(db, context.clock.today());
+        context.out << "goods " << goods.goods << ", registrations " << goods.registrations << ", issues "
+                    << goods.issues << '\n';
     } catch (const std::runtime_error &error) {
         throw AdminFailure{QString::fromUtf8(error.what())};
     }

@@ -4,8 +4,10 @@
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
 #include "ui/children/ChildWindows.h"
+#include "ui/children/Tfrm_findye.h"
 #include "ui/fees/FeeSideWindows.h"
 #include "ui/fees/Tfrm_showsf.h"
+#include "ui/goods/GoodsWindows.h"
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
 #include "ui/platform/QtReportPrinter.h"
@@ -15,6 +17,8 @@
 #include "ui/shell/Tfrm_log.h"
 #include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
+#include "ui/statistics/StatisticsWindows.h"
+#include "ui/vehicles/VehicleWindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -67,19 +71,18 @@ int main(int argc, char *argv[])
     QtReportPrinter printer(messages);
     WindowRegistry registry;
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
-    // Until the child finder is installed, the temporary-receipt editor asks for the child's number.
+    // The temporary-receipt editor picks children of the register in the child finder.
     ChildStore children(startup.db());
-    installFeeSideWindows(
-        registry, startup.db(), settings, messages, files, printer, clock,
-        [&children, &messages](QWidget *parent) -> std::optional<FoundChild> {
-            QString xh;
-            if (!messages.input(parent, QStringLiteral("幼儿查找"), QStringLiteral("请输入幼儿学号:"), xh))
-                return std::nullopt;
-            const std::optional<ChildRecord> child = children.find(xh.trimmed());
-            if (!child)
-                return std::nullopt;
-            return FoundChild{child->xh, child->xm, child->bj, child->xb};
-        });
+    installFeeSideWindows(registry, startup.db(), settings, messages, files, printer, clock,
+                          [&children, &messages](QWidget *parent) -> std::optional<FoundChild> {
+                              const auto child = Tfrm_findye::pick(children, messages, parent);
+                              if (!child)
+                                  return std::nullopt;
+                              return FoundChild{child->xh, child->xm, child->bj, child->xb};
+                          });
+    installGoodsWindows(registry, startup.db(), settings, clock, startup.session(), messages, files, printer);
+    installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
+    installVehicleWindows(registry, startup.db(), settings, messages, files, printer, clock);
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });

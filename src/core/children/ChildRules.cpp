@@ -1,5 +1,7 @@
 #include "core/children/ChildRules.h"
 
+#include "core/platform/PhotoFile.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QSet>
@@ -40,11 +42,7 @@ QString sexOf(const QString &stored)
 
 QByteArray toJpeg(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90);
-    return bytes;
+    return PhotoFile::toJpeg(image);
 }
 
 } // namespace ChildRules

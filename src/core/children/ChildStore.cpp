@@ -5,6 +5,7 @@
 #include "core/shell/SerialNumbers.h"
 
 #include <QHash>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -130,6 +131,18 @@ QList<ChildStore::TreeGrade> ChildStore::tree()
     return grades;
 }
 
+QList<ChildStore::FoundChild> ChildStore::findChildren(const QString &text)
+{
+    QList<FoundChild> found;
+    m_db.forEachRow(QStringLiteral("SELECT xm, xb, xh, nj, bj FROM yeda WHERE isly=0 AND (xm LIKE ? ESCAPE '\\' OR "
+                                   "bm LIKE ? ESCAPE '\\') ORDER BY id"),
+                    {containsPattern(text), containsPattern(text)}, [&found](const QSqlQuery &q) {
+                        found.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString(), q.value(4).toString()});
+                    });
+    return found;
+}
+
 int ChildStore::changes()
 {
     return m_db.scalar(QStringLiteral("SELECT changes()")).toInt();
@@ -237,14 +250,24 @@ QStringList ChildStore::ethnicGroups()
 
 QList<ChildStore::ChargeItem> ChildStore::chargeItemsFor(const QString &grade)
 {
+    return chargeItems(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, bz FROM sfxm WHERE yybj=? OR yybj='全部年级' "
+                                      "ORDER BY ID"),
+                       {grade});
+}
+
+QList<ChildStore::ChargeItem> ChildStore::allChargeItems()
+{
+    return chargeItems(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, bz FROM sfxm ORDER BY ID"), {});
+}
+
+QList<ChildStore::ChargeItem> ChildStore::chargeItems(const QString &sql, const QVariantList &values)
+{
     QList<ChargeItem> items;
-    m_db.forEach(QStringLiteral("SELECT sfbm, sfxm, sfje, sflx, bz FROM sfxm WHERE yybj=? OR yybj='全部年级' "
-                                "ORDER BY ID"),
-                 {grade}, [&items](const QSqlRecord &row) {
-                     const QVariant amount = row.value(QStringLiteral("sfje"));
-                     items.append({text(row, "sfbm"), text(row, "sfxm"),
-                                   amount.isNull() ? QString() : Money::fromUnits(amount.toLongLong()).toString(),
-                                   text(row, "sflx"), text(row, "bz")});
-                 });
+    m_db.forEach(sql, values, [&items](const QSqlRecord &row) {
+        const QVariant amount = row.value(QStringLiteral("sfje"));
+        items.append({text(row, "sfbm"), text(row, "sfxm"),
+                      amount.isNull() ? QString() : Money::fromUnits(amount.toLongLong()).toString(), text(row, "sflx"),
+                      text(row, "bz")});
+    });
     return items;
 }

@@ -51,6 +51,16 @@ public:
         QString bz;
     };
 
+    // A current child as the finder lists it.
+    struct FoundChild
+    {
+        QString xm;
+        QString xb;
+        QString xh;
+        QString nj;
+        QString bj;
+    };
+
     explicit ChildStore(Database &db);
 
     // The 22 column titles of a list row (the data set printed from the register).
@@ -61,6 +71,8 @@ public:
     // Rows of 22 texts, in register order.
     QList<QStringList> list(Filter filter, const QString &text = {});
     QList<TreeGrade> tree();
+    // Current children whose name or pinyin initials contain `text` (all of them for an empty text).
+    QList<FoundChild> findChildren(const QString &text);
 
     // Marks the child as having left; true when exactly one row changed.
     bool remove(const QString &xh);
@@ -85,8 +97,11 @@ public:
     QStringList ethnicGroups();
     // Items of the grade and items for every grade ("全部年级"), in table order.
     QList<ChargeItem> chargeItemsFor(const QString &grade);
+    // Every charge item, in table order.
+    QList<ChargeItem> allChargeItems();
 
 private:
+    QList<ChargeItem> chargeItems(const QString &sql, const QVariantList &values);
     int changes();
 
     Database &m_db;

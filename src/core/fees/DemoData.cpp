@@ -1,5 +1,8 @@
 #include "core/fees/DemoData.h"
 
+#include "core/attendance/AttendanceDemo.h"
+#include "core/vehicles/VehicleDemo.h"
+
 #include "core/fees/FeeRules.h"
 #include "core/platform/Database.h"
 #include "core/shell/IniFile.h"
@@ -258,6 +261,8 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
         left.append(hasLeft);
         ++summary.children;
     }
+    AttendanceDemo::giveCards(db);
+    VehicleDemo::addVehicles(db, today);
 
     // Payments of this year: most children pay each month, some are marked not charged, some pay part,
     // some nothing; this month so far only some have paid.

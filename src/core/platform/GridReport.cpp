@@ -84,6 +84,10 @@ private:
     {
         const QFont font = ReportText::font(m_grid.bodyFontSize, heading, false);
         double height = ReportText::height(QStringLiteral("国"), font, 100, false);
+        if (spansAll(cells))
+            return qMax(height, ReportText::height(cells.constFirst(), font,
+                                                   fullWidth() - 2 * ReportText::FramePaddingX, true)) +
+                   RowSpace + 2 * ReportText::FramePaddingY;
         for (qsizetype c = 0; c < m_columnWidth.size(); ++c)
             height = qMax(height, ReportText::height(cells.value(c), font,
                                                      m_columnWidth.at(c) - 2 * ReportText::FramePaddingX, true));
@@ -94,6 +98,12 @@ private:
     {
         PreparedPage &page = m_report.pages.last();
         const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+        if (!heading && spansAll(cells)) {
+            page.items.append(textItem(QRectF(m_columnX.constFirst(), m_y, fullWidth(), height), cells.constFirst(),
+                                       m_grid.bodyFontSize, false, Qt::AlignLeft | Qt::AlignVCenter, all));
+            m_y += height;
+            return;
+        }
         for (qsizetype c = 0; c < m_columnWidth.size(); ++c) {
             const Qt::Alignment horizontal =
                 heading ? Qt::AlignHCenter : m_grid.columnAlignments.value(c, Qt::AlignLeft) & Qt::AlignHorizontal_Mask;
@@ -102,6 +112,9 @@ private:
         }
         m_y += height;
     }
+
+    bool spansAll(const QStringList &cells) const { return cells.size() == 1 && m_columnWidth.size() > 1; }
+    double fullWidth() const { return m_columnX.constLast() + m_columnWidth.constLast() - m_columnX.constFirst(); }
 
     void newPage()
     {

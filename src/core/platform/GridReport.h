@@ -14,7 +14,7 @@ struct GridPrintData
     QStringList headings;
     QList<double> columnWidths;            // relative (the grid's widths on screen); empty: equal widths
     QList<Qt::Alignment> columnAlignments; // per column; missing entries align left
-    QList<QStringList> rows;
+    QList<QStringList> rows;               // a row of one cell spans every column (a summary line under a list)
 };
 
 // Lays a grid out as a printed list on A4: title and column headings at the top of every page, rows framed

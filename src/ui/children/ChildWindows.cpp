@@ -1,12 +1,20 @@
 #include "ui/children/ChildWindows.h"
 
 #include "core/admin/BasicDataStore.h"
+#include "core/children/BatchStore.h"
+#include "core/children/Birthdays.h"
+#include "core/children/ChildImport.h"
 #include "core/children/ChildStore.h"
 #include "core/children/RegisterReport.h"
 #include "core/platform/ReportTemplate.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 #include "ui/admin/Tfrm_showxtcs.h"
+#include "ui/attendance/AttendanceWindows.h"
+#include "ui/children/Tfrm_dryexx.h"
+#include "ui/children/Tfrm_plglsfxm.h"
+#include "ui/children/Tfrm_pltb.h"
+#include "ui/children/Tfrm_showsr.h"
 #include "ui/children/Tfrm_showye.h"
 #include "ui/children/Tfrm_yeedit.h"
 #include "ui/platform/MessageService.h"
@@ -25,10 +33,16 @@ struct Stores
         : children(db)
         , basicData(db)
         , pinyin(Pinyin::fromHome(settings.home()))
+        , import(db, pinyin)
+        , batch(db)
+        , birthdays(db)
     {}
     ChildStore children;
     BasicDataStore basicData;
     Pinyin pinyin;
+    ChildImport import;
+    BatchStore batch;
+    Birthdays birthdays;
 };
 
 } // namespace
@@ -40,7 +54,8 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
 
     registry.addDocked(
         QStringLiteral("Tfrm_showye"),
-        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &shell, QWidget *pane) -> QWidget * {
+        [stores, &db, &settings, &messages, &files, &printer, &clock](ShellServices &shell,
+                                                                      QWidget *pane) -> QWidget * {
             ShellServices *main = &shell;
             auto *window = new Tfrm_showye(
                 stores->children, messages, files, settings,
@@ -65,7 +80,27 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                 }
             });
             window->setBirthdayCheck([main] { main->show_srye(); });
+            window->setWindowOpener(Tfrm_showye::Window::Import, [stores, window, &messages, &files, &clock] {
+                Tfrm_dryexx dialog(stores->import, messages, files, clock, window);
+                dialog.exec();
+            });
+            window->setWindowOpener(Tfrm_showye::Window::BatchTransfer, [stores, window, &messages] {
+                Tfrm_pltb dialog(stores->children, stores->batch, messages, window);
+                dialog.exec();
+            });
+            window->setWindowOpener(Tfrm_showye::Window::BatchLinking, [stores, window, &messages] {
+                Tfrm_plglsfxm dialog(stores->children, stores->batch, messages, window);
+                dialog.exec();
+            });
+            window->setWindowOpener(Tfrm_showye::Window::Attendance,
+                                    attendanceRegisterOpener(window, db, settings, messages, files, printer, clock));
             return window;
+        });
+
+    registry.addDocked(
+        QStringLiteral("Tfrm_showsr"),
+        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {
+            return new Tfrm_showsr(stores->birthdays, clock, settings, messages, files, printer, pane);
         });
 
     registry.addDocked(QStringLiteral("Tfrm_showxtcs"),

@@ -2,6 +2,7 @@
 
 #include "core/platform/Database.h"
 #include "core/shell/Settings.h"
+#include "ui/children/ChildTree.h"
 #include "ui/children/RegisterModel.h"
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/GridExport.h"
@@ -12,7 +13,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
@@ -33,35 +33,6 @@ QToolButton *toolButton(const QString &text, const QString &hint, const char *na
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     return button;
-}
-
-// Small coloured marks telling grades, classes, boys and girls apart in the tree.
-QIcon nodeIcon(Tfrm_showye::NodeKind kind)
-{
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    switch (kind) {
-    case Tfrm_showye::GradeNode:
-        painter.setBrush(QColor(0xd9, 0x8c, 0x1f));
-        painter.drawRect(1, 3, 12, 9);
-        break;
-    case Tfrm_showye::ClassNode:
-        painter.setBrush(QColor(0x3f, 0x8f, 0x4f));
-        painter.drawRoundedRect(2, 2, 10, 10, 2, 2);
-        break;
-    case Tfrm_showye::BoyNode:
-        painter.setBrush(QColor(0x2f, 0x6f, 0xd0));
-        painter.drawEllipse(2, 2, 10, 10);
-        break;
-    case Tfrm_showye::GirlNode:
-        painter.setBrush(QColor(0xe0, 0x4f, 0x8f));
-        painter.drawEllipse(2, 2, 10, 10);
-        break;
-    }
-    return QIcon(pixmap);
 }
 
 const QString notInstalled = QStringLiteral("该功能尚未安装。");
@@ -188,34 +159,14 @@ void Tfrm_showye::setWindowOpener(Window window, WindowOpener opener)
 
 void Tfrm_showye::loadyetree()
 {
-    m_tree->setUpdatesEnabled(false);
-    m_tree->clear();
     QList<ChildStore::TreeGrade> grades;
     try {
         grades = m_store.tree();
     } catch (const DatabaseError &error) {
-        m_tree->setUpdatesEnabled(true);
         m_messages.error(this, error.text());
         return;
     }
-    for (const ChildStore::TreeGrade &grade : grades) {
-        auto *gradeItem = new QTreeWidgetItem(m_tree, {grade.name});
-        gradeItem->setData(0, Qt::UserRole, GradeNode);
-        gradeItem->setIcon(0, nodeIcon(GradeNode));
-        for (const ChildStore::TreeClass &klass : grade.classes) {
-            auto *classItem = new QTreeWidgetItem(gradeItem, {klass.name});
-            classItem->setData(0, Qt::UserRole, ClassNode);
-            classItem->setIcon(0, nodeIcon(ClassNode));
-            for (const ChildStore::TreeChild &child : klass.children) {
-                auto *childItem = new QTreeWidgetItem(classItem, {child.name});
-                const NodeKind kind = child.boy ? BoyNode : GirlNode;
-                childItem->setData(0, Qt::UserRole, kind);
-                childItem->setIcon(0, nodeIcon(kind));
-            }
-        }
-        gradeItem->setExpanded(true);
-    }
-    m_tree->setUpdatesEnabled(true);
+    ChildTree::fill(*m_tree, grades);
 }
 
 void Tfrm_showye::treeClicked(QTreeWidgetItem *item)
@@ -333,7 +284,8 @@ void Tfrm_showye::openWindow(Window window)
         return;
     }
     opener();
-    if (window == Window::BatchTransfer) {
+    // Transfers and imports change the grades, classes and children the tree and list show.
+    if (window == Window::BatchTransfer || window == Window::Import) {
         loadyetree();
         showAll();
     }

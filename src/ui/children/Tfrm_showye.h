@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/children/ChildStore.h"
+#include "ui/children/ChildTree.h"
 
 #include <QWidget>
 
@@ -37,7 +38,12 @@ public:
     enum class Window { BatchTransfer, Attendance, BatchLinking, Import };
 
     // Node kinds of the tree (stored in the item's user role).
-    enum NodeKind { GradeNode = 1, ClassNode, BoyNode, GirlNode };
+    enum NodeKind {
+        GradeNode = ChildTree::GradeNode,
+        ClassNode = ChildTree::ClassNode,
+        BoyNode = ChildTree::BoyNode,
+        GirlNode = ChildTree::GirlNode
+    };
 
     Tfrm_showye(ChildStore &store, MessageService &messages, FileDialogService &files, const Settings &settings,
                 StatusWriter status, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include "core/children/ChildStore.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Database.h"
+#include "core/platform/PhotoFile.h"
 #include "core/shell/SerialNumbers.h"
 #include "ui/children/DateBox.h"
 #include "ui/children/DiscountBox.h"
@@ -554,19 +555,9 @@ void Tfrm_yeedit::insertPhoto()
     const QString fileName = m_files.openFile(this, QStringLiteral("插入照片"), QStringLiteral("照片(*.jpg)|*.jpg"));
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    const QImage image = reader.read();
-    if (image.isNull())
-        return;
     // A JPEG file is stored as it is; any other picture is compressed.
-    showPhoto(image, format == "jpeg" ? bytes : ChildRules::toJpeg(image));
+    if (const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName))
+        showPhoto(photo->image, photo->jpeg);
 }
 
 void Tfrm_yeedit::takePhoto()

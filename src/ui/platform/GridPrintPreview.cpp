@@ -29,6 +29,11 @@ GridPrintData GridPrintPreview::collect(const QTableView &view)
     for (int r = 0; r < model->rowCount(); ++r) {
         if (view.isRowHidden(r))
             continue;
+        // A row merged across the whole grid (a summary line) is printed across the whole width.
+        if (columns.size() > 1 && view.columnSpan(r, columns.constFirst()) >= model->columnCount()) {
+            grid.rows.append(QStringList{model->index(r, columns.constFirst()).data(Qt::DisplayRole).toString()});
+            continue;
+        }
         QStringList cells;
         for (const int c : std::as_const(columns))
             cells.append(model->index(r, c).data(Qt::DisplayRole).toString());

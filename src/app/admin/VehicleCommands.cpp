@@ -1,0 +1,86 @@
+// vehicles, vehicle-sheet: the vehicle register and its printed sheet from the command line.
+#include "app/admin/AdminCommand.h"
+
+#include "core/platform/Database.h"
+#include "core/platform/ReportRenderer.h"
+#include "core/platform/ReportTemplate.h"
+#include "core/shell/Settings.h"
+#include "core/vehicles/VehicleSheet.h"
+#include "core/vehicles/VehicleStore.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPdfWriter>
+
+namespace {
+
+int runVehicles(AdminContext &context)
+{
+    const bool json = context.takeFlag(QStringLiteral("--json"));
+    if (!context.args.isEmpty())
+        throw AdminFailure{QStringLiteral("vehicles takes no arguments"), 2};
+    VehicleStore store(context.database());
+    const QDate today = context.clock.today();
+    QJsonArray list;
+    for (const Vehicle &v : store.vehicles()) {
+        const QString month = store.monthTotal(v.cphm, today).toString();
+        const QString year = store.yearTotal(v.cphm, today).toString();
+        if (!json) {
+            context.out << v.cphm << '\t' << v.cllb << '\t' << v.sjxm << '\t' << (v.isprint ? "printed" : "not printed")
+                        << '\t' << monthTotalText(store.monthTotal(v.cphm, today)) << '\t'
+                        << yearTotalText(store.yearTotal(v.cphm, today)) << '\n';
+            continue;
+        }
+        list.append(QJsonObject{{QStringLiteral("plate"), v.cphm},
+                                {QStringLiteral("type"), v.cllb},
+                                {QStringLiteral("driver"), v.sjxm},
+                                {QStringLiteral("isprint"), v.isprint},
+                                {QStringLiteral("month"), month},
+                                {QStringLiteral("year"), year}});
+    }
+    if (json)
+        context.out << QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)) << '\n';
+    return 0;
+}
+
+int runVehicleSheet(AdminContext &context)
+{
+    const QString pdf = context.takeOption(QStringLiteral("--pdf"));
+    if (context.args.size() != 1 || pdf.isEmpty())
+        throw AdminFailure{QStringLiteral("usage: vehicle-sheet PLATE --pdf FILE"), 2};
+    const QString plate = context.args.first();
+    const Settings settings(context.home);
+    VehicleStore store(context.database());
+    std::optional<PreparedReport> sheet;
+    try {
+        sheet = VehicleSheet::prepare(store, context.home.file(QStringLiteral("prt/clqk.fr3")), settings.dwmc(), plate,
+                                      context.clock.today());
+    } catch (const ReportError &error) {
+        throw AdminFailure{error.text()};
+    }
+    if (!sheet)
+        throw AdminFailure{QStringLiteral("no vehicle with plate ") + plate};
+    {
+        QPdfWriter writer(pdf);
+        writer.setTitle(QStringLiteral("车辆信息 ") + plate);
+        writer.setCreator(QStringLiteral("tevanu"));
+        writer.setResolution(300);
+        if (!ReportRenderer::render({*sheet}, writer))
+            throw AdminFailure{QStringLiteral("cannot write ") + pdf};
+    }
+    if (!QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
+        throw AdminFailure{QStringLiteral("cannot write ") + pdf};
+    // Only a sheet printed on paper counts as printed; a PDF leaves `isprint` as it is.
+    context.out << pdf << '\n';
+    return 0;
+}
+
+const bool registered =
+    registerAdminCommand("vehicles", "vehicles [--json]   (the vehicles with this month's and year's fuel totals)",
+                         &runVehicles) &&
+    registerAdminCommand("vehicle-sheet", "vehicle-sheet PLATE --pdf FILE   (the printed vehicle sheet)",
+                         &runVehicleSheet);
+
+} // namespace

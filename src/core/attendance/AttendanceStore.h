@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/attendance/PunchFile.h"
+#include "core/children/ChildStore.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+class Database;
+
+// The attendance figures of the register (`yeda`.`a1`…`a12`) and the counts of the attendance machine's last
+// import (`tempkq`, `tempkqtotal`), with carrying those counts into a month of the register.
+class AttendanceStore
+{
+public:
+    // One child of the attendance register; a figure never entered is empty.
+    struct RegisterRow
+    {
+        QString xh;
+        QString xm;
+        QString bj;
+        std::array<std::optional<int>, 12> figures;
+    };
+
+    // One card of the import and the current child holding it (none: the card is not registered).
+    struct CarryLine
+    {
+        QString card;
+        int days = 0;
+        QString xh; // empty for a card of no current child
+        QString xm;
+        QString bj;
+        std::optional<int> stored; // the month's figure now
+        std::optional<int> figure; // the figure carrying writes; empty for an unknown card
+        bool known() const { return figure.has_value(); }
+    };
+    struct CarryPlan
+    {
+        int month = 0;
+        QList<CarryLine> lines; // children's cards by card number, then unknown cards
+        int childCount() const;
+        QStringList unknownCards() const;
+        // Children's cards punched on more dates than a month has: the file holds more than one month, and
+        // carrying it would write a figure no month can have.
+        QStringList overfullCards() const;
+    };
+
+    explicit AttendanceStore(Database &db);
+
+    // Current children of a grade (by class, then number), a class (by number), of one name, or whose pinyin
+    // initials contain the text. Filter::All lists every current child.
+    QList<RegisterRow> registerRows(ChildStore::Filter filter, const QString &text = {});
+    // Writes the given months' figures (month → figure, 0..31) of a current child in one statement; true when
+    // the child's row changed. Throws std::invalid_argument for a month or figure out of range.
+    bool storeFigures(const QString &xh, const QMap<int, int> &figures);
+
+    // Replaces the work tables with the counts of a punch file, in one transaction.
+    void storeCounts(const PunchFile::Counts &counts);
+    // Days per card of the last import, as stored.
+    QList<PunchFile::CardDays> storedCounts();
+
+    // What carrying the last import into `month` (1..12) would write: every current child whose card number
+    // (not blank) equals a counted card gets the figure of AttendanceRules::carriedFigure.
+    CarryPlan carryPlan(int month, bool countsPresentDays, int fullDays);
+    // Writes the plan's figures in one transaction, each only while the child is current and still holds the
+    // card; returns the number of children written. Throws std::invalid_argument for a plan with overfull
+    // cards (nothing written).
+    int carry(const CarryPlan &plan);
+
+private:
+    Database &m_db;
+};

@@ -1,0 +1,164 @@
+#include "core/goods/GoodsStock.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/platform/LikePattern.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString serialFormat = QStringLiteral("yyyyMMddHHmmsszzz");
+
+GoodsStock::Issue failedIssue(GoodsStock::IssueFailure failure, int row, qint64 stockLeft = 0)
+{
+    GoodsStock::Issue result;
+    result.failure = failure;
+    result.failedRow = row;
+    result.stockLeft = stockLeft;
+    return result;
+}
+
+} // namespace
+
+GoodsStock::GoodsStock(Database &db, const Clock &clock)
+    : m_db(db)
+    , m_clock(clock)
+{}
+
+GoodsStock::Registration GoodsStock::registerIntake(const QList<IntakeLine> &lines)
+{
+    const QString now = m_clock.now().toString(timeFormat);
+    Registration result;
+    Transaction transaction(m_db);
+    for (int i = 0; i < lines.size(); ++i) {
+        const IntakeLine &line = lines.at(i);
+        if (line.quantity <= 0)
+            continue;
+        if (!m_db.executesql(QStringLiteral("UPDATE kcb SET kcl=coalesce(kcl, 0)+? WHERE hwbm=?"),
+                             {line.quantity, line.code}))
+            return {0, i};
+        // The log keeps the whole name: every registration is its own line, never merged.
+        m_db.executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, ?, ?, ?)"),
+                        {line.code, line.name, line.quantity, now});
+        ++result.stored;
+    }
+    transaction.commit();
+    return result;
+}
+
+QString GoodsStock::nextIssueNumber(const QDateTime &now)
+{
+    const QString candidate = now.toString(serialFormat);
+    const QVariant newest =
+        m_db.scalar(QStringLiteral("SELECT max(lsh) FROM wplqlsb WHERE length(lsh)=17 AND lsh>=?"), {candidate});
+    if (newest.isNull())
+        return candidate;
+    const QString last = newest.toString();
+    const QDateTime lastTime = QDateTime::fromString(last, serialFormat);
+    if (lastTime.isValid())
+        return lastTime.addMSecs(1).toString(serialFormat);
+    // Not a time (a number written by hand): the next number still keeps the series unique.
+    return QString::number(last.toLongLong() + 1);
+}
+
+GoodsStock::Issue GoodsStock::issue(const QString &receiver, const QString &handler, const QList<IssueLine> &lines)
+{
+    if (lines.isEmpty())
+        return failedIssue(IssueFailure::Empty, -1);
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines.at(i).quantity <= 0)
+            return failedIssue(IssueFailure::BadQuantity, i);
+
+    Transaction transaction(m_db);
+    const QDateTime now = m_clock.now();
+    const QString lsh = nextIssueNumber(now);
+    const QString time = now.toString(timeFormat);
+    for (int i = 0; i < lines.size(); ++i) {
+        const IssueLine &line = lines.at(i);
+        // Guarded by the stock as the database holds it now, not as a list showed it earlier.
+        if (!m_db.executesql(QStringLiteral("UPDATE kcb SET kcl=kcl-? WHERE hwbm=? AND kcl>=?"),
+                             {line.quantity, line.code, line.quantity})) {
+            const QVariant stock = m_db.scalar(QStringLiteral("SELECT kcl FROM kcb WHERE hwbm=?"), {line.code});
+            if (!stock.isValid())
+                return failedIssue(IssueFailure::GoodsMissing, i);
+            return failedIssue(IssueFailure::NotEnoughStock, i, stock.toLongLong());
+        }
+        m_db.executesql(QStringLiteral("INSERT INTO wplqlsb (bm, mc, jldw, sl, lqr, jsr, lqsj, lsh) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {line.code, line.name, line.unit, line.quantity, receiver, handler, time, lsh});
+    }
+    transaction.commit();
+    Issue done;
+    done.lsh = lsh;
+    return done;
+}
+
+QList<IssuedGoods> GoodsStock::issuedGoods(const QString &lsh)
+{
+    QList<IssuedGoods> result;
+    m_db.forEachRow(QStringLiteral("SELECT mc, sl, lqr FROM wplqlsb WHERE lsh=? ORDER BY ID"), {lsh},
+                    [&result](const QSqlQuery &row) {
+                        result.append({row.value(0).toString(), row.value(1).toLongLong(), row.value(2).toString()});
+                    });
+    return result;
+}
+
+QList<IntakeRecord> GoodsStock::registrations(const QString &keyword)
+{
+    const QString pattern = LikePattern::containing(keyword);
+    QList<IntakeRecord> result;
+    m_db.forEachRow(QStringLiteral("SELECT wpdm, wpmc, wpsl, addtime FROM addwplog "
+                                   "WHERE wpmc LIKE ? ESCAPE '\\' OR wpdm LIKE ? ESCAPE '\\' "
+                                   "ORDER BY addtime DESC, ID DESC"),
+                    {pattern, pattern}, [&result](const QSqlQuery &row) {
+                        result.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toLongLong(),
+                                       row.value(3).toString()});
+                    });
+    return result;
+}
+
+bool GoodsStock::totalwplqxd()
+{
+    // One pass over the lines in serial order; receiver and time are those of each issue's first line.
+    QList<IssueSummary> summaries;
+    m_db.forEachRow(QStringLiteral("SELECT lsh, lqr, lqsj, mc, sl, jldw FROM wplqlsb ORDER BY lsh, ID"), {},
+                    [&summaries](const QSqlQuery &row) {
+                        const QString lsh = row.value(0).toString();
+                        if (summaries.isEmpty() || summaries.constLast().lsh != lsh)
+                            summaries.append({row.value(1).toString(), row.value(2).toString(), lsh, {}});
+                        summaries.last().detail +=
+                            row.value(3).toString() + u'(' + row.value(4).toString() + row.value(5).toString() + u");";
+                    });
+    try {
+        Transaction transaction(m_db);
+        m_db.executesql(QStringLiteral("DELETE FROM templqwpxd"));
+        for (const IssueSummary &summary : std::as_const(summaries))
+            m_db.executesql(QStringLiteral("INSERT INTO templqwpxd (lqr, lqsj, lsh, lqxd) VALUES (?, ?, ?, ?)"),
+                            {summary.receiver, summary.time, summary.lsh, summary.detail});
+        transaction.commit();
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    return true;
+}
+
+QList<IssueSummary> GoodsStock::issueSummaries(const QString &keyword)
+{
+    const QString pattern = LikePattern::containing(keyword);
+    QList<IssueSummary> result;
+    m_db.forEachRow(QStringLiteral("SELECT lqr, lqsj, lsh, lqxd FROM templqwpxd "
+                                   "WHERE lqr LIKE ? ESCAPE '\\' OR lqxd LIKE ? ESCAPE '\\' "
+                                   "ORDER BY lqsj DESC, lsh DESC"),
+                    {pattern, pattern}, [&result](const QSqlQuery &row) {
+                        result.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                                       row.value(3).toString()});
+                    });
+    return result;
+}
+
+void GoodsStock::clearIssueSummaries()
+{
+    m_db.executesql(QStringLiteral("DELETE FROM templqwpxd"));
+}

@@ -1,0 +1,139 @@
+#include "core/statistics/StatisticsStore.h"
+
+#include "core/platform/Database.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+Money money(const QVariant &value)
+{
+    return Money::fromUnits(value.toLongLong());
+}
+
+const QString temporaryCode = QStringLiteral("lssj");
+
+// The month columns of the register; the attendance statement picks its column from this list only.
+const char *const monthColumns[] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12"};
+
+} // namespace
+
+QString FeePeriod::firstDay() const
+{
+    return QDate(year, month == 0 ? 1 : month, 1).toString(Qt::ISODate);
+}
+
+QString FeePeriod::dayAfter() const
+{
+    const QDate first(year, month == 0 ? 1 : month, 1);
+    return (month == 0 ? first.addYears(1) : first.addMonths(1)).toString(Qt::ISODate);
+}
+
+StatisticsStore::StatisticsStore(Database &db)
+    : m_db(db)
+{}
+
+FeeTable StatisticsStore::feeTable(const FeePeriod &period)
+{
+    FeeTable table;
+    m_db.forEachRow(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid"), {},
+                    [&table](const QSqlQuery &row) { table.grades.append(row.value(0).toString()); });
+    QStringList codes;
+    m_db.forEachRow(QStringLiteral("SELECT sfbm, sfxm FROM sfxm ORDER BY ID"), {}, [&](const QSqlQuery &row) {
+        codes.append(row.value(0).toString());
+        table.rows.append({row.value(1).toString(), {}, {}});
+    });
+    if (!table.rows.isEmpty()) {
+        codes.append(temporaryCode);
+        table.rows.append({QStringLiteral("临时收费"), {}, {}});
+    }
+    table.complete = !table.grades.isEmpty() && !table.rows.isEmpty();
+    if (!table.complete)
+        return table;
+
+    const qsizetype gradeCount = table.grades.size();
+    for (FeeTableRow &row : table.rows)
+        row.cells = QList<Money>(gradeCount);
+    table.sum = {QStringLiteral("合计"), QList<Money>(gradeCount), {}};
+
+    // Where each (grade, code) pair lands; a code listed twice lands on its first row.
+    QHash<QString, qsizetype> gradeColumn;
+    for (qsizetype c = gradeCount - 1; c >= 0; --c)
+        gradeColumn.insert(table.grades.at(c), c);
+    QHash<QString, qsizetype> codeRow;
+    for (qsizetype r = codes.size() - 1; r >= 0; --r)
+        codeRow.insert(codes.at(r), r);
+
+    const QVariantList range{period.firstDay(), period.dayAfter()};
+    m_db.forEachRow(QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"),
+                    range, [&](const QSqlQuery &row) {
+                        const auto column = gradeColumn.constFind(row.value(0).toString());
+                        const auto line = codeRow.constFind(row.value(1).toString());
+                        if (column == gradeColumn.cend() || line == codeRow.cend())
+                            return;
+                        table.rows[*line].cells[*column] += money(row.value(2));
+                    });
+    for (FeeTableRow &row : table.rows) {
+        for (qsizetype c = 0; c < gradeCount; ++c) {
+            row.total += row.cells.at(c);
+            table.sum.cells[c] += row.cells.at(c);
+        }
+        table.sum.total += row.total;
+    }
+
+    if (const auto totals =
+            m_db.selectOne(QStringLiteral("SELECT sum(jfje), sum(ssje) FROM jfjl WHERE jfsj>=? AND jfsj<?"), range)) {
+        table.due = money(totals->value(0));
+        table.received = money(totals->value(1));
+    }
+    return table;
+}
+
+QList<int> StatisticsStore::years(int currentYear)
+{
+    QList<int> years{currentYear};
+    m_db.forEachRow(QStringLiteral("SELECT DISTINCT substr(jfsj, 1, 4) FROM jfjl WHERE jfsj IS NOT NULL"), {},
+                    [&years](const QSqlQuery &row) {
+                        bool ok = false;
+                        const int year = row.value(0).toString().toInt(&ok);
+                        if (ok && year >= 1900 && year <= 9999 && !years.contains(year))
+                            years.append(year);
+                    });
+    std::sort(years.begin(), years.end(), std::greater<>());
+    return years;
+}
+
+QString StatisticsStore::attendanceRate(qint64 actual, qint64 expected)
+{
+    if (expected <= 0)
+        return QStringLiteral("0");
+    // Tenths of a percent, halves away from zero, in integers so that 200 expected days give exact halves.
+    const qint64 scaled = actual * 1000;
+    const qint64 magnitude = (std::abs(scaled) * 2 + expected) / (2 * expected);
+    const qint64 tenths = scaled < 0 ? -magnitude : magnitude;
+    return Money::fromUnits(tenths * (Money::Scale / 10)).toString();
+}
+
+QList<AttendanceRow> StatisticsStore::attendance(int month, int fullDays)
+{
+    QList<AttendanceRow> rows;
+    if (month < 1 || month > 12)
+        return rows;
+    const QString column = QLatin1String(monthColumns[month - 1]);
+    m_db.forEachRow(QStringLiteral("SELECT y.bj, count(y.xh), sum(y.") + column +
+                        QStringLiteral(") FROM yeda y WHERE y.isly=0 GROUP BY y.bj "
+                                       "ORDER BY (SELECT min(rowid) FROM bj WHERE bjmc=y.bj) IS NULL, "
+                                       "(SELECT min(rowid) FROM bj WHERE bjmc=y.bj), y.bj"),
+                    {}, [&rows, fullDays](const QSqlQuery &row) {
+                        AttendanceRow line;
+                        line.bj = row.value(0).toString();
+                        line.expected = row.value(1).toLongLong() * fullDays;
+                        line.actual = row.value(2).toLongLong();
+                        line.rate = attendanceRate(line.actual, line.expected);
+                        rows.append(std::move(line));
+                    });
+    return rows;
+}

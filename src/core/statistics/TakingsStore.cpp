@@ -1,0 +1,133 @@
+#include "core/statistics/TakingsStore.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+
+#include <QHash>
+
+namespace {
+
+// A receipt is settled only when its flag says so; a missing flag is an unsettled receipt.
+QString settledFlag()
+{
+    return QStringLiteral("CASE WHEN jsf='是' THEN '是' ELSE '否' END");
+}
+
+Money money(const QVariant &value)
+{
+    return Money::fromUnits(value.toLongLong());
+}
+
+} // namespace
+
+void SettlementSummary::add(const SettlementReceipt &receipt)
+{
+    due += receipt.due;
+    received += receipt.received;
+    if (receipt.method.trimmed() == QStringLiteral("现金")) {
+        cash += receipt.due;
+        ++cashCount;
+    } else {
+        card += receipt.due;
+        ++cardCount;
+    }
+}
+
+QString SettlementSummary::text() const
+{
+    return QStringLiteral("现金") + QString::number(cashCount) + QStringLiteral("人,合计:") + cash.toString() +
+           QStringLiteral("元:刷卡") + QString::number(cardCount) + QStringLiteral("人,合计:") + card.toString() +
+           QStringLiteral("元。共计:") + QString::number(cardCount + cashCount) + QStringLiteral("人,") +
+           (card + cash).toString() + QStringLiteral("元;应收金额:") + due.toString() + QStringLiteral("元,实收金额:") +
+           received.toString() + QStringLiteral("元。");
+}
+
+TakingsStore::TakingsStore(Database &db, const Clock &clock)
+    : m_db(db)
+    , m_clock(clock)
+{}
+
+QList<TakingsRow> TakingsStore::takings()
+{
+    QList<TakingsRow> rows;
+    const QString flag = settledFlag();
+    m_db.forEachRow(QStringLiteral("SELECT sum(ssje), count(*), jfsj, ") + flag +
+                        QStringLiteral(" AS settled, jssj FROM jfjl WHERE djlb IN ('1','2') "
+                                       "GROUP BY jfsj, settled, jssj ORDER BY jfsj DESC, settled, jssj"),
+                    {}, [&rows](const QSqlQuery &row) {
+                        rows.append({row.value(2).toString(), money(row.value(0)), row.value(1).toInt(),
+                                     row.value(3).toString(), row.value(4).toString()});
+                    });
+    return rows;
+}
+
+TakingsStore::SettleResult TakingsStore::settle(const QString &date)
+{
+    Transaction transaction(m_db);
+    SettleResult result;
+    const QVariant unsettled =
+        m_db.scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jfsj=? AND djlb IN ('1','2') AND ") +
+                        settledFlag() + QStringLiteral("='否'"),
+                    {date});
+    if (unsettled.toInt() == 0) {
+        const bool any = m_db.selectOne(QStringLiteral("SELECT 1 FROM jfjl WHERE jfsj=? LIMIT 1"), {date}).has_value();
+        result.outcome = any ? SettleOutcome::AlreadySettled : SettleOutcome::NoReceipts;
+        return result;
+    }
+    QDateTime at = m_clock.now();
+    at.setTime(QTime(at.time().hour(), at.time().minute(), at.time().second()));
+    while (m_db.selectOne(QStringLiteral("SELECT 1 FROM jfjl WHERE jssj=? AND jfsj<>? LIMIT 1"),
+                          {at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), date}))
+        at = at.addSecs(1);
+    result.settledAt = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_db.executesql(QStringLiteral("UPDATE jfjl SET jsf='是', jssj=? WHERE jfsj=?"), {result.settledAt, date});
+    result.receipts = int(m_db.scalar(QStringLiteral("SELECT changes()")).toInt());
+    transaction.commit();
+    result.outcome = SettleOutcome::Settled;
+    return result;
+}
+
+QString TakingsStore::itemText(const QList<std::pair<QString, Money>> &lines)
+{
+    QStringList parts;
+    parts.reserve(lines.size());
+    for (const auto &[name, amount] : lines)
+        parts.append(name + u':' + amount.toString() + u'元');
+    return parts.join(u';');
+}
+
+Settlement TakingsStore::settlement(const QString &settledAt)
+{
+    // The lines of every receipt of the settlement in one statement, in stored order.
+    QHash<QString, QList<std::pair<QString, Money>>> lines;
+    m_db.forEachRow(QStringLiteral("SELECT l.lsh, l.jfxm, l.jfje FROM jflsb l "
+                                   "WHERE l.lsh IN (SELECT lsh FROM jfjl WHERE jssj=?) ORDER BY l.ID"),
+                    {settledAt}, [&lines](const QSqlQuery &row) {
+                        lines[row.value(0).toString()].append({row.value(1).toString(), money(row.value(2))});
+                    });
+
+    Settlement result;
+    // The child's name and class are looked up, not joined, so a receipt of a child who is no longer in the
+    // register still belongs to its settlement (shown with the child number).
+    m_db.forEachRow(QStringLiteral("SELECT a.lsh, a.xh, a.jfje, a.ssje, a.jffs, a.jfy, a.jfm, "
+                                   "(SELECT xm FROM yeda WHERE yeda.xh=a.xh LIMIT 1), "
+                                   "(SELECT bj FROM yeda WHERE yeda.xh=a.xh LIMIT 1), "
+                                   "EXISTS (SELECT 1 FROM yeda WHERE yeda.xh=a.xh) "
+                                   "FROM jfjl a WHERE a.jssj=? ORDER BY a.jfsj, a.lsh"),
+                    {settledAt}, [&](const QSqlQuery &row) {
+                        SettlementReceipt receipt;
+                        receipt.lsh = row.value(0).toString();
+                        receipt.xh = row.value(1).toString();
+                        receipt.due = money(row.value(2));
+                        receipt.received = money(row.value(3));
+                        receipt.method = row.value(4).toString();
+                        const bool registered = row.value(9).toBool();
+                        receipt.xm = registered ? row.value(7).toString() : receipt.xh;
+                        receipt.bj = registered ? row.value(8).toString() : QString();
+                        receipt.items = itemText(lines.value(receipt.lsh)) + u'(' + row.value(5).toString() + u'年' +
+                                        row.value(6).toString() + QStringLiteral("月)");
+                        result.summary.add(receipt);
+                        result.receipts.append(std::move(receipt));
+                    });
+    return result;
+}

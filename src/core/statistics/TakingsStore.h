@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/platform/Money.h"
+
+#include <QList>
+#include <QString>
+
+class Clock;
+class Database;
+
+// One row of the settlement list: the takings of one payment date in one settlement state.
+struct TakingsRow
+{
+    QString date;      // payment date (jfsj)
+    Money amount;      // sum of the amounts received
+    int count = 0;     // number of receipts
+    QString settled;   // "是" or "否"
+    QString settledAt; // settlement time; empty while unsettled
+};
+
+// One receipt of a settlement as the detail grid shows it.
+struct SettlementReceipt
+{
+    QString lsh;
+    QString xh;
+    QString xm; // the child's name, or the child number when the child is no longer in the register
+    QString bj; // empty when the child is no longer in the register
+    Money received;
+    Money due;
+    QString method;
+    QString items; // "保育费:800元;伙食费:300元(2024年5月)"
+};
+
+// The cash/card summary under a settlement's receipts. Cash and card add up the amounts due.
+struct SettlementSummary
+{
+    int cashCount = 0;
+    int cardCount = 0;
+    Money cash;
+    Money card;
+    Money due;
+    Money received;
+
+    void add(const SettlementReceipt &receipt);
+    // "现金2人,合计:1500元:刷卡1人,合计:1234.5元。共计:3人,2734.5元;应收金额:2734.5元,实收金额:2734.5元。"
+    QString text() const;
+};
+
+struct Settlement
+{
+    QList<SettlementReceipt> receipts; // by payment date, then receipt number
+    SettlementSummary summary;
+};
+
+// The day's takings of receipts and temporary receipts, and their settlement.
+class TakingsStore
+{
+public:
+    TakingsStore(Database &db, const Clock &clock);
+
+    // Per payment date and settlement state, newest date first (the settlement list).
+    QList<TakingsRow> takings();
+
+    enum class SettleOutcome { Settled, AlreadySettled, NoReceipts };
+    struct SettleResult
+    {
+        SettleOutcome outcome = SettleOutcome::NoReceipts;
+        QString settledAt; // the time stamped when settled
+        int receipts = 0;  // receipts stamped
+    };
+    // Stamps every receipt of payment date `date` (ISO), of any kind, as settled with one settlement time, in
+    // one statement — receipts settled earlier on that date included, so the date's rows become one. Refused
+    // when the date has no unsettled receipt. The time is unique to this settlement: when another date was
+    // settled in the same second, the next free second is taken, so a settlement's detail lists only its own
+    // receipts.
+    SettleResult settle(const QString &date);
+
+    // The receipts stamped with `settledAt`, with their item texts and summary.
+    Settlement settlement(const QString &settledAt);
+
+    // "保育费:800元;伙食费:300元" from a receipt's lines in stored order.
+    static QString itemText(const QList<std::pair<QString, Money>> &lines);
+
+private:
+    Database &m_db;
+    const Clock &m_clock;
+};

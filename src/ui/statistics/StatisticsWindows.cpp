@@ -1,0 +1,41 @@
+#include "ui/statistics/StatisticsWindows.h"
+
+#include "core/statistics/StatisticsStore.h"
+#include "core/statistics/TakingsStore.h"
+#include "ui/shell/WindowRegistry.h"
+#include "ui/statistics/Tfrm_sftj.h"
+#include "ui/statistics/Tfrm_showtj.h"
+
+#include <memory>
+
+namespace {
+
+// The stores of both windows; they live as long as the registry's entries.
+struct Stores
+{
+    Stores(Database &db, const Clock &clock)
+        : takings(db, clock)
+        , statistics(db)
+    {}
+    TakingsStore takings;
+    StatisticsStore statistics;
+};
+
+} // namespace
+
+void installStatisticsWindows(WindowRegistry &registry, Database &db, Settings &settings, MessageService &messages,
+                              FileDialogService &files, ReportPrinter &printer, const Clock &clock)
+{
+    auto stores = std::make_shared<Stores>(db, clock);
+    registry.addDocked(QStringLiteral("Tfrm_sftj"),
+                       [stores, &settings, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {
+                           return new Tfrm_sftj({stores->takings, settings, messages, files, printer}, pane);
+                       });
+    // Shown again: the year list picks up a year that has receipts since; the table stays as last built.
+    registry.addDocked(
+        QStringLiteral("Tfrm_showtj"),
+        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {
+            return new Tfrm_showtj({stores->statistics, settings, messages, files, printer, clock}, pane);
+        },
+        [](QWidget *window) { static_cast<Tfrm_showtj *>(window)->fillYears(); });
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+class Clock;
+class Database;
+class FileDialogService;
+class MessageService;
+class ReportPrinter;
+class Settings;
+class WindowRegistry;
+
+// Registers the daily cash-up ("Tfrm_sftj", opened from the fee window's toolbar) and the comprehensive
+// statistics ("Tfrm_showtj", a navigation entry) for docking in the main window. The services must outlive
+// the registry.
+void installStatisticsWindows(WindowRegistry &registry, Database &db, Settings &settings, MessageService &messages,
+                              FileDialogService &files, ReportPrinter &printer, const Clock &clock);

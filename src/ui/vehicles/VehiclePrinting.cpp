@@ -1,0 +1,36 @@
+#include "ui/vehicles/VehiclePrinting.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/ReportTemplate.h"
+#include "core/shell/Settings.h"
+#include "core/vehicles/VehicleSheet.h"
+#include "ui/platform/MessageService.h"
+#include "ui/platform/ReportPrinter.h"
+
+VehiclePrinting::VehiclePrinting(VehicleStore &store, ReportPrinter &printer, MessageService &messages,
+                                 const Settings &settings, const Clock &clock)
+    : m_store(store)
+    , m_printer(printer)
+    , m_messages(messages)
+    , m_settings(settings)
+    , m_clock(clock)
+{}
+
+bool VehiclePrinting::printclxx(QWidget *parent, const QString &cphm, bool preview)
+{
+    std::optional<PreparedReport> sheet;
+    try {
+        sheet = VehicleSheet::prepare(m_store, m_settings.home().file(QStringLiteral("prt/clqk.fr3")),
+                                      m_settings.dwmc(), cphm, m_clock.today());
+    } catch (const ReportError &error) {
+        m_messages.error(parent, error.text());
+        return false;
+    }
+    if (!sheet)
+        return false;
+    const bool printed = preview ? m_printer.preview(parent, {*sheet}, m_settings.print_qt())
+                                 : m_printer.printWithDialog(parent, {*sheet}, m_settings.print_qt());
+    if (printed)
+        m_store.setPrinted(cphm);
+    return printed;
+}

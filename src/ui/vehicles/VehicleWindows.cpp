@@ -1,0 +1,40 @@
+#include "ui/vehicles/VehicleWindows.h"
+
+#include "core/vehicles/VehicleStore.h"
+#include "ui/shell/WindowRegistry.h"
+#include "ui/vehicles/Tfrm_cledit.h"
+#include "ui/vehicles/Tfrm_clgl.h"
+#include "ui/vehicles/VehiclePrinting.h"
+
+#include <memory>
+
+namespace {
+
+struct Services
+{
+    Services(Database &db, ReportPrinter &printer, MessageService &messages, const Settings &settings,
+             const Clock &clock)
+        : store(db)
+        , printing(store, printer, messages, settings, clock)
+    {}
+    VehicleStore store;
+    VehiclePrinting printing;
+};
+
+} // namespace
+
+void installVehicleWindows(WindowRegistry &registry, Database &db, const Settings &settings, MessageService &messages,
+                           FileDialogService &files, ReportPrinter &printer, const Clock &clock)
+{
+    auto services = std::make_shared<Services>(db, printer, messages, settings, clock);
+    registry.addDocked(
+        QStringLiteral("Tfrm_clgl"),
+        [services, &messages, &files, &clock](ShellServices &, QWidget *pane) -> QWidget * {
+            auto *window = new Tfrm_clgl(services->store, services->printing, messages, pane);
+            window->setEditorOpener([services, window, &messages, &files, &clock](int editlb, const QString &cphm) {
+                Tfrm_cledit editor(services->store, services->printing, messages, files, clock, editlb, cphm, window);
+                editor.exec();
+            });
+            return window;
+        });
+}

@@ -1,0 +1,226 @@
+#include "TestHome.h"
+#include "core/attendance/AttendanceStore.h"
+#include "core/attendance/PunchFile.h"
+
+#include <QTest>
+
+using Filter = ChildStore::Filter;
+
+namespace {
+
+struct Kindergarten
+{
+    TestHome home;
+    AttendanceStore store{home.db()};
+
+    Kindergarten()
+    {
+        // number, name, initials, grade, class, card, left, a5, a6
+        const QList<QStringList> children{
+            {u"20240003"_qs, u"王芳"_qs, u"WF"_qs, u"大班"_qs, u"大二班"_qs, u"10000003"_qs, u"0"_qs, u"20"_qs,
+             u"19"_qs},
+            {u"20240001"_qs, u"张小明"_qs, u"ZXM"_qs, u"大班"_qs, u"大一班"_qs, u"10000001"_qs, u"0"_qs, u"18"_qs,
+             u""_qs},
+            {u"20240002"_qs, u"李丽"_qs, u"LL"_qs, u"大班"_qs, u"大一班"_qs, u""_qs, u"0"_qs, u"21"_qs, u"21"_qs},
+            {u"20240004"_qs, u"赵小刚"_qs, u"ZXG"_qs, u"大班"_qs, u"大一班"_qs, u"10000004"_qs, u"1"_qs, u"7"_qs,
+             u"7"_qs},
+            {u"20240005"_qs, u"张晓"_qs, u"ZX"_qs, u"小班"_qs, u"小一班"_qs, u"10000005"_qs, u"0"_qs, u"3"_qs, u"3"_qs},
+        };
+        for (const QStringList &c : children) {
+            home.db().executesql(
+                QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, kqcode, isly, a5, a6) VALUES (?, ?, ?, ?, ?, ?, "
+                               "?, ?, ?)"),
+                {c[0], c[1], c[2], c[3], c[4], c[5], c[6].toInt(), c[7].isEmpty() ? QVariant() : c[7].toInt(),
+                 c[8].isEmpty() ? QVariant() : c[8].toInt()});
+        }
+    }
+
+    QStringList listed(Filter filter, const QString &text)
+    {
+        QStringList numbers;
+        for (const AttendanceStore::RegisterRow &row : store.registerRows(filter, text))
+            numbers << row.xh;
+        return numbers;
+    }
+    QVariant figure(const char *xh, int month)
+    {
+        return home.db().scalar(QStringLiteral("SELECT a%1 FROM yeda WHERE xh=?").arg(month),
+                                {QString::fromLatin1(xh)});
+    }
+};
+
+// A punch file as the machine exports it: card 10000001 on 18 dates, 10000003 on 2, 10000004 (a child who
+// left) on 5, an unknown card on 1, and an empty line (the blank card).
+PunchFile::Counts machineCounts()
+{
+    QStringList lines;
+    auto punch = [&lines](const QString &card, int days) {
+        for (int d = 1; d <= days; ++d) {
+            const QString date = QStringLiteral("2024-05-%1").arg(d, 2, 10, QLatin1Char('0'));
+            lines << date + QStringLiteral(" 07:50 ") + card << date + QStringLiteral(" 17:10 ") + card;
+        }
+    };
+    punch(u"10000001"_qs, 18);
+    punch(u"10000003"_qs, 2);
+    punch(u"10000004"_qs, 5);
+    punch(u"99990000"_qs, 1);
+    lines << QString();
+    return PunchFile::count(lines);
+}
+
+} // namespace
+
+class TestAttendanceStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registerLists_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("grade: by class, then number")
+            << int(Filter::Grade) << u"大班"_qs << QStringList{u"20240001"_qs, u"20240002"_qs, u"20240003"_qs};
+        QTest::newRow("class: by number")
+            << int(Filter::Class) << u"大一班"_qs << QStringList{u"20240001"_qs, u"20240002"_qs};
+        QTest::newRow("name") << int(Filter::Name) << u"王芳"_qs << QStringList{u"20240003"_qs};
+        QTest::newRow("initials, whatever the name")
+            << int(Filter::Search) << u"ZX"_qs << QStringList{u"20240001"_qs, u"20240005"_qs};
+        QTest::newRow("a name is no initials") << int(Filter::Search) << u"张"_qs << QStringList{};
+        QTest::newRow("wildcards are plain text") << int(Filter::Search) << u"%"_qs << QStringList{};
+        QTest::newRow("a child who left is never listed") << int(Filter::Name) << u"赵小刚"_qs << QStringList{};
+    }
+    void registerLists()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, text);
+        QFETCH(QStringList, numbers);
+        Kindergarten k;
+        QCOMPARE(k.listed(Filter(filter), text), numbers);
+    }
+
+    void registerRowsCarryTheTwelveFigures()
+    {
+        Kindergarten k;
+        const auto rows = k.store.registerRows(Filter::Name, u"张小明"_qs);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().bj, u"大一班"_qs);
+        QCOMPARE(rows.first().figures[4], std::optional<int>(18));
+        QCOMPARE(rows.first().figures[5], std::optional<int>()); // never entered
+    }
+
+    void storingFigures()
+    {
+        Kindergarten k;
+        QVERIFY(k.store.storeFigures(u"20240001"_qs, {{6, 20}, {7, 0}}));
+        QCOMPARE(k.figure("20240001", 6).toInt(), 20);
+        QCOMPARE(k.figure("20240001", 7).toInt(), 0);
+        QCOMPARE(k.figure("20240001", 5).toInt(), 18);
+        // A child who left keeps the figures.
+        QVERIFY(!k.store.storeFigures(u"20240004"_qs, {{5, 1}}));
+        QCOMPARE(k.figure("20240004", 5).toInt(), 7);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, k.store.storeFigures(u"20240001"_qs, {{13, 1}}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, k.store.storeFigures(u"20240001"_qs, {{5, 32}}));
+        QCOMPARE(k.figure("20240001", 5).toInt(), 18);
+    }
+
+    void countsReplaceTheLastImport()
+    {
+        Kindergarten k;
+        k.home.db().executesql(QStringLiteral("INSERT INTO tempkq (kqsj, kqid) VALUES ('2024-04-01', 'old')"));
+        k.home.db().executesql(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('old', 9)"));
+        k.store.storeCounts(machineCounts());
+        QCOMPARE(k.home.db().scalar(QStringLiteral("SELECT count(*) FROM tempkq")).toInt(), 18 + 2 + 5 + 1 + 1);
+        const QList<PunchFile::CardDays> stored = k.store.storedCounts();
+        QCOMPARE(stored.size(), 5);
+        QCOMPARE(stored.first().card, QString()); // the blank card of the empty line, one day
+        QCOMPARE(stored.first().days, 1);
+        QCOMPARE(stored.at(1).card, u"10000001"_qs);
+        QCOMPARE(stored.at(1).days, 18);
+    }
+
+    void manyCardsAreStoredWhole()
+    {
+        // More card-days than one insert statement takes, and not a whole number of statements.
+        Kindergarten k;
+        QStringList lines;
+        for (int card = 0; card < 26; ++card) {
+            for (int day = 1; day <= 23; ++day)
+                lines << QStringLiteral("2024-05-%1 08:00 %2").arg(day, 2, 10, QLatin1Char('0')).arg(20000000 + card);
+        }
+        k.store.storeCounts(PunchFile::count(lines));
+        QCOMPARE(k.home.db().scalar(QStringLiteral("SELECT count(*) FROM tempkq")).toInt(), 26 * 23);
+        const QList<PunchFile::CardDays> stored = k.store.storedCounts();
+        QCOMPARE(stored.size(), 26);
+        QVERIFY(std::all_of(stored.cbegin(), stored.cend(), [](const PunchFile::CardDays &c) { return c.days == 23; }));
+    }
+
+    void carrying_data()
+    {
+        QTest::addColumn<bool>("countsPresentDays");
+        QTest::addColumn<int>("figure1"); // 10000001, 18 days
+        QTest::addColumn<int>("figure3"); // 10000003, 2 days
+        QTest::newRow("days present") << true << 18 << 2;
+        QTest::newRow("days absent, 22 full days") << false << 4 << 20;
+    }
+    void carrying()
+    {
+        QFETCH(bool, countsPresentDays);
+        QFETCH(int, figure1);
+        QFETCH(int, figure3);
+        Kindergarten k;
+        k.store.storeCounts(machineCounts());
+        const AttendanceStore::CarryPlan plan = k.store.carryPlan(6, countsPresentDays, 22);
+        QCOMPARE(plan.childCount(), 2);
+        // The child who left and the unknown card are no children of the register; nor is the blank card,
+        // although a child without a card has a blank card number.
+        QCOMPARE(plan.unknownCards(), (QStringList{u""_qs, u"10000004"_qs, u"99990000"_qs}));
+        const AttendanceStore::CarryLine &first = plan.lines.at(0);
+        QCOMPARE(first.card, u"10000001"_qs);
+        QCOMPARE(first.xm, u"张小明"_qs);
+        QCOMPARE(first.stored, std::optional<int>());
+        QCOMPARE(first.figure, std::optional<int>(figure1));
+        QCOMPARE(plan.lines.at(1).stored, std::optional<int>(19));
+
+        QCOMPARE(k.store.carry(plan), 2);
+        QCOMPARE(k.figure("20240001", 6).toInt(), figure1);
+        QCOMPARE(k.figure("20240003", 6).toInt(), figure3);
+        // Only the chosen month; children with a card but no punch, without a card, or who left keep theirs.
+        QCOMPARE(k.figure("20240001", 5).toInt(), 18);
+        QCOMPARE(k.figure("20240005", 6).toInt(), 3);
+        QCOMPARE(k.figure("20240002", 6).toInt(), 21);
+        QCOMPARE(k.figure("20240004", 6).toInt(), 7);
+    }
+
+    void carryingWritesOnlyChildrenStillHoldingTheCard()
+    {
+        Kindergarten k;
+        k.store.storeCounts(machineCounts());
+        const AttendanceStore::CarryPlan plan = k.store.carryPlan(6, true, 22);
+        // Between preview and confirmation the card went to another child and a child left.
+        k.home.db().executesql(QStringLiteral("UPDATE yeda SET kqcode='10000009' WHERE xh='20240001'"));
+        k.home.db().executesql(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20240003'"));
+        QCOMPARE(k.store.carry(plan), 0);
+        QVERIFY(k.figure("20240001", 6).isNull());
+        QCOMPARE(k.figure("20240003", 6).toInt(), 19);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, k.store.carryPlan(0, true, 22));
+    }
+
+    void aFileOfMoreThanOneMonthIsNotCarried()
+    {
+        Kindergarten k;
+        QStringList lines;
+        for (QDate day(2024, 5, 1); day < QDate(2024, 6, 6); day = day.addDays(1))
+            lines << day.toString(Qt::ISODate) + QStringLiteral(" 08:00 10000001");
+        k.store.storeCounts(PunchFile::count(lines));
+        const AttendanceStore::CarryPlan plan = k.store.carryPlan(5, true, 22);
+        QCOMPARE(plan.lines.first().days, 36);
+        QCOMPARE(plan.overfullCards(), QStringList{u"10000001"_qs});
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, k.store.carry(plan));
+        QCOMPARE(k.figure("20240001", 5).toInt(), 18);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAttendanceStore)
+#include "tst_attendancestore.moc"

@@ -1,0 +1,77 @@
+#include "core/TestHome.h"
+#include "core/platform/Clock.h"
+#include "core/shell/Session.h"
+#include "core/shell/Settings.h"
+#include "core/shell/UserStore.h"
+#include "ui/RecordingFileDialogService.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/RecordingReportPrinter.h"
+#include "ui/attendance/Tfrm_kqjsjdr.h"
+#include "ui/attendance/Tfrm_yekq.h"
+#include "ui/children/ChildWindows.h"
+#include "ui/children/Tfrm_showye.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+// The register's "幼儿考勤" opens the attendance register, whose "导入考勤机数据" opens the import, both modal.
+class TestAttendanceOpening : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registerOpensAttendanceAndImport()
+    {
+        TestHome home;
+        FixedClock clock{QDate(2026, 9, 1)};
+        Settings settings{home.home()};
+        UserStore users{home.db()};
+        Session session;
+        RecordingMessageService messages;
+        RecordingFileDialogService files;
+        RecordingReportPrinter printer;
+        WindowRegistry registry;
+        users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), clock);
+        const UserStore::LoginResult login = users.login(QStringLiteral("boss"), QStringLiteral("s"));
+        session.yfm = login.user.yfm;
+        session.yfqx = login.permissions;
+        session.setVerifier(login.verifier);
+        registry.addDocked(QStringLiteral("Tfrm_showsf"),
+                           [](ShellServices &, QWidget *pane) { return new QWidget(pane); });
+        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
+        MainWindow window(home.db(), settings, session, users, messages, files, clock, registry);
+        window.show();
+        window.openEntry(1);
+        auto *reg = qobject_cast<Tfrm_showye *>(window.dockedWindow(QStringLiteral("Tfrm_showye")));
+        QVERIFY(reg);
+
+        bool sawRegister = false;
+        bool sawImport = false;
+        QTimer::singleShot(0, [&] {
+            auto *attendance = qobject_cast<Tfrm_yekq *>(QApplication::activeModalWidget());
+            QVERIFY(attendance);
+            sawRegister = true;
+            QVERIFY(attendance->monthBox(9)->isChecked());
+            QTimer::singleShot(0, [&] {
+                auto *import = qobject_cast<Tfrm_kqjsjdr *>(QApplication::activeModalWidget());
+                QVERIFY(import);
+                sawImport = true;
+                import->reject();
+            });
+            attendance->findChild<QToolButton *>(QStringLiteral("sSpeedButton2"))->click();
+            attendance->reject();
+        });
+        reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton4"))->click();
+        QVERIFY(sawRegister);
+        QVERIFY(sawImport);
+        QVERIFY(messages.messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAttendanceOpening)
+#include "tst_attendanceopening.moc"

@@ -1,0 +1,153 @@
+#include "core/TestHome.h"
+#include "core/children/ChildImport.h"
+#include "core/platform/Clock.h"
+#include "core/shell/Pinyin.h"
+#include "core/shell/Settings.h"
+#include "ui/RecordingFileDialogService.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/RecordingReportPrinter.h"
+#include "ui/children/ChildWindows.h"
+#include "ui/children/RegisterModel.h"
+#include "ui/children/Tfrm_dryexx.h"
+#include "ui/children/Tfrm_showye.h"
+#include "ui/shell/ShellServices.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString calcWorkbook = QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/children-import.xls");
+
+struct Office
+{
+    TestHome home;
+    FixedClock clock{QDate(2026, 9, 1)};
+    Pinyin pinyin = Pinyin::fromHome(home.home());
+    ChildImport import{home.db(), pinyin};
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    Tfrm_dryexx window{import, messages, files, clock};
+
+    Office()
+    {
+        home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, yesfzh) VALUES "
+                                            "('20260001', '王芳芳', '新生年级', '新生班级', '110101202007080022')"));
+        window.show();
+    }
+    int children() { return home.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(); }
+};
+
+class Shell : public ShellServices
+{
+public:
+    void set_ztlxx(const QString &, int) override {}
+    void show_srye() override {}
+    QWidget *dock(const QString &) override { return nullptr; }
+    void openEntry(int) override {}
+    QWidget *pright() const override { return nullptr; }
+};
+
+} // namespace
+
+class TestImportWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void importsTheChosenWorkbook()
+    {
+        Office office;
+        QCOMPARE(office.window.windowTitle(), QStringLiteral("幼儿信息导入"));
+        office.files.scriptPath(calcWorkbook);
+        office.messages.scriptAnswer(MessageService::Button::Yes); // skip the duplicate
+        office.window.findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
+
+        QCOMPARE(office.files.dialogs().first().filter, QStringLiteral("xls|*.xls|XLS|*.XLS"));
+        QCOMPARE(office.messages.messages().size(), 1);
+        QCOMPARE(office.messages.last().caption, QStringLiteral("询问"));
+        QVERIFY(office.messages.last().text.contains(QStringLiteral("第5行 王芳")));
+        QCOMPARE(office.children(), 1 + 4);
+        const QStringList log = office.window.logText().split(u'\n');
+        QCOMPARE(log.first(), QStringLiteral("正在导入，请稍后..."));
+        QVERIFY(log.contains(QStringLiteral("已跳过身份证号重复的第5行。")));
+        QCOMPARE(log.last(), ChildImport::closingLine(4));
+        QCOMPARE(log.last(),
+                 QStringLiteral(
+                     "导入完毕，共计成功导入4个幼儿信息，为了保证能正常收费，请对已导入的幼儿进行收费关联操作。"));
+        auto *progress = office.window.findChild<QProgressBar *>(QStringLiteral("progress"));
+        QCOMPARE(progress->value(), progress->maximum());
+        QCOMPARE(progress->maximum(), 4);
+    }
+
+    void refusedWorkbooksLeaveTheRegisterAlone_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QFile source(calcWorkbook);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray workbook = source.readAll();
+        QTest::newRow("not a workbook") << QByteArray("姓名,出生日期\n张三,2019-5-6\n") << QStringLiteral("不是有效的");
+        QTest::newRow("cut short") << workbook.left(3000) << QStringLiteral("无法读取文件");
+    }
+    void refusedWorkbooksLeaveTheRegisterAlone()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        Office office;
+        const QString file = office.home.folder() + QStringLiteral("/sheet.xls");
+        QFile target(file);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(bytes);
+        target.close();
+        QVERIFY(!office.window.importFile(file));
+        QCOMPARE(office.children(), 1);
+        QCOMPARE(office.messages.last().caption, QStringLiteral("错误"));
+        QVERIFY2(office.messages.last().text.contains(reason), qPrintable(office.messages.last().text));
+        QVERIFY(office.window.logText().contains(QStringLiteral("导入失败，没有导入任何幼儿：")));
+        QVERIFY(!office.window.logText().contains(QStringLiteral("导入完毕")));
+    }
+
+    void registerButtonOpensTheImportAndShowsTheNewGrades()
+    {
+        TestHome home;
+        FixedClock clock{QDate(2026, 9, 1)};
+        Settings settings{home.home()};
+        RecordingMessageService messages;
+        RecordingFileDialogService files;
+        RecordingReportPrinter printer;
+        WindowRegistry registry;
+        Shell shell;
+        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
+        std::unique_ptr<QWidget> created(registry.docked(QStringLiteral("Tfrm_showye"))->create(shell, nullptr));
+        auto *reg = qobject_cast<Tfrm_showye *>(created.get());
+        reg->show();
+        const int gradesBefore = reg->tree()->topLevelItemCount();
+
+        files.scriptPath(calcWorkbook);
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<Tfrm_dryexx *>(QApplication::activeModalWidget());
+            opened = dialog != nullptr;
+            if (dialog) {
+                dialog->findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
+                dialog->reject();
+            }
+        });
+        reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton6"))->click();
+        QVERIFY(opened);
+        // The tree and list are rebuilt once the import window closes.
+        QCOMPARE(reg->tree()->topLevelItemCount(), gradesBefore + 2); // 大班 and 小班
+        QCOMPARE(reg->model()->rowCount(), 5);
+    }
+};
+
+QTEST_MAIN(TestImportWindow)
+#include "tst_importwindow.moc"
