@@ -137,6 +137,16 @@ QList<ChildFeeProfile> FeeStore::currentChildren()
     return children;
 }
 
+QList<ChildFeeProfile> FeeStore::currentChildrenOf(Group group, const QString &name)
+{
+    QList<ChildFeeProfile> children;
+    const QString column = group == Group::Grade ? QStringLiteral("nj") : QStringLiteral("bj");
+    m_db.forEachRaw(QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE ") + column +
+                        QStringLiteral("=? AND isly=0 ORDER BY id"),
+                    {name}, [&children](const RawRow &row) { children.append(childFromRaw(row)); });
+    return children;
+}
+
 QSet<QString> FeeStore::paidCodes(const QString &xh, int year, int month)
 {
     QSet<QString> codes;
