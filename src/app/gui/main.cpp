@@ -3,6 +3,7 @@
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
 #include "ui/children/ChildWindows.h"
+#include "ui/fees/ArrearsWindows.h"
 #include "ui/fees/Tfrm_showsf.h"
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     QtReportPrinter printer(messages);
     WindowRegistry registry;
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
+    installArrearsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });
