@@ -88,9 +88,18 @@ void Tfrm_qfcx::applyColumnWidths()
 {
     m_applyingWidths = true;
     QTableWidget &grid = *m_ui->qfmxgrid;
-    for (int column = Number; column <= Result; ++column)
-        grid.setColumnWidth(column,
-                            m_services.settings.gridColumnWidth(widthSection, column, column <= Total ? 50 : 600));
+    for (int column = Number; column <= Result; ++column) {
+        const int stored = m_services.settings.gridColumnWidth(widthSection, column, -1);
+        if (stored > 0) {
+            grid.setColumnWidth(column, stored);
+        } else if (column <= Total) {
+            // No width kept yet: 50, or wide enough for what the column shows.
+            grid.resizeColumnToContents(column);
+            grid.setColumnWidth(column, std::max(50, grid.columnWidth(column)));
+        } else {
+            grid.setColumnWidth(column, 600);
+        }
+    }
     // The address column is never shown.
     grid.setColumnHidden(Email, true);
     m_applyingWidths = false;
