@@ -2,6 +2,7 @@
 // (work table included), the arrears list of the largest grade and the payment status of the largest class,
 // each by the batch loads the program uses and by one statement per child, in the same run.
 //   bench_arrears [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
+#include "BenchTiming.h"
 #include "DemoHome.h"
 #include "core/fees/ArrearsList.h"
 #include "core/fees/FeeCalculator.h"
@@ -12,36 +13,19 @@
 #include "core/shell/Settings.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
 
 bool useCpuTime = false;
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 double best(int runs, const std::function<void()> &work)
 {
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        work();
-        fastest = std::min(fastest, useCpuTime ? threadCpuMs() - cpuStart : double(timer.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
+    return BenchTiming::best(runs, useCpuTime, work);
 }
 
 // goal 0: none.
@@ -68,9 +52,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&args](const QString &name, int fallback) {
-        const int at = args.indexOf(name);
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+    const auto option = [&args](const QString &name, int fallback) {
+        return BenchTiming::option(args, name, fallback);
     };
     const int childCount = option(QStringLiteral("--children"), 2000);
     const int runs = option(QStringLiteral("--runs"), 5);

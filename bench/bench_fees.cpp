@@ -2,6 +2,7 @@
 // child, and one fee calculation — each by the batch loads the program uses and by one statement per item and
 // month, in the same run.
 //   bench_fees [--children N] [--runs N] [--batch-only] [--cpu]   (--cpu: thread CPU time, not wall clock)
+#include "BenchTiming.h"
 #include "DemoHome.h"
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
@@ -12,37 +13,17 @@
 #include "core/shell/Settings.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Best of `runs` times in milliseconds: wall clock, and the CPU time of this thread (steadier on a busy
-// machine, where other processes take turns on the cores).
 bool useCpuTime = false;
 double best(int runs, const std::function<void()> &work)
 {
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        work();
-        const double spent = useCpuTime ? threadCpuMs() - cpuStart : double(timer.nsecsElapsed()) / 1e6;
-        fastest = std::min(fastest, spent);
-    }
-    return fastest;
+    return BenchTiming::best(runs, useCpuTime, work);
 }
 
 void report(const char *what, double batch, double perItem)
@@ -59,9 +40,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    auto option = [&args](const QString &name, int fallback) {
-        const int at = args.indexOf(name);
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+    const auto option = [&args](const QString &name, int fallback) {
+        return BenchTiming::option(args, name, fallback);
     };
     const int childCount = option(QStringLiteral("--children"), 2000);
     const int runs = option(QStringLiteral("--runs"), 5);

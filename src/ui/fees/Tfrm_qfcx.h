@@ -1,22 +1,17 @@
 #pragma once
 
 #include "core/children/ChildStore.h"
+#include "ui/fees/ListWindowServices.h"
 
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
 
-class Clock;
-class Database;
-class FileDialogService;
-class MessageService;
 class QTableWidget;
 class QThread;
 class QTreeWidget;
 class QTreeWidgetItem;
-class ReportPrinter;
-class Settings;
 namespace Ui {
 class Tfrm_qfcx;
 }
@@ -29,15 +24,7 @@ class Tfrm_qfcx : public QWidget
     Q_OBJECT
 
 public:
-    struct Services
-    {
-        Database &db;
-        Settings &settings;
-        const Clock &clock;
-        MessageService &messages;
-        FileDialogService &files;
-        ReportPrinter &printer;
-    };
+    using Services = ListWindowServices;
 
     explicit Tfrm_qfcx(Services services, QWidget *parent = nullptr);
     // Stops the reminders after the message being sent and waits for it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/fees/ListWindowServices.h"
 #include "ui/fees/Tfrm_showqyqk.h"
 
 #include <QDate>
@@ -9,12 +10,6 @@
 
 #include <memory>
 
-class Clock;
-class Database;
-class FileDialogService;
-class MessageService;
-class ReportPrinter;
-class Settings;
 class Tfrm_showjfqk;
 namespace Ui {
 class Tfrm_qyxx;
@@ -28,15 +23,7 @@ class Tfrm_qyxx : public QWidget
     Q_OBJECT
 
 public:
-    struct Services
-    {
-        Database &db;
-        Settings &settings;
-        const Clock &clock;
-        MessageService &messages;
-        FileDialogService &files;
-        ReportPrinter &printer;
-    };
+    using Services = ListWindowServices;
 
     explicit Tfrm_qyxx(Services services, QWidget *parent = nullptr);
     ~Tfrm_qyxx() override;
