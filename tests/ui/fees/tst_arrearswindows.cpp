@@ -274,6 +274,31 @@ private slots:
                            "2024/6/20 9:30:00"));
         QVERIFY(find<QToolButton>(window.get(), u"mailButton"_qs)->isEnabled());
     }
+
+    // Destroying the window (the program ends) stops the reminders after the message on the wire; nothing is
+    // sent twice and nothing is written into a grid that is gone.
+    void endingWhileSending()
+    {
+        Office office(60, 0);
+        SmtpPeer peer;
+        QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+        office.mailAccount(u"office@example.cn"_qs, u"pw"_qs, peer.port());
+        auto window = std::make_unique<Tfrm_qfcx>(Tfrm_qfcx::Services{office.db, office.settings, office.clock,
+                                                                      office.messages, office.files, office.printer});
+        window->show();
+        clickNode(window->tree(), QStringLiteral("中一班"));
+        find<QToolButton>(window.get(), u"mailButton"_qs)->click();
+        QVERIFY(window->isSending());
+        window.reset();
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+        const QList<QJsonObject> received = peer.messages();
+        QSet<QString> recipients;
+        for (const QJsonObject &message : received)
+            recipients.insert(message.value(u"to"_qs).toString());
+        QCOMPARE(recipients.size(), received.size());
+        QVERIFY(received.size() < 54);
+    }
 };
 
 QTEST_MAIN(TestArrearsWindows)
