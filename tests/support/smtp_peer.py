@@ -1,6 +1,6 @@
 """A real SMTP server for tests: saves every message it accepts as JSON (decoded by Python's own mail parser).
 
-usage: smtp_peer.py FOLDER [--user U --password P] [--refuse] [--tls CERT KEY]
+usage: smtp_peer.py FOLDER [--user U --password P] [--refuse] [--tls CERT KEY] [--refuse-rcpt ADDRESS ...]
 Prints "PORT <n>" once it listens on 127.0.0.1.
 """
 import argparse
@@ -20,6 +20,7 @@ parser.add_argument("folder")
 parser.add_argument("--user")
 parser.add_argument("--password")
 parser.add_argument("--refuse", action="store_true", help="offer AUTH but refuse every login")
+parser.add_argument("--refuse-rcpt", action="append", default=[], help="answer 550 to this recipient")
 parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="offer and require STARTTLS")
 args = parser.parse_args()
 # Logins over plain text are what this local test server is for.
@@ -29,12 +30,25 @@ logging.disable(logging.CRITICAL)
 
 class Saver:
     count = 0
+    connections = 0
+
+    def __init__(self):
+        # One handler per connection: its number tells which session a message came through.
+        Saver.connections += 1
+        self.connection = Saver.connections
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address in args.refuse_rcpt:
+            return "550 mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         Saver.count += 1
         message = email.message_from_bytes(envelope.original_content, policy=policy.default)
         login = session.auth_data.login.decode() if isinstance(session.auth_data, LoginPassword) else None
         record = {
+            "connection": self.connection,
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
             "login": login,

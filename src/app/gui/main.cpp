@@ -6,6 +6,7 @@
 #include "ui/children/ChildWindows.h"
 #include "ui/children/Tfrm_findye.h"
 #include "ui/fees/FeeSideWindows.h"
+#include "ui/fees/ArrearsWindows.h"
 #include "ui/fees/Tfrm_showsf.h"
 #include "ui/goods/GoodsWindows.h"
 #include "ui/platform/QtFileDialogService.h"
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     installGoodsWindows(registry, startup.db(), settings, clock, startup.session(), messages, files, printer);
     installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installVehicleWindows(registry, startup.db(), settings, messages, files, printer, clock);
+    installArrearsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });

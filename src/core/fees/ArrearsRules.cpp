@@ -122,18 +122,29 @@ namespace ArrearsRules {
 
 namespace {
 
-bool monthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, const QStringList &linked,
-               bool countsPresentDays, int month, const MonthPayments &payments)
+// The items that can make a month owed for this child whatever the month: of its grade, linked to it, and
+// not the exact meal items (whole-name tests here, unlike the "contains" tests of the fee rules).
+QList<const ChargeItem *> owingItems(const QList<ChargeItem> &items, const ChildFeeProfile &child,
+                                     bool countsPresentDays)
+{
+    const QStringList linked = child.linkedCodes();
+    QList<const ChargeItem *> result;
+    for (const ChargeItem &item : items) {
+        if (item.appliesToGrade(child.nj) && linked.contains(item.sfbm, Qt::CaseInsensitive) && item.sfxm != mealFee &&
+            !(countsPresentDays && item.sfxm == mealRefund))
+            result.append(&item);
+    }
+    return result;
+}
+
+bool monthOwed(const QList<const ChargeItem *> &owing, int month, const MonthPayments &payments)
 {
     if (!payments.hasRecord)
         return true;
     if (payments.firstRemark.contains(notChargedMark))
         return false;
-    for (const ChargeItem &item : items) {
-        // Whole-name tests here: only the exact meal items are left out.
-        if (item.appliesToGrade(child.nj) && item.chargedIn(month) && linked.contains(item.sfbm, Qt::CaseInsensitive) &&
-            !payments.paidCodes.contains(item.sfbm) && item.sfxm != mealFee &&
-            !(countsPresentDays && item.sfxm == mealRefund))
+    for (const ChargeItem *item : owing) {
+        if (item->chargedIn(month) && !payments.paidCodes.contains(item->sfbm))
             return true;
     }
     return false;
@@ -144,7 +155,7 @@ bool monthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, con
 bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
                  const MonthPayments &payments)
 {
-    return monthOwed(items, child, child.linkedCodes(), countsPresentDays, month, payments);
+    return monthOwed(owingItems(items, child, countsPresentDays), month, payments);
 }
 
 OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
@@ -155,9 +166,11 @@ OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &chil
     if (items.isEmpty())
         return owed;
     const int first = child.rysj.isValid() && child.rysj.year() == owed.year ? child.rysj.month() : 1;
-    const QStringList linked = child.linkedCodes();
+    if (first > today.month() - 1)
+        return owed;
+    const QList<const ChargeItem *> owing = owingItems(items, child, settings.kqfs);
     for (int month = first; month <= today.month() - 1; ++month) {
-        if (monthOwed(items, child, linked, settings.kqfs, month, payments.at(std::size_t(month - 1))))
+        if (monthOwed(owing, month, payments.at(std::size_t(month - 1))))
             owed.months.append(month);
     }
     return owed;

@@ -12,13 +12,31 @@
 
 #include <array>
 
+// The codes of the items paid for in one month: a handful, so a flat list beats a hash set (a whole year of
+// the kindergarten holds some 10 000 of them).
+class PaidCodes
+{
+public:
+    void insert(const QString &code)
+    {
+        if (!contains(code))
+            m_codes.append(code);
+    }
+    bool contains(const QString &code) const { return m_codes.contains(code); }
+    qsizetype size() const { return m_codes.size(); }
+    bool isEmpty() const { return m_codes.isEmpty(); }
+
+private:
+    QList<QString> m_codes;
+};
+
 // What a month's receipts say about one child: whether any receipt or marker row exists, the remark of the
 // first one (in the order they were written), and the codes of the items paid for.
 struct MonthPayments
 {
     bool hasRecord = false;
     QString firstRemark;
-    QSet<QString> paidCodes;
+    PaidCodes paidCodes;
 };
 using YearPayments = std::array<MonthPayments, 12>; // months 1..12
 

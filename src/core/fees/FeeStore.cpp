@@ -26,8 +26,58 @@ template <typename Row> ChildFeeProfile childFrom(const Row &row)
     return child;
 }
 
+// The same from a raw row, for the whole-kindergarten loads.
+ChildFeeProfile childFromRaw(const RawRow &row)
+{
+    ChildFeeProfile child;
+    child.xh = row.text(0);
+    child.xm = row.text(1);
+    child.nj = row.text(2);
+    child.bj = row.text(3);
+    child.sfgl = row.text(4);
+    child.zkl = row.toDouble(5);
+    child.rysj = FeeStore::parseDate(row.text(6));
+    for (int month = 0; month < 12; ++month)
+        child.attendance[std::size_t(month)] = qRound(row.toDouble(7 + month));
+    return child;
+}
+
+// Short texts that repeat on thousands of rows (child numbers, item codes) made once and shared.
+class TextPool
+{
+public:
+    const QString &operator()(QByteArrayView bytes)
+    {
+        if (m_last && bytes == m_lastBytes)
+            return *m_last;
+        // Looked up without copying the bytes; only a new text is copied.
+        auto it = m_texts.find(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (it == m_texts.end())
+            it = m_texts.insert(bytes.toByteArray(), QString::fromUtf8(bytes));
+        m_lastBytes = it.key();
+        m_last = &it.value();
+        return *m_last;
+    }
+
+private:
+    QHash<QByteArray, QString> m_texts;
+    QByteArray m_lastBytes;
+    const QString *m_last = nullptr;
+};
+
 // A stored month text ("3", no leading zero) as 1..12, or 0 when it is none. Only the exact text counts,
 // as in the look-ups of a single month.
+int monthIndex(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 2 || text.front() < '1' || text.front() > '9')
+        return 0;
+    const int first = text.front() - '0';
+    if (text.size() == 1)
+        return first;
+    const char second = text.at(1);
+    return first == 1 && second >= '0' && second <= '2' ? 10 + (second - '0') : 0;
+}
+
 int monthIndex(const QVariant &value)
 {
     const QString text = value.toString();
@@ -82,8 +132,18 @@ std::optional<ChildFeeProfile> FeeStore::child(const QString &xh)
 QList<ChildFeeProfile> FeeStore::currentChildren()
 {
     QList<ChildFeeProfile> children;
-    m_db.forEachRow(QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE isly=0 ORDER BY id"),
-                    {}, [&children](const QSqlQuery &row) { children.append(childFrom(row)); });
+    m_db.forEachRaw(QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE isly=0 ORDER BY id"),
+                    {}, [&children](const RawRow &row) { children.append(childFromRaw(row)); });
+    return children;
+}
+
+QList<ChildFeeProfile> FeeStore::currentChildrenOf(Group group, const QString &name)
+{
+    QList<ChildFeeProfile> children;
+    const QString column = group == Group::Grade ? QStringLiteral("nj") : QStringLiteral("bj");
+    m_db.forEachRaw(QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE ") + column +
+                        QStringLiteral("=? AND isly=0 ORDER BY id"),
+                    {name}, [&children](const RawRow &row) { children.append(childFromRaw(row)); });
     return children;
 }
 
@@ -99,9 +159,11 @@ QSet<QString> FeeStore::paidCodes(const QString &xh, int year, int month)
 QHash<QString, QSet<QString>> FeeStore::paidCodesOfMonth(int year, int month)
 {
     QHash<QString, QSet<QString>> codes;
-    m_db.forEachRow(QStringLiteral("SELECT xh, sfbm FROM jflsb WHERE jfy=? AND jfm=?"),
+    TextPool children;
+    TextPool items;
+    m_db.forEachRaw(QStringLiteral("SELECT xh, sfbm FROM jflsb WHERE jfy=? AND jfm=?"),
                     {QString::number(year), QString::number(month)},
-                    [&codes](const QSqlQuery &row) { codes[row.value(0).toString()].insert(row.value(1).toString()); });
+                    [&](const RawRow &row) { codes[children(row.bytes(0))].insert(items(row.bytes(1))); });
     return codes;
 }
 
@@ -131,24 +193,38 @@ YearPayments FeeStore::yearPayments(const QString &xh, int year)
 
 QHash<QString, YearPayments> FeeStore::yearPaymentsOfAll(int year)
 {
+    // Some 40 000 rows for a large kindergarten: read straight from SQLite, with the child numbers and item
+    // codes made once each.
     QHash<QString, YearPayments> payments;
     const QString yearText = QString::number(year);
-    m_db.forEachRow(QStringLiteral("SELECT xh, jfm, bz FROM jfjl WHERE jfy=? ORDER BY ID"), {yearText},
-                    [&payments](const QSqlQuery &row) {
-                        const int month = monthIndex(row.value(1));
+    TextPool children;
+    TextPool items;
+    // Rows come grouped by child more often than not; the last child's slot is kept at hand. The pointer
+    // stays valid because nothing else inserts into the hash in between.
+    QString lastChild;
+    YearPayments *lastPayments = nullptr;
+    const auto paymentsOf = [&](const QString &xh) -> YearPayments & {
+        if (!lastPayments || xh != lastChild) {
+            lastPayments = &payments[xh];
+            lastChild = xh;
+        }
+        return *lastPayments;
+    };
+    m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, bz FROM jfjl WHERE jfy=? ORDER BY ID"), {yearText},
+                    [&](const RawRow &row) {
+                        const int month = monthIndex(row.bytes(1));
                         if (month == 0)
                             return;
-                        MonthPayments &slot = payments[row.value(0).toString()][std::size_t(month - 1)];
+                        MonthPayments &slot = paymentsOf(children(row.bytes(0)))[std::size_t(month - 1)];
                         if (!slot.hasRecord) {
                             slot.hasRecord = true;
-                            slot.firstRemark = row.value(2).toString();
+                            slot.firstRemark = row.text(2);
                         }
                     });
-    m_db.forEachRow(
-        QStringLiteral("SELECT xh, jfm, sfbm FROM jflsb WHERE jfy=?"), {yearText}, [&payments](const QSqlQuery &row) {
-            const int month = monthIndex(row.value(1));
-            if (month != 0)
-                payments[row.value(0).toString()][std::size_t(month - 1)].paidCodes.insert(row.value(2).toString());
-        });
+    m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, sfbm FROM jflsb WHERE jfy=?"), {yearText}, [&](const RawRow &row) {
+        const int month = monthIndex(row.bytes(1));
+        if (month != 0)
+            paymentsOf(children(row.bytes(0)))[std::size_t(month - 1)].paidCodes.insert(items(row.bytes(2)));
+    });
     return payments;
 }

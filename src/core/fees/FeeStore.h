@@ -28,6 +28,9 @@ public:
     std::optional<ChildFeeProfile> child(const QString &xh);
     // Children who have not left, in register order.
     QList<ChildFeeProfile> currentChildren();
+    // The same for one grade or one class (by name).
+    enum class Group { Grade, Class };
+    QList<ChildFeeProfile> currentChildrenOf(Group group, const QString &name);
 
     // Codes of the items paid for one child and month.
     QSet<QString> paidCodes(const QString &xh, int year, int month);

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace {
 
 QString errorText(const QSqlError &error)
@@ -151,21 +153,103 @@ void Database::forEachRow(const QString &sql, const QVariantList &values,
         throw DatabaseError(errorText(query.lastError()));
 }
 
+bool RawRow::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QByteArrayView RawRow::bytes(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
+qint64 RawRow::toLongLong(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(m_statement, column);
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, column)).toLongLong();
+    case SQLITE_TEXT:
+        return text(column).toLongLong();
+    default:
+        return 0;
+    }
+}
+
+double RawRow::toDouble(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(m_statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, column);
+    case SQLITE_TEXT:
+        return text(column).toDouble();
+    default:
+        return 0;
+    }
+}
+
+void Database::forEachRaw(const QString &sql, const QVariantList &values,
+                          const std::function<void(const RawRow &)> &visit)
+{
+    if (m_observer)
+        m_observer(sql);
+    sqlite3 *db = isOpen() ? handle() : nullptr;
+    if (!db)
+        throw DatabaseError(QStringLiteral("数据库未打开"));
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(statement, &sqlite3_finalize);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        int rc = SQLITE_OK;
+        switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(statement, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(statement, i + 1, value.toDouble());
+            break;
+        default: {
+            const QByteArray bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    const RawRow row(statement);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        visit(row);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
 bool Database::hasTable(const QString &table)
 {
     return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "
                                  "AND lower(name)=lower(?)"),
                   {table})
-               .toInt()
-           > 0;
+               .toInt() > 0;
 }
 
 bool Database::hasIndex(const QString &index)
 {
     return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND lower(name)=lower(?)"),
                   {index})
-               .toInt()
-           > 0;
+               .toInt() > 0;
 }
 
 QStringList Database::columnNames(const QString &table)
@@ -195,9 +279,8 @@ void Database::backupTo(const QString &target)
         throw DatabaseError(QStringLiteral("数据库未打开"));
     QFile::remove(target);
     sqlite3 *destination = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &destination,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
         const QString text = QString::fromUtf8(sqlite3_errmsg(destination));
         sqlite3_close(destination);
         throw DatabaseError(text);
@@ -222,7 +305,9 @@ void Database::backupTo(const QString &target)
     }
 }
 
-Transaction::Transaction(Database &db) : m_db(db), m_depth(db.m_transactionDepth)
+Transaction::Transaction(Database &db)
+    : m_db(db)
+    , m_depth(db.m_transactionDepth)
 {
     if (m_depth == 0)
         m_db.run(QStringLiteral("BEGIN IMMEDIATE"));

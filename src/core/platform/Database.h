@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A failed statement; what() and text() carry the engine's own message.
 class DatabaseError : public std::runtime_error
@@ -23,6 +25,26 @@ public:
 
 private:
     QString m_text;
+};
+
+// One row of a raw read, straight from SQLite: no QVariant, no record. Valid only inside the visit.
+class RawRow
+{
+public:
+    explicit RawRow(sqlite3_stmt *statement)
+        : m_statement(statement)
+    {}
+
+    bool isNull(int column) const;
+    // The column's UTF-8 bytes (a number as SQLite writes it); valid until the next row.
+    QByteArrayView bytes(int column) const;
+    QString text(int column) const { return QString::fromUtf8(bytes(column)); }
+    // Numbers as QVariant would convert them: stored numbers as they are, texts parsed, NULL and others 0.
+    qint64 toLongLong(int column) const;
+    double toDouble(int column) const;
+
+private:
+    sqlite3_stmt *m_statement;
 };
 
 // The one shared connection to the program's SQLite file.
@@ -54,6 +76,10 @@ public:
     void forEach(const QString &sql, const QVariantList &values, const std::function<void(const QSqlRecord &)> &visit);
     // The same, handing over the positioned query itself: values by column index, no record copied per row.
     void forEachRow(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &visit);
+
+    // The same straight from SQLite, for the large batch reads: values bound as in every statement (texts,
+    // whole numbers, reals, NULL), columns read without QVariant.
+    void forEachRaw(const QString &sql, const QVariantList &values, const std::function<void(const RawRow &)> &visit);
 
     // Catalogue look-ups (names compared ignoring case).
     bool hasTable(const QString &table);

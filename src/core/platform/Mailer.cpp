@@ -1,23 +1,13 @@
 #include "core/platform/Mailer.h"
 
-#include <QFile>
+#include "core/platform/MailSession.h"
+
 #include <QLocale>
 #include <QUuid>
 
-#include <curl/curl.h>
-
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <mutex>
 
 namespace {
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // RFC 2047 encoded words of at most 75 characters, never splitting a character.
 QByteArray encodedWords(const QString &text)
@@ -50,31 +40,6 @@ QByteArray headerText(const QString &text)
     for (QChar c : text)
         ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7f;
     return ascii ? text.toLatin1() : encodedWords(text);
-}
-
-bool isSafeAddress(const QString &address)
-{
-    if (address.isEmpty())
-        return false;
-    for (QChar c : address)
-        if (c.unicode() < 0x21 || c == u'<' || c == u'>' || c == u',' || c == u'\x7f')
-            return false;
-    return true;
-}
-
-struct Upload
-{
-    QByteArray data;
-    qsizetype offset = 0;
-};
-
-size_t readUpload(char *buffer, size_t size, size_t count, void *userData)
-{
-    auto *upload = static_cast<Upload *>(userData);
-    const size_t length = std::min<size_t>(size * count, size_t(upload->data.size() - upload->offset));
-    std::memcpy(buffer, upload->data.constData() + upload->offset, length);
-    upload->offset += qsizetype(length);
-    return length;
 }
 
 } // namespace
@@ -111,71 +76,6 @@ QByteArray Mailer::compose(const MailMessage &message, const QDateTime &now)
 
 QString Mailer::send(const MailMessage &message)
 {
-    const QString host = m_server.host.trimmed();
-    if (host.isEmpty())
-        return QStringLiteral("no mail server is set");
-    if (host.contains(u'/') || host.contains(u'@') || host.contains(u' ') || host.contains(u':'))
-        return QStringLiteral("invalid mail server name: ") + host;
-    if (m_server.port <= 0 || m_server.port > 65535)
-        return QStringLiteral("invalid mail server port: %1").arg(m_server.port);
-    if (!isSafeAddress(message.from))
-        return QStringLiteral("invalid sender address: ") + message.from;
-    if (message.to.isEmpty())
-        return QStringLiteral("no recipient");
-    for (const QString &to : message.to)
-        if (!isSafeAddress(to))
-            return QStringLiteral("invalid recipient address: ") + to;
-
-    initCurlOnce();
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl)
-        return QStringLiteral("the mail library could not start");
-    curl_slist *recipients = nullptr;
-    for (const QString &to : message.to) {
-        const QByteArray address = '<' + to.toUtf8() + '>';
-        recipients = curl_slist_append(recipients, address.constData());
-    }
-    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipientList(recipients, &curl_slist_free_all);
-
-    const bool implicitTls = m_server.port == 465;
-    const QByteArray url =
-        (implicitTls ? "smtps://" : "smtp://") + host.toUtf8() + ':' + QByteArray::number(m_server.port);
-    const QByteArray from = '<' + message.from.toUtf8() + '>';
-    const QByteArray user = m_server.user.toUtf8();
-    const QByteArray password = m_server.password.toUtf8();
-    Upload upload{compose(message, QDateTime::currentDateTime()), 0};
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-
-    CURL *c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(std::min(m_server.timeoutSeconds, 30)));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(m_server.timeoutSeconds));
-    if (!implicitTls)
-        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    const QByteArray authorities = QFile::encodeName(m_server.certificateAuthorities);
-    if (!authorities.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, authorities.constData());
-    if (!user.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
-    }
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, &readUpload);
-    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-
-    const CURLcode code = curl_easy_perform(c);
-    if (code == CURLE_OK)
-        return {};
-    QString error = QString::fromUtf8(curl_easy_strerror(code));
-    const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-    if (!detail.isEmpty() && detail != error)
-        error += QStringLiteral(": ") + detail;
-    error = host + u':' + QString::number(m_server.port) + QStringLiteral(" — ") + error;
-    if (!m_server.password.isEmpty())
-        error.replace(m_server.password, QStringLiteral("***"));
-    return error;
+    MailSession session(m_server);
+    return session.send(message);
 }

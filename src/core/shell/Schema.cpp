@@ -139,6 +139,8 @@ const TableDef indexes[] = {
     {"ix_jfjl_xh_month", "CREATE INDEX ix_jfjl_xh_month ON jfjl (xh, jfy, jfm)"},
     {"ix_jflsb_lsh", "CREATE INDEX ix_jflsb_lsh ON jflsb (lsh)"},
     {"ix_jflsb_month", "CREATE INDEX ix_jflsb_month ON jflsb (jfy, jfm, xh)"},
+    // Covers the year's paid lines of every child, read without touching the table.
+    {"ix_jflsb_year", "CREATE INDEX ix_jflsb_year ON jflsb (jfy, xh, jfm, sfbm)"},
 };
 
 // The 56 ethnic groups of China, the most common first.

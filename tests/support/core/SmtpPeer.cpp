@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QJsonDocument>
 
-SmtpPeer::SmtpPeer(Login login, const QString &user, const QString &password, bool startTls)
+SmtpPeer::SmtpPeer(Login login, const QString &user, const QString &password, bool startTls,
+                   const QStringList &refusedRecipients)
 {
     QStringList args{QStringLiteral(TEVANU_SOURCE_DIR "/tests/support/smtp_peer.py"), m_folder.path()};
     if (login == Login::Required)
@@ -26,6 +27,8 @@ SmtpPeer::SmtpPeer(Login login, const QString &user, const QString &password, bo
         }
         args << QStringLiteral("--tls") << certificateFile() << key;
     }
+    for (const QString &address : refusedRecipients)
+        args << QStringLiteral("--refuse-rcpt") << address;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     QByteArray line;

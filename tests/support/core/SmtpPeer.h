@@ -7,14 +7,15 @@
 
 // A real SMTP server (aiosmtpd under /usr/bin/python3) on a free port of 127.0.0.1 for the life of the object.
 // Each accepted message is decoded by Python's mail parser and kept as a JSON object: mail_from, rcpt_tos,
-// login, tls, from, to, subject, charset, transfer_encoding, body.
+// connection (numbered from 1 per accepted connection), login, tls, from, to, subject, charset,
+// transfer_encoding, body. Recipients in `refusedRecipients` are answered with 550.
 class SmtpPeer
 {
 public:
     enum class Login { None, Required, Refused };
 
     explicit SmtpPeer(Login login = Login::None, const QString &user = {}, const QString &password = {},
-                      bool startTls = false);
+                      bool startTls = false, const QStringList &refusedRecipients = {});
     ~SmtpPeer();
 
     // Empty when the server is listening, else why it is not.

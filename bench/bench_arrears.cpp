@@ -1,0 +1,121 @@
+// The head of the kindergarten's three questions over a generated kindergarten: the overview of every child
+// (work table included), the arrears list of the largest grade and the payment status of the largest class,
+// each by the batch loads the program uses and by one statement per child, in the same run.
+//   bench_arrears [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
+#include "BenchSupport.h"
+#include "DemoHome.h"
+#include "core/fees/ArrearsList.h"
+#include "core/fees/FeeCalculator.h"
+#include "core/fees/KindergartenOverview.h"
+#include "core/fees/PaymentStatus.h"
+#include "core/platform/Database.h"
+#include "core/shell/Pinyin.h"
+#include "core/shell/Settings.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+bool useCpuTime = false;
+
+double best(int runs, const std::function<void()> &work)
+{
+    return BenchTiming::best(runs, useCpuTime, work);
+}
+
+// goal 0: none.
+void report(const char *what, double batch, double perChild, double goal = 0)
+{
+    std::printf("%-40s %10.1f ms %12.1f ms %8.1fx", what, batch, perChild, perChild / batch);
+    if (goal > 0)
+        std::printf("   goal < %.0f ms: %s", goal, batch < goal ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+// The largest group by a column of the current children.
+QString largest(Database &db, const QString &column)
+{
+    return db
+        .scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM yeda WHERE isly=0 GROUP BY ") + column +
+                QStringLiteral(" ORDER BY count(*) DESC LIMIT 1"))
+        .toString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto option = [&args](const QString &name, int fallback) {
+        return Bench::intOption(args, name, fallback);
+    };
+    const int childCount = option(QStringLiteral("--children"), 2000);
+    const int runs = option(QStringLiteral("--runs"), 5);
+    Bench::useCpuTime = args.contains(QStringLiteral("--cpu"));
+    const QDate today(2024, 6, 12);
+    const QDate month(2024, 6, 1);
+
+    DemoHome demo;
+    Database &db = demo.db;
+    const FeeSettings settings = Settings(demo.home).feeSettings();
+    const DemoData::Summary summary = DemoData::fill(db, settings, Pinyin::fromHome(demo.home), childCount, today);
+    const QString grade = largest(db, QStringLiteral("nj"));
+    const QString klass = largest(db, QStringLiteral("bj"));
+    std::printf("demo: %d children, %d items, %d receipts, %d lines; largest grade %s, largest class %s\n\n",
+                summary.children, summary.items, summary.receipts, summary.lines, qPrintable(grade), qPrintable(klass));
+    std::printf("%-40s %13s %15s %9s\n", "work", "batch", "per child", "speed-up");
+    FeeCalculator perChild(db, settings);
+    const int slowRuns = std::max(1, runs / 2);
+    qsizetype checksum = 0;
+
+    // Overview: counts, every child's amount into the work table, the sums.
+    KindergartenOverview overview(db, settings);
+    const double overviewBatch = best(runs, [&] { checksum += overview.compute(month).grades.size(); });
+    const double overviewPerChild = best(slowRuns, [&] {
+        db.executesql(QStringLiteral("DELETE FROM sftemp"));
+        Transaction transaction(db);
+        for (const ChildFeeProfile &child : perChild.store().currentChildren()) {
+            const auto owed = perChild.get_yeqfqk(child.xh, month, ArrearsRules::Variant::Overview);
+            db.executesql(QStringLiteral("INSERT INTO sftemp (xh, xm, nj, bj, je) VALUES (?, ?, ?, ?, ?)"),
+                          {child.xh, child.xm, child.nj, child.bj, Money::parse(owed->total)->units()});
+        }
+        transaction.commit();
+        checksum += overview.get_sfje().size();
+    });
+    report("overview of every child", overviewBatch, overviewPerChild, 300);
+
+    // Arrears list of the largest grade.
+    ArrearsList list(db, settings);
+    const double arrearsBatch =
+        best(runs, [&] { checksum += list.showqfxx(FeeStore::Group::Grade, grade, today).size(); });
+    const double arrearsPerChild = best(slowRuns, [&] {
+        for (const ChildFeeProfile &child : perChild.store().currentChildrenOf(FeeStore::Group::Grade, grade)) {
+            const auto owed = perChild.get_yeqfqk(child.xh, today, ArrearsRules::Variant::Notice);
+            if (owed->owed)
+                checksum +=
+                    db.scalar(QStringLiteral("SELECT email FROM yeda WHERE xh=?"), {child.xh}).toString().size();
+        }
+    });
+    report("arrears list of the largest grade", arrearsBatch, arrearsPerChild, 200);
+
+    // Payment status of the largest class.
+    PaymentStatus status(db, settings);
+    const double statusBatch = best(runs, [&] { checksum += status.showjfqks(klass, month, today).rows.size(); });
+    const double statusPerChild = best(slowRuns, [&] {
+        const ClassPaymentStatus shown = status.showjfqks(klass, month, today);
+        for (const PaymentStatusRow &row : shown.rows)
+            if (!row.paid)
+                checksum += perChild.get_yeqfqk(row.xh, month, ArrearsRules::Variant::PaymentStatus)->total.size();
+    });
+    report("payment status of the largest class", statusBatch, statusPerChild);
+
+    std::printf("\n(%s, best of %d runs; per-child columns best of %d; checksum %lld)\n",
+                Bench::useCpuTime ? "thread CPU time" : "wall clock", runs, slowRuns, static_cast<long long>(checksum));
+    return 0;
+}

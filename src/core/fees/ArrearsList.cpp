@@ -1,0 +1,53 @@
+#include "core/fees/ArrearsList.h"
+
+#include "core/fees/FeeCalculator.h"
+#include "core/fees/PaymentMail.h"
+#include "core/platform/Database.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+QList<ArrearsRow> ArrearsList::showqfxx(FeeStore::Group group, const QString &name, QDate today)
+{
+    FeeCalculator fees(m_db, m_settings);
+    const QList<ChildFeeProfile> children = fees.store().currentChildrenOf(group, name);
+    QList<ArrearsRow> rows;
+    if (children.isEmpty())
+        return rows;
+    QHash<QString, QString> emails;
+    const QString column = group == FeeStore::Group::Grade ? QStringLiteral("nj") : QStringLiteral("bj");
+    m_db.forEachRow(
+        QStringLiteral("SELECT xh, email FROM yeda WHERE ") + column + QStringLiteral("=? AND isly=0 ORDER BY id DESC"),
+        {name}, [&emails](const QSqlQuery &row) { emails.insert(row.value(0).toString(), row.value(1).toString()); });
+    for (const auto &one : fees.amountsOwedOf(children, today, ArrearsRules::Variant::Notice)) {
+        if (!one.owed.owed)
+            continue;
+        rows.append({one.child.xh, one.child.xm, QString::number(one.owed.days), one.owed.total, one.owed.detail(),
+                     emails.value(one.child.xh).trimmed()});
+    }
+    return rows;
+}
+
+MailMessage ArrearsList::reminder(const ArrearsRow &row, const QString &sender, const QDateTime &now)
+{
+    const QString month = QString::number(now.date().month());
+    MailMessage message;
+    message.from = sender.trimmed();
+    message.to = PaymentMail::recipients(row.email);
+    message.subject = month + QStringLiteral("月份欠费通知");
+    message.body = row.xm + QStringLiteral("小朋友，你") + month + QStringLiteral("月份欠费") + row.total +
+                   QStringLiteral("。\n欠费明细：") + row.detail + QStringLiteral("\n请尽快缴费 ") +
+                   now.toString(QStringLiteral("yyyy/M/d H:mm:ss"));
+    return message;
+}
+
+QString ArrearsList::missingAccount(const QString &user, const QString &password, const QString &server)
+{
+    if (user.trimmed().isEmpty())
+        return QStringLiteral("没有设置发送邮件帐户。");
+    if (password.trimmed().isEmpty())
+        return QStringLiteral("没有设置发送邮件帐户密码。");
+    if (server.trimmed().isEmpty())
+        return QStringLiteral("没有设置发送邮件帐户服务器。");
+    return {};
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/fees/FeeStore.h"
+#include "core/platform/Mailer.h"
+#include "core/shell/Settings.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class Database;
+
+// One child with arrears for the current month, as the arrears grid shows it.
+struct ArrearsRow
+{
+    QString xh;
+    QString xm;
+    QString days;   // attendance days used
+    QString total;  // "1100元"
+    QString detail; // " 伙食费:264元 保育费:800元"
+    QString email;  // trimmed; empty when none is registered
+};
+
+// Every current child of a grade or class who still owes for the month of `today` (unpaid items only),
+// with the batch fee rules: the items, the children and the month's paid lines are read once.
+class ArrearsList
+{
+public:
+    ArrearsList(Database &db, const FeeSettings &settings)
+        : m_db(db)
+        , m_settings(settings)
+    {}
+
+    // Children in register order; those who owe nothing get no row.
+    QList<ArrearsRow> showqfxx(FeeStore::Group group, const QString &name, QDate today);
+
+    // The reminder for one row: subject "6月份欠费通知", the body with the total, the detail and the time.
+    static MailMessage reminder(const ArrearsRow &row, const QString &sender, const QDateTime &now);
+
+    // What is missing to send reminders: the message for the clerk, empty when the account is complete.
+    static QString missingAccount(const QString &user, const QString &password, const QString &server);
+
+private:
+    Database &m_db;
+    FeeSettings m_settings;
+};

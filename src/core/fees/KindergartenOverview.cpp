@@ -1,0 +1,77 @@
+#include "core/fees/KindergartenOverview.h"
+
+#include "core/fees/FeeCalculator.h"
+#include "core/platform/Database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+KindergartenOverview::Result KindergartenOverview::count()
+{
+    Result result;
+    result.children = m_db.scalar(QStringLiteral("SELECT count(xm) FROM yeda WHERE isly=0")).toInt();
+    QHash<QString, int> perGrade;
+    m_db.forEachRow(
+        QStringLiteral("SELECT nj, count(xm) FROM yeda WHERE isly=0 GROUP BY nj"), {},
+        [&perGrade](const QSqlQuery &row) { perGrade.insert(row.value(0).toString(), row.value(1).toInt()); });
+    m_db.forEachRow(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid"), {}, [&](const QSqlQuery &row) {
+        const QString name = row.value(0).toString();
+        result.grades.append({name, perGrade.value(name), QString()});
+    });
+    return result;
+}
+
+void KindergartenOverview::jssfje(QDate tjyf)
+{
+    FeeCalculator fees(m_db, m_settings);
+    const QList<ChildFeeProfile> children = fees.store().currentChildren();
+    if (children.isEmpty())
+        return;
+    const auto amounts = fees.amountsOwedOf(children, tjyf, ArrearsRules::Variant::Overview);
+    m_db.executesql(QStringLiteral("DELETE FROM sftemp"));
+    Transaction transaction(m_db);
+    // One prepared statement for every row.
+    QSqlQuery insert(m_db.connection());
+    if (!insert.prepare(QStringLiteral("INSERT INTO sftemp (xh, xm, nj, bj, je) VALUES (?, ?, ?, ?, ?)")))
+        throw DatabaseError(insert.lastError().text());
+    for (const auto &one : amounts) {
+        const std::optional<Money> due = Money::parse(one.owed.total);
+        insert.bindValue(0, one.child.xh);
+        insert.bindValue(1, one.child.xm);
+        insert.bindValue(2, one.child.nj);
+        insert.bindValue(3, one.child.bj);
+        insert.bindValue(4, due ? due->units() : 0);
+        if (!insert.exec())
+            throw DatabaseError(insert.lastError().text());
+    }
+    transaction.commit();
+}
+
+QString KindergartenOverview::get_sfje(const QString &grade)
+{
+    const QVariant sum = grade.isEmpty()
+                             ? m_db.scalar(QStringLiteral("SELECT sum(je) FROM sftemp"))
+                             : m_db.scalar(QStringLiteral("SELECT sum(je) FROM sftemp WHERE nj=?"), {grade});
+    if (!sum.isValid() || sum.isNull())
+        return QStringLiteral("0");
+    return Money::fromUnits(sum.toLongLong()).toOneDecimalText();
+}
+
+KindergartenOverview::Result KindergartenOverview::compute(QDate tjyf)
+{
+    Result result = count();
+    try {
+        jssfje(tjyf);
+    } catch (const DatabaseError &error) {
+        result.error = error.text(); // the fill was rolled back: every amount reads "0"
+    }
+    result.due = get_sfje();
+    for (Grade &grade : result.grades)
+        grade.due = get_sfje(grade.name);
+    return result;
+}
+
+void KindergartenOverview::clear()
+{
+    m_db.executesql(QStringLiteral("DELETE FROM sftemp"));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/shell/Settings.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class Database;
+
+// The whole kindergarten at a glance: children per grade and the amount due for a month, in total and per
+// grade. The amounts of every current child go into the work table `sftemp` (one transaction), whose sums
+// the window shows.
+class KindergartenOverview
+{
+public:
+    struct Grade
+    {
+        QString name;
+        int children = 0;
+        QString due; // "0.0" form, "0" when the grade has no amount
+    };
+    struct Result
+    {
+        int children = 0;
+        QString due;
+        QList<Grade> grades; // in the order of the grade table
+        QString error;       // why the amounts could not be worked out (they then read "0")
+    };
+
+    KindergartenOverview(Database &db, const FeeSettings &settings)
+        : m_db(db)
+        , m_settings(settings)
+    {}
+
+    // Current children in total and per grade (due left empty).
+    Result count();
+    // Fills `sftemp` with the amount due by every current child for the month of `tjyf` (`jssfje`). A failure
+    // rolls the fill back, leaving the table empty, and is thrown on.
+    void jssfje(QDate tjyf);
+    // Sum of `sftemp` in the "0.0" form, of one grade or (empty name) of all; "0" when there is none.
+    QString get_sfje(const QString &grade = {});
+    // All of it: counts, fill, sums.
+    Result compute(QDate tjyf);
+    // Empties the work table (the window does it when it closes).
+    void clear();
+
+private:
+    Database &m_db;
+    FeeSettings m_settings;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/platform/Money.h"
+#include "core/shell/Settings.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class Database;
+
+// One row of the payment status grid: a receipt of the month, or a child without one.
+struct PaymentStatusRow
+{
+    QString xh;
+    QString xm;
+    QString days;   // attendance column
+    QString total;  // amount of the receipt, or amount owed
+    QString detail; // the receipt's lines, or what the amount owed is made of
+    bool paid = false;
+};
+
+// Who of one class has paid for a month and who has not (`showjfqks`).
+struct ClassPaymentStatus
+{
+    QString bj;
+    int zrs = 0;                  // current children of the class
+    int jfrs = 0;                 // receipts of the month (a child with two receipts counts twice)
+    int bjfrs = 0;                // "本月不收费" markers of the month
+    int qfrs = 0;                 // current children without a receipt
+    Money jfje;                   // sum of the receipts
+    qint64 qfje = 0;              // sum of the amounts owed (whole yuan each)
+    QList<PaymentStatusRow> rows; // paid first, then unpaid, each by child number
+
+    // "小一班共计30人，已缴费25人,缴费合计:…元;未缴费：5人,未缴费合计:…元，无需缴费：2人。"
+    QString summary() const;
+};
+
+// The payment status of one class for a month: receipts and markers with one statement each, the amounts
+// owed of the unpaid children with the batch fee rules.
+class PaymentStatus
+{
+public:
+    PaymentStatus(Database &db, const FeeSettings &settings)
+        : m_db(db)
+        , m_settings(settings)
+    {}
+
+    // `tjyf` is any day of the chosen month; `today` decides whether children who have left count as payers
+    // (they do while the month before the chosen one lies before today's month).
+    ClassPaymentStatus showjfqks(const QString &bj, QDate tjyf, QDate today);
+
+    // The lines of one receipt: "保育费:800元;伙食费:264元".
+    QString getjfmx(const QString &lsh);
+
+private:
+    Database &m_db;
+    FeeSettings m_settings;
+};

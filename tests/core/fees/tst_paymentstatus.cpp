@@ -1,0 +1,332 @@
+// The three questions of the head of the kindergarten: who of a class has paid, how much the whole
+// kindergarten is due, who still owes — against a small database each.
+#include "TestHome.h"
+
+#include "core/fees/ArrearsList.h"
+#include "core/fees/KindergartenOverview.h"
+#include "core/fees/PaymentStatus.h"
+#include "core/platform/Database.h"
+
+#include <QTest>
+
+namespace {
+
+struct Kindergarten
+{
+    TestHome home;
+    Database &db = home.db();
+
+    // Without the grade and class of new pupils the migration adds.
+    Kindergarten()
+    {
+        db.executesql(QStringLiteral("DELETE FROM nj"));
+        db.executesql(QStringLiteral("DELETE FROM bj"));
+    }
+
+    void grade(const QString &name, const QStringList &classes = {})
+    {
+        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {name});
+        for (const QString &klass : classes)
+            db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES (?, ?)"), {klass, name});
+    }
+    // Charged every month, all grades unless `grade` says.
+    void item(const QString &code, const QString &name, const QString &amount,
+              const QString &grade = QStringLiteral("全部年级"))
+    {
+        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
+                                     "a9, a10, a11, a12) VALUES (?, ?, ?, '月', ?, '是', '是', '是', '是', '是', '是', "
+                                     "'是', '是', '是', '是', '是', '是')"),
+                      {code, name, Money::parse(amount)->units(), grade});
+    }
+    // `previous` is the figure of the month before the one looked at (a5 for June, a12 for January).
+    void child(const QString &xh, const QString &xm, const QString &grade, const QString &klass, int previous = 20,
+               bool left = false, const QString &email = {}, const QString &links = QStringLiteral("01,02,03"))
+    {
+        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, a12, isly, email, rysj) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '2023-09-01')"),
+                      {xh, xm, grade, klass, links, previous, previous, left ? 1 : 0, email});
+    }
+    // A receipt (djlb 1) with its lines "01=240,02=800", or a "本月不收费" marker (no lines).
+    void receipt(const QString &xh, const QString &lsh, int month, const QString &lines, bool marker = false)
+    {
+        Money total;
+        const QStringList parts = lines.split(u',', Qt::SkipEmptyParts);
+        for (const QString &part : parts)
+            total += *Money::parse(part.section(u'=', 1));
+        db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb, bz) VALUES (?, ?, ?, '2024', "
+                                     "?, ?, ?)"),
+                      {xh, lsh, total.units(), QString::number(month), marker ? u"0"_qs : u"1"_qs,
+                       marker ? u"admin设置该幼儿本月不收费"_qs : QString()});
+        for (const QString &part : parts) {
+            const QString code = part.section(u'=', 0, 0);
+            db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, "
+                                         "?, '2024', ?)"),
+                          {lsh, code == u"01" ? u"伙食费"_qs : u"保育费"_qs,
+                           Money::parse(part.section(u'=', 1))->units(), code, xh, QString::number(month)});
+        }
+    }
+};
+
+FeeSettings settings(bool presentDays, bool normal = true)
+{
+    FeeSettings s;
+    s.kqfs = presentDays;
+    s.sfms = normal;
+    return s;
+}
+
+QString number(int i)
+{
+    return QStringLiteral("2024%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// A class of 30: 25 with a receipt for June, 2 marked as not charged, 3 with nothing.
+void classOfThirty(Kindergarten &k)
+{
+    k.grade(QStringLiteral("小班"), {QStringLiteral("小一班")});
+    k.item(QStringLiteral("01"), QStringLiteral("伙食费"), QStringLiteral("12"));
+    k.item(QStringLiteral("02"), QStringLiteral("保育费"), QStringLiteral("800"));
+    for (int i = 30; i >= 1; --i) // stored out of number order: rows still come by child number
+        k.child(number(i), QStringLiteral("幼儿%1").arg(i), QStringLiteral("小班"), QStringLiteral("小一班"), 3);
+    for (int i = 1; i <= 25; ++i)
+        k.receipt(number(i), QStringLiteral("202406%1").arg(i, 5, 10, QLatin1Char('0')), 6,
+                  QStringLiteral("01=240,02=800"));
+    k.receipt(number(26), QStringLiteral("M1"), 6, {}, true);
+    k.receipt(number(27), QStringLiteral("M2"), 6, {}, true);
+}
+
+} // namespace
+
+class TestPaymentStatus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void classOfThirtyPaidFirstThenUnpaid()
+    {
+        Kindergarten k;
+        classOfThirty(k);
+        PaymentStatus status(k.db, settings(true));
+        const ClassPaymentStatus result =
+            status.showjfqks(QStringLiteral("小一班"), QDate(2024, 6, 1), QDate(2024, 6, 20));
+        QCOMPARE(result.rows.size(), 30);
+        for (int i = 0; i < 30; ++i) {
+            QCOMPARE(result.rows.at(i).xh, number(i + 1));
+            QCOMPARE(result.rows.at(i).paid, i < 25);
+        }
+        const PaymentStatusRow &paid = result.rows.first();
+        QCOMPARE(paid.total, QStringLiteral("1040"));
+        QCOMPARE(paid.detail, QStringLiteral("伙食费:240元;保育费:800元"));
+        QCOMPARE(paid.days, QStringLiteral("3"));
+        // Days present in May: 12 × 3 for meals, the full childcare fee.
+        const PaymentStatusRow &marked = result.rows.at(25);
+        QCOMPARE(marked.total, QStringLiteral("836"));
+        QCOMPARE(marked.detail, QStringLiteral(" 伙食费:36元 保育费:800元"));
+        QCOMPARE(result.summary(), QStringLiteral("小一班共计30人，已缴费25人,缴费合计:26000元;未缴费：5人,未缴费合计:"
+                                                  "4180元，无需缴费：2人。"));
+    }
+
+    void attendanceColumn_data()
+    {
+        QTest::addColumn<bool>("presentDays");
+        QTest::addColumn<bool>("normal");
+        QTest::addColumn<QString>("paidDays");
+        QTest::addColumn<QString>("unpaidDays");
+        QTest::newRow("days present: the stored figure") << true << true << "3"
+                                                         << "3";
+        QTest::newRow("days absent: full days less the absences") << false << true << "3"
+                                                                  << "18";
+        QTest::newRow("days absent, start of term") << false << false << "3"
+                                                    << "0";
+    }
+    void attendanceColumn()
+    {
+        QFETCH(bool, presentDays);
+        QFETCH(bool, normal);
+        Kindergarten k;
+        classOfThirty(k);
+        PaymentStatus status(k.db, settings(presentDays, normal));
+        const auto result = status.showjfqks(QStringLiteral("小一班"), QDate(2024, 6, 1), QDate(2024, 6, 20));
+        QTEST(result.rows.first().days, "paidDays");
+        QTEST(result.rows.last().days, "unpaidDays");
+    }
+
+    // Children who have left count as payers only while the month before the chosen one lies before today's
+    // month (January chosen in January: the month before is 12).
+    void leaversAmongPayers_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("paid");
+        QTest::newRow("June seen in June")
+            << QDate(2024, 6, 1) << QDate(2024, 6, 20) << QStringList{u"20240001"_qs, u"20240001"_qs, u"20240002"_qs};
+        QTest::newRow("January seen in January")
+            << QDate(2024, 1, 1) << QDate(2024, 1, 20) << QStringList{u"20240001"_qs, u"20240001"_qs};
+    }
+    void leaversAmongPayers()
+    {
+        QFETCH(QDate, month);
+        QFETCH(QDate, today);
+        Kindergarten k;
+        k.item(QStringLiteral("02"), QStringLiteral("保育费"), QStringLiteral("800"));
+        k.child(number(1), u"甲"_qs, u"小班"_qs, u"小二班"_qs);
+        k.child(number(2), u"乙"_qs, u"小班"_qs, u"小二班"_qs, 20, true);
+        // Two receipts of one child: listed twice.
+        k.receipt(number(1), u"A"_qs, month.month(), u"02=400"_qs);
+        k.receipt(number(1), u"B"_qs, month.month(), u"02=400"_qs);
+        k.receipt(number(2), u"C"_qs, month.month(), u"02=800"_qs);
+        PaymentStatus status(k.db, settings(true));
+        const auto result = status.showjfqks(u"小二班"_qs, month, today);
+        QStringList paid;
+        for (const PaymentStatusRow &row : result.rows)
+            if (row.paid)
+                paid << row.xh;
+        QTEST(paid, "paid");
+        QCOMPARE(result.zrs, 1);
+        QCOMPARE(result.jfrs, paid.size());
+        QVERIFY(result.summary().endsWith(u"元。"_qs));
+    }
+
+    void classWithoutChildren()
+    {
+        Kindergarten k;
+        k.child(number(1), u"甲"_qs, u"小班"_qs, u"小二班"_qs, 20, true);
+        PaymentStatus status(k.db, settings(true));
+        const auto result = status.showjfqks(u"小二班"_qs, QDate(2024, 6, 1), QDate(2024, 6, 20));
+        QCOMPARE(result.zrs, 0);
+        QVERIFY(result.rows.isEmpty());
+    }
+
+    void overview_data()
+    {
+        QTest::addColumn<QString>("fee");
+        QTest::addColumn<QString>("due");
+        QTest::newRow("half a yuan") << "12345.5"
+                                     << "12345.5";
+        QTest::newRow("whole yuan keep one decimal") << "12345"
+                                                     << "12345.0";
+    }
+    void overview()
+    {
+        QFETCH(QString, fee);
+        Kindergarten k;
+        k.grade(u"小班"_qs, {u"小一班"_qs});
+        k.grade(u"中班"_qs);
+        k.item(u"03"_qs, u"学费"_qs, fee);
+        k.child(number(1), u"甲"_qs, u"小班"_qs, u"小一班"_qs);
+        k.child(number(2), u"乙"_qs, u"小班"_qs, u"小一班"_qs, 20, true);
+        KindergartenOverview overview(k.db, settings(true));
+        const auto result = overview.compute(QDate(2024, 6, 1));
+        QCOMPARE(result.children, 1);
+        QTEST(result.due, "due");
+        QCOMPARE(result.grades.size(), 2);
+        QCOMPARE(result.grades.at(0).children, 1);
+        QTEST(result.grades.at(0).due, "due");
+        // A grade without children: count 0, nothing in the work table.
+        QCOMPARE(result.grades.at(1).children, 0);
+        QCOMPARE(result.grades.at(1).due, QStringLiteral("0"));
+        QCOMPARE(k.db.scalar(QStringLiteral("SELECT count(*) FROM sftemp")).toInt(), 1);
+        overview.clear();
+        QCOMPARE(k.db.scalar(QStringLiteral("SELECT count(*) FROM sftemp")).toInt(), 0);
+    }
+
+    void overviewWithoutGrades()
+    {
+        Kindergarten k;
+        k.item(u"03"_qs, u"学费"_qs, u"100"_qs);
+        k.child(number(1), u"甲"_qs, u"小班"_qs, u"小一班"_qs);
+        k.child(number(2), u"乙"_qs, u"小班"_qs, u"小一班"_qs);
+        KindergartenOverview overview(k.db, settings(true));
+        const auto result = overview.compute(QDate(2024, 6, 1));
+        QCOMPARE(result.children, 2);
+        QCOMPARE(result.due, QStringLiteral("200.0"));
+        QVERIFY(result.grades.isEmpty());
+    }
+
+    void arrearsList()
+    {
+        Kindergarten k;
+        k.grade(u"小班"_qs, {u"小一班"_qs, u"小二班"_qs});
+        k.item(u"01"_qs, u"伙食费"_qs, u"12"_qs);
+        k.item(u"02"_qs, u"保育费"_qs, u"800"_qs);
+        k.item(u"04"_qs, u"伙食退费"_qs, u"9"_qs);
+        // Days absent: meals for the month's 21 days in advance, May's absences refunded.
+        k.child(number(1), u"全缴"_qs, u"小班"_qs, u"小一班"_qs, 2, false, u"a@example.cn"_qs, u"01,02"_qs);
+        k.child(number(2), u"欠两项"_qs, u"小班"_qs, u"小一班"_qs, 2, false, u"  b@example.cn "_qs, u"01,02"_qs);
+        k.child(number(3), u"只剩退费"_qs, u"小班"_qs, u"小二班"_qs, 0, false, u"   "_qs, u"01,04"_qs);
+        k.child(number(4), u"离园"_qs, u"小班"_qs, u"小二班"_qs, 2, true, {}, u"01,02"_qs);
+        k.receipt(number(1), u"A"_qs, 6, u"01=252,02=800"_qs);
+        k.receipt(number(3), u"B"_qs, 6, u"01=252"_qs);
+        ArrearsList list(k.db, settings(false));
+        const QDate today(2024, 6, 20);
+
+        const QList<ArrearsRow> grade = list.showqfxx(FeeStore::Group::Grade, u"小班"_qs, today);
+        QCOMPARE(grade.size(), 2);
+        QCOMPARE(grade.at(0).xm, QStringLiteral("欠两项"));
+        QCOMPARE(grade.at(0).total, QStringLiteral("1052元"));
+        QCOMPARE(grade.at(0).detail, QStringLiteral(" 伙食费:252元 保育费:800元"));
+        QCOMPARE(grade.at(0).days, QStringLiteral("19"));
+        QCOMPARE(grade.at(0).email, QStringLiteral("b@example.cn"));
+        // The only unpaid item is a refund that comes to nothing: listed with 0.
+        QCOMPARE(grade.at(1).xm, QStringLiteral("只剩退费"));
+        QCOMPARE(grade.at(1).total, QStringLiteral("0元"));
+        QCOMPARE(grade.at(1).detail, QStringLiteral(" 伙食退费:0元"));
+        QCOMPARE(grade.at(1).email, QString());
+
+        const QList<ArrearsRow> klass = list.showqfxx(FeeStore::Group::Class, u"小一班"_qs, today);
+        QCOMPARE(klass.size(), 1);
+        QCOMPARE(klass.at(0).xh, number(2));
+    }
+
+    void reminderMessage()
+    {
+        const ArrearsRow row{number(2),
+                             u"王小明"_qs,
+                             u"19"_qs,
+                             u"1052元"_qs,
+                             u" 伙食费:252元 保育费:800元"_qs,
+                             u"a@example.cn, b@example.cn"_qs};
+        const MailMessage message =
+            ArrearsList::reminder(row, u" office@example.cn "_qs, QDateTime(QDate(2024, 6, 20), QTime(9, 5, 7)));
+        QCOMPARE(message.from, QStringLiteral("office@example.cn"));
+        QCOMPARE(message.to, (QStringList{u"a@example.cn"_qs, u"b@example.cn"_qs}));
+        QCOMPARE(message.subject, QStringLiteral("6月份欠费通知"));
+        QCOMPARE(message.body,
+                 QStringLiteral("王小明小朋友，你6月份欠费1052元。\n欠费明细： 伙食费:252元 保育费:800元\n"
+                                "请尽快缴费 2024/6/20 9:05:07"));
+    }
+
+    void missingAccount_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no user") << " "
+                                 << "pw"
+                                 << "smtp"
+                                 << "没有设置发送邮件帐户。";
+        QTest::newRow("no password") << "office"
+                                     << ""
+                                     << "smtp"
+                                     << "没有设置发送邮件帐户密码。";
+        QTest::newRow("no server") << "office"
+                                   << "pw"
+                                   << ""
+                                   << "没有设置发送邮件帐户服务器。";
+        QTest::newRow("complete") << "office"
+                                  << "pw"
+                                  << "smtp"
+                                  << "";
+    }
+    void missingAccount()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, server);
+        QTEST(ArrearsList::missingAccount(user, password, server), "message");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaymentStatus)
+#include "tst_paymentstatus.moc"

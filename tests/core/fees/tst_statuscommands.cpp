@@ -1,0 +1,110 @@
+// status, overview and arrears-list of tevanu-admin: the JSON the windows' figures come out as.
+#include "TestHome.h"
+
+#include "core/platform/Database.h"
+#include "core/platform/Money.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class TestStatusCommands : public QObject
+{
+    Q_OBJECT
+
+    // 小班/小一班: 甲 paid June, 乙 owes 伙食费 and 保育费 (days present, 10 days in May).
+    void fill(Database &db)
+    {
+        db.executesql(QStringLiteral("DELETE FROM nj"));
+        db.executesql(QStringLiteral("DELETE FROM bj"));
+        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班'), ('大班')"));
+        db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
+        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
+                                     "a9, a10, a11, a12) VALUES "
+                                     "(?, '伙食费', ?, '月', '全部年级', '是', '是', '是', '是', '是', '是', '是', "
+                                     "'是', '是', '是', '是', '是'), "
+                                     "(?, '保育费', ?, '月', '全部年级', '是', '是', '是', '是', '是', '是', '是', "
+                                     "'是', '是', '是', '是', '是')"),
+                      {u"01"_qs, Money::fromYuan(12).units(), u"02"_qs, Money::parse(u"800.5").value().units()});
+        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, email, isly) VALUES "
+                                     "('20240001', '甲', '小班', '小一班', '01,02', 10, '', 0), "
+                                     "('20240002', '乙', '小班', '小一班', '01,02', 10, ' yi@example.cn ', 0)"));
+        db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb) VALUES ('20240001', "
+                                     "'202406000001', ?, '2024', '6', '1')"),
+                      {Money::parse(u"920.5").value().units()});
+        db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES "
+                                     "('202406000001', '伙食费', ?, '01', '20240001', '2024', '6'), "
+                                     "('202406000001', '保育费', ?, '02', '20240001', '2024', '6')"),
+                      {Money::fromYuan(120).units(), Money::parse(u"800.5").value().units()});
+    }
+
+    static QJsonDocument run(const TestHome &home, const QStringList &args, int expectedStatus = 0)
+    {
+        QByteArray out;
+        QByteArray err;
+        const int status = home.admin(QStringList{u"--today"_qs, u"2024-06-20"_qs} + args, &out, &err);
+        if (status != expectedStatus)
+            qWarning("%s", err.constData());
+        [&] {
+            QCOMPARE(status, expectedStatus);
+        }();
+        return QJsonDocument::fromJson(out);
+    }
+
+private slots:
+    void status()
+    {
+        TestHome home;
+        fill(home.db());
+        const QJsonObject result = run(home, {u"status"_qs, u"小一班"_qs, u"2024-06"_qs, u"--json"_qs}).object();
+        const QJsonArray rows = result.value(u"rows"_qs).toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).toObject(), (QJsonObject{{u"xm"_qs, u"甲"_qs},
+                                                     {u"days"_qs, u"10"_qs},
+                                                     {u"total"_qs, u"920.5"_qs},
+                                                     {u"detail"_qs, u"伙食费:120元;保育费:800.5元"_qs},
+                                                     {u"paid"_qs, true}}));
+        // 120 + 800.5 rounded halves to even.
+        QCOMPARE(rows.at(1).toObject().value(u"total"_qs).toString(), QStringLiteral("920"));
+        QCOMPARE(rows.at(1).toObject().value(u"paid"_qs).toBool(), false);
+        QCOMPARE(result.value(u"summary"_qs).toString(),
+                 QStringLiteral("小一班共计2人，已缴费1人,缴费合计:920.5元;未缴费：1人,未缴费合计:920元。"));
+        run(home, {u"status"_qs, u"小一班"_qs, u"2024-13"_qs}, 2);
+        run(home, {u"status"_qs, u"没有的班"_qs, u"2024-06"_qs}, 1);
+    }
+
+    void overview()
+    {
+        TestHome home;
+        fill(home.db());
+        const QJsonObject result = run(home, {u"overview"_qs, u"2024-06"_qs, u"--json"_qs}).object();
+        QCOMPARE(result.value(u"children"_qs).toInt(), 2);
+        QCOMPARE(result.value(u"due"_qs).toString(), QStringLiteral("1841.0"));
+        const QJsonArray grades = result.value(u"grades"_qs).toArray();
+        QCOMPARE(grades.size(), 3); // and the grade of new pupils, which every start adds back
+        QCOMPARE(grades.at(0).toObject(),
+                 (QJsonObject{{u"name"_qs, u"小班"_qs}, {u"children"_qs, 2}, {u"due"_qs, u"1841.0"_qs}}));
+        QCOMPARE(grades.at(1).toObject(),
+                 (QJsonObject{{u"name"_qs, u"大班"_qs}, {u"children"_qs, 0}, {u"due"_qs, u"0"_qs}}));
+        QCOMPARE(home.db().scalar(u"SELECT count(*) FROM sftemp"_qs).toInt(), 0);
+    }
+
+    void arrearsList()
+    {
+        TestHome home;
+        fill(home.db());
+        const QJsonArray rows = run(home, {u"arrears-list"_qs, u"--grade"_qs, u"小班"_qs, u"--json"_qs}).array();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).toObject(), (QJsonObject{{u"xm"_qs, u"乙"_qs},
+                                                     {u"days"_qs, u"10"_qs},
+                                                     {u"total"_qs, u"920元"_qs},
+                                                     {u"detail"_qs, u" 伙食费:120元 保育费:800.5元"_qs},
+                                                     {u"email"_qs, u"yi@example.cn"_qs}}));
+        QCOMPARE(run(home, {u"arrears-list"_qs, u"--class"_qs, u"小一班"_qs, u"--json"_qs}).array(), rows);
+        run(home, {u"arrears-list"_qs, u"--json"_qs}, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatusCommands)
+#include "tst_statuscommands.moc"

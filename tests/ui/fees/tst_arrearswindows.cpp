@@ -1,0 +1,305 @@
+// The payment status window, the whole-kindergarten overview and the arrears query with its reminders,
+// clicked as a clerk would, offscreen; reminders go to a real SMTP server.
+#include "core/platform/Clock.h"
+#include "core/platform/Database.h"
+#include "core/shell/Settings.h"
+#include "ui/RecordingFileDialogService.h"
+#include "ui/RecordingMessageService.h"
+#include "ui/RecordingReportPrinter.h"
+#include "ui/fees/Tfrm_qfcx.h"
+#include "ui/fees/Tfrm_qyxx.h"
+#include "ui/fees/Tfrm_showjfqk.h"
+#include "ui/fees/Tfrm_showqyqk.h"
+
+#include "core/SmtpPeer.h"
+#include "core/TestHome.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QString number(int i)
+{
+    return QStringLiteral("2024%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// 中班 with the class 中一班 of `children` children (every child owes 伙食费 and 保育费 for June unless it paid),
+// and the empty class 中二班. Today is 20 June 2024; figures count days present.
+struct Office
+{
+    TestHome home;
+    Database &db = home.db();
+    FixedClock clock{QDateTime(QDate(2024, 6, 20), QTime(9, 30))};
+    Settings settings{home.home()};
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    RecordingReportPrinter printer;
+
+    explicit Office(int children = 6, int paid = 2)
+    {
+        db.executesql(QStringLiteral("DELETE FROM nj"));
+        db.executesql(QStringLiteral("DELETE FROM bj"));
+        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('中班')"));
+        db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('中一班', '中班'), ('中二班', '中班')"));
+        // 伙食费 charged every month, 保育费 only from June on.
+        db.executesql(QStringLiteral(
+            "INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12) VALUES "
+            "('01', '伙食费', 120000, '月', '全部年级', '是', '是', '是', '是', '是', '是', '是', '是', '是', '是', "
+            "'是', '是'), ('02', '保育费', 8000000, '月', '全部年级', '否', '否', '否', '否', '否', '是', '是', '是', "
+            "'是', '是', '是', '是')"));
+        for (int i = 1; i <= children; ++i) {
+            // Every 10th child has no address, child 7 one the server refuses.
+            const QString email =
+                i % 10 == 0 ? QStringLiteral("  ")
+                            : (i == 7 ? QStringLiteral("gone@example.cn") : QStringLiteral("p%1@example.cn").arg(i));
+            db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a4, a5, email, isly) VALUES (?, ?, "
+                                         "'中班', '中一班', '01,02', 10, 20, ?, 0)"),
+                          {number(i), QStringLiteral("幼儿%1").arg(i), email});
+        }
+        for (int i = 1; i <= paid; ++i) {
+            const QString lsh = QStringLiteral("2024060000%1").arg(i);
+            db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb) VALUES (?, ?, 10400000, "
+                                         "'2024', '6', '1')"),
+                          {number(i), lsh});
+            db.executesql(
+                QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, '伙食费', "
+                               "2400000, '01', ?, '2024', '6'), (?, '保育费', 8000000, '02', ?, '2024', '6')"),
+                {lsh, number(i), lsh, number(i)});
+        }
+        settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"),
+                                   QStringLiteral("阳光幼儿园"));
+        settings.save();
+        settings.loadcs();
+    }
+
+    void mailAccount(const QString &user, const QString &password, int port)
+    {
+        settings.setEmailAccount(user, password);
+        settings.ini().writeString(QStringLiteral("email"), QStringLiteral("pop"), QStringLiteral("127.0.0.1"));
+        settings.ini().writeString(QStringLiteral("email"), QStringLiteral("port"), QString::number(port));
+        settings.save();
+        settings.loadcs();
+    }
+};
+
+template <typename T> T *find(QWidget *window, const QString &name)
+{
+    T *widget = window->findChild<T *>(name);
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+void clickNode(QTreeWidget *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY(!found.isEmpty());
+    tree->setCurrentItem(found.first());
+    emit tree->itemClicked(found.first(), 0);
+}
+
+QStringList column(const QTableWidget *grid, int c)
+{
+    QStringList texts;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        texts << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+    return texts;
+}
+
+} // namespace
+
+class TestArrearsWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusOfAClass()
+    {
+        Office office;
+        Tfrm_showjfqk window(office.db, office.settings, office.clock, office.messages);
+        window.setTjyf(QDate(2024, 6, 1));
+        window.show();
+        clickNode(window.tree(), QStringLiteral("中一班"));
+        const QTableWidget *grid = window.grid();
+        QCOMPARE(grid->rowCount(), 7);
+        QCOMPARE(column(grid, 5).mid(0, 6),
+                 (QStringList{u"已缴"_qs, u"已缴"_qs, u"未缴"_qs, u"未缴"_qs, u"未缴"_qs, u"未缴"_qs}));
+        QCOMPARE(grid->item(0, 4)->text(), QStringLiteral("伙食费:240元;保育费:800元"));
+        QCOMPARE(grid->item(2, 3)->text(), QStringLiteral("1040"));
+        QCOMPARE(grid->item(2, 1)->foreground().color(), QColor(0xd0, 0, 0));
+        QCOMPARE(grid->item(0, 1)->foreground().style(), Qt::NoBrush);
+        QCOMPARE(grid->columnSpan(6, 0), 6);
+        QCOMPARE(grid->item(6, 0)->text(),
+                 QStringLiteral("中一班共计6人，已缴费2人,缴费合计:2080元;未缴费：4人,未缴费合计:4160元。"));
+
+        // A grade node computes nothing; an empty class says so.
+        clickNode(window.tree(), QStringLiteral("中班"));
+        QCOMPARE(grid->rowCount(), 7);
+        QVERIFY(office.messages.messages().isEmpty());
+        clickNode(window.tree(), QStringLiteral("中二班"));
+        QCOMPARE(office.messages.last().text, QStringLiteral("所选班级下面没有幼儿。"));
+        QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
+        QCOMPARE(grid->rowCount(), 0);
+    }
+
+    void overviewAndMonthButtons()
+    {
+        Office office;
+        Tfrm_qyxx window({office.db, office.settings, office.clock, office.messages, office.files, office.printer});
+        window.show();
+        QVERIFY(find<QRadioButton>(&window, u"monthcheck6"_qs)->isChecked());
+        find<QToolButton>(&window, u"sSpeedButton27"_qs)->click();
+        QCOMPARE(column(window.grid(), 0), (QStringList{u"在园幼儿6名"_qs, u"    中班6名"_qs,
+                                                        u"本月应收总金额6240.0元"_qs, u"    中班6240.0元"_qs}));
+        QCOMPARE(window.printTitle(), QStringLiteral("阳光幼儿园(2024年6月)"));
+        QCOMPARE(office.db.scalar(u"SELECT count(*) FROM sftemp"_qs).toInt(), 6);
+
+        // Another month recomputes the overview: no childcare in May, meals for April's 10 days.
+        find<QRadioButton>(&window, u"monthcheck5"_qs)->click();
+        QCOMPARE(window.grid()->item(2, 0)->text(), QStringLiteral("本月应收总金额720.0元"));
+
+        // The payment status inside: a month button recomputes the first class when none is chosen.
+        find<QToolButton>(&window, u"jfqkButton"_qs)->click();
+        QCOMPARE(window.flb(), 2);
+        QCOMPARE(window.printTitle(), QStringLiteral("阳光幼儿园2024年5月份缴费情况"));
+        find<QRadioButton>(&window, u"monthcheck6"_qs)->click();
+        QCOMPARE(window.paymentStatus()->selectedClass(), QStringLiteral("中一班"));
+        QCOMPARE(window.grid()->rowCount(), 7);
+        QCOMPARE(window.printTitle(), QStringLiteral("阳光幼儿园2024年6月份中一班缴费情况"));
+        find<QRadioButton>(&window, u"monthcheck5"_qs)->click();
+        QCOMPARE(column(window.grid(), 5).count(u"未缴"_qs), 6);
+
+        find<QToolButton>(&window, u"backButton"_qs)->click();
+        QVERIFY(window.isHidden());
+        QCOMPARE(office.db.scalar(u"SELECT count(*) FROM sftemp"_qs).toInt(), 0);
+    }
+
+    void arrearsListAndColumnWidths()
+    {
+        Office office;
+        office.settings.setGridColumnWidth(u"grid_qfmx"_qs, 4, 420);
+        Tfrm_qfcx window({office.db, office.settings, office.clock, office.messages, office.files, office.printer});
+        window.show();
+        clickNode(window.tree(), QStringLiteral("中班"));
+        const QTableWidget *grid = window.grid();
+        QCOMPARE(column(grid, 1), (QStringList{u"幼儿3"_qs, u"幼儿4"_qs, u"幼儿5"_qs, u"幼儿6"_qs}));
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("1040元"));
+        QCOMPARE(grid->item(0, 4)->text(), QStringLiteral(" 伙食费:240元 保育费:800元"));
+        QCOMPARE(grid->item(0, 6)->text(), QStringLiteral("p3@example.cn"));
+        QVERIFY(grid->isColumnHidden(6));
+        QCOMPARE(grid->columnWidth(4), 420);
+        QCOMPARE(grid->columnWidth(5), 600);
+        window.grid()->horizontalHeader()->resizeSection(2, 77);
+        QCOMPARE(Settings(office.home.home()).gridColumnWidth(u"grid_qfmx"_qs, 2, 50), 77);
+        QCOMPARE(window.printTitle(), QStringLiteral("阳光幼儿园中班2024年6月欠费明细表"));
+    }
+
+    void missingAccount()
+    {
+        Office office;
+        SmtpPeer peer;
+        office.mailAccount(u"office@example.cn"_qs, QString(), peer.port());
+        Tfrm_qfcx window({office.db, office.settings, office.clock, office.messages, office.files, office.printer});
+        window.show();
+        clickNode(window.tree(), QStringLiteral("中一班"));
+        find<QToolButton>(&window, u"mailButton"_qs)->click();
+        QVERIFY(!window.isSending());
+        QCOMPARE(office.messages.last().caption, QStringLiteral("错误提示"));
+        QCOMPARE(office.messages.last().text, QStringLiteral("没有设置发送邮件帐户密码。"));
+        QCOMPARE(column(window.grid(), 5).join(QString()), QString());
+        QVERIFY(peer.messages().isEmpty());
+    }
+
+    // 200 children owing, every 10th without an address and one address the server refuses.
+    void remindersToARealServer()
+    {
+        Office office(202, 2);
+        SmtpPeer peer(SmtpPeer::Login::Required, u"office@example.cn"_qs, u"s3cret"_qs, false, {u"gone@example.cn"_qs});
+        QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+        office.mailAccount(u"office@example.cn"_qs, u"s3cret"_qs, peer.port());
+        auto window = std::make_unique<Tfrm_qfcx>(Tfrm_qfcx::Services{office.db, office.settings, office.clock,
+                                                                      office.messages, office.files, office.printer});
+        window->show();
+        clickNode(window->tree(), QStringLiteral("中一班"));
+        QCOMPARE(window->grid()->rowCount(), 200);
+        find<QToolButton>(window.get(), u"mailButton"_qs)->click();
+        QVERIFY(window->isSending());
+        QVERIFY(!find<QToolButton>(window.get(), u"mailButton"_qs)->isEnabled());
+        window->back(); // closing the window does not stop the reminders
+        QVERIFY(window->waitForReminders(120000));
+
+        const QTableWidget *grid = window->grid();
+        int addressed = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const int child = r + 3;
+            const QString result = grid->item(r, 5)->text();
+            if (child % 10 == 0) {
+                QCOMPARE(result, QStringLiteral("未登记电子邮件地址"));
+                QCOMPARE(grid->item(r, 5)->foreground().color(), QColor(0xd0, 0, 0));
+            } else if (child == 7) {
+                QCOMPARE(result, QStringLiteral("催费邮件发送失败"));
+            } else {
+                QCOMPARE(result, QStringLiteral("催费邮件发送成功"));
+                ++addressed;
+            }
+        }
+        QCOMPARE(office.messages.last().caption, QStringLiteral("error"));
+        QVERIFY(office.messages.last().text.startsWith(QStringLiteral("幼儿7：")));
+        QVERIFY(!office.messages.last().text.contains(u"s3cret"_qs));
+
+        const QList<QJsonObject> received = peer.messages();
+        QCOMPARE(received.size(), addressed);
+        QSet<QString> recipients;
+        for (const QJsonObject &message : received) {
+            const QString to = message.value(u"to"_qs).toString();
+            recipients.insert(to);
+            QCOMPARE(message.value(u"login"_qs).toString(), QStringLiteral("office@example.cn"));
+            QCOMPARE(message.value(u"subject"_qs).toString(), QStringLiteral("6月份欠费通知"));
+            QCOMPARE(message.value(u"charset"_qs).toString(), QStringLiteral("utf-8"));
+            QVERIFY(message.value(u"connection"_qs).toInt() <= 2); // one session, a second after the refusal
+        }
+        QCOMPARE(recipients.size(), addressed);
+        const QJsonObject first = received.first();
+        QCOMPARE(first.value(u"to"_qs).toString(), QStringLiteral("p3@example.cn"));
+        QCOMPARE(
+            first.value(u"body"_qs).toString(),
+            QStringLiteral("幼儿3小朋友，你6月份欠费1040元。\r\n欠费明细： 伙食费:240元 保育费:800元\r\n请尽快缴费 "
+                           "2024/6/20 9:30:00"));
+        QVERIFY(find<QToolButton>(window.get(), u"mailButton"_qs)->isEnabled());
+    }
+
+    // Destroying the window (the program ends) stops the reminders after the message on the wire; nothing is
+    // sent twice and nothing is written into a grid that is gone.
+    void endingWhileSending()
+    {
+        Office office(60, 0);
+        SmtpPeer peer;
+        QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+        office.mailAccount(u"office@example.cn"_qs, u"pw"_qs, peer.port());
+        auto window = std::make_unique<Tfrm_qfcx>(Tfrm_qfcx::Services{office.db, office.settings, office.clock,
+                                                                      office.messages, office.files, office.printer});
+        window->show();
+        clickNode(window->tree(), QStringLiteral("中一班"));
+        find<QToolButton>(window.get(), u"mailButton"_qs)->click();
+        QVERIFY(window->isSending());
+        window.reset();
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+        const QList<QJsonObject> received = peer.messages();
+        QSet<QString> recipients;
+        for (const QJsonObject &message : received)
+            recipients.insert(message.value(u"to"_qs).toString());
+        QCOMPARE(recipients.size(), received.size());
+        QVERIFY(received.size() < 54);
+    }
+};
+
+QTEST_MAIN(TestArrearsWindows)
+#include "tst_arrearswindows.moc"
