@@ -21,12 +21,7 @@
 
 namespace {
 
-bool useCpuTime = false;
-
-double best(int runs, const std::function<void()> &work)
-{
-    return BenchTiming::best(runs, useCpuTime, work);
-}
+using Bench::best;
 
 // goal 0: none.
 void report(const char *what, double batch, double perChild, double goal = 0)
