@@ -60,6 +60,8 @@ public:
 
     // Rows of 22 texts, in register order.
     QList<QStringList> list(Filter filter, const QString &text = {});
+    // The list row of one current child, by child number; nothing when no current child has it.
+    std::optional<QStringList> listRow(const QString &xh);
     QList<TreeGrade> tree();
 
     // Marks the child as having left; true when exactly one row changed.
