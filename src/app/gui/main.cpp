@@ -65,9 +65,12 @@ int main(int argc, char *argv[])
     QtReportPrinter printer(messages);
     WindowRegistry registry;
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
-    registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
-        return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
-    });
+    registry.addDocked(
+        QStringLiteral("Tfrm_showsf"),
+        [&](ShellServices &shell, QWidget *pane) -> QWidget * {
+            return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
+        },
+        [](QWidget *window) { static_cast<Tfrm_showsf *>(window)->shownAgain(); });
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
