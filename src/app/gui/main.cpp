@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     settings.loadcs();
 
     // Each subsystem adds its windows here as it arrives.
-    QtReportPrinter printer(messages);
+    QtReportPrinter printer(messages, &files);
     WindowRegistry registry;
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
     registry.addDocked(
