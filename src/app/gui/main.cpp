@@ -8,6 +8,7 @@
 #include "ui/platform/QtMessageService.h"
 #include "ui/platform/QtReportPrinter.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/QtTranslations.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/SuperUserDialog.h"
 #include "ui/shell/Tfrm_log.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tevanu"));
+    installQtTranslations(app);
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -528,7 +528,9 @@ void ShowsfTest::paymentMailedToTheParents_data()
     QTest::newRow("sent") << QStringLiteral("wang@example.cn") << QString() << QStringLiteral("发送完毕")
                           << QStringLiteral("邮件已发送至：wang@example.cn");
     QTest::newRow("login refused") << QStringLiteral("wang@example.cn") << QStringLiteral("Login denied")
-                                   << QStringLiteral("错误") << QStringLiteral("Login denied");
+                                   << QStringLiteral("错误")
+                                   << QStringLiteral("发信邮件服务器拒绝登录，请检查发件邮箱的帐号和密码（授权码）。\n"
+                                                     "详细信息：Login denied");
     QTest::newRow("no address") << QString() << QString() << QStringLiteral("信息提示")
                                 << QStringLiteral("幼儿家长的电子邮件地址未登记，电邮收费帐单已取消。");
 }
