@@ -2,11 +2,10 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/fees/ReceiptPrinter.h"
-#include "core/platform/ReportRenderer.h"
+#include "core/platform/PdfFile.h"
 #include "core/shell/Settings.h"
 
 #include <QFileInfo>
-#include <QPdfWriter>
 
 namespace {
 
@@ -26,14 +25,8 @@ int runReceipt(AdminContext &context)
         throw AdminFailure{
             QStringLiteral("receipt %1 has no line in the print groups 1 to %2").arg(lsh).arg(settings.print_zs())};
 
-    {
-        QPdfWriter writer(pdf);
-        writer.setTitle(QStringLiteral("收据 ") + lsh);
-        writer.setCreator(QStringLiteral("tevanu"));
-        writer.setResolution(600);
-        if (!ReportRenderer::render(print.receipts, writer))
-            throw AdminFailure{QStringLiteral("cannot write ") + pdf};
-    }
+    if (!PdfFile::write(print.receipts, pdf, QStringLiteral("收据 ") + lsh))
+        throw AdminFailure{QStringLiteral("cannot write ") + pdf};
     if (!QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
         throw AdminFailure{QStringLiteral("cannot write ") + pdf};
     context.out << pdf << ": " << print.receipts.size() << (print.receipts.size() == 1 ? " receipt\n" : " receipts\n");

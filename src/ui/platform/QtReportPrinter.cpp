@@ -1,12 +1,12 @@
 #include "ui/platform/QtReportPrinter.h"
 
+#include "core/platform/PdfFile.h"
 #include "core/platform/ReportRenderer.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/PrintPreviewDialog.h"
 #include "ui/platform/QtFileDialogService.h"
 
 #include <QFileInfo>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -108,12 +108,5 @@ bool QtReportPrinter::savePdf(QWidget *parent, const QList<PreparedReport> &repo
 
 bool QtReportPrinter::writePdf(const QList<PreparedReport> &reports, const QString &fileName)
 {
-    bool rendered = false;
-    {
-        QPdfWriter writer(fileName);
-        writer.setCreator(QStringLiteral("Tevanu"));
-        writer.setResolution(600);
-        rendered = ReportRenderer::render(reports, writer);
-    } // the file is complete once the writer is gone
-    return rendered && QFileInfo(fileName).size() > 0;
+    return PdfFile::write(reports, fileName);
 }

@@ -13,6 +13,7 @@
 #include "ui/platform/QtReportPrinter.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -117,6 +118,14 @@ void ReceiptPrintingTest::withoutPrinterThePreviewOffersPdf()
     QCOMPARE(files.dialogs().size(), 1);
     QCOMPARE(files.dialogs().first().filter, QStringLiteral("*.pdf|(*.pdf)"));
     QCOMPARE(shown.texts(), QStringList{QStringLiteral("PDF文件已保存：") + pdf + QStringLiteral(".pdf")});
+    // What a PDF reader copies out: the printed characters, no CJK radical standing in for 小 or 大.
+    QProcess raw;
+    raw.start(QStringLiteral("pdftotext"), {pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
+    QVERIFY(raw.waitForFinished(60000));
+    const QString copied = QString::fromUtf8(raw.readAllStandardOutput());
+    QVERIFY2(std::ranges::none_of(copied, [](QChar c) { return c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF; }),
+             qPrintable(copied));
+    QVERIFY(copied.contains(QStringLiteral("王小明")) && copied.contains(QStringLiteral("小一班")));
     const QString text = pdfText(pdf + QStringLiteral(".pdf"));
     QVERIFY2(text.contains(QStringLiteral("保育费")) && text.contains(QStringLiteral("20260100001")) &&
                  text.contains(QStringLiteral("王小明")),
