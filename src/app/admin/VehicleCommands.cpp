@@ -1,18 +1,16 @@
 // vehicles, vehicle-sheet: the vehicle register and its printed sheet from the command line.
 #include "app/admin/AdminCommand.h"
+#include "app/admin/PdfOutput.h"
 
 #include "core/platform/Database.h"
-#include "core/platform/ReportRenderer.h"
 #include "core/platform/ReportTemplate.h"
 #include "core/shell/Settings.h"
 #include "core/vehicles/VehicleSheet.h"
 #include "core/vehicles/VehicleStore.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPdfWriter>
 
 namespace {
 
@@ -62,16 +60,7 @@ int runVehicleSheet(AdminContext &context)
     }
     if (!sheet)
         throw AdminFailure{QStringLiteral("no vehicle with plate ") + plate};
-    {
-        QPdfWriter writer(pdf);
-        writer.setTitle(QStringLiteral("车辆信息 ") + plate);
-        writer.setCreator(QStringLiteral("tevanu"));
-        writer.setResolution(300);
-        if (!ReportRenderer::render({*sheet}, writer))
-            throw AdminFailure{QStringLiteral("cannot write ") + pdf};
-    }
-    if (!QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
-        throw AdminFailure{QStringLiteral("cannot write ") + pdf};
+    writeReportsPdf({*sheet}, pdf, QStringLiteral("车辆信息 ") + plate);
     // Only a sheet printed on paper counts as printed; a PDF leaves `isprint` as it is.
     context.out << pdf << '\n';
     return 0;

@@ -13,6 +13,7 @@
 #include "ui/platform/QtMessageService.h"
 #include "ui/platform/QtReportPrinter.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/QtTranslations.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/SuperUserDialog.h"
 #include "ui/shell/Tfrm_log.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tevanu"));
+    installQtTranslations(app);
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -69,7 +71,7 @@ int main(int argc, char *argv[])
     settings.loadcs();
 
     // Each subsystem adds its windows here as it arrives.
-    QtReportPrinter printer(messages);
+    QtReportPrinter printer(messages, &files);
     WindowRegistry registry;
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
     // The temporary-receipt editor picks children of the register in the child finder.
@@ -85,9 +87,12 @@ int main(int argc, char *argv[])
     installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installVehicleWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installArrearsWindows(registry, startup.db(), settings, messages, files, printer, clock);
-    registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
-        return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
-    });
+    registry.addDocked(
+        QStringLiteral("Tfrm_showsf"),
+        [&](ShellServices &shell, QWidget *pane) -> QWidget * {
+            return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
+        },
+        [](QWidget *window) { static_cast<Tfrm_showsf *>(window)->shownAgain(); });
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);

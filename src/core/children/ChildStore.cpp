@@ -110,6 +110,19 @@ QList<QStringList> ChildStore::list(Filter filter, const QString &value)
     return rows;
 }
 
+std::optional<QStringList> ChildStore::listRow(const QString &xh)
+{
+    const std::optional<QSqlRecord> record =
+        m_db.selectOne(listSelect + QStringLiteral("xh=? AND isly=0 ORDER BY id"), {xh});
+    if (!record)
+        return std::nullopt;
+    QStringList row;
+    row.reserve(record->count());
+    for (int i = 0; i < record->count(); ++i)
+        row << record->value(i).toString();
+    return row;
+}
+
 QList<ChildStore::TreeGrade> ChildStore::tree()
 {
     // Children are filed under a class by its name alone, as in every list of the register.

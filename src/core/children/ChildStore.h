@@ -70,6 +70,8 @@ public:
 
     // Rows of 22 texts, in register order.
     QList<QStringList> list(Filter filter, const QString &text = {});
+    // The list row of one current child, by child number; nothing when no current child has it.
+    std::optional<QStringList> listRow(const QString &xh);
     QList<TreeGrade> tree();
     // Current children whose name or pinyin initials contain `text` (all of them for an empty text).
     QList<FoundChild> findChildren(const QString &text);

@@ -64,6 +64,6 @@ PaymentMail::Outcome PaymentMail::send(Mailer &mailer, bool childFound, const QS
                 QStringLiteral("幼儿家长的电子邮件地址未登记，电邮收费帐单已取消。")};
     const QString error = mailer.send(message(sender, childName, email, lines, kindergarten, today));
     if (!error.isEmpty())
-        return {Outcome::Kind::Failed, QString(), error};
+        return {Outcome::Kind::Failed, QString(), Mailer::userMessage(error)};
     return {Outcome::Kind::Sent, QStringLiteral("发送完毕"), QStringLiteral("邮件已发送至：") + email.trimmed()};
 }

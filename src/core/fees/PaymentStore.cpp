@@ -55,11 +55,12 @@ QList<PaymentStore::FoundChild> PaymentStore::search(const QString &text, const 
 QList<PaymentStore::Receipt> PaymentStore::receiptsOfYear(const QString &xh, int year)
 {
     QList<Receipt> receipts;
-    m_db.forEachRow(QStringLiteral("SELECT lsh, ssje, jfsj, jffs FROM jfjl WHERE xh=? AND jfy=? AND jffs<>'' "
+    m_db.forEachRow(QStringLiteral("SELECT lsh, ssje, jfsj, jffs, jfy, jfm FROM jfjl WHERE xh=? AND jfy=? AND jffs<>'' "
                                    "ORDER BY jfsj DESC, ID DESC"),
                     {xh, QString::number(year)}, [&receipts](const QSqlQuery &row) {
                         receipts.append({row.value(0).toString(), Money::fromUnits(row.value(1).toLongLong()),
-                                         row.value(2).toString(), row.value(3).toString()});
+                                         row.value(2).toString(), row.value(3).toString(), row.value(4).toString(),
+                                         row.value(5).toString()});
                     });
     return receipts;
 }

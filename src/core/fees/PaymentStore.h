@@ -49,6 +49,8 @@ public:
         Money ssje;
         QString jfsj;
         QString jffs;
+        QString jfy; // the month the receipt pays for
+        QString jfm;
     };
 
     // One line of a payment (a ticked line of the detail grid).

@@ -79,3 +79,39 @@ QString Mailer::send(const MailMessage &message)
     MailSession session(m_server);
     return session.send(message);
 }
+
+QString Mailer::userMessage(const QString &error)
+{
+    struct Known
+    {
+        const char *technical; // a part of the technical text
+        const char *told;
+    };
+    // Checks of our own first, then libcurl's texts for the problems offices meet.
+    static const Known known[] = {
+        {"no mail server is set", "尚未设置发信邮件服务器，请在“系统设置”中填写。"},
+        {"invalid mail server name", "发信邮件服务器的地址不正确，请在“系统设置”中检查。"},
+        {"invalid mail server port", "发信邮件服务器的端口不正确，请在“系统设置”中检查。"},
+        {"invalid sender address", "发件人邮箱地址不正确，请在“系统设置”中检查。"},
+        {"no recipient", "没有收件人的邮箱地址。"},
+        {"invalid recipient address", "收件人邮箱地址不正确，请检查幼儿档案中的电子邮箱。"},
+        {"the mail library could not start", "邮件组件无法启动。"},
+        {"Couldn't resolve host", "找不到发信邮件服务器，请检查网络连接和服务器地址。"},
+        {"Could not resolve host", "找不到发信邮件服务器，请检查网络连接和服务器地址。"},
+        {"Couldn't connect", "无法连接发信邮件服务器，请检查网络连接、服务器地址和端口。"},
+        {"Timeout", "连接发信邮件服务器超时，请稍后再试。"},
+        {"Login denied", "发信邮件服务器拒绝登录，请检查发件邮箱的帐号和密码（授权码）。"},
+        {"SSL", "与发信邮件服务器建立安全连接失败。"},
+        {"certificate", "与发信邮件服务器建立安全连接失败。"},
+    };
+    if (error.isEmpty())
+        return {};
+    QString told = QStringLiteral("电子邮件发送失败。");
+    for (const Known &entry : known) {
+        if (error.contains(QLatin1String(entry.technical), Qt::CaseInsensitive)) {
+            told = QString::fromUtf8(entry.told);
+            break;
+        }
+    }
+    return told + QStringLiteral("\n详细信息：") + error;
+}

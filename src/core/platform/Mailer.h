@@ -36,6 +36,9 @@ public:
 
     // The message as it goes on the wire (headers, blank line, base64 body), lines ending in CRLF.
     static QByteArray compose(const MailMessage &message, const QDateTime &now);
+    // What the clerk is told about an error of send: a Chinese sentence saying what to check, then the technical
+    // text as a detail line ("详细信息：…").
+    static QString userMessage(const QString &error);
 
 private:
     MailServer m_server;

@@ -16,7 +16,11 @@ AppHome AppHome::resolve(const QString &homeArgument, const QString &executableF
     if (!fromEnvironment.isEmpty())
         return AppHome(fromEnvironment);
     const QFileInfo executable(executableFolder);
-    if (!executableFolder.isEmpty() && executable.isDir() && executable.isWritable())
+    // An installed program (in a system folder) keeps its data in the user's home, even when run as root.
+    const QString folder = QDir::cleanPath(executableFolder);
+    const bool installed = folder == u"/usr/bin" || folder == u"/usr/local/bin" || folder == u"/bin" ||
+                           folder.startsWith(QStringLiteral("/opt/"));
+    if (!executableFolder.isEmpty() && !installed && executable.isDir() && executable.isWritable())
         return AppHome(executableFolder);
     return AppHome(QDir::homePath() + QStringLiteral("/.local/share/tevanu"));
 }

@@ -8,7 +8,8 @@ class AppHome
 public:
     explicit AppHome(QString folder);
 
-    // `--home DIR`, else $TEVANU_HOME, else the executable's folder when writable, else ~/.local/share/tevanu.
+    // `--home DIR`, else $TEVANU_HOME, else the executable's folder when writable and not a system folder
+    // (/usr/bin, /usr/local/bin, /bin, /opt/…: an installed program), else ~/.local/share/tevanu.
     static AppHome resolve(const QString &homeArgument, const QString &executableFolder);
 
     // The folder with a trailing separator, as every relative file name is prefixed with it.

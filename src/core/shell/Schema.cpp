@@ -93,6 +93,12 @@ const TableDef programTables[] = {
     {"backconfig", "CREATE TABLE backconfig (fini BLOB)"},
 };
 
+// The highest serial number ever issued per series ("lsh", "yjlsh", "spid") and period, so a deleted number is
+// not issued again. It travels with the database file, so a restored file brings its own.
+const TableDef issuedNumbers = {"issued_numbers",
+                                "CREATE TABLE issued_numbers (series TEXT NOT NULL, period TEXT NOT NULL, "
+                                "highest TEXT NOT NULL, PRIMARY KEY (series, period))"};
+
 // The thirty-four added columns, in their fixed order. SQLite cannot add a NOT NULL column
 // without a default, so those get an empty-text default.
 const ColumnDef addedColumns[] = {
@@ -187,6 +193,7 @@ void migrate(Database &db)
         db.executesql(QString::fromUtf8(flxmView));
     for (const TableDef &table : programTables)
         addtable(db, table);
+    ensureIssuedNumbers(db);
     for (const ColumnDef &column : addedColumns)
         updatetable(db, column);
     isnewnjbj(db);
@@ -195,6 +202,11 @@ void migrate(Database &db)
             db.executesql(QString::fromUtf8(index.create));
     }
     fillEthnicGroups(db);
+}
+
+void ensureIssuedNumbers(Database &db)
+{
+    addtable(db, issuedNumbers);
 }
 
 void isnewnjbj(Database &db)
@@ -220,6 +232,8 @@ QStringList missingParts(Database &db)
         if (!db.hasTable(QLatin1String(table.name)))
             missing << QStringLiteral("table ") + QLatin1String(table.name);
     }
+    if (!db.hasTable(QLatin1String(issuedNumbers.name)))
+        missing << QStringLiteral("table ") + QLatin1String(issuedNumbers.name);
     for (const ColumnDef &column : addedColumns) {
         const QString table = QLatin1String(column.table);
         if (db.hasTable(table) && !db.hasColumn(table, QLatin1String(column.column)))

@@ -15,6 +15,9 @@ void migrate(Database &db);
 // Ensures the grade "新生年级" and its class "新生班级" exist.
 void isnewnjbj(Database &db);
 
+// Creates the table of the highest serial number issued per series and period when it is missing.
+void ensureIssuedNumbers(Database &db);
+
 // What a complete schema has and this database lacks ("table x", "column x.y"); empty when complete.
 QStringList missingParts(Database &db);
 

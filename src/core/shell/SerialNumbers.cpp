@@ -1,12 +1,32 @@
 #include "core/shell/SerialNumbers.h"
 
 #include "core/platform/Database.h"
+#include "core/shell/Schema.h"
 
 namespace {
 
+// The highest number ever issued of `series` in the period `prefix`, kept apart from the stored rows so a number
+// whose row was deleted is never issued again (its paper may already be in someone's hands).
+QString highestIssued(Database &db, const QString &series, const QString &prefix)
+{
+    Schema::ensureIssuedNumbers(db);
+    return db
+        .scalar(QStringLiteral("SELECT highest FROM issued_numbers WHERE series = ? AND period = ?"), {series, prefix})
+        .toString();
+}
+
+void recordIssued(Database &db, const QString &series, const QString &prefix, const QString &number)
+{
+    if (!db.executesql(QStringLiteral("UPDATE issued_numbers SET highest = ? WHERE series = ? AND period = ?"),
+                       {number, series, prefix}))
+        db.executesql(QStringLiteral("INSERT INTO issued_numbers (series, period, highest) VALUES (?, ?, ?)"),
+                      {series, prefix, number});
+}
+
 // Next number of the series `prefix` + `digits` digits stored in table.column (both fixed names, never input).
+// With a `series` name, the number is also past every number issued before and is recorded as issued.
 QString nextNumber(Database &db, const QString &table, const QString &column, const QString &prefix, int digits,
-                   const QString &exhausted)
+                   const QString &exhausted, const QString &series = QString())
 {
     // A range over the text keeps the look-up on the column's index; the length leaves out numbers of
     // other series that share the prefix.
@@ -14,7 +34,14 @@ QString nextNumber(Database &db, const QString &table, const QString &column, co
                         u" BETWEEN ? AND ? AND length(" + column + u") = ?";
     const QString first = prefix + QString(digits, u'0');
     const QString last = prefix + QString(digits, u'9');
-    const QVariant highest = db.scalar(sql, {first, last, int(prefix.size() + digits)});
+    QVariant highest = db.scalar(sql, {first, last, int(prefix.size() + digits)});
+    if (!series.isEmpty()) {
+        // Only an issued number of this series' exact form can raise the stored one.
+        const QString issued = highestIssued(db, series, prefix);
+        if (issued.size() == first.size() && issued >= first && issued <= last &&
+            (highest.isNull() || issued > highest.toString()))
+            highest = issued;
+    }
     qint64 next = 1;
     if (!highest.isNull()) {
         const QString number = highest.toString();
@@ -29,7 +56,10 @@ QString nextNumber(Database &db, const QString &table, const QString &column, co
         limit *= 10;
     if (next >= limit)
         throw SerialNumberError(exhausted);
-    return prefix + QStringLiteral("%1").arg(next, digits, 10, QLatin1Char('0'));
+    const QString number = prefix + QStringLiteral("%1").arg(next, digits, 10, QLatin1Char('0'));
+    if (!series.isEmpty())
+        recordIssued(db, series, prefix, number);
+    return number;
 }
 
 } // namespace
@@ -38,14 +68,14 @@ QString getlsh(Database &db, const Clock &clock)
 {
     const QString month = clock.now().date().toString(QStringLiteral("yyyyMM"));
     return nextNumber(db, QStringLiteral("jfjl"), QStringLiteral("lsh"), month, 5,
-                      u"本月收据编号已用完（" + month + u"，99999张）");
+                      u"本月收据编号已用完（" + month + u"，99999张）", QStringLiteral("lsh"));
 }
 
 QString getyjlsh(Database &db, const Clock &clock)
 {
     const QString year = clock.now().date().toString(QStringLiteral("yyyy"));
     return nextNumber(db, QStringLiteral("yjgl"), QStringLiteral("lsh"), year, 4,
-                      u"本年押金编号已用完（" + year + u"，9999个）");
+                      u"本年押金编号已用完（" + year + u"，9999个）", QStringLiteral("yjlsh"));
 }
 
 QString getxh(Database &db, const Clock &clock)
@@ -58,5 +88,5 @@ QString getxh(Database &db, const Clock &clock)
 QString getspid(Database &db, const QString &categoryCode)
 {
     return nextNumber(db, QStringLiteral("kcb"), QStringLiteral("hwbm"), categoryCode, 4,
-                      u"类别 " + categoryCode + u" 的货物编号已用完（9999个）");
+                      u"类别 " + categoryCode + u" 的货物编号已用完（9999个）", QStringLiteral("spid"));
 }

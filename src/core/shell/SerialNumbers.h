@@ -23,6 +23,9 @@ private:
 };
 
 // The makers of the serial numbers: the highest number of the current period plus one.
+// Receipt, deposit and goods numbers are never issued twice: the highest number issued per series and period is
+// kept in the table issued_numbers (written in the caller's transaction), so deleting the newest row does not
+// hand its number out again. Child numbers need no record: a child's row is never deleted.
 //   getlsh    receipts (ordinary and temporary, table jfjl): "YYYYMM" + 5 digits, e.g. "20130600001"
 //   getyjlsh  deposits (table yjgl): "YYYY" + 4 digits, e.g. "20130001"
 //   getxh     child numbers (table yeda): "YYYY" + 4 digits

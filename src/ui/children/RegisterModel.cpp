@@ -27,6 +27,14 @@ void RegisterModel::removeChildRow(int row)
         emit dataChanged(index(row, 0), index(int(m_rows.size()) - 1, 0));
 }
 
+void RegisterModel::setChildRow(int row, QStringList fields)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = std::move(fields);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 int RegisterModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

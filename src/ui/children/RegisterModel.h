@@ -15,6 +15,8 @@ public:
     // Rows as the store lists them (22 texts each).
     void setRows(QList<QStringList> rows);
     void removeChildRow(int row);
+    // Replaces one row's fields (after the child was edited).
+    void setChildRow(int row, QStringList fields);
     const QList<QStringList> &rows() const { return m_rows; }
     QString field(int row, int fieldIndex) const { return m_rows.value(row).value(fieldIndex); }
 

@@ -7,6 +7,7 @@
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/GridExport.h"
 #include "ui/platform/MessageService.h"
+#include "ui/platform/Tfrm_wait.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -189,11 +190,19 @@ void Tfrm_showye::treeClicked(QTreeWidgetItem *item)
 void Tfrm_showye::showyexx(Filter filter, const QString &text)
 {
     QList<QStringList> rows;
-    try {
-        rows = m_store.list(filter, text);
-    } catch (const DatabaseError &error) {
-        m_messages.error(this, error.text());
-        return;
+    {
+        // The wait window stands while the list is read; it goes away also when the read fails.
+        Tfrm_wait wait(this);
+        wait.setText(QStringLiteral("努力加载数据中，请稍后"));
+        wait.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        try {
+            rows = m_store.list(filter, text);
+        } catch (const DatabaseError &error) {
+            wait.close();
+            m_messages.error(this, error.text());
+            return;
+        }
     }
     m_list->setUpdatesEnabled(false);
     m_model->setRows(rows);
@@ -228,8 +237,33 @@ void Tfrm_showye::editChild(int mode)
     const int row = currentRow();
     if (row < 0 || !m_openEditor)
         return;
-    m_openEditor(mode, mode == 2 ? QStringLiteral("幼儿档案修改") : QStringLiteral("幼儿档案查看"),
-                 m_model->field(row, 0));
+    const QString xh = m_model->field(row, 0);
+    m_openEditor(mode, mode == 2 ? QStringLiteral("幼儿档案修改") : QStringLiteral("幼儿档案查看"), xh);
+    if (mode == 2)
+        refreshChildRow(xh);
+}
+
+void Tfrm_showye::refreshChildRow(const QString &xh)
+{
+    // The list and its export show what is stored: the edited row is read again (the tree too, for the name
+    // and class). A child no longer current leaves the list.
+    std::optional<QStringList> fields;
+    try {
+        fields = m_store.listRow(xh);
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+        return;
+    }
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->field(row, 0) != xh)
+            continue;
+        if (fields)
+            m_model->setChildRow(row, *fields);
+        else
+            m_model->removeChildRow(row);
+        break;
+    }
+    loadyetree();
 }
 
 void Tfrm_showye::removeChild()

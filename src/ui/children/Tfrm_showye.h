@@ -76,6 +76,7 @@ protected:
 private:
     void treeClicked(QTreeWidgetItem *item);
     int currentRow() const;
+    void refreshChildRow(const QString &xh);
 
     ChildStore &m_store;
     MessageService &m_messages;

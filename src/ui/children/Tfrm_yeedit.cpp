@@ -443,6 +443,15 @@ ChildRecord Tfrm_yeedit::record() const
     return c;
 }
 
+namespace {
+
+QString unreadableDate(const QString &field)
+{
+    return u'“' + field + QStringLiteral("”不是有效的日期，请按 2023-06-01 的样式输入。");
+}
+
+} // namespace
+
 bool Tfrm_yeedit::savexx()
 {
     if (m_mode != 1 && m_mode != 2)
@@ -459,10 +468,12 @@ bool Tfrm_yeedit::savexx()
     const Check checks[] = {
         {blank(m_username->text()), QStringLiteral("幼儿姓名不能为空！"), m_username},
         {m_csny->isBlank(), QStringLiteral("幼儿生日不能为空！"), nullptr},
+        {!m_csny->isReadable(), unreadableDate(QStringLiteral("出生年月")), m_csny},
         {blank(m_nj->currentText()), QStringLiteral("幼儿所在年级不能为空！"), m_nj},
         {blank(m_bj->currentText()), QStringLiteral("幼儿所在班级不能为空！"), m_bj},
         {blank(m_mq->text()), QStringLiteral("幼儿家长姓名不能为空！"), m_mq},
         {blank(m_sj->text()), QStringLiteral("幼儿家长联系电话不能为空！"), m_sj},
+        {!m_rysj->isReadable(), unreadableDate(QStringLiteral("入园时间")), m_rysj},
     };
     for (const Check &check : checks) {
         if (!check.failed)

@@ -45,6 +45,16 @@
 namespace {
 
 enum DetailColumn { DetailNumber, DetailItem, DetailCycle, DetailAmount, DetailTick, DetailColumns };
+enum ReceiptColumn {
+    ReceiptNumber,
+    ReceiptLsh,
+    ReceiptAmount,
+    ReceiptDate,
+    ReceiptMonth,
+    ReceiptMethod,
+    ReceiptActions,
+    ReceiptColumns
+};
 
 const QString otherWord = QStringLiteral("其它");
 
@@ -151,6 +161,7 @@ void Tfrm_showsf::buildWindow()
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(30);
     connect(m_search, &QLineEdit::textChanged, this, &Tfrm_showsf::sComboEdit2Change);
+    connect(m_search, &QLineEdit::returnPressed, this, &Tfrm_showsf::takeFirstChild);
 
     m_children = new ChildSearchModel(this);
     m_childGrid = new QTableView(this);
@@ -169,6 +180,13 @@ void Tfrm_showsf::buildWindow()
                 if (!m_listing && current.isValid())
                     yexxbClickCell(current.row());
             });
+    // A click on the child already selected starts that child afresh: cash cleared, lines, receipts and arrears
+    // read again.
+    m_childGrid->viewport()->installEventFilter(this);
+    connect(m_childGrid, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() == m_rowBeforePress)
+            yexxbClickCell(index.row());
+    });
 
     m_receiptsBox = new QGroupBox(QStringLiteral("历次缴费记录"), this);
     m_receiptsBox->setObjectName(QStringLiteral("sGroupBox2"));
@@ -213,6 +231,10 @@ void Tfrm_showsf::buildWindow()
     m_arrearsGrid->horizontalHeader()->setStretchLastSection(true);
     auto *arrearsLayout = new QVBoxLayout(m_arrearsBox);
     arrearsLayout->addWidget(m_arrearsGrid);
+    // Hidden when nothing is owed, but its room is kept: the payment buttons never move under the mouse.
+    QSizePolicy arrearsPolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    arrearsPolicy.setRetainSizeWhenHidden(true);
+    m_arrearsBox->setSizePolicy(arrearsPolicy);
     m_arrearsBox->hide();
 
     // Left: finding the child and what it paid this year; right: this payment and the months still owed.
@@ -223,7 +245,7 @@ void Tfrm_showsf::buildWindow()
     right->addWidget(m_detailBox, 1);
     right->addWidget(buildPaymentPanel());
     right->addWidget(m_arrearsBox);
-    m_arrearsBox->setMaximumHeight(170);
+    m_arrearsBox->setFixedHeight(170);
     auto *body = new QHBoxLayout;
     body->addLayout(left, 11);
     body->addLayout(right, 9);
@@ -365,6 +387,8 @@ QWidget *Tfrm_showsf::buildPaymentPanel()
     layout->addLayout(buttons);
 
     connect(m_xjje, &MoneyBox::valueChanged, this, &Tfrm_showsf::updateChange);
+    // Search, Enter, type the cash, Enter: paid and printed without the mouse.
+    connect(m_xjje, &QLineEdit::returnPressed, this, &Tfrm_showsf::sSpeedButton23Click);
     connect(m_ysje, &MoneyBox::valueChanged, this, [this] {
         m_ysje->setToolTip(QStringLiteral("应收金额：") + m_ysje->text());
         updateChange();
@@ -377,12 +401,26 @@ QWidget *Tfrm_showsf::buildPaymentPanel()
 void Tfrm_showsf::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Shown again by the main window (not merely restored from the task bar): the list is read again.
-    if (!event->spontaneous()) {
-        sComboEdit2Change();
-        // The clerk starts typing initials at once.
-        m_search->setFocus();
+    // The first showing runs the quick search; later ones come through shownAgain (the navigation entry).
+    if (!event->spontaneous() && !m_shownOnce) {
+        m_shownOnce = true;
+        shownAgain();
     }
+}
+
+void Tfrm_showsf::shownAgain()
+{
+    sComboEdit2Change();
+    // The clerk starts typing initials at once.
+    m_search->setFocus();
+}
+
+bool Tfrm_showsf::eventFilter(QObject *watched, QEvent *event)
+{
+    // Remembers which child was selected before a click, so a click on that same child can select it again.
+    if (watched == m_childGrid->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_rowBeforePress = m_childGrid->currentIndex().row();
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- finding and showing a child ----
@@ -390,6 +428,16 @@ void Tfrm_showsf::showEvent(QShowEvent *event)
 void Tfrm_showsf::sComboEdit2Change()
 {
     refreshChild(QString());
+}
+
+void Tfrm_showsf::takeFirstChild()
+{
+    if (m_children->rowCount() == 0)
+        return;
+    if (m_childGrid->currentIndex().row() != 0)
+        m_childGrid->setCurrentIndex(m_children->index(0, 1));
+    m_xjje->setFocus();
+    m_xjje->selectAll();
 }
 
 void Tfrm_showsf::refreshChild(const QString &xh)
@@ -524,30 +572,33 @@ void Tfrm_showsf::showlnjfqk(const QString &xh)
         m_receiptsGrid->setColumnCount(0);
         return;
     }
-    m_receiptsGrid->setColumnCount(6);
+    // "所缴月份" tells apart two receipts of one day that pay for different months.
+    m_receiptsGrid->setColumnCount(ReceiptColumns);
     m_receiptsGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("小   票   号"),
                                                QStringLiteral("缴费金额(单位：元)"), QStringLiteral("缴费时间"),
-                                               QStringLiteral("缴费方式"), QStringLiteral("操    作")});
+                                               QStringLiteral("所缴月份"), QStringLiteral("缴费方式"),
+                                               QStringLiteral("操    作")});
     m_receiptsGrid->setRowCount(int(receipts.size()));
     Money total;
     for (int row = 0; row < receipts.size(); ++row) {
         const PaymentStore::Receipt &receipt = receipts.at(row);
         total += receipt.ssje;
-        m_receiptsGrid->setItem(row, 0, centred(QString::number(row + 1)));
-        m_receiptsGrid->setItem(row, 1, centred(receipt.lsh));
-        m_receiptsGrid->setItem(row, 2, centred(receipt.ssje.toString()));
-        m_receiptsGrid->setItem(row, 3, centred(receipt.jfsj));
-        m_receiptsGrid->setItem(row, 4, centred(receipt.jffs));
+        m_receiptsGrid->setItem(row, ReceiptNumber, centred(QString::number(row + 1)));
+        m_receiptsGrid->setItem(row, ReceiptLsh, centred(receipt.lsh));
+        m_receiptsGrid->setItem(row, ReceiptAmount, centred(receipt.ssje.toString()));
+        m_receiptsGrid->setItem(row, ReceiptDate, centred(receipt.jfsj));
+        m_receiptsGrid->setItem(row, ReceiptMonth, centred(receipt.jfy + u'年' + receipt.jfm + u'月'));
+        m_receiptsGrid->setItem(row, ReceiptMethod, centred(receipt.jffs));
         QLabel *links = linkCell(QStringLiteral("<p align=\"center\"><a href=\"") + receipt.lsh +
                                      QStringLiteral("-p\">补打小票</a>&nbsp;&nbsp;<a href=\"") + receipt.lsh +
                                      QStringLiteral("-d\">删除</a></p>"),
                                  m_receiptsGrid);
         connect(links, &QLabel::linkActivated, this, &Tfrm_showsf::lcjfqkgridLink);
-        m_receiptsGrid->setCellWidget(row, 5, links);
+        m_receiptsGrid->setCellWidget(row, ReceiptActions, links);
     }
     m_receiptsGrid->resizeColumnsToContents();
     m_receiptsGrid->setColumnWidth(0, 40);
-    for (int column = 1; column < 5; ++column)
+    for (int column = ReceiptLsh; column < ReceiptActions; ++column)
         m_receiptsGrid->setColumnWidth(column, m_receiptsGrid->columnWidth(column) + 6);
     m_receiptsGrid->horizontalHeader()->setStretchLastSection(true);
     m_receiptsFooter->setText(QStringLiteral("合计：") + total.toString() + QStringLiteral(" 元"));

@@ -61,6 +61,8 @@ public:
 
     // Quick search with the search box's text; the first child found is selected.
     void sComboEdit2Change();
+    // Enter in the search box: the first child found is selected and the cash box takes the typing.
+    void takeFirstChild();
     // Selects the child of row `row` of the child grid.
     void yexxbClickCell(int row);
     // "缴费+打印" and " 缴费+电邮".
@@ -72,12 +74,16 @@ public:
     // Hides the unticked lines when "隐藏收费项目" is ticked; ticked lines first.
     void isshowsfxm();
 
+    // Shown again through the navigation entry "收费管理": the quick search runs again.
+    void shownAgain();
+
     Announcer &announcer() { return *m_announcer; }
     // True once no bill is being mailed (tests and shut-down).
     bool waitForMail(int timeoutMs);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct DetailLine
@@ -131,6 +137,8 @@ private:
     QList<DetailLine> m_lines;
     Money m_jmje;
     bool m_listing = false; // the child list is being refilled: selection changes are not clicks
+    bool m_shownOnce = false;
+    int m_rowBeforePress = -1;
 
     QLineEdit *m_search = nullptr;
     ChildSearchModel *m_children = nullptr;

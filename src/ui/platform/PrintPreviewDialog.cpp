@@ -28,6 +28,8 @@ PrintPreviewDialog::PrintPreviewDialog(QList<PreparedReport> reports, ReportPrin
     m_next->setObjectName(QStringLiteral("nextPage"));
     auto *print = new QPushButton(QStringLiteral("打印"), this);
     print->setObjectName(QStringLiteral("print"));
+    auto *savePdf = new QPushButton(QStringLiteral("保存为PDF…"), this);
+    savePdf->setObjectName(QStringLiteral("savePdf"));
     auto *close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("close"));
     m_pageNumber = new QLabel(this);
@@ -37,6 +39,7 @@ PrintPreviewDialog::PrintPreviewDialog(QList<PreparedReport> reports, ReportPrin
     buttons->addWidget(m_previous);
     buttons->addWidget(m_next);
     buttons->addWidget(print);
+    buttons->addWidget(savePdf);
     buttons->addWidget(close);
     buttons->addSpacing(20);
     buttons->addWidget(m_pageNumber);
@@ -58,8 +61,10 @@ PrintPreviewDialog::PrintPreviewDialog(QList<PreparedReport> reports, ReportPrin
     connect(m_previous, &QPushButton::clicked, this, [this] { showPage(m_current - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { showPage(m_current + 1); });
     connect(print, &QPushButton::clicked, this, &PrintPreviewDialog::printReports);
+    connect(savePdf, &QPushButton::clicked, this, [this] { m_printer.savePdf(this, m_reports); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     print->setEnabled(!m_pages.isEmpty());
+    savePdf->setEnabled(!m_pages.isEmpty());
     showPage(0);
 }
 

@@ -9,8 +9,9 @@ class QPushButton;
 class QScrollArea;
 class ReportPrinter;
 
-// The print preview window: caption "打印预览", buttons "上一页", "下一页", "打印", "关闭"; shown maximised;
-// "打印" prints through the printer's dialog and closes the window (accepted) when something was printed.
+// The print preview window: caption "打印预览", buttons "上一页", "下一页", "打印", "保存为PDF…", "关闭"; shown
+// maximised; "打印" prints through the printer's dialog and closes the window (accepted) when something was printed;
+// "保存为PDF…" writes the pages into a PDF file chosen in the save dialog.
 class PrintPreviewDialog : public QDialog
 {
     Q_OBJECT

@@ -1,32 +1,42 @@
 #include "ui/platform/QtReportPrinter.h"
 
+#include "core/platform/PdfFile.h"
 #include "core/platform/ReportRenderer.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/PrintPreviewDialog.h"
+#include "ui/platform/QtFileDialogService.h"
 
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
-QtReportPrinter::QtReportPrinter(MessageService &messages)
+QtReportPrinter::QtReportPrinter(MessageService &messages, FileDialogService *files, PrinterList printers)
     : m_messages(messages)
-{}
+    , m_ownFiles(files ? nullptr : std::make_unique<QtFileDialogService>())
+    , m_files(files ? files : m_ownFiles.get())
+    , m_printers(std::move(printers))
+{
+    if (!m_printers)
+        m_printers = [] {
+            return QPrinterInfo::availablePrinterNames();
+        };
+}
+
+QtReportPrinter::~QtReportPrinter() = default;
 
 std::optional<QString> QtReportPrinter::choosePrinter(QWidget *parent, const QString &printerName)
 {
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    const QStringList printers = m_printers();
     if (printers.isEmpty()) {
         m_messages.error(parent, noPrinterMessage());
         return std::nullopt;
     }
     const QString wanted = printerName.trimmed();
-    if (!wanted.isEmpty()) {
-        for (const QPrinterInfo &printer : printers)
-            if (printer.printerName() == wanted)
-                return wanted;
-    }
-    const QPrinterInfo fallback = QPrinterInfo::defaultPrinter();
-    return fallback.isNull() ? printers.first().printerName() : fallback.printerName();
+    if (!wanted.isEmpty() && printers.contains(wanted))
+        return wanted;
+    const QString fallback = QPrinterInfo::defaultPrinter().printerName();
+    return printers.contains(fallback) ? fallback : printers.first();
 }
 
 bool QtReportPrinter::renderTo(QWidget *parent, const QList<PreparedReport> &reports, QPrinter &printer)
@@ -42,6 +52,9 @@ bool QtReportPrinter::print(QWidget *parent, const QList<PreparedReport> &report
 {
     if (reports.isEmpty())
         return false;
+    // No printer at all: nothing is lost, the clerk sees the reports and can save them as PDF.
+    if (m_printers().isEmpty())
+        return preview(parent, reports, printerName);
     const std::optional<QString> chosen = choosePrinter(parent, printerName);
     if (!chosen)
         return false;
@@ -75,4 +88,25 @@ bool QtReportPrinter::preview(QWidget *parent, const QList<PreparedReport> &repo
 {
     PrintPreviewDialog dialog(reports, *this, printerName, parent);
     return dialog.execMaximized() == QDialog::Accepted;
+}
+
+bool QtReportPrinter::savePdf(QWidget *parent, const QList<PreparedReport> &reports)
+{
+    const QString chosen = m_files->saveFile(parent, QStringLiteral("保存为PDF"), QStringLiteral("*.pdf|(*.pdf)"),
+                                             QStringLiteral("tevanu.pdf"));
+    if (chosen.isEmpty())
+        return false;
+    const QString file =
+        QFileInfo(chosen).suffix().compare(u"pdf", Qt::CaseInsensitive) == 0 ? chosen : chosen + u".pdf";
+    if (!writePdf(reports, file)) {
+        m_messages.error(parent, QStringLiteral("PDF文件保存失败：") + file);
+        return false;
+    }
+    m_messages.info(parent, QStringLiteral("PDF文件已保存：") + file);
+    return true;
+}
+
+bool QtReportPrinter::writePdf(const QList<PreparedReport> &reports, const QString &fileName)
+{
+    return PdfFile::write(reports, fileName);
 }

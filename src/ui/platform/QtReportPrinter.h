@@ -2,8 +2,13 @@
 
 #include "ui/platform/ReportPrinter.h"
 
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
+class FileDialogService;
 class MessageService;
 class QPrinter;
 
@@ -11,13 +16,21 @@ class QPrinter;
 class QtReportPrinter final : public ReportPrinter
 {
 public:
-    explicit QtReportPrinter(MessageService &messages);
+    // The names of the printers installed (the system's list unless a test hands in its own).
+    using PrinterList = std::function<QStringList()>;
+
+    // Without a file dialog service the system's dialogs are used for "保存为PDF…".
+    explicit QtReportPrinter(MessageService &messages, FileDialogService *files = nullptr, PrinterList printers = {});
+    ~QtReportPrinter() override;
 
     bool print(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) override;
     bool printWithDialog(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) override;
     bool preview(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) override;
+    bool savePdf(QWidget *parent, const QList<PreparedReport> &reports) override;
 
     static QString noPrinterMessage() { return QStringLiteral("未找到打印机"); }
+    // Writes the reports into a PDF file, each page at its own size; false when the file cannot be written.
+    static bool writePdf(const QList<PreparedReport> &reports, const QString &fileName);
 
 private:
     // The printer to use: the named one when it exists, else the default, else the first; empty when the
@@ -26,4 +39,7 @@ private:
     bool renderTo(QWidget *parent, const QList<PreparedReport> &reports, QPrinter &printer);
 
     MessageService &m_messages;
+    std::unique_ptr<FileDialogService> m_ownFiles;
+    FileDialogService *m_files;
+    PrinterList m_printers;
 };

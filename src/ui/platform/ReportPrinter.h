@@ -15,10 +15,19 @@ public:
     virtual ~ReportPrinter() = default;
 
     // Straight to the printer named `printerName` (blank or unknown: the default printer), without a dialog.
-    // Each report is its own print job, so a strip printer cuts between receipts.
+    // Each report is its own print job, so a strip printer cuts between receipts. A machine without any
+    // printer shows the reports in the preview instead, where they can be saved as PDF.
     virtual bool print(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) = 0;
     // Through the print dialog, `printerName` preselected; false when cancelled.
     virtual bool printWithDialog(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) = 0;
     // Through the preview window (caption "打印预览", maximised); true when printed from it.
     virtual bool preview(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) = 0;
+    // Saves the reports as one PDF file chosen in the save dialog ("保存为PDF…" of the preview); false when
+    // cancelled or not written.
+    virtual bool savePdf(QWidget *parent, const QList<PreparedReport> &reports)
+    {
+        (void)parent;
+        (void)reports;
+        return false;
+    }
 };

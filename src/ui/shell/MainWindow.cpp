@@ -8,6 +8,7 @@
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
 #include "ui/platform/MessageService.h"
+#include "ui/platform/Tfrm_wait.h"
 #include "ui/shell/Banner.h"
 #include "ui/shell/Tfrm_about.h"
 #include "ui/shell/Tfrm_editmm.h"
@@ -17,6 +18,7 @@
 #include "ui/shell/WindowRegistry.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -532,6 +534,11 @@ void MainWindow::shutdown()
         m_db.close();
         if (!autbak)
             return;
+        // Compaction and backup take a moment on a large file: the clerk sees why the program has not ended yet.
+        Tfrm_wait wait(this);
+        wait.setText(QStringLiteral("正在备份数据，请稍后"));
+        wait.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         DatabaseFiles::CompactDatabase(file);
         // The backup reads a consistent snapshot through a connection of its own.
         m_db.open(file);

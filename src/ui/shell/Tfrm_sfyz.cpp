@@ -53,9 +53,8 @@ Tfrm_sfyz::Tfrm_sfyz(Session &session, MessageService &messages, QWidget *parent
 
 void Tfrm_sfyz::check()
 {
-    // Blanks around the password are forgiven; a password that itself has them is accepted as typed too.
-    const QString typed = m_password->text();
-    if (!m_session.verify(typed.trimmed()) && !(typed != typed.trimmed() && m_session.verify(typed))) {
+    // Blanks typed around the password are forgiven: the trimmed text is what is compared.
+    if (!m_session.verify(m_password->text().trimmed())) {
         m_messages.inform(this, QStringLiteral("信息提示"), QStringLiteral("身份验证失败！"));
         m_password->clear();
         m_password->setFocus();

@@ -169,7 +169,8 @@ private slots:
             mailer, true, QStringLiteral("office@kg.example"), QStringLiteral("王小明"),
             QStringLiteral("mum@home.example"), receiptLines, QStringLiteral("阳光幼儿园"), QDate(2024, 5, 9));
         QCOMPARE(outcome.kind, PaymentMail::Outcome::Kind::Failed);
-        QVERIFY(!outcome.text.isEmpty());
+        QVERIFY2(outcome.text.startsWith(QStringLiteral("发信邮件服务器拒绝登录")), qPrintable(outcome.text));
+        QVERIFY(outcome.text.contains(QStringLiteral("\n详细信息：")));
         QVERIFY(!outcome.text.contains(QStringLiteral("hunter2-secret")));
         QVERIFY(peer.messages().isEmpty());
     }

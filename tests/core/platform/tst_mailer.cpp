@@ -149,6 +149,9 @@ private slots:
                                                       QStringLiteral("hi"),
                                                       QStringLiteral("x")});
         QVERIFY(!error.isEmpty());
+        // The clerk is told in Chinese what to check; the technical text follows as a detail line.
+        QCOMPARE(Mailer::userMessage(error),
+                 QStringLiteral("无法连接发信邮件服务器，请检查网络连接、服务器地址和端口。\n详细信息：") + error);
     }
 
     // Values that would let a stored address inject headers or commands are refused before connecting.
@@ -158,15 +161,22 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QStringList>("to");
+        QTest::addColumn<QString>("told"); // the first line the clerk reads
         const QString ok = QStringLiteral("a@b.example");
-        QTest::newRow("no host") << QString() << 25 << ok << QStringList{ok};
-        QTest::newRow("host with a path") << QStringLiteral("h/x") << 25 << ok << QStringList{ok};
-        QTest::newRow("port") << QStringLiteral("127.0.0.1") << 0 << ok << QStringList{ok};
-        QTest::newRow("no recipient") << QStringLiteral("127.0.0.1") << 25 << ok << QStringList{};
+        QTest::newRow("no host") << QString() << 25 << ok << QStringList{ok}
+                                 << QStringLiteral("尚未设置发信邮件服务器，请在“系统设置”中填写。");
+        QTest::newRow("host with a path") << QStringLiteral("h/x") << 25 << ok << QStringList{ok}
+                                          << QStringLiteral("发信邮件服务器的地址不正确，请在“系统设置”中检查。");
+        QTest::newRow("port") << QStringLiteral("127.0.0.1") << 0 << ok << QStringList{ok}
+                              << QStringLiteral("发信邮件服务器的端口不正确，请在“系统设置”中检查。");
+        QTest::newRow("no recipient") << QStringLiteral("127.0.0.1") << 25 << ok << QStringList{}
+                                      << QStringLiteral("没有收件人的邮箱地址。");
         QTest::newRow("header injection")
-            << QStringLiteral("127.0.0.1") << 25 << ok << QStringList{QStringLiteral("a@b.example\r\nBcc: x@y")};
+            << QStringLiteral("127.0.0.1") << 25 << ok << QStringList{QStringLiteral("a@b.example\r\nBcc: x@y")}
+            << QStringLiteral("收件人邮箱地址不正确，请检查幼儿档案中的电子邮箱。");
         QTest::newRow("sender with a bracket")
-            << QStringLiteral("127.0.0.1") << 25 << QStringLiteral("a>@b") << QStringList{ok};
+            << QStringLiteral("127.0.0.1") << 25 << QStringLiteral("a>@b") << QStringList{ok}
+            << QStringLiteral("发件人邮箱地址不正确，请在“系统设置”中检查。");
     }
 
     void refusesBadInput()
@@ -175,12 +185,15 @@ private slots:
         QFETCH(int, port);
         QFETCH(QString, from);
         QFETCH(QStringList, to);
+        QFETCH(QString, told);
         MailServer server;
         server.host = host;
         server.port = port;
         server.timeoutSeconds = 5;
         Mailer mailer(server);
-        QVERIFY(!mailer.send(MailMessage{from, to, QStringLiteral("s"), QStringLiteral("b")}).isEmpty());
+        const QString error = mailer.send(MailMessage{from, to, QStringLiteral("s"), QStringLiteral("b")});
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(Mailer::userMessage(error), told + QStringLiteral("\n详细信息：") + error);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/TestHome.h"
 
+#include "core/platform/DatabaseFiles.h"
 #include "core/shell/SerialNumbers.h"
 
 #include <QTest>
@@ -28,12 +29,66 @@ private slots:
         store(t.db(), "jfjl", "lsh", QStringLiteral("20130600007"));
         QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600008"));
 
-        // Taken and stored in one transaction, the next number moves on.
+        // Taken and stored in one transaction, the next number moves on; 08 was issued though never stored.
         Transaction transaction(t.db());
         const QString lsh = getlsh(t.db(), june);
+        QCOMPARE(lsh, QStringLiteral("20130600009"));
         store(t.db(), "jfjl", "lsh", lsh);
         transaction.commit();
-        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600009"));
+        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600010"));
+
+        // A number taken in a transaction that rolls back was never issued.
+        {
+            Transaction rolledBack(t.db());
+            QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600011"));
+        }
+        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600011"));
+    }
+
+    // Deleting the newest row of a series does not give its number out again, also after a restore.
+    void deletedNumbersAreNeverIssuedAgain_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("receipts") << QStringLiteral("jfjl") << QStringLiteral("20130600001")
+                                  << QStringLiteral("20130600002");
+        QTest::newRow("deposits") << QStringLiteral("yjgl") << QStringLiteral("20130001") << QStringLiteral("20130002");
+        QTest::newRow("goods") << QStringLiteral("kcb") << QStringLiteral("00030001") << QStringLiteral("00030002");
+    }
+    void deletedNumbersAreNeverIssuedAgain()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        TestHome t;
+        const FixedClock june(QDateTime(QDate(2013, 6, 15), QTime(10, 30)));
+        const char *column = table == u"kcb" ? "hwbm" : "lsh";
+        const auto take = [&] {
+            Transaction transaction(t.db());
+            const QString number = table == u"jfjl"   ? getlsh(t.db(), june)
+                                   : table == u"yjgl" ? getyjlsh(t.db(), june)
+                                                      : getspid(t.db(), QStringLiteral("0003"));
+            store(t.db(), qPrintable(table), column, number);
+            transaction.commit();
+            return number;
+        };
+        QCOMPARE(take(), first);
+        t.db().executesql(u"DELETE FROM " + table);
+        QCOMPARE(take(), second);
+
+        // A backup carries what was issued: restored after the newest row was deleted, it still skips it.
+        const QString backup = DatabaseFiles::Fileback(t.db(), t.folder() + u"/bak", june.now());
+        t.db().executesql(u"DELETE FROM " + table);
+        const QString third = take();
+        QVERIFY(third > second);
+        DatabaseFiles::filehy(t.db(), backup, june.now().addSecs(60));
+        t.db().executesql(u"DELETE FROM " + table);
+        QVERIFY(take() > second);
+
+        // A file from before numbers were recorded gets the record when the next number is taken.
+        t.db().executesql(QStringLiteral("DROP TABLE issued_numbers"));
+        QVERIFY(take() > second);
     }
 
     void yearlySeriesRestartOnFirstJanuary()

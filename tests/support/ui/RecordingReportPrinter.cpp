@@ -18,6 +18,11 @@ bool RecordingReportPrinter::preview(QWidget *, const QList<PreparedReport> &rep
     return record(RecordedPrint::Kind::Preview, reports, printerName, !cancelDialog);
 }
 
+bool RecordingReportPrinter::savePdf(QWidget *, const QList<PreparedReport> &reports)
+{
+    return record(RecordedPrint::Kind::Pdf, reports, QString(), false);
+}
+
 QList<PreparedReport> RecordingReportPrinter::printedReports() const
 {
     QList<PreparedReport> reports;

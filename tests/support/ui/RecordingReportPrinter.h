@@ -8,7 +8,7 @@
 // One call to the printer as the program made it.
 struct RecordedPrint
 {
-    enum class Kind { Print, Dialog, Preview };
+    enum class Kind { Print, Dialog, Preview, Pdf };
     Kind kind = Kind::Print;
     QList<PreparedReport> reports;
     QString printerName;
@@ -23,6 +23,7 @@ public:
     bool print(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) override;
     bool printWithDialog(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) override;
     bool preview(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) override;
+    bool savePdf(QWidget *parent, const QList<PreparedReport> &reports) override;
 
     bool cancelDialog = false;
 

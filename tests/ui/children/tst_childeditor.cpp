@@ -8,6 +8,7 @@
 #include "ui/children/Tfrm_yeedit.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -240,6 +241,68 @@ private slots:
         QCOMPARE(find<DateBox>(w.get(), "csny")->dateText(), birth);
         QCOMPARE(find<QRadioButton>(w.get(), "lr")->isChecked(), boy);
         QCOMPARE(id->text(), number.left(18));
+    }
+
+    // The forms a clerk types are taken and written as yyyy-MM-dd when the box is left; anything else stays
+    // as typed, marked red.
+    void typedDates_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown"); // empty: unreadable
+        const QString june = QStringLiteral("2023-06-01");
+        for (const char *form :
+             {"2023-06-01", "2023-6-1", "2023/6/1", "2023.6.1", "20230601", "2023年6月1日", " 2023/06/01 "})
+            QTest::newRow(form) << QString::fromUtf8(form) << june;
+        QTest::newRow("leap day") << QStringLiteral("2024.2.29") << QStringLiteral("2024-02-29");
+        for (const char *form :
+             {"2023-13-01", "2023-02-30", "2023/6-1", "230601", "2023-06", "明天", "2023-6-1x", "0023-06-01"})
+            QTest::newRow(form) << QString::fromUtf8(form) << QString();
+    }
+    void typedDates()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QWidget host;
+        auto *box = new DateBox(&host);
+        auto *next = new QLineEdit(&host);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        box->setFocus();
+        box->insert(typed); // as typed (keyClicks takes only Latin-1)
+        next->setFocus();
+        QCOMPARE(box->text(), shown.isEmpty() ? typed : shown);
+        QCOMPARE(box->dateText(), shown);
+        QCOMPARE(box->isReadable(), !shown.isEmpty());
+        QCOMPARE(box->property("unreadable").toBool(), shown.isEmpty());
+    }
+
+    // An unreadable date is refused at save with the field's name; a typed or picked date is stored.
+    void datesAreCheckedAtSave()
+    {
+        Office office;
+        auto w = office.editor(1);
+        fillRequired(w.get(), QStringLiteral("张小明"));
+        DateBox *birth = find<DateBox>(w.get(), "csny");
+        DateBox *enrolment = find<DateBox>(w.get(), "rysj");
+        birth->setText(QStringLiteral("2021-02-30"));
+        QVERIFY(!w->savexx());
+        enrolment->setText(QStringLiteral("九月一日"));
+        birth->setText(QStringLiteral("2021/5/6"));
+        QVERIFY(!w->savexx());
+        QCOMPARE(office.messages.texts(),
+                 (QStringList{QStringLiteral("“出生年月”不是有效的日期，请按 2023-06-01 的样式输入。"),
+                              QStringLiteral("“入园时间”不是有效的日期，请按 2023-06-01 的样式输入。")}));
+        QCOMPARE(childCount(office.home.db()), 0);
+
+        // The calendar is still there.
+        enrolment->showCalendar();
+        QVERIFY(enrolment->calendar()->isVisible());
+        emit enrolment->calendar()->clicked(QDate(2026, 9, 1));
+        QCOMPARE(enrolment->text(), QStringLiteral("2026-09-01"));
+        QVERIFY(w->savexx());
+        const ChildRecord stored = office.store.find(QStringLiteral("20260001")).value();
+        QCOMPARE(stored.csny, QStringLiteral("2021-05-06"));
+        QCOMPARE(stored.rysj, QStringLiteral("2026-09-01"));
     }
 
     void editingShowsAndUpdatesOneChild()

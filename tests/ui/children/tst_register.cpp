@@ -10,6 +10,7 @@
 #include "ui/children/Tfrm_zx.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +87,23 @@ struct Office
     }
     void select(int row) { window.list()->setCurrentIndex(window.model()->index(row, 1)); }
 };
+
+// The first sheet of an .xls file as read by xlrd, one "a|b|c" line per row.
+QStringList readXls(const QString &file)
+{
+    QProcess xlrd;
+    xlrd.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, xlrd\n"
+                        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                        "for r in range(s.nrows):\n"
+                        "    sys.stdout.buffer.write(('|'.join(str(v) for v in s.row_values(r)) + '\\n').encode())\n"),
+         file});
+    if (!xlrd.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(xlrd.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
 
 QAction *menuEntry(Tfrm_showye &window, const char *name)
 {
@@ -205,6 +223,62 @@ private slots:
         QCOMPARE(opened.at(2), std::make_tuple(3, QStringLiteral("幼儿档案查看"), QStringLiteral("20260002")));
         QCOMPARE(opened.at(3), std::make_tuple(1, QStringLiteral("新建幼儿档案"), QString()));
         QCOMPARE(birthdayChecks, 1);
+    }
+
+    // After "幼儿档案修改" the row shows what was stored, and so does the export; viewing changes nothing.
+    void editedRowShowsTheStoredValues()
+    {
+        Office office;
+        Database &db = office.home.db();
+        office.window.setEditorOpener([&db](int mode, const QString &, const QString &xh) {
+            if (mode == 2)
+                db.executesql(QStringLiteral("UPDATE yeda SET sj='13911112222', jtdz='新华路8号', bj='小二班' "
+                                             "WHERE xh=?"),
+                              {xh});
+        });
+        office.window.showAll();
+        office.select(1);
+        menuEntry(office.window, "N2")->trigger();
+        const QStringList row = office.window.model()->rows().at(1);
+        QCOMPARE(row.at(0), QStringLiteral("20260002"));
+        QCOMPARE(row.at(15), QStringLiteral("13911112222"));
+        QCOMPARE(row.at(16), QStringLiteral("新华路8号"));
+        QCOMPARE(office.window.model()->rowCount(), 4);
+        QVERIFY(office.node({QStringLiteral("小班"), QStringLiteral("小二班"), QStringLiteral("李丽")}));
+
+        const QString file = office.home.folder() + QStringLiteral("/edited.xls");
+        office.files.scriptPath(file);
+        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton14"))->click();
+        const QStringList lines = readXls(file);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines.at(2).contains(QStringLiteral("|13911112222|新华路8号|")), qPrintable(lines.at(2)));
+
+        // A child who left in the meantime leaves the list.
+        db.executesql(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20260003'"));
+        office.select(2);
+        menuEntry(office.window, "N2")->trigger();
+        QCOMPARE(office.listed(),
+                 (QStringList{QStringLiteral("20260001"), QStringLiteral("20260002"), QStringLiteral("20260004")}));
+    }
+
+    // The wait window stands while the list statement runs and is gone afterwards.
+    void waitWindowStandsWhileTheListFills()
+    {
+        Office office;
+        QStringList waiting;
+        office.home.db().setStatementObserver([&waiting](const QString &sql) {
+            if (!sql.startsWith(QStringLiteral("SELECT xh, xm, yesfzh")))
+                return;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == u"Tfrm_wait" && widget->isVisible())
+                    waiting << widget->findChild<QLabel *>(QStringLiteral("Label1"))->text();
+        });
+        office.window.showAll();
+        office.home.db().setStatementObserver({});
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(waiting.first().startsWith(QStringLiteral("努力加载数据中，请稍后")));
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY(!(widget->objectName() == u"Tfrm_wait" && widget->isVisible()));
     }
 
     void addingNeedsAGrade()

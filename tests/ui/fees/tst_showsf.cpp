@@ -235,6 +235,11 @@ private slots:
     void toolbarWindowsNotInstalledYet();
     void amountsGroupedByThree_data();
     void amountsGroupedByThree();
+    void searchEnterCashEnterPays();
+    void paymentButtonsStayInPlace();
+    void receiptsShowTheMonthPaidFor();
+    void clickOnTheSelectedChildStartsItAfresh();
+    void shownAgainRunsTheSearchAgain();
 };
 
 void ShowsfTest::searchByInitialsShowsTheMonthsLines()
@@ -523,7 +528,9 @@ void ShowsfTest::paymentMailedToTheParents_data()
     QTest::newRow("sent") << QStringLiteral("wang@example.cn") << QString() << QStringLiteral("发送完毕")
                           << QStringLiteral("邮件已发送至：wang@example.cn");
     QTest::newRow("login refused") << QStringLiteral("wang@example.cn") << QStringLiteral("Login denied")
-                                   << QStringLiteral("错误") << QStringLiteral("Login denied");
+                                   << QStringLiteral("错误")
+                                   << QStringLiteral("发信邮件服务器拒绝登录，请检查发件邮箱的帐号和密码（授权码）。\n"
+                                                     "详细信息：Login denied");
     QTest::newRow("no address") << QString() << QString() << QStringLiteral("信息提示")
                                 << QStringLiteral("幼儿家长的电子邮件地址未登记，电邮收费帐单已取消。");
 }
@@ -585,6 +592,114 @@ void ShowsfTest::amountsGroupedByThree()
     QFETCH(QString, amount);
     QFETCH(QString, shown);
     QCOMPARE(MoneyBox::display(*Money::parse(amount)), shown);
+}
+
+// Search, Enter, type the cash, Enter: the payment is stored without the mouse.
+void ShowsfTest::searchEnterCashEnterPays()
+{
+    Desk desk;
+    QApplication::setActiveWindow(desk.window.get());
+    auto *search = desk.find<QLineEdit>("sComboEdit2");
+    auto *children = desk.find<QTableView>("yexxb");
+    search->setFocus();
+    search->setText(QStringLiteral("wx"));
+    children->setCurrentIndex(children->model()->index(1, 1)); // the clerk looked at the other child
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(children->currentIndex().row(), 0);
+    QCOMPARE(desk.find<QGroupBox>("sGroupBox2")->title(), QStringLiteral("王小明历次缴费详情"));
+    auto *cash = desk.find<MoneyBox>("xjje");
+    QCOMPARE(QApplication::focusWidget(), cash);
+    QCOMPARE(cash->selectedText(), cash->text());
+    QTest::keyClicks(cash, QStringLiteral("1100"));
+    QCOMPARE(desk.box("zlje"), Money::fromYuan(72));
+    QTest::keyClick(cash, Qt::Key_Return);
+    QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("缴费成功！")});
+    const QList<QSqlRecord> stored = desk.receipts();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).value(QStringLiteral("xh")).toString(), child);
+    QCOMPARE(stored.at(0).value(QStringLiteral("ssje")).toLongLong(), Money::fromYuan(1028).units());
+}
+
+// With or without arrears, the payment buttons and cash box stay where the mouse left them.
+void ShowsfTest::paymentButtonsStayInPlace()
+{
+    Desk desk;
+    desk.home.db().executesql(
+        QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, sfgl, rysj) VALUES ('20240003', '李新', 'lx', '小班', "
+                       "'小一班', '01,03', '2024-05-10')"));
+    const auto where = [&desk](const char *name) {
+        QWidget *widget = desk.find<QWidget>(name);
+        return widget->mapTo(desk.window.get(), QPoint(0, 0));
+    };
+    QVERIFY(!desk.arrears().isEmpty());
+    const QPoint button = where("sSpeedButton23");
+    const QPoint cash = where("xjje");
+    desk.find<QLineEdit>("sComboEdit2")->setText(QStringLiteral("lx"));
+    QCOMPARE(desk.find<QGroupBox>("sGroupBox2")->title(), QStringLiteral("李新历次缴费详情"));
+    QVERIFY(desk.arrears().isEmpty());
+    QApplication::processEvents();
+    QCOMPARE(where("sSpeedButton23"), button);
+    QCOMPARE(where("xjje"), cash);
+}
+
+// Two receipts of one day paying for different months are told apart by "所缴月份".
+void ShowsfTest::receiptsShowTheMonthPaidFor()
+{
+    Desk desk;
+    desk.find<QPushButton>("sSpeedButton23")->click();
+    desk.messages.scriptAnswer(MessageService::Button::Yes);
+    desk.window->qfjk_gridLink(QStringLiteral("0,20240001,2024-3-1"));
+    auto *grid = desk.find<QTableWidget>("lcjfqkgrid");
+    QCOMPARE(grid->columnCount(), 7);
+    QStringList headings;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        headings << grid->horizontalHeaderItem(column)->text();
+    QCOMPARE(headings,
+             (QStringList{QStringLiteral("序号"), QStringLiteral("小   票   号"), QStringLiteral("缴费金额(单位：元)"),
+                          QStringLiteral("缴费时间"), QStringLiteral("所缴月份"), QStringLiteral("缴费方式"),
+                          QStringLiteral("操    作")}));
+    QStringList months;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        months << grid->item(row, 3)->text() + u' ' + grid->item(row, 4)->text() + u' ' + grid->item(row, 5)->text();
+    months.sort();
+    QCOMPARE(months,
+             (QStringList{QStringLiteral("2024-05-20 2024年3月 现金"), QStringLiteral("2024-05-20 2024年5月 现金")}));
+    QVERIFY(grid->cellWidget(0, 6));
+}
+
+// A click on the child already selected clears the cash and reads its lines, receipts and arrears again.
+void ShowsfTest::clickOnTheSelectedChildStartsItAfresh()
+{
+    Desk desk;
+    desk.typeCash(QStringLiteral("500"));
+    QCOMPARE(desk.box("xjje"), Money::fromYuan(500));
+    // Meanwhile a receipt was stored and April marked as not charged elsewhere.
+    desk.home.db().executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jffs, jfy, jfm, djlb) "
+                                             "VALUES (?, '20240500099', 0, 0, '2024-05-20', '现金', '2024', '5', '1')"),
+                              {child});
+    desk.home.db().executesql(
+        QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, bz, djlb) "
+                       "VALUES (?, '20240500098', '2024', '4', 'clerk设置该幼儿本月不收费', '0')"),
+        {child});
+    QCOMPARE(desk.arrears().size(), 2);
+    auto *children = desk.find<QTableView>("yexxb");
+    const QRect cell = children->visualRect(children->model()->index(0, 2));
+    QTest::mouseClick(children->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(desk.box("xjje"), Money());
+    QCOMPARE(desk.receiptRows(), 1);
+    QCOMPARE(desk.arrears(), QStringList{QStringLiteral("2024年3月")});
+}
+
+// The navigation entry "收费管理" shows the window again and runs its quick search again.
+void ShowsfTest::shownAgainRunsTheSearchAgain()
+{
+    Desk desk;
+    auto *children = desk.find<QTableView>("yexxb");
+    QCOMPARE(children->model()->rowCount(), 1);
+    desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, sfgl) VALUES ('20240003', "
+                                             "'吴小梅', 'wxm', '小班', '小一班', '01')"));
+    desk.window->shownAgain();
+    QCOMPARE(children->model()->rowCount(), 2);
 }
 
 QTEST_MAIN(ShowsfTest)

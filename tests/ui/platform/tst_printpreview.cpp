@@ -71,6 +71,7 @@ void PrintPreviewTest::gridPreviewPagesAndPrintsVisibleColumns()
         QCOMPARE(button(dialog, "previousPage")->text(), QStringLiteral("上一页"));
         QCOMPARE(button(dialog, "nextPage")->text(), QStringLiteral("下一页"));
         QCOMPARE(button(dialog, "close")->text(), QStringLiteral("关闭"));
+        QCOMPARE(button(dialog, "savePdf")->text(), QStringLiteral("保存为PDF…"));
         QVERIFY(!button(dialog, "previousPage")->isEnabled());
         button(dialog, "nextPage")->click();
         QCOMPARE(dialog->currentPage(), 1);
@@ -111,10 +112,14 @@ void PrintPreviewTest::closingPrintsNothing()
 
 void PrintPreviewTest::noPrinterIsToldAndNothingPrinted()
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        QSKIP("this machine has printers");
+    // Printing straight away opens the preview instead; its "打印" (the print dialog) tells there is no printer.
     RecordingMessageService messages;
-    QtReportPrinter printer(messages);
+    QtReportPrinter printer(messages, nullptr, [] { return QStringList(); });
+    whenPreviewOpens([](PrintPreviewDialog *dialog) {
+        button(dialog, "print")->click();
+        QVERIFY(dialog->isVisible());
+        button(dialog, "close")->click();
+    });
     QVERIFY(!printer.print(nullptr, {onePageReport()}, QStringLiteral("POS-58")));
     QVERIFY(!printer.printWithDialog(nullptr, {onePageReport()}, QString()));
     QStringList shown;

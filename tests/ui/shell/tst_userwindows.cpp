@@ -172,6 +172,8 @@ private slots:
         QTest::newRow("blank inside") << QStringLiteral("p w") << false;
         QTest::newRow("other case") << QStringLiteral("PW") << false;
         QTest::newRow("empty") << QString() << false;
+        // Only the trimmed text is compared: a password that itself has blanks around it does not pass.
+        QTest::newRow("password with blanks") << QStringLiteral(" pw ") << false;
     }
     void recheckForgivesBlanksAroundThePassword()
     {
@@ -179,6 +181,8 @@ private slots:
         QFETCH(bool, accepted);
         Office office;
         office.logIn(QStringLiteral("clerk"), QStringLiteral("pw"));
+        if (QByteArray(QTest::currentDataTag()) == "password with blanks")
+            office.session.setVerifier(PasswordHash::hash(QStringLiteral(" pw ")));
         Tfrm_sfyz check(office.session, office.messages);
         auto *box = child<QLineEdit>(check, "mm");
         box->setText(typed);
