@@ -2,6 +2,7 @@
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
+#include "ui/admin/AdminWindows.h"
 #include "ui/children/ChildWindows.h"
 #include "ui/fees/Tfrm_showsf.h"
 #include "ui/goods/GoodsWindows.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProcess>
 #include <QScreen>
 
 int main(int argc, char *argv[])
@@ -69,6 +71,11 @@ int main(int argc, char *argv[])
     installChildWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installGoodsWindows(registry, startup.db(), settings, clock, startup.session(), messages, files, printer);
     installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
+    installAdminWindows(registry, startup.db(), settings, messages, files, clock, [&] {
+        startup.releaseInstance();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+        QCoreApplication::exit(0);
+    });
     registry.addDocked(QStringLiteral("Tfrm_showsf"), [&](ShellServices &shell, QWidget *pane) -> QWidget * {
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });
