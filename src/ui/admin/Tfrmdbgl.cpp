@@ -49,7 +49,9 @@ Tfrmdbgl::~Tfrmdbgl() = default;
 
 void Tfrmdbgl::done(int result)
 {
-    storeSettings();
+    // After a restore or a clearing the settings come from the database being restarted on.
+    if (!m_restarting)
+        storeSettings();
     QDialog::done(result);
 }
 
@@ -142,6 +144,7 @@ void Tfrmdbgl::restore()
         m_services.messages.error(this, QString::fromLocal8Bit(e.what()));
     }
     m_services.messages.info(this, QStringLiteral("数据恢复成功,即将重启软件。"));
+    m_restarting = true;
     if (m_services.restart)
         m_services.restart();
 }
@@ -171,6 +174,7 @@ void Tfrmdbgl::clearData()
     }
     m_services.messages.info(this, QStringLiteral("数据清空成功,即将重启软件。\n清空前的数据已备份到：") +
                                        QDir::toNativeSeparators(outcome.backupFile));
+    m_restarting = true;
     if (m_services.restart)
         m_services.restart();
 }

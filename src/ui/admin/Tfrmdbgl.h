@@ -56,4 +56,5 @@ private:
 
     std::unique_ptr<Ui::Tfrmdbgl> m_ui;
     Services m_services;
+    bool m_restarting = false;
 };
