@@ -1,3 +1,4 @@
+#include "SmtpPeer.h"
 #include "core/TestHome.h"
 #include "core/shell/Settings.h"
 #include "ui/RecordingFileDialogService.h"
@@ -132,6 +133,27 @@ private slots:
         QCOMPARE(o.configBytes(), before);
         QVERIFY(!QFile::exists(o.home.home().file(QStringLiteral("image/logo.jpg"))) ||
                 QFile(o.home.home().file(QStringLiteral("image/logo.jpg"))).size() != logo.size());
+    }
+
+    // The test mail goes out on a worker thread with the boxes as typed; the window keeps answering meanwhile.
+    void testMailUsesTheTypedAccount()
+    {
+        SmtpPeer peer(SmtpPeer::Login::Required, QStringLiteral("office@kg.example"), QStringLiteral("pw 1"));
+        QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+        Office o;
+        o.open();
+        o.get<QLineEdit>("emailzf")->setText(QStringLiteral("office@kg.example"));
+        o.get<QLineEdit>("emailpaw")->setText(QStringLiteral("pw 1"));
+        o.get<QLineEdit>("emailpop")->setText(QStringLiteral("127.0.0.1"));
+        o.get<QLineEdit>("emailport")->setText(QString::number(peer.port()));
+        o.get<QPushButton>("testMail")->click();
+        auto *log = o.get<QPlainTextEdit>("mailLog");
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QStringLiteral("邮件发送成功,邮箱帐户可用。")), 20000);
+        QVERIFY(log->toPlainText().startsWith(QStringLiteral("开始测试邮箱帐户...")));
+        QVERIFY(!log->toPlainText().contains(QStringLiteral("pw 1")));
+        QCOMPARE(peer.messages().size(), 1);
+        QTRY_VERIFY(o.get<QPushButton>("testMail")->isEnabled());
+        QVERIFY(o.messages.messages().isEmpty()); // nothing stored, nothing asked
     }
 
     void emptyPrinterListSaysSo()
