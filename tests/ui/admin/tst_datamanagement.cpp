@@ -4,11 +4,15 @@
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/admin/Tfrmdbgl.h"
+#include "ui/shell/Startup.h"
+
+#include "core/platform/DatabaseFiles.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -129,6 +133,38 @@ private slots:
         QVERIFY(o.messages.last().text.startsWith(QStringLiteral("数据恢复失败！")));
         QCOMPARE(o.restarts, 1);
         QCOMPARE(o.count("yeda"), 2);
+    }
+
+    // The restart gives up the home before the new instance claims it, and the new instance opens the restored data.
+    void restartAfterRestoreOpensTheRestoredData()
+    {
+        QTemporaryDir dir;
+        const AppHome home(dir.path());
+        RecordingMessageService messages;
+        RecordingFileDialogService files;
+        FixedClock clock{QDateTime(QDate(2024, 6, 5), QTime(9, 3, 7))};
+        Startup running(home, messages);
+        QVERIFY(running.claimInstance());
+        QVERIFY(running.openDatabase());
+        running.restoreSettings();
+        running.db().executesql(QStringLiteral("INSERT INTO yeda (xh,xm) VALUES ('20240001','备份前')"));
+        const QString backup = DatabaseFiles::Fileback(running.db(), dir.path() + QStringLiteral("/bak"), clock.now());
+        running.db().executesql(QStringLiteral("DELETE FROM yeda"));
+
+        std::unique_ptr<Startup> next;
+        Tfrmdbgl window({running.settings(), running.db(), messages, files, clock, {}, [&] {
+                             running.releaseInstance();
+                             next = std::make_unique<Startup>(home, messages);
+                             QVERIFY(next->claimInstance());
+                             QVERIFY(next->openDatabase());
+                         }});
+        window.findChild<QLineEdit *>(QStringLiteral("restoreFile"))->setText(backup);
+        window.findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
+        QVERIFY(next);
+        QCOMPARE(next->db().scalar(QStringLiteral("SELECT xm FROM yeda")).toString(), QStringLiteral("备份前"));
+        // The old instance no longer holds the home; a third start is turned away by the new one.
+        Startup third(home, messages);
+        QVERIFY(!third.claimInstance());
     }
 
     void folderAndAutomaticBackupAreKeptInTheDatabaseCopy()
