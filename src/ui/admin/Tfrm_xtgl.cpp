@@ -16,16 +16,13 @@
 
 namespace {
 
-// Puts `name` into a printer list, adding it when the system does not (or no longer) know it.
+// Puts `name` into a printer list, adding it when the system does not (or no longer) know it. An empty name is
+// the default printer and is kept as such, so saving unchanged does not pin a named printer.
 void selectPrinter(QComboBox *box, const QString &name)
 {
-    if (name.isEmpty()) {
-        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
-        return;
-    }
-    int at = box->findText(name);
-    if (at < 0) {
-        box->addItem(name);
+    int at = box->findData(name);
+    if (at < 0 && !name.isEmpty()) {
+        box->addItem(name, name);
         at = box->count() - 1;
     }
     box->setCurrentIndex(at);
@@ -33,8 +30,13 @@ void selectPrinter(QComboBox *box, const QString &name)
 
 void fillPrinters(QComboBox *box, const QStringList &printers)
 {
-    box->addItems(printers);
-    box->setPlaceholderText(QStringLiteral("未找到打印机"));
+    if (printers.isEmpty()) {
+        box->setPlaceholderText(QStringLiteral("未找到打印机"));
+        return;
+    }
+    box->addItem(QStringLiteral("（默认打印机）"), QString());
+    for (const QString &printer : printers)
+        box->addItem(printer, printer);
 }
 
 } // namespace
@@ -167,8 +169,8 @@ SettingsForm Tfrm_xtgl::form() const
     form.emailPassword = m_ui->emailpaw->text();
     form.emailPop = m_ui->emailpop->text();
     form.emailPort = m_ui->emailport->text();
-    form.printXp = m_ui->printxp->currentText();
-    form.printQt = m_ui->printqt->currentText();
+    form.printXp = m_ui->printxp->currentData().toString();
+    form.printQt = m_ui->printqt->currentData().toString();
     form.printZs = m_ui->printzs->currentText();
     form.printFx = m_ui->printPortrait->isChecked();
     form.printW = m_ui->paperSize->currentIndex();

@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(o.get<QTableWidget>("qqtsGrid")->item(2, 0)->text(), QStringLiteral("3月"));
         QCOMPARE(o.get<QTableWidget>("qqtsGrid")->item(2, 1)->text(), QStringLiteral("21"));
         QCOMPARE(o.get<QComboBox>("printzs")->currentText(), QStringLiteral("1"));
-        QCOMPARE(o.get<QComboBox>("printxp")->currentText(), QStringLiteral("小票机"));
+        QCOMPARE(o.get<QComboBox>("printxp")->currentText(), QStringLiteral("（默认打印机）"));
+        QCOMPARE(o.get<QComboBox>("printxp")->count(), 3);
         QVERIFY(o.get<QCheckBox>("rule1")->isChecked());
         QVERIFY(o.get<QRadioButton>("voiceFemale")->isChecked());
 
@@ -76,6 +77,7 @@ private slots:
         QCOMPARE(o.messages.last().caption, QStringLiteral("操作提示"));
         QCOMPARE(o.settings.feeSettings().qqts(3), 21);
         QCOMPARE(o.settings.print_zs(), 1);
+        QCOMPARE(o.settings.print_xp(), QString()); // still the default printer
         QVERIFY(!o.window->isVisible());
     }
 
@@ -156,13 +158,17 @@ private slots:
         QVERIFY(o.messages.messages().isEmpty()); // nothing stored, nothing asked
     }
 
-    void emptyPrinterListSaysSo()
+    void printerListsKeepTheStoredNames()
     {
         Office o;
         o.printers.clear();
+        o.settings.ini().writeString(QStringLiteral("print"), QStringLiteral("print_qt"), QStringLiteral("旧打印机"));
         o.open();
         QCOMPARE(o.get<QComboBox>("printxp")->placeholderText(), QStringLiteral("未找到打印机"));
         QCOMPARE(o.get<QComboBox>("printxp")->count(), 0);
+        QCOMPARE(o.get<QComboBox>("printqt")->currentText(), QStringLiteral("旧打印机"));
+        QCOMPARE(o.window->form().printQt, QStringLiteral("旧打印机"));
+        QCOMPARE(o.window->form().printXp, QString());
     }
 };
 
