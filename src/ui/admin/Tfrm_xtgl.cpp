@@ -8,6 +8,7 @@
 #include "ui/platform/MessageService.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QPixmap>
@@ -207,6 +208,7 @@ void Tfrm_xtgl::apply()
     if (result.refused) {
         m_services.messages.inform(this, QStringLiteral("操作提示"), result.refused->message,
                                    MessageService::Icon::Warning);
+        showField(result.refused->field);
         return;
     }
     if (!result.error.isEmpty()) {
@@ -215,6 +217,32 @@ void Tfrm_xtgl::apply()
     }
     m_services.messages.notice(this, QStringLiteral("参数保存成功！"));
     accept();
+}
+
+void Tfrm_xtgl::showField(const QString &field)
+{
+    const QHash<QString, QWidget *> controls{
+        {QStringLiteral("发件箱端口号"), m_ui->emailport}, {QStringLiteral("发件箱名称"), m_ui->emailzf},
+        {QStringLiteral("发件箱密码"), m_ui->emailpaw},    {QStringLiteral("分组打印"), m_ui->printzs},
+        {QStringLiteral("打印纸张宽度"), m_ui->paperSize}, {QStringLiteral("保育费规则"), m_ui->rule1},
+        {QStringLiteral("规则1出勤天数"), m_ui->values1},  {QStringLiteral("规则2出勤天数"), m_ui->values2},
+        {QStringLiteral("规则2收取比例"), m_ui->byfbl},    {QStringLiteral("规则3出勤天数"), m_ui->values3},
+        {QStringLiteral("规则3每天金额"), m_ui->je1},      {QStringLiteral("小票图标"), m_ui->insertLogo}};
+    QWidget *control = controls.value(field);
+    if (!control && field.startsWith(QStringLiteral("全勤天数"))) {
+        // "全勤天数（3月）": the month's cell.
+        const int month = field.mid(5).section(u'月', 0, 0).toInt();
+        control = m_ui->qqtsGrid;
+        if (month >= 1 && month <= 12)
+            m_ui->qqtsGrid->setCurrentCell(month - 1, 1);
+    }
+    if (!control)
+        return;
+    for (int page = 0; page < m_ui->pages->count(); ++page) {
+        if (m_ui->pages->widget(page)->isAncestorOf(control))
+            m_ui->pages->setCurrentIndex(page);
+    }
+    control->setFocus();
 }
 
 void Tfrm_xtgl::reject()

@@ -51,6 +51,8 @@ private:
     void showForm(const SettingsForm &form);
     void fillPaperSizes(bool portrait);
     void apply();
+    // Brings the page and control of a refused field into view.
+    void showField(const QString &field);
     void insertLogo();
     void testMail();
     void appendLog(const QString &line);

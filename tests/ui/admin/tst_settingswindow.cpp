@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -115,6 +116,9 @@ private slots:
         o.get<QTableWidget>("qqtsGrid")->item(4, 1)->setText(QStringLiteral("abc"));
         o.get<QPushButton>("applyButton")->click();
         QVERIFY(o.messages.last().text.contains(QStringLiteral("全勤天数（5月）")));
+        QCOMPARE(o.window->findChild<QTabWidget *>(QStringLiteral("pages"))->currentWidget()->objectName(),
+                 QStringLiteral("pageFees"));
+        QCOMPARE(o.get<QTableWidget>("qqtsGrid")->currentRow(), 4);
         QCOMPARE(o.configBytes(), before);
         QVERIFY(o.window->isVisible());
     }
