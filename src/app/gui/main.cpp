@@ -3,10 +3,11 @@
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Settings.h"
+#include "ui/admin/AdminWindows.h"
 #include "ui/children/ChildWindows.h"
 #include "ui/children/Tfrm_findye.h"
-#include "ui/fees/FeeSideWindows.h"
 #include "ui/fees/ArrearsWindows.h"
+#include "ui/fees/FeeSideWindows.h"
 #include "ui/fees/Tfrm_showsf.h"
 #include "ui/goods/GoodsWindows.h"
 #include "ui/platform/QtFileDialogService.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProcess>
 #include <QScreen>
 
 int main(int argc, char *argv[])
@@ -87,6 +89,11 @@ int main(int argc, char *argv[])
     installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installVehicleWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installArrearsWindows(registry, startup.db(), settings, messages, files, printer, clock);
+    installAdminWindows(registry, startup.db(), settings, messages, files, clock, [&] {
+        startup.releaseInstance();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+        QCoreApplication::exit(0);
+    });
     registry.addDocked(
         QStringLiteral("Tfrm_showsf"),
         [&](ShellServices &shell, QWidget *pane) -> QWidget * {

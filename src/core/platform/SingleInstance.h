@@ -12,6 +12,12 @@ public:
     // True when this process now holds the lock (or already held it).
     bool tryAcquire();
     bool isHeld() const { return m_lock.isLocked(); }
+    // Lets another program take the home (a restart starts the new instance before this one has ended).
+    void release()
+    {
+        if (m_lock.isLocked())
+            m_lock.unlock();
+    }
 
 private:
     QLockFile m_lock;

@@ -32,6 +32,13 @@ public:
     UserStore &users() { return m_users; }
     Session &session() { return m_session; }
 
+    // Closes the database and gives up the home, so a new instance started now is not turned away.
+    void releaseInstance()
+    {
+        m_db.close();
+        m_instance.release();
+    }
+
     // The lock file that keeps a second program off this home.
     static QString lockFile(const AppHome &home);
 

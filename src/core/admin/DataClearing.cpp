@@ -1,0 +1,84 @@
+#include "core/admin/DataClearing.h"
+
+#include "core/platform/Database.h"
+#include "core/platform/DatabaseFiles.h"
+
+#include <array>
+
+namespace DataClearing {
+
+namespace {
+
+// The statements of each group, in the order of Group.
+const std::array<QStringList, 10> &statements()
+{
+    static const std::array<QStringList, 10> all{{
+        {QStringLiteral("DELETE FROM yeda")},
+        // Payments take the temporary receipts with them.
+        {QStringLiteral("DELETE FROM jfjl"), QStringLiteral("DELETE FROM jflsb"), QStringLiteral("DELETE FROM lssjb")},
+        {QStringLiteral("DELETE FROM nj"), QStringLiteral("DELETE FROM bj"), QStringLiteral("DELETE FROM sflx"),
+         QStringLiteral("DELETE FROM sfxm")},
+        {QStringLiteral("UPDATE yeda SET a1=0,a2=0,a3=0,a4=0,a5=0,a6=0,a7=0,a8=0,a9=0,a10=0,a11=0,a12=0")},
+        {QStringLiteral("DELETE FROM wplqlsb"), QStringLiteral("DELETE FROM templqwpxd"),
+         QStringLiteral("DELETE FROM addwplog")},
+        {QStringLiteral("DELETE FROM kcb")},
+        // Children who left; their receipts stay.
+        {QStringLiteral("DELETE FROM yeda WHERE isly<>0")},
+        {QStringLiteral("DELETE FROM lssjb")},
+        {QStringLiteral("DELETE FROM yjgl")},
+        {QStringLiteral("DELETE FROM clxx"), QStringLiteral("DELETE FROM jyjl")},
+    }};
+    return all;
+}
+
+} // namespace
+
+const QList<GroupInfo> &groups()
+{
+    static const QList<GroupInfo> all{
+        {Group::Children, QStringLiteral("children"), QStringLiteral("清空幼儿档案信息")},
+        {Group::Payments, QStringLiteral("payments"), QStringLiteral("清空收费记录信息")},
+        {Group::Basic, QStringLiteral("basic"), QStringLiteral("清空基础资料")},
+        {Group::Attendance, QStringLiteral("attendance"),
+         QStringLiteral("清空幼儿考勤信息（新的一年收费开始时需清空上一年度的幼儿考勤信息）")},
+        {Group::GoodsLog, QStringLiteral("goods-log"), QStringLiteral("清空物品出入库记录")},
+        {Group::Stock, QStringLiteral("stock"), QStringLiteral("清空库存记录")},
+        {Group::Leavers, QStringLiteral("leavers"), QStringLiteral("删除已离园幼儿档案")},
+        {Group::Temporary, QStringLiteral("temporary"), QStringLiteral("清空临时收费记录")},
+        {Group::Deposits, QStringLiteral("deposits"), QStringLiteral("清空押金记录")},
+        {Group::Vehicles, QStringLiteral("vehicles"), QStringLiteral("清空车辆")},
+    };
+    return all;
+}
+
+std::optional<Group> fromName(const QString &name)
+{
+    for (const GroupInfo &info : groups()) {
+        if (info.name == name)
+            return info.group;
+    }
+    return std::nullopt;
+}
+
+QString name(Group group)
+{
+    return groups().at(int(group)).name;
+}
+
+Outcome clear(Database &db, const QList<Group> &chosen, const QString &backupFolder, const QDateTime &moment)
+{
+    Outcome outcome;
+    outcome.backupFile = DatabaseFiles::Fileback(db, backupFolder, moment);
+    Transaction transaction(db);
+    for (const GroupInfo &info : groups()) {
+        if (!chosen.contains(info.group))
+            continue;
+        for (const QString &sql : statements().at(std::size_t(info.group)))
+            db.executesql(sql);
+        outcome.cleared << info.name;
+    }
+    transaction.commit();
+    return outcome;
+}
+
+} // namespace DataClearing
