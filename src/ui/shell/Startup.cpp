@@ -17,7 +17,7 @@ Startup::~Startup() = default;
 
 QString Startup::lockFile(const AppHome &home)
 {
-    return home.file(QStringLiteral("tevanu.lock"));
+    return home.lockFile();
 }
 
 bool Startup::claimInstance()
