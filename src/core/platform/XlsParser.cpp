@@ -175,7 +175,8 @@ private:
                 entry.type = quint8(p[66]);
                 if (entry.type != 0 && (nameBytes > 64 || nameBytes % 2 != 0))
                     damaged("directory entry");
-                if (nameBytes >= 2) {
+                // An unused entry's name length means nothing and must not be used to read.
+                if (entry.type != 0 && nameBytes >= 2) {
                     QString name;
                     for (int i = 0; i < nameBytes / 2 - 1; ++i)
                         name.append(QChar(u16(p + 2 * i)));

@@ -170,6 +170,20 @@ private slots:
         QCOMPARE(mostTextLost, 0);
     }
 
+    // Found by the long run under the address sanitizer: the name length of an unused directory entry was
+    // used to read its name. Such an entry means nothing; the workbook reads as before.
+    void unusedDirectoryEntryIsIgnored()
+    {
+        QByteArray bytes = readSeed("children-300.xls");
+        const qint64 unused = 512 + 512 * qint64(qFromLittleEndian<quint32>(bytes.constData() + 48)) + 3 * 128;
+        QCOMPARE(int(bytes.at(unused + 66)), 0);
+        qToLittleEndian<quint16>(0xFFFF, bytes.data() + unused + 64);
+        XlsParser::Sheet sheet;
+        QString error;
+        QVERIFY2(XlsParser::readFirstSheet(bytes, sheet, error), qPrintable(error));
+        QCOMPARE(sheet.rows, 301);
+    }
+
     // Through the helper process: refusals arrive as XlsError naming the file, and a helper that dies becomes one.
     void helperProcessTurnsEveryEndIntoAnError()
     {
