@@ -288,6 +288,9 @@ enum RecordType : quint16 {
     Format = 0x041E,
     SharedFormula = 0x04BC,
     Bof = 0x0809,
+    Dimensions = 0x0200,
+    Row = 0x0208,
+    MergeCells = 0x00E5,
 };
 
 struct Record
@@ -321,6 +324,15 @@ public:
             damaged("unknown record");
         m_position += 4 + length;
         return {type, QByteArrayView(p + 4, length)};
+    }
+
+    bool restIsZero() const
+    {
+        for (qint64 i = m_position; i < m_stream.size(); ++i) {
+            if (m_stream[i] != 0)
+                return false;
+        }
+        return true;
     }
 
     // The type of the next record, or 0 at the end.
@@ -617,6 +629,8 @@ public:
                 continue;
             }
             if (record.type == Eof) {
+                if (record.data.size() != 0)
+                    damaged("end record");
                 if (depth == 0)
                     break;
                 --depth;
@@ -625,6 +639,10 @@ public:
             if (depth == 0)
                 cellRecord(records, record);
         }
+        // A damaged record that reads as an end record would cut the sheet short: after the real end comes
+        // the end of the workbook, its zero padding or the start of the next sheet, nothing else.
+        if (!records.atEnd() && records.peekType() != Bof && !records.restIsZero())
+            damaged("records after the end of the sheet");
         if (m_pendingString)
             damaged("formula without its text result");
         if (qint64(m_sheet.rows) * m_sheet.columns > maxGridCells)
@@ -640,6 +658,48 @@ private:
             if (size < bytes)
                 damaged("cell record too short");
         };
+        // Records of a fixed size: a damaged length would swallow the records after it unnoticed.
+        const auto exact = [size](qsizetype bytes) {
+            if (size != bytes)
+                damaged("record of the wrong size");
+        };
+        switch (record.type) {
+        case LabelSst:
+            exact(10);
+            break;
+        case Number:
+            exact(14);
+            break;
+        case Rk:
+            exact(10);
+            break;
+        case Blank:
+            exact(6);
+            break;
+        case BoolErr:
+            exact(8);
+            break;
+        case Row:
+            exact(16);
+            break;
+        case Dimensions:
+            exact(14);
+            break;
+        case Eof:
+            exact(0);
+            break;
+        case MergeCells:
+            need(2);
+            exact(2 + 8 * qsizetype(u16(p)));
+            break;
+        case Formula:
+            need(22);
+            if (size < 22 + qsizetype(u16(p + 20)))
+                damaged("formula record too short");
+            break;
+        default:
+            break;
+        }
         if (m_pendingString && record.type != String && record.type != SharedFormula && record.type != ArrayFormula &&
             record.type != TableFormula)
             damaged("formula without its text result");
@@ -657,7 +717,10 @@ private:
             need(9);
             Pieces pieces({record.data.sliced(6)});
             const quint16 count = pieces.word();
-            put(u16(p), u16(p + 2), pieces.text(count, false));
+            const QString text = pieces.text(count, false);
+            if (record.type == Label && !pieces.atEnd())
+                damaged("text cell of the wrong size");
+            put(u16(p), u16(p + 2), text);
             break;
         }
         case Number: {
@@ -732,6 +795,8 @@ private:
             break;
         case MulBlank:
             need(6);
+            if (size % 2 != 0 || u16(p + size - 2) != u16(p + 2) + (size - 6) / 2 - 1)
+                damaged("multiple blank record");
             checkColumn(u16(p + size - 2));
             break;
         default:
