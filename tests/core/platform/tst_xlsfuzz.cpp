@@ -100,6 +100,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("seed");
         QTest::addColumn<int>("rows");
+        // calc-sample.xls was saved by LibreOffice Calc; children-300.xls is the import layout written by XlsWriter.
         QTest::newRow("LibreOffice workbook") << readSeed("calc-sample.xls") << 4;
         QTest::newRow("import template with 300 children") << readSeed("children-300.xls") << 301;
     }
