@@ -326,6 +326,8 @@ public:
         return {type, QByteArrayView(p + 4, length)};
     }
 
+    qint64 position() const { return m_position; }
+
     bool restIsZero() const
     {
         for (qint64 i = m_position; i < m_stream.size(); ++i) {
@@ -536,7 +538,8 @@ struct Globals
     QHash<int, QString> formats; // FORMAT records by index
     QList<int> xfFormats;        // the format index of each XF record, in order
     QStringList sst;
-    qint64 firstSheet = -1; // stream position of the first worksheet's BOF
+    qint64 firstSheet = -1;       // stream position of the first sheet's BOF
+    QList<qint64> sheetPositions; // where every sheet's BOF lies
 };
 
 void checkBof(const Record &record, quint16 substream)
@@ -594,8 +597,14 @@ Globals readGlobals(Records &records)
         case BoundSheet:
             if (size < 8)
                 damaged("sheet list");
-            if (globals.firstSheet < 0 && quint8(p[5]) == 0) // the first worksheet (not a chart or macro sheet)
+            // The first sheet is the one read; a chart or macro sheet (or a damaged type) there is refused
+            // rather than reading some other sheet in its place.
+            globals.sheetPositions.append(u32(p));
+            if (globals.firstSheet < 0) {
+                if (quint8(p[5]) != 0)
+                    refuse(QStringLiteral("工作簿的第一个工作表不是普通工作表（可能是图表或宏表），无法读取。"));
                 globals.firstSheet = u32(p);
+            }
             break;
         case Sst:
             readSst(records, record.data, globals);
@@ -618,12 +627,20 @@ public:
 
     void read(Records &records)
     {
+        m_start = records.position();
         checkBof(records.next(), 0x0010);
         int depth = 0; // embedded charts and objects have substreams of their own
         for (;;) {
             if (records.atEnd())
                 damaged("sheet without its end record");
             const Record record = records.next();
+            // A sheet ends where the next one listed begins; a record reaching across that point has a damaged
+            // length and would make the next sheet's records pass for this one's.
+            for (const qint64 start : m_globals.sheetPositions) {
+                if (start > m_start && records.position() > start &&
+                    records.position() - 4 - record.data.size() < start)
+                    damaged("record across the start of the next sheet");
+            }
             if (record.type == Bof) {
                 ++depth;
                 continue;
@@ -640,8 +657,8 @@ public:
                 cellRecord(records, record);
         }
         // A damaged record that reads as an end record would cut the sheet short: after the real end comes
-        // the end of the workbook, its zero padding or the start of the next sheet, nothing else.
-        if (!records.atEnd() && records.peekType() != Bof && !records.restIsZero())
+        // the end of the workbook, its zero padding or the start of a sheet the workbook lists, nothing else.
+        if (!records.atEnd() && !m_globals.sheetPositions.contains(records.position()) && !records.restIsZero())
             damaged("records after the end of the sheet");
         if (m_pendingString)
             damaged("formula without its text result");
@@ -845,6 +862,7 @@ private:
     const Globals &m_globals;
     Sheet &m_sheet;
     QHash<quint32, qsizetype> m_positions;
+    qint64 m_start = 0;
     qint64 m_characters = 0;
     bool m_pendingString = false;
     int m_pendingRow = 0;

@@ -36,7 +36,7 @@ inline constexpr qint64 maxTextCharacters = 64LL * 1024 * 1024;
 // Files larger than this are refused before reading.
 inline constexpr qint64 maxFileBytes = 128LL * 1024 * 1024;
 
-// The first worksheet of the workbook in `file`: texts as written, numbers in shortest decimal form,
+// The first sheet of the workbook in `file` (refused when it is a chart or macro sheet): texts as written, numbers in shortest decimal form,
 // dates "yyyy-mm-dd", date and time "yyyy-mm-dd hh:mm:ss", times "hh:mm:ss", booleans "TRUE"/"FALSE",
 // formula results as last calculated. On failure returns false and a reason for the user in `error`.
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error);
