@@ -897,6 +897,15 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
             refuse(QStringLiteral("工作簿中没有工作表。"));
         if (globals.firstSheet >= workbook->size())
             damaged("sheet position");
+        // The sheets follow the workbook's own records in the order they are listed: the first one starts
+        // where those end (after zero padding at most). Otherwise the first entry of the list was lost.
+        const qint64 globalsEnd = records.position();
+        if (globals.firstSheet < globalsEnd)
+            damaged("sheet position");
+        for (qint64 i = globalsEnd; i < globals.firstSheet; ++i) {
+            if (workbook->at(i) != 0)
+                damaged("first sheet not after the workbook records");
+        }
         Records sheetRecords(*workbook, globals.firstSheet);
         SheetReader(globals, sheet).read(sheetRecords);
         return true;
