@@ -10,6 +10,7 @@
 #include <memory>
 
 class Database;
+class SingleInstance;
 
 // What every command of tevanu-admin gets: the home folder, the clock (--today), its own arguments
 // (global options removed) and the two output streams.
@@ -23,12 +24,16 @@ struct AdminContext
 
     // Opens the home's database and brings its schema up to date (once per run).
     Database &database();
+    // Takes the program's single-instance lock of the home for the rest of the run; a command that replaces
+    // or rebuilds the database file calls it first. Throws AdminFailure while the program runs on this home.
+    void claimHome();
     // The value after `--name`, or `fallback` when absent; removes both from args.
     QString takeOption(const QString &name, const QString &fallback = {});
     // True when `--name` is present; removes it from args.
     bool takeFlag(const QString &name);
 
     std::shared_ptr<Database> openedDatabase;
+    std::shared_ptr<SingleInstance> instance;
 };
 
 // A failure to report on standard error with a non-zero exit status.

@@ -79,6 +79,8 @@ int runRestore(AdminContext &context)
 {
     if (context.args.size() != 1)
         throw AdminFailure{QStringLiteral("restore needs one FILE"), 2};
+    // Replacing the file under a running program would send its later writes to the replaced file.
+    context.claimHome();
     const QString keptAside = DatabaseFiles::filehy(context.database(), context.args.first(), context.clock.now());
     Schema::migrate(context.database());
     context.out << "restored; previous database kept as " << keptAside << '\n';

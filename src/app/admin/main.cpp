@@ -2,8 +2,10 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/platform/Database.h"
+#include "core/platform/SingleInstance.h"
 #include "core/shell/Schema.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QMap>
 
@@ -40,6 +42,17 @@ Database &AdminContext::database()
         Schema::migrate(*openedDatabase);
     }
     return *openedDatabase;
+}
+
+void AdminContext::claimHome()
+{
+    if (instance)
+        return;
+    QDir().mkpath(home.folder());
+    auto lock = std::make_shared<SingleInstance>(home.lockFile());
+    if (!lock->tryAcquire())
+        throw AdminFailure{QStringLiteral("软件正在使用该数据，请先退出软件。")};
+    instance = std::move(lock);
 }
 
 QString AdminContext::takeOption(const QString &name, const QString &fallback)
@@ -92,7 +105,7 @@ int main(int argc, char *argv[])
     SystemClock systemClock;
     Clock *clock = &systemClock;
     try {
-        AdminContext probe{AppHome(QString()), systemClock, args, out, err, {}};
+        AdminContext probe{AppHome(QString()), systemClock, args, out, err, {}, {}};
         const QString homeArgument = probe.takeOption(QStringLiteral("--home"));
         const QString today = probe.takeOption(QStringLiteral("--today"));
         args = probe.args;
@@ -114,8 +127,8 @@ int main(int argc, char *argv[])
             printUsage(err);
             return 2;
         }
-        AdminContext context{AppHome::resolve(homeArgument, QCoreApplication::applicationDirPath()), *clock, args,
-                             out, err, {}};
+        AdminContext context{
+            AppHome::resolve(homeArgument, QCoreApplication::applicationDirPath()), *clock, args, out, err, {}, {}};
         const int status = entry->handler(context);
         out.flush();
         return status;

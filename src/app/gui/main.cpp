@@ -69,7 +69,8 @@ int main(int argc, char *argv[])
             return 0;
     }
     settings.ini().writeString(QStringLiteral("user"), QStringLiteral("username"), startup.session().yfm);
-    settings.save();
+    if (!settings.save())
+        messages.error(nullptr, QStringLiteral("无法保存设置文件“config/Config.ini”。"));
     settings.loadcs();
 
     // Each subsystem adds its windows here as it arrives.

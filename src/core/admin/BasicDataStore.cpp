@@ -2,6 +2,7 @@
 
 #include "core/platform/Database.h"
 #include "core/platform/Money.h"
+#include "core/shell/SearchText.h"
 
 #include <QSqlRecord>
 
@@ -212,11 +213,7 @@ BasicDataStore::Removal BasicDataStore::remove(List list, const QStringList &row
         // A substring test on the linked codes, as the clerks know it: code "1" counts as used by "11".
         const QString code = cell(row, Code);
         if (!code.isEmpty()) {
-            QString escaped = code;
-            escaped.replace(u'\\', QStringLiteral("\\\\"));
-            escaped.replace(u'%', QStringLiteral("\\%"));
-            escaped.replace(u'_', QStringLiteral("\\_"));
-            const QString pattern = u'%' + escaped + u'%';
+            const QString pattern = SearchText::containsPattern(code);
             const bool linked =
                 m_db.selectOne(QStringLiteral("SELECT sfgl FROM yeda WHERE sfgl LIKE ? ESCAPE '\\' AND isly=0 LIMIT 1"),
                                {pattern})

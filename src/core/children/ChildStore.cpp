@@ -2,6 +2,7 @@
 
 #include "core/platform/Database.h"
 #include "core/platform/Money.h"
+#include "core/shell/SearchText.h"
 #include "core/shell/SerialNumbers.h"
 
 #include <QHash>
@@ -13,16 +14,6 @@ namespace {
 const QString listSelect =
     QStringLiteral("SELECT xh, xm, yesfzh, csny, xb, mz, jg, dzf, jkdaf, ybf, rysj, bj, mq, jzsfzh, jzgzdw, sj, jtdz, "
                    "email, kqcode, zkl, bydh, bydh1 FROM yeda WHERE ");
-
-// `like` treats % and _ as wildcards; a typed text is matched as it is.
-QString containsPattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'%', QStringLiteral("\\%"));
-    escaped.replace(u'_', QStringLiteral("\\_"));
-    return u'%' + escaped + u'%';
-}
 
 QString text(const QSqlRecord &record, const char *field)
 {
@@ -94,10 +85,15 @@ QList<QStringList> ChildStore::list(Filter filter, const QString &value)
         condition = QStringLiteral("xm=? AND isly=0");
         values = {value};
         break;
-    case Filter::Search:
+    case Filter::Search: {
+        // A text of nothing but control characters names no child.
+        const QString text = SearchText::cleaned(value);
+        if (text.isEmpty() && !value.isEmpty())
+            return {};
         condition = QStringLiteral("(bm LIKE ? ESCAPE '\\' OR xm LIKE ? ESCAPE '\\') AND isly=0");
-        values = {containsPattern(value), containsPattern(value)};
+        values = {SearchText::containsPattern(text), SearchText::containsPattern(text)};
         break;
+    }
     }
     QList<QStringList> rows;
     m_db.forEach(listSelect + condition + QStringLiteral(" ORDER BY id"), values, [&rows](const QSqlRecord &record) {

@@ -2,6 +2,7 @@
 
 #include "core/platform/Clock.h"
 #include "core/platform/Database.h"
+#include "core/shell/SearchText.h"
 #include "core/shell/SerialNumbers.h"
 
 #include <QSqlQuery>
@@ -31,12 +32,17 @@ QString PaymentStore::AttendanceColumn::heading() const
 
 QList<PaymentStore::FoundChild> PaymentStore::search(const QString &text, const AttendanceColumn &column)
 {
-    const QString pattern = u'%' + text + u'%';
+    // "%" and "_" are matched as typed; a text of nothing but control characters names no child.
+    const QString cleaned = SearchText::cleaned(text);
+    if (cleaned.isEmpty() && !text.isEmpty())
+        return {};
+    const QString pattern = SearchText::containsPattern(cleaned);
     const QString sql = QStringLiteral("SELECT xh, xm, nj, bj, mq, sj, ") +
                         QLatin1String(attendanceColumns[clampMonth(column.month) - 1]) +
-                        QStringLiteral(" FROM yeda WHERE (bm LIKE ? OR xm LIKE ? OR kqcode=?) AND isly=0 ORDER BY id");
+                        QStringLiteral(" FROM yeda WHERE (bm LIKE ? ESCAPE '\\' OR xm LIKE ? ESCAPE '\\' OR kqcode=?) "
+                                       "AND isly=0 ORDER BY id");
     QList<FoundChild> children;
-    m_db.forEachRow(sql, {pattern, pattern, text}, [&children, &column](const QSqlQuery &row) {
+    m_db.forEachRow(sql, {pattern, pattern, cleaned}, [&children, &column](const QSqlQuery &row) {
         FoundChild child{row.value(0).toString(),
                          row.value(1).toString(),
                          row.value(2).toString(),

@@ -5,9 +5,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -20,7 +22,9 @@ QString errorText(const QSqlError &error)
 
 } // namespace
 
-Database::Database(QString connectionName) : m_connectionName(std::move(connectionName)) {}
+Database::Database(QString connectionName)
+    : m_connectionName(std::move(connectionName))
+{}
 
 Database::~Database()
 {
@@ -277,12 +281,22 @@ void Database::backupTo(const QString &target)
     sqlite3 *source = handle();
     if (!source)
         throw DatabaseError(QStringLiteral("数据库未打开"));
-    QFile::remove(target);
+    // Written under a temporary name beside the target and renamed when complete: a killed or failed
+    // backup never leaves a half-written file under the target's name.
+    QString partial;
+    {
+        QTemporaryFile file(target + QStringLiteral(".XXXXXX.part"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            throw DatabaseError(QStringLiteral("无法写入文件：") + target);
+        partial = file.fileName();
+    }
     sqlite3 *destination = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &destination, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
         const QString text = QString::fromUtf8(sqlite3_errmsg(destination));
         sqlite3_close(destination);
+        QFile::remove(partial);
         throw DatabaseError(text);
     }
     sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
@@ -296,11 +310,19 @@ void Database::backupTo(const QString &target)
     if (rc != SQLITE_DONE)
         text = QString::fromUtf8(sqlite3_errmsg(destination));
     // A backup file is a plain single-file database, readable without its WAL.
-    if (rc == SQLITE_DONE)
-        sqlite3_exec(destination, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_close(destination);
+    if (rc == SQLITE_DONE &&
+        sqlite3_exec(destination, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        rc = SQLITE_ERROR;
+    if (sqlite3_close(destination) != SQLITE_OK)
+        rc = SQLITE_ERROR;
+    if (rc == SQLITE_DONE &&
+        std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        rc = SQLITE_ERROR;
+        text = QStringLiteral("无法写入文件：") + target;
+    }
     if (rc != SQLITE_DONE) {
-        QFile::remove(target);
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
         throw DatabaseError(text.isEmpty() ? QStringLiteral("备份失败") : text);
     }
 }

@@ -18,20 +18,30 @@ bool CompactDatabase(const QString &fileName);
 // Plain block copy keeping the last-write time and permissions; false for equal names or any failure.
 bool FileCopy(const QString &source, const QString &destination);
 
-// The backup stamp "yyyymdhhmmss": month and day without leading zero.
+// The backup stamp "yyyyMMddhhmmss": fourteen digits, so names sort by time and no two moments share one.
 QString backupStamp(const QDateTime &moment);
 
+// Moves the finished file `source` to `target` without ever replacing an existing file; when `target` is
+// taken, "<name>_01<ext>" … "<name>_99<ext>" are tried (they sort after `target`). Returns the name used,
+// or an empty text on failure (then `source` is left as it was).
+QString publishUnique(const QString &source, const QString &target);
+
 // Writes a consistent snapshot of the live database into `folder` (created when missing) as
-// stamp + ".bak" and returns the file's path. Throws DatabaseError on failure.
+// stamp + ".bak" and returns the file's path. The snapshot is written under a temporary name and renamed
+// when complete, so a killed backup never leaves a half-written ".bak"; an existing backup is never
+// replaced (a second one in the same second gets "_01"). Throws DatabaseError on failure.
 QString Fileback(Database &db, const QString &folder, const QDateTime &moment);
 
-// Why `candidate` is not a database of this program, or an empty text when it is one.
+// Why `candidate` cannot be restored, or an empty text when it can. Works on a private copy, like filehy.
 QString restoreProblem(const QString &candidate);
 
-// Restores `backupFile` over the live database file: a file that is not a database of this program is
-// refused without touching anything; otherwise the current file is kept aside as
-// "yey.db.before-restore-<stamp>" and the connection is reopened on the restored file.
-// Returns the path of the file kept aside. Throws DatabaseError with a clear message on failure.
+// Restores `backupFile` over the live database file. The chosen file (with a "-wal" beside it) is copied
+// into a private folder and checked there: integrity, every table and column the program needs (what an
+// older version lacked is added by the migration), triggers and foreign views dropped, a plain file in the
+// program's journal mode. Only then is the current file kept aside as "yey.db.before-restore-<stamp>"
+// and the checked copy renamed over it. Any failure throws DatabaseError with a message for the user and
+// leaves the live file as it was; nothing is ever written beside the chosen file.
+// Returns the path of the file kept aside.
 QString filehy(Database &db, const QString &backupFile, const QDateTime &moment);
 
 } // namespace DatabaseFiles

@@ -17,8 +17,21 @@ void ensureSodium()
 
 namespace PasswordHash {
 
+QString problem(const QString &password)
+{
+    if (!password.isValidUtf16())
+        return QStringLiteral("密码中含有无效的字符，请重新输入。");
+    for (const QChar c : password) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("密码中不能含有控制字符，请重新输入。");
+    }
+    return {};
+}
+
 QString hash(const QString &password)
 {
+    if (!problem(password).isEmpty())
+        throw std::invalid_argument("the password holds a control character or half a surrogate pair");
     ensureSodium();
     const QByteArray bytes = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
@@ -32,7 +45,7 @@ QString hash(const QString &password)
 
 bool verify(const QString &storedHash, const QString &password)
 {
-    if (!isHash(storedHash))
+    if (!isHash(storedHash) || !problem(password).isEmpty())
         return false;
     ensureSodium();
     const QByteArray stored = storedHash.toLatin1();

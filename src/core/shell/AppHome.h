@@ -19,6 +19,8 @@ public:
     QString databaseFile() const { return file(QStringLiteral("data/yey.db")); }
     QString configFile() const { return file(QStringLiteral("config/Config.ini")); }
     QString defaultBackupFolder() const { return file(QStringLiteral("bakpath")); }
+    // The lock file that keeps a second program off this home (and the admin tool from swapping its database).
+    QString lockFile() const { return file(QStringLiteral("tevanu.lock")); }
 
     // Creates the folders and copies the shipped files (templates, pictures, hzpy.ini) that are missing,
     // so users can edit their own copies.

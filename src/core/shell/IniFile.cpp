@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <optional>
+
 IniFile::IniFile(QString fileName)
     : m_fileName(std::move(fileName))
 {}
@@ -18,28 +20,102 @@ bool IniFile::load()
     if (!file.exists()) {
         parse(QString());
         m_modified = false;
+        m_repaired = false;
+        m_unreadable = false;
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_unreadable = true;
         return false;
-    return loadBytes(file.readAll());
+    }
+    const bool read = loadBytes(file.readAll());
+    m_unreadable = !read;
+    return read;
 }
+
+namespace {
+
+// Strict decoding: nullopt when the bytes are not valid in the encoding.
+std::optional<QString> decodeStrictly(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    // Qt's UTF-16 decoder lets lone surrogates and a dangling odd byte through.
+    const bool utf16 = encoding == QStringConverter::Utf16LE || encoding == QStringConverter::Utf16BE;
+    if (decoder.hasError() || (utf16 && (bytes.size() % 2 != 0 || !text.isValidUtf16())))
+        return std::nullopt;
+    return text;
+}
+
+// How the bytes fare as UTF-8: well-formed multi-byte sequences, and bytes that fit no sequence.
+struct Utf8Census
+{
+    qsizetype sequences = 0;
+    qsizetype stray = 0;
+};
+
+Utf8Census utf8Census(QByteArrayView bytes)
+{
+    Utf8Census census;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar lead = uchar(bytes[i]);
+        const int length = lead < 0x80             ? 1
+                           : (lead & 0xE0) == 0xC0 ? 2
+                           : (lead & 0xF0) == 0xE0 ? 3
+                           : (lead & 0xF8) == 0xF0 ? 4
+                                                   : 0;
+        bool good = length > 0 && i + length <= bytes.size();
+        for (int k = 1; good && k < length; ++k)
+            good = (uchar(bytes[i + k]) & 0xC0) == 0x80;
+        if (!good) {
+            ++census.stray;
+            ++i;
+            continue;
+        }
+        if (length > 1)
+            ++census.sequences;
+        i += length;
+    }
+    return census;
+}
+
+} // namespace
 
 bool IniFile::loadBytes(const QByteArray &bytes)
 {
-    QByteArray content = bytes;
-    if (content.startsWith("\xEF\xBB\xBF"))
-        content.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(content);
-    if (utf8.hasError()) {
-        const auto gbk = GbkText::decode(content);
-        if (!gbk)
-            return false;
-        text = *gbk;
+    const QByteArrayView content(bytes);
+    std::optional<QString> text;
+    bool repaired = false;
+    if (content.startsWith("\xFF\xFE")) {
+        text = decodeStrictly(QStringConverter::Utf16LE, content.sliced(2));
+    } else if (content.startsWith("\xFE\xFF")) {
+        text = decodeStrictly(QStringConverter::Utf16BE, content.sliced(2));
+    } else {
+        const bool marked = content.startsWith("\xEF\xBB\xBF");
+        const QByteArrayView body = marked ? content.sliced(3) : content;
+        text = decodeStrictly(QStringConverter::Utf8, body);
+        if (!text) {
+            // UTF-8 with a little damage (well-formed sequences clearly outnumber stray bytes) is not read as
+            // GBK, which would turn every Chinese value into other characters.
+            const Utf8Census census = utf8Census(body);
+            const bool damagedUtf8 = marked || census.sequences >= 4 * census.stray;
+            if (!damagedUtf8)
+                text = GbkText::decode(body.toByteArray());
+            if (!text && (damagedUtf8 || census.stray <= 1 + body.size() / 256)) {
+                text = QString::fromUtf8(body); // the damaged bytes become U+FFFD
+                repaired = true;
+            }
+        }
     }
-    parse(text);
+    if (!text)
+        return false;
+    // CR LF and a lone CR end a line like LF.
+    text->replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text->replace(u'\r', u'\n');
+    parse(*text);
     m_modified = false;
+    m_repaired = repaired;
+    m_unreadable = false;
     return true;
 }
 
@@ -106,6 +182,8 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save()
 {
+    if (m_unreadable && QFileInfo::exists(m_fileName))
+        return false;
     const QFileInfo info(m_fileName);
     if (!QDir().mkpath(info.absolutePath()))
         return false;

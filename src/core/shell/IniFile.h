@@ -12,9 +12,12 @@
 //   (numeric readers give their default for a value that is not a number, empty included).
 // - Booleans are written "1"/"0" and read true for any non-zero integer.
 // - Key order, comments and keys this program does not know survive a rewrite.
-// - Read as UTF-8, or as GBK when the bytes are not valid UTF-8 (files of older Windows installations);
-//   always written as UTF-8.
+// - Read as UTF-8 (with or without a byte-order mark), UTF-16 LE or BE with a byte-order mark, or GBK when the
+//   bytes are not valid UTF-8 (files of older Windows installations); lines end in CR LF, LF or CR.
+//   A UTF-8 file with a few damaged bytes is read with U+FFFD in their place and isRepaired() says so.
+//   Always written as UTF-8.
 // Writes change the text in memory only; save() puts it on disk atomically (temporary file, then rename).
+// A file that exists but could not be read is never overwritten: save() refuses until a load succeeds.
 class IniFile
 {
 public:
@@ -32,6 +35,8 @@ public:
 
     QString fileName() const { return m_fileName; }
     bool isModified() const { return m_modified; }
+    // The last load read a damaged UTF-8 file, with U+FFFD for the bytes that were no text.
+    bool isRepaired() const { return m_repaired; }
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
@@ -74,4 +79,6 @@ private:
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex; // folded section name -> position in m_sections
     bool m_modified = false;
+    bool m_repaired = false;
+    bool m_unreadable = false; // the file exists and the last load could not read it
 };

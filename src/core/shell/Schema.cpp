@@ -2,7 +2,10 @@
 
 #include "core/platform/Database.h"
 
+#include <QHash>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -181,9 +184,108 @@ void fillEthnicGroups(Database &db)
     transaction.commit();
 }
 
+// The columns each table gets from its own create statement, read once from an in-memory database.
+const QHash<QString, QStringList> &referenceColumns()
+{
+    static const QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> result;
+        sqlite3 *memory = nullptr;
+        sqlite3_open(":memory:", &memory);
+        const auto collect = [&](const TableDef &table) {
+            sqlite3_exec(memory, table.create, nullptr, nullptr, nullptr);
+            sqlite3_stmt *statement = nullptr;
+            const QByteArray sql = QByteArrayLiteral("SELECT name FROM pragma_table_info('") + table.name + "')";
+            sqlite3_prepare_v2(memory, sql.constData(), -1, &statement, nullptr);
+            QStringList names;
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+            sqlite3_finalize(statement);
+            result.insert(QLatin1String(table.name), names);
+        };
+        for (const TableDef &table : baseTables)
+            collect(table);
+        for (const TableDef &table : programTables)
+            collect(table);
+        sqlite3_close(memory);
+        return result;
+    }();
+    return columns;
+}
+
+bool isAddedColumn(const QString &table, const QString &column)
+{
+    for (const ColumnDef &added : addedColumns) {
+        if (table.compare(QLatin1String(added.table), Qt::CaseInsensitive) == 0 &&
+            column.compare(QLatin1String(added.column), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The catalogue's kind of an object ("table", "view", ...), or an empty text when there is none by that name.
+QString objectType(Database &db, const QString &name)
+{
+    return db
+        .scalar(QStringLiteral("SELECT type FROM sqlite_master WHERE lower(name)=lower(?) "
+                               "AND type IN ('table','view') ORDER BY type='table' DESC LIMIT 1"),
+                {name})
+        .toString();
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString doubled = name;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
+}
+
 } // namespace
 
 namespace Schema {
+
+QStringList structureProblems(Database &db)
+{
+    QStringList problems;
+    const auto checkTable = [&](const TableDef &table, bool required) {
+        const QString name = QLatin1String(table.name);
+        const QString type = objectType(db, name);
+        if (type.isEmpty()) {
+            if (required)
+                problems << QStringLiteral("缺少数据表 ") + name;
+            return;
+        }
+        if (type != QLatin1String("table")) {
+            problems << name + QStringLiteral(" 不是数据表");
+            return;
+        }
+        const QStringList present = db.columnNames(name);
+        for (const QString &column : referenceColumns().value(name)) {
+            if (!present.contains(column, Qt::CaseInsensitive) && !isAddedColumn(name, column))
+                problems << QStringLiteral("数据表 %1 缺少列 %2").arg(name, column);
+        }
+    };
+    for (const TableDef &table : baseTables)
+        checkTable(table, true);
+    for (const TableDef &table : programTables)
+        checkTable(table, false);
+    if (objectType(db, QStringLiteral("v_flxm")) == QLatin1String("table"))
+        problems << QStringLiteral("v_flxm 不是视图");
+    return problems;
+}
+
+void dropForeignObjects(Database &db)
+{
+    QList<QPair<QString, QString>> objects;
+    db.forEach(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger','view')"), {},
+               [&objects](const QSqlRecord &row) {
+                   objects.append({row.value(0).toString(), row.value(1).toString()});
+               });
+    for (const auto &[type, name] : std::as_const(objects)) {
+        // Names come from the file, so they are quoted as identifiers; the kind is one of two fixed words.
+        const QString kind = type == QLatin1String("view") ? QStringLiteral("VIEW") : QStringLiteral("TRIGGER");
+        db.executesql(QStringLiteral("DROP ") + kind + QStringLiteral(" IF EXISTS ") + quotedIdentifier(name));
+    }
+}
 
 void migrate(Database &db)
 {

@@ -18,6 +18,14 @@ void isnewnjbj(Database &db);
 // Creates the table of the highest serial number issued per series and period when it is missing.
 void ensureIssuedNumbers(Database &db);
 
+// Why a database file cannot serve as this program's database even after migration: a table it needs is
+// missing, is a view, or lacks a column that no migration step adds. Empty when the file can be migrated.
+QStringList structureProblems(Database &db);
+
+// Drops every trigger and every view of the file (the program creates none but v_flxm, which migrate()
+// makes again), so a restored file can run nothing the program did not write.
+void dropForeignObjects(Database &db);
+
 // What a complete schema has and this database lacks ("table x", "column x.y"); empty when complete.
 QStringList missingParts(Database &db);
 

@@ -3,12 +3,14 @@
 #include "core/platform/Database.h"
 #include "core/shell/StringCipher.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlRecord>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -22,11 +24,49 @@ const QString Security = QStringLiteral("security");
 
 } // namespace
 
+namespace {
+
+// A free name "<file>.unreadable-<stamp>", with "_01" … when taken.
+QString unreadableName(const QString &file)
+{
+    const QString base =
+        file + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString name = base;
+    for (int n = 1; QFileInfo::exists(name) && n < 100; ++n)
+        name = base + QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0'));
+    return name;
+}
+
+const int minFullDays = 0, maxFullDays = 31;
+const int minPrintGroups = 1, maxPrintGroups = 10;
+
+} // namespace
+
 Settings::Settings(AppHome home)
     : m_home(std::move(home))
     , m_ini(m_home.configFile())
 {
-    m_ini.load();
+    const QString file = m_ini.fileName();
+    const QString shown = QStringLiteral("config/Config.ini");
+    if (!m_ini.load()) {
+        // Nothing could be read: the file goes aside untouched and the settings start empty, so no later save
+        // can overwrite what the office had.
+        const QString aside = unreadableName(file);
+        if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) == 0) {
+            m_keptAside = aside;
+            m_ini.loadBytes({});
+            m_fileProblem =
+                QStringLiteral("设置文件“%1”无法读取，原文件已另存为“%2”。").arg(shown, QFileInfo(aside).fileName());
+        } else {
+            m_fileProblem = QStringLiteral("设置文件“%1”无法读取，本次运行不会改写它。").arg(shown);
+        }
+    } else if (m_ini.isRepaired()) {
+        const QString aside = unreadableName(file);
+        if (QFile::copy(file, aside))
+            m_keptAside = aside;
+        m_fileProblem = QStringLiteral("设置文件“%1”中有无法识别的字符，已读取其余内容；原文件已另存为“%2”。")
+                            .arg(shown, QFileInfo(aside).fileName());
+    }
     loadcs();
 }
 
@@ -88,6 +128,23 @@ bool Settings::loadcs()
     };
     decipher(QStringLiteral("username"), m_emailzf);
     decipher(QStringLiteral("userpaw"), m_emailzfpaw);
+
+    // Numbers no office would set (a typing slip, a damaged file) would change every fee or receipt.
+    m_valueProblems.clear();
+    const auto checkRange = [&](const QString &section, const QString &key, int low, int high, const QString &what) {
+        const QString text = m_ini.readString(section, key);
+        if (text.isEmpty())
+            return;
+        const int value = m_ini.readInteger(section, key, low - 1);
+        if (value < low || value > high)
+            m_valueProblems << QStringLiteral("设置项%1的值“%2”无效（应为%3～%4），已改用默认值。")
+                                   .arg(what, text)
+                                   .arg(low)
+                                   .arg(high);
+    };
+    for (int month = 1; month <= 12; ++month)
+        checkRange(Qqts, QString::number(month), minFullDays, maxFullDays, QStringLiteral("“%1月全勤天数”").arg(month));
+    checkRange(Print, QStringLiteral("print_zs"), minPrintGroups, maxPrintGroups, QStringLiteral("“分组打印”"));
     return m_cipherError.isEmpty();
 }
 
@@ -150,7 +207,8 @@ QString Settings::print_qt() const
 
 int Settings::print_zs(int defaultValue) const
 {
-    return m_ini.readInteger(Print, QStringLiteral("print_zs"), defaultValue);
+    const int value = m_ini.readInteger(Print, QStringLiteral("print_zs"), defaultValue);
+    return value < minPrintGroups || value > maxPrintGroups ? defaultValue : value;
 }
 
 bool Settings::print_fx() const
@@ -205,7 +263,8 @@ bool Settings::qqts_kqfs() const
 
 int Settings::qqts(int month, int defaultValue) const
 {
-    return m_ini.readInteger(Qqts, QString::number(month), defaultValue);
+    const int value = m_ini.readInteger(Qqts, QString::number(month), defaultValue);
+    return value < minFullDays || value > maxFullDays ? defaultValue : value;
 }
 
 int Settings::byf_type() const

@@ -4,6 +4,7 @@
 #include "core/shell/IniFile.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -62,8 +63,19 @@ struct FeeSettings
 class Settings
 {
 public:
-    // Opens (reads) config/Config.ini of the home and runs loadcs.
+    // Opens (reads) config/Config.ini of the home and runs loadcs. A file that cannot be read as it is (neither
+    // UTF-8, UTF-16 with a byte-order mark nor GBK, or UTF-8 with damaged bytes) is kept aside first as
+    // "Config.ini.unreadable-<yyyyMMddhhmmss>": moved away when nothing could be read (so it is never
+    // overwritten), copied when it was read with the damaged bytes replaced. fileProblem() then says so.
     explicit Settings(AppHome home);
+
+    // What happened to a settings file that could not be read as it was, for the user; empty when it was read.
+    const QString &fileProblem() const { return m_fileProblem; }
+    // Where that file was kept aside; empty when it was read.
+    const QString &keptAsideFile() const { return m_keptAside; }
+    // Values loadcs found out of range (full-attendance days outside 0..31, print groups outside 1..10), one
+    // message each; their readers use the default instead.
+    const QStringList &valueProblems() const { return m_valueProblems; }
 
     const AppHome &home() const { return m_home; }
     IniFile &ini() { return m_ini; }
@@ -150,4 +162,7 @@ private:
     QString m_yylb;
     bool m_kqlb = SettingsDefaults::kqfs;
     QString m_cipherError;
+    QString m_fileProblem;
+    QString m_keptAside;
+    QStringList m_valueProblems;
 };

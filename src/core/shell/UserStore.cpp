@@ -131,8 +131,9 @@ UserStore::LoginResult UserStore::login(const QString &name, const QString &pass
         }
         result.verifier = stored;
     } else {
-        // A plain password of an older database: compared as typed, then replaced by its hash.
-        if (stored != password) {
+        // A plain password of an older database: compared as typed, then replaced by its hash. One that no
+        // hash may hold (a control character) cannot log in; the super user sets a new one.
+        if (stored != password || !PasswordHash::problem(password).isEmpty()) {
             result.outcome = LoginOutcome::WrongPassword;
             return result;
         }

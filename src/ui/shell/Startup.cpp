@@ -17,7 +17,7 @@ Startup::~Startup() = default;
 
 QString Startup::lockFile(const AppHome &home)
 {
-    return home.file(QStringLiteral("tevanu.lock"));
+    return home.lockFile();
 }
 
 bool Startup::claimInstance()
@@ -45,10 +45,21 @@ bool Startup::openDatabase()
 void Startup::restoreSettings()
 {
     m_settings = std::make_unique<Settings>(m_home);
+    const bool repaired = m_settings->ini().isRepaired();
+    bool stored = false;
     try {
-        m_settings->readconfig(m_db);
+        stored = m_settings->readconfig(m_db);
     } catch (const std::exception &) {
         // The file on disk stays in use when the stored copy cannot be written over it.
     }
     m_settings->loadcs();
+    // A settings file that could not be read is never used silently: every fee and receipt depends on it.
+    if (!m_settings->fileProblem().isEmpty()) {
+        const QString what = stored     ? QStringLiteral("现使用数据库中保存的设置。")
+                             : repaired ? QStringLiteral("请在系统设置中核对各项设置。")
+                                        : QStringLiteral("现使用默认设置，请在系统设置中重新设置并保存。");
+        m_messages.warning(nullptr, m_settings->fileProblem() + what);
+    }
+    if (!m_settings->valueProblems().isEmpty())
+        m_messages.warning(nullptr, m_settings->valueProblems().join(u'\n'));
 }

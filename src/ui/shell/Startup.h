@@ -23,7 +23,8 @@ public:
     bool claimInstance();
     // Opens data/yey.db and brings its schema up to date (the new-pupil grade and class included).
     bool openDatabase();
-    // Restores config/Config.ini from its copy in the database, then opens and loads it.
+    // Restores config/Config.ini from its copy in the database, then opens and loads it. A file that could not
+    // be read, and values out of range, are reported to the user.
     void restoreSettings();
 
     const AppHome &home() const { return m_home; }

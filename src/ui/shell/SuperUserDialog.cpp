@@ -1,5 +1,6 @@
 #include "ui/shell/SuperUserDialog.h"
 
+#include "core/platform/PasswordHash.h"
 #include "core/shell/UserStore.h"
 #include "ui/platform/MessageService.h"
 
@@ -66,6 +67,10 @@ void SuperUserDialog::create()
     }
     if (m_password->text().isEmpty()) {
         m_messages.inform(this, caption, QStringLiteral("请输入密码。"));
+        return;
+    }
+    if (const QString problem = PasswordHash::problem(m_password->text()); !problem.isEmpty()) {
+        m_messages.inform(this, caption, problem);
         return;
     }
     if (m_password->text() != m_repeat->text()) {

@@ -1,5 +1,6 @@
 #include "ui/shell/Tfrm_editmm.h"
 
+#include "core/platform/PasswordHash.h"
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"
 #include "ui/platform/MessageService.h"
@@ -66,6 +67,10 @@ void Tfrm_editmm::change()
     }
     if (m_new->text() != m_repeat->text()) {
         m_messages.inform(this, caption, QStringLiteral("两次输入的新密码不一致。"));
+        return;
+    }
+    if (const QString problem = PasswordHash::problem(m_new->text()); !problem.isEmpty()) {
+        m_messages.inform(this, caption, problem);
         return;
     }
     const std::optional<QString> verifier = m_users.changePassword(m_session.yfm, m_new->text());

@@ -1,5 +1,6 @@
 #include "ui/shell/Tfrm_yfedit.h"
 
+#include "core/platform/PasswordHash.h"
 #include "core/shell/UserStore.h"
 #include "ui/platform/MessageService.h"
 
@@ -162,6 +163,10 @@ void Tfrm_yfedit::save()
     for (QCheckBox *box : std::as_const(m_flags))
         user.flags << box->isChecked();
 
+    if (const QString problem = PasswordHash::problem(m_password->text()); !problem.isEmpty()) {
+        m_messages.notice(this, problem);
+        return;
+    }
     const UserStore::SaveOutcome outcome = m_mode == Add ? m_users.add(user, m_password->text(), m_clock)
                                                          : m_users.update(m_originalName, user, m_password->text());
     switch (outcome) {

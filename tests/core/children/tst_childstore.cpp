@@ -106,6 +106,10 @@ private slots:
         QTest::newRow("lone percent sign")
             << int(Filter::Search) << QStringLiteral("%") << QStringList{QStringLiteral("20260005")};
         QTest::newRow("quote and comment") << int(Filter::Search) << hostile << QStringList{QStringLiteral("20260005")};
+        QTest::newRow("lone NUL") << int(Filter::Search) << QString(QChar(0)) << QStringList();
+        QTest::newRow("control characters inside are ignored")
+            << int(Filter::Search) << QString(QStringLiteral("丽") + QChar(0x1B))
+            << QStringList{QStringLiteral("20260002")};
         QTest::newRow("hostile name exactly")
             << int(Filter::Name) << QStringLiteral("50%的") + hostile << QStringList{QStringLiteral("20260005")};
     }

@@ -74,6 +74,12 @@ void PaymentStoreTest::searchFindsInitialsNameOrExactCard_data()
     QTest::newRow("part of a card number finds nothing") << QStringLiteral("004") << QStringList();
     QTest::newRow("a quote is only a character") << QStringLiteral("'") << QStringList();
     QTest::newRow("children who left are not listed") << QStringLiteral("zs") << QStringList();
+    QTest::newRow("percent sign is no wildcard") << QStringLiteral("%") << QStringList();
+    QTest::newRow("underscore is no wildcard") << QStringLiteral("_") << QStringList();
+    QTest::newRow("backslash is no escape") << QStringLiteral("\\%") << QStringList();
+    QTest::newRow("lone NUL") << QString(QChar(0)) << QStringList();
+    QTest::newRow("control characters inside are ignored")
+        << QString(QStringLiteral("小") + QChar(0) + QStringLiteral("明\n")) << QStringList{QStringLiteral("王小明")};
 }
 
 void PaymentStoreTest::searchFindsInitialsNameOrExactCard()

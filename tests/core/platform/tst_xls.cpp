@@ -162,8 +162,8 @@ private slots:
             QCOMPARE(read.at(i), expected(i));
     }
 
-    // Long texts: xlrd reads texts split across several CONTINUE records in both the 8-bit and the 16-bit form;
-    // our reader (FreeXL) is checked with texts that fill a record, as it mishandles texts split across records.
+    // Long texts split across several CONTINUE records, in both the 8-bit and the 16-bit form, read by xlrd and
+    // by our reader; texts that fill a record exactly.
     void longTexts()
     {
         const QString chinese = QString(QStringLiteral("幼儿园收费")).repeated(2001);
@@ -176,6 +176,10 @@ private slots:
         const QJsonArray rows = describeWithXlrd(file)[u"sheets"].toArray()[0].toObject()[u"rows"].toArray();
         QCOMPARE(rows[1].toArray(), (QJsonArray{cell("text", latin), cell("text", chinese)}));
         QCOMPARE(rows[2].toArray()[0].toArray()[1].toString(), tooLong.left(XlsWriter::maxCellChars));
+        QCOMPARE(XlsReader::readFirstSheet(file),
+                 (QList<QStringList>{{QStringLiteral("内容"), QStringLiteral("其他")},
+                                     {latin, chinese},
+                                     {tooLong.left(XlsWriter::maxCellChars), QStringLiteral("短")}}));
 
         QList<QStringList> full;
         for (int i = 0; i < 4; ++i)

@@ -1,11 +1,16 @@
 #include "TestHome.h"
 
 #include "core/platform/PasswordHash.h"
+#include "core/platform/SingleInstance.h"
+#include "core/shell/Schema.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // The database commands of tevanu-admin, run as a user would run them.
 class TestAdminDatabase : public QObject
@@ -46,7 +51,7 @@ private slots:
                                     &out, &err),
                  0);
         const QString backup = QString::fromUtf8(out.trimmed());
-        QVERIFY2(QFileInfo(backup).fileName().startsWith(QLatin1String("201865")), qPrintable(backup));
+        QVERIFY2(QFileInfo(backup).fileName().startsWith(QLatin1String("20180605")), qPrintable(backup));
         QVERIFY(QFileInfo::exists(backup));
 
         QCOMPARE(TestHome::runAdmin(dir.path(), {QStringLiteral("restore"), backup}, &out, &err), 0);
@@ -55,6 +60,58 @@ private slots:
                 != 0);
         QVERIFY(!err.isEmpty());
         QCOMPARE(TestHome::runAdmin(dir.path(), {QStringLiteral("check")}, &out, &err), 0);
+    }
+
+    // While the program holds the home (here: this process holds its lock), restore is refused and the
+    // data stays as it was; reading and backing up beside the program stay allowed.
+    void restoreRefusedWhileTheProgramRuns()
+    {
+        QTemporaryDir dir;
+        QByteArray out, err;
+        QCOMPARE(
+            TestHome::runAdmin(dir.path(), {QStringLiteral("backup"), QStringLiteral("--to"), dir.path()}, &out, &err),
+            0);
+        const QString backup = QString::fromUtf8(out.trimmed());
+        SingleInstance program(AppHome(dir.path()).lockFile());
+        QVERIFY(program.tryAcquire());
+        QCOMPARE(TestHome::runAdmin(dir.path(), {QStringLiteral("restore"), backup}, &out, &err), 1);
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("软件正在使用该数据，请先退出软件。")),
+                 err.constData());
+        QCOMPARE(
+            QDir(dir.filePath(QStringLiteral("data"))).entryList({QStringLiteral("*before-restore*")}, QDir::Files),
+            QStringList());
+        QCOMPARE(TestHome::runAdmin(dir.path(), {QStringLiteral("check")}, &out, &err), 0);
+        QCOMPARE(
+            TestHome::runAdmin(dir.path(), {QStringLiteral("backup"), QStringLiteral("--to"), dir.path()}, &out, &err),
+            0);
+    }
+
+    // A backup killed at any moment leaves no ".bak" that is not a complete database.
+    void killedBackupLeavesNoHalfFile()
+    {
+        QTemporaryDir dir;
+        {
+            Database db(QStringLiteral("big"));
+            db.open(dir.filePath(QStringLiteral("data/yey.db")));
+            Schema::migrate(db);
+            db.executesql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<4000) "
+                                         "INSERT INTO yeda (xh, zp) SELECT i, randomblob(8000) FROM n"));
+        }
+        const QString folder = dir.filePath(QStringLiteral("out"));
+        for (int delay : {20, 60, 120, 250}) {
+            QProcess backup;
+            backup.start(adminExecutable(), {QStringLiteral("--home"), dir.path(), QStringLiteral("backup"),
+                                             QStringLiteral("--to"), folder});
+            QVERIFY(backup.waitForStarted());
+            QThread::msleep(delay);
+            backup.kill();
+            backup.waitForFinished();
+        }
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files)) {
+            Database copy(QStringLiteral("copy"));
+            copy.open(QDir(folder).filePath(name));
+            QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 4000);
+        }
     }
 
     void checkFailsOnAnIncompleteDatabase()

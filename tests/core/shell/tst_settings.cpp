@@ -1,9 +1,13 @@
 #include "core/TestHome.h"
 
+#include "core/shell/GbkText.h"
 #include "core/shell/ServerEndpoint.h"
 #include "core/shell/Settings.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 class TestSettings : public QObject
@@ -115,6 +119,165 @@ private slots:
         QCOMPARE(restarted.print_fx(), false);
         QCOMPARE(restarted.print_zs(), 4);
         QVERIFY(QFile::exists(t.home().configFile()));
+    }
+
+    // Settings files as editors save them: every encoding is read with its values; a file that cannot be read
+    // is kept aside byte for byte and never replaced.
+    void settingsFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable"); // the office's values come through
+        QTest::addColumn<bool>("keptAside");
+        const QString text =
+            QStringLiteral("; 本园设置\r\n[Registration]\r\nBindDomain=阳光幼儿园\r\n[qqts]\r\n3=22\r\n"
+                           "[print]\r\nprint_zs=2\r\n");
+        const auto utf16 = [&text](bool littleEndian) {
+            QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            for (const QChar c : text) {
+                const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+                bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+            }
+            return bytes;
+        };
+        QByteArray stray = text.toUtf8();
+        stray.insert(stray.indexOf("\r\n"), '\xB7'); // in the comment
+        QTest::newRow("UTF-8, CR LF") << text.toUtf8() << true << false;
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << true << false;
+        QTest::newRow("UTF-16 LE (Notepad)") << utf16(true) << true << false;
+        QTest::newRow("UTF-16 BE") << utf16(false) << true << false;
+        QTest::newRow("GBK") << *GbkText::encode(text) << true << false;
+        QTest::newRow("CR only") << QString(text).remove(u'\n').toUtf8() << true << false;
+        QTest::newRow("LF only") << QString(text).remove(u'\r').toUtf8() << true << false;
+        QTest::newRow("UTF-8 with one stray byte") << stray << true << true;
+        QByteArray binary(3000, '\0');
+        for (int i = 0; i < binary.size(); ++i)
+            binary[i] = char(0x80 + (i * 37) % 0x7F);
+        QTest::newRow("binary") << binary << false << true;
+        QTest::newRow("UTF-16 with a lone surrogate") << utf16(true).append("\x00\xDC\x41\x00", 4) << false << true;
+    }
+    void settingsFileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        QFETCH(bool, keptAside);
+        TestHome t;
+        const QString file = t.home().configFile();
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+        }
+        Settings settings(t.home());
+        QCOMPARE(settings.fileProblem().isEmpty(), !keptAside);
+        QCOMPARE(!settings.keptAsideFile().isEmpty(), keptAside);
+        QCOMPARE(settings.dwmc(), readable ? QStringLiteral("阳光幼儿园") : QStringLiteral("未注册单位"));
+        QCOMPARE(settings.qqts(3), readable ? 22 : 21);
+        QCOMPARE(settings.print_zs(), readable ? 2 : 1);
+        QVERIFY(settings.valueProblems().isEmpty());
+
+        settings.ini().writeString(QStringLiteral("user"), QStringLiteral("username"), QStringLiteral("园长"));
+        QVERIFY(settings.save());
+        if (keptAside) {
+            QFile aside(settings.keptAsideFile());
+            QVERIFY(QFileInfo(aside).fileName().startsWith(QLatin1String("Config.ini.unreadable-")));
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), bytes);
+        }
+        const Settings again(t.home());
+        QCOMPARE(again.user_username(), QStringLiteral("园长"));
+        QCOMPARE(again.qqts(3), readable ? 22 : 21);
+    }
+
+    // An unreadable file with a copy stored in the database: the stored settings are used, the file kept aside.
+    void unreadableFileGivesWayToTheStoredCopy()
+    {
+        TestHome t;
+        {
+            Settings settings(t.home());
+            settings.ini().writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 22);
+            settings.backconfig(t.db());
+        }
+        {
+            QFile out(t.home().configFile());
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(QByteArray(2000, '\xFF'));
+        }
+        Settings settings(t.home());
+        QVERIFY(!settings.fileProblem().isEmpty());
+        QVERIFY(settings.readconfig(t.db()));
+        QCOMPARE(settings.qqts(3), 22);
+        QFile aside(settings.keptAsideFile());
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), QByteArray(2000, '\xFF'));
+    }
+
+    // A file that could not be read and could not be moved aside is never written over.
+    void unreadableFileIsNeverOverwritten()
+    {
+        IniFile ini(
+            QDir::temp().filePath(QStringLiteral("tevanu-unreadable-%1.ini").arg(QCoreApplication::applicationPid())));
+        {
+            QFile out(ini.fileName());
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(QByteArray(100, '\xFF'));
+        }
+        QVERIFY(!ini.load());
+        ini.writeString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+        QVERIFY(!ini.save());
+        QFile in(ini.fileName());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), QByteArray(100, '\xFF'));
+        in.remove();
+    }
+
+    void absurdNumbersFallBackToTheDefault_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("full days -5") << "qqts"
+                                      << "3"
+                                      << "-5" << false;
+        QTest::newRow("full days 32") << "qqts"
+                                      << "3"
+                                      << "32" << false;
+        QTest::newRow("full days 99999999999") << "qqts"
+                                               << "3"
+                                               << "99999999999" << false;
+        QTest::newRow("full days 0") << "qqts"
+                                     << "3"
+                                     << "0" << true;
+        QTest::newRow("full days 31") << "qqts"
+                                      << "3"
+                                      << "31" << true;
+        QTest::newRow("print groups 0") << "print"
+                                        << "print_zs"
+                                        << "0" << false;
+        QTest::newRow("print groups 11") << "print"
+                                         << "print_zs"
+                                         << "11" << false;
+        QTest::newRow("print groups 10") << "print"
+                                         << "print_zs"
+                                         << "10" << true;
+    }
+    void absurdNumbersFallBackToTheDefault()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, valid);
+        TestHome t;
+        Settings settings(t.home());
+        settings.ini().writeString(section, key, value);
+        settings.loadcs();
+        QCOMPARE(settings.valueProblems().isEmpty(), valid);
+        const int read = section == QLatin1String("qqts") ? settings.qqts(3) : settings.print_zs();
+        const int fallback = section == QLatin1String("qqts") ? 21 : 1;
+        QCOMPARE(read, valid ? value.toInt() : fallback);
+        if (!valid)
+            QVERIFY2(settings.valueProblems().constFirst().contains(value),
+                     qPrintable(settings.valueProblems().constFirst()));
     }
 
     void upgradeEndpointIsStoredEnciphered()

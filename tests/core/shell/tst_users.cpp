@@ -113,6 +113,39 @@ private slots:
         QVERIFY(!session.getyfqx(QStringLiteral("幼儿管理")));
     }
 
+    // A lone half of a surrogate pair turns into the same UTF-8 as any other, so such passwords would match one
+    // another; they are refused, like control characters, and never verify.
+    void passwordsWithInvalidCharactersAreRefused_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("plain") << QStringLiteral("s3cret") << true;
+        QTest::newRow("Chinese and beyond the BMP") << QStringLiteral("密码𠀀") << true;
+        QTest::newRow("lone high surrogate") << (QStringLiteral("pw") + QChar(0xD800)) << false;
+        QTest::newRow("lone low surrogate") << (QChar(0xDC00) + QStringLiteral("pw")) << false;
+        QTest::newRow("NUL") << QString(QStringLiteral("pw") + QChar(0) + QStringLiteral("x")) << false;
+        QTest::newRow("tab") << QStringLiteral("pw\t") << false;
+    }
+    void passwordsWithInvalidCharactersAreRefused()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, usable);
+        QCOMPARE(PasswordHash::problem(password).isEmpty(), usable);
+        if (usable) {
+            QVERIFY(PasswordHash::verify(PasswordHash::hash(password), password));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PasswordHash::hash(password));
+        // The UTF-8 form of the typed text (U+FFFD for a lone surrogate) stored as a hash never lets it in.
+        const QString lookalike = QString::fromUtf8(password.toUtf8()).remove(QChar(0)).remove(u'\t');
+        QVERIFY(!PasswordHash::verify(PasswordHash::hash(lookalike), password));
+        TestHome home;
+        insertUser(home.db(), QStringLiteral("clerk"), plainUser, on, password); // a plain one of an old file
+        UserStore users(home.db());
+        QCOMPARE(users.login(QStringLiteral("clerk"), password).outcome, UserStore::LoginOutcome::WrongPassword);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, users.changePassword(QStringLiteral("clerk"), password));
+    }
+
     void changedPasswordReplacesTheVerifier()
     {
         TestHome home;

@@ -1,0 +1,31 @@
+#include "core/shell/SearchText.h"
+
+namespace SearchText {
+
+QString cleaned(const QString &typed)
+{
+    QString text;
+    text.reserve(typed.size());
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QChar c = typed.at(i);
+        if (c.isHighSurrogate() && i + 1 < typed.size() && typed.at(i + 1).isLowSurrogate()) {
+            text.append(c).append(typed.at(++i));
+            continue;
+        }
+        if (c.isSurrogate() || c.category() == QChar::Other_Control)
+            continue;
+        text.append(c);
+    }
+    return text;
+}
+
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+} // namespace SearchText
