@@ -1,4 +1,5 @@
 #include "HttpPeer.h"
+#include "TestHome.h"
 #include "core/platform/UpgradeClient.h"
 #include "core/shell/Upgrader.h"
 
@@ -6,6 +7,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,6 +106,7 @@ private slots:
     void unreachableServerFails();
     void programFileIsCheckedBeforeReplacing_data();
     void programFileIsCheckedBeforeReplacing();
+    void commandLine();
 
 private:
     // Writes the files, the module list and its signature (by `signer`) under the server's folder.
@@ -416,6 +421,31 @@ void TestUpgrade::programFileIsCheckedBeforeReplacing()
     QCOMPARE(readFile(program), installed ? newProgram : oldProgram);
     if (installed)
         QCOMPARE(readFile(Upgrader::oldProgramFile(program)), oldProgram);
+}
+
+void TestUpgrade::commandLine()
+{
+    writeFile(m_server.filePath(QStringLiteral("upgradefiles/tvyesfdlupgrade.ini")), "[ver]\nvernumber=99.0.0.0\n");
+    writeFile(m_home.filePath(QStringLiteral("config/Config.ini")),
+              ("[upgrade]\npublickey=" + m_key.publicBase64() + u'\n').toUtf8());
+    publish({{"2", "99.0.0.0", "x\\logo.jpg", "new logo", {}}, {"3", "99.0.0.0", "../../x", QByteArray(), "no"}},
+            m_key);
+    QByteArray out;
+    QCOMPARE(TestHome::runAdmin(m_home.path(), {"upgrade", "--url", m_peer->url(), "--json"}, &out), 0);
+    const QJsonObject summary = QJsonDocument::fromJson(out).object();
+    QCOMPARE(summary.value("announced").toString(), QStringLiteral("99.0.0.0"));
+    const QJsonArray modules = summary.value("modules").toArray();
+    QCOMPARE(modules.size(), 2);
+    QCOMPARE(modules.at(0).toObject().value("action").toString(), QStringLiteral("downloaded"));
+    QCOMPARE(modules.at(1).toObject().value("action").toString(), QStringLiteral("refused"));
+    QCOMPARE(readFile(m_home.filePath(QStringLiteral("image/logo.jpg"))), QByteArray("new logo"));
+
+    // A list signed by someone else: refused, exit status not zero.
+    publish({{"2", "99.0.0.0", "logo.jpg", "evil", {}}}, KeyPair());
+    QByteArray err;
+    QVERIFY(TestHome::runAdmin(m_home.path(), {"upgrade", "--url", m_peer->url(), "--json"}, &out, &err) != 0);
+    QVERIFY2(err.contains("refused"), err.constData());
+    QCOMPARE(readFile(m_home.filePath(QStringLiteral("image/logo.jpg"))), QByteArray("new logo"));
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)
