@@ -107,6 +107,7 @@ private slots:
     void programFileIsCheckedBeforeReplacing_data();
     void programFileIsCheckedBeforeReplacing();
     void commandLine();
+    void signingToolMakesAcceptedFiles();
 
 private:
     // Writes the files, the module list and its signature (by `signer`) under the server's folder.
@@ -446,6 +447,38 @@ void TestUpgrade::commandLine()
     QVERIFY(TestHome::runAdmin(m_home.path(), {"upgrade", "--url", m_peer->url(), "--json"}, &out, &err) != 0);
     QVERIFY2(err.contains("refused"), err.constData());
     QCOMPARE(readFile(m_home.filePath(QStringLiteral("image/logo.jpg"))), QByteArray("new logo"));
+}
+
+// The publishing script (openssl) and the program (libsodium) agree on keys, signatures and the list format.
+void TestUpgrade::signingToolMakesAcceptedFiles()
+{
+    QTemporaryDir work;
+    const QString script = QStringLiteral(TEVANU_SOURCE_DIR "/tools/sign_upgrade.sh");
+    const QString key = work.filePath(QStringLiteral("upgrade.pem"));
+    QProcess keygen;
+    keygen.start(script, {"keygen", key});
+    QVERIFY(keygen.waitForFinished(30000));
+    QCOMPARE(keygen.exitCode(), 0);
+    const QString publicKey = QString::fromLatin1(keygen.readAllStandardOutput()).trimmed();
+
+    writeFile(work.filePath(QStringLiteral("release/image/logo.jpg")), "signed logo");
+    writeFile(work.filePath(QStringLiteral("release/prt/收据.fr3")), "signed template");
+    QProcess sign;
+    sign.start(script, {"sign", key, work.filePath(QStringLiteral("release")), "3.0.0.0"});
+    QVERIFY(sign.waitForFinished(30000));
+    QVERIFY2(sign.exitCode() == 0, sign.readAllStandardError().constData());
+    QDir(m_server.path()).removeRecursively();
+    QVERIFY(QDir().rename(work.filePath(QStringLiteral("release")), m_server.path()));
+
+    RecordingEvents events;
+    const UpgradeRun run = upgrade(QStringLiteral("2.0.0.0"), events, publicKey);
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(run.modules.size(), 2);
+    QCOMPARE(readFile(m_home.filePath(QStringLiteral("image/logo.jpg"))), QByteArray("signed logo"));
+    QCOMPARE(readFile(m_home.filePath(QStringLiteral("prt/收据.fr3"))), QByteArray("signed template"));
+    UpgradeClient client(5);
+    Upgrader upgrader(m_peer->url(), {}, {AppHome(m_home.path()), {}, {}}, client);
+    QCOMPARE(upgrader.announcedVersion(), std::optional<QString>(QStringLiteral("3.0.0.0")));
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)
