@@ -1,5 +1,6 @@
 #include "HttpPeer.h"
 #include "TestHome.h"
+#include "UpgradeFiles.h"
 #include "core/platform/UpgradeClient.h"
 #include "core/shell/Upgrader.h"
 
@@ -13,40 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sodium.h>
-
 namespace {
 
-struct KeyPair
-{
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
-    KeyPair()
-    {
-        crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                            reinterpret_cast<unsigned char *>(secretKey.data()));
-    }
-    QString publicBase64() const { return QString::fromLatin1(publicKey.toBase64()); }
-    QByteArray sign(const QByteArray &bytes) const
-    {
-        QByteArray signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(bytes.constData()), quint64(bytes.size()),
-                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
-        return signature.toBase64() + '\n';
-    }
-};
-
-// One module as the server offers it: the bytes it serves and the bytes the list announces (the same unless
-// the test tampers with one of them).
-struct Offered
-{
-    QString type;
-    QString version;
-    QString name;
-    QByteArray served;
-    QByteArray announced;
-};
+using KeyPair = UpgradeKeyPair;
+using Offered = OfferedModule;
 
 struct RecordingEvents : UpgradeEvents
 {
@@ -59,10 +30,7 @@ struct RecordingEvents : UpgradeEvents
 
 void writeFile(const QString &file, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
+    writeTestFile(file, bytes);
 }
 
 QByteArray readFile(const QString &file)
@@ -134,21 +102,7 @@ void TestUpgrade::init()
 
 void TestUpgrade::publish(const QList<Offered> &modules, const KeyPair &signer)
 {
-    QByteArray list;
-    for (const Offered &m : modules) {
-        if (!m.served.isNull())
-            writeFile(m_server.filePath(QStringLiteral("upgradefiles/") + QString(m.name).replace(u'\\', u'/')),
-                      m.served);
-        const QByteArray announced = m.announced.isNull() ? m.served : m.announced;
-        list +=
-            (QStringList{m.type, m.version, m.name, QString::number(announced.size()),
-                         QString::fromLatin1(QCryptographicHash::hash(announced, QCryptographicHash::Sha256).toHex())}
-                 .join(u'\t') +
-             u'\n')
-                .toUtf8();
-    }
-    writeFile(m_server.filePath(QStringLiteral("upgradefiles/tvyesfdj2.mcf")), list);
-    writeFile(m_server.filePath(QStringLiteral("upgradefiles/tvyesfdj2.mcf.sig")), signer.sign(list));
+    publishUpgrade(m_server.path(), modules, signer);
 }
 
 UpgradeRun TestUpgrade::upgrade(const QString &programVersion, RecordingEvents &events, const QString &publicKey)
