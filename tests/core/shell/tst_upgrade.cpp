@@ -2,6 +2,7 @@
 #include "TestHome.h"
 #include "UpgradeFiles.h"
 #include "core/platform/UpgradeClient.h"
+#include "core/shell/UpgradeCheck.h"
 #include "core/shell/Upgrader.h"
 
 #include <QCryptographicHash>
@@ -76,6 +77,8 @@ private slots:
     void programFileIsCheckedBeforeReplacing();
     void commandLine();
     void signingToolMakesAcceptedFiles();
+    void startUpCheck_data();
+    void startUpCheck();
 
 private:
     // Writes the files, the module list and its signature (by `signer`) under the server's folder.
@@ -433,6 +436,36 @@ void TestUpgrade::signingToolMakesAcceptedFiles()
     UpgradeClient client(5);
     Upgrader upgrader(m_peer->url(), {}, {AppHome(m_home.path()), {}, {}}, client);
     QCOMPARE(upgrader.announcedVersion(), std::optional<QString>(QStringLiteral("3.0.0.0")));
+}
+
+void TestUpgrade::startUpCheck_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("newer") << QByteArray("[ver]\nvernumber=1.2\n") << QStringList{"1.2"};
+    QTest::newRow("same") << QByteArray("[ver]\nvernumber=1.1\n") << QStringList();
+    QTest::newRow("no key") << QByteArray("[ver]\n") << QStringList();
+    QTest::newRow("not a version") << QByteArray("[ver]\nvernumber=new\n") << QStringList();
+}
+
+// Checks until the server answers once, then never again; a newer version opens the window once.
+void TestUpgrade::startUpCheck()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, opened);
+    QStringList calls;
+    UpgradeCheck check(
+        m_peer->url(), QStringLiteral("1.1.0.0"), [&](const QString &v) { calls << v; }, 20);
+    check.start();
+    QTest::qWait(200);
+    QVERIFY(check.attempts() >= 2); // no file yet: tried again
+    QVERIFY(!check.answered());
+    writeFile(m_server.filePath(QStringLiteral("upgradefiles/tvyesfdlupgrade.ini")), ini);
+    QTRY_VERIFY(check.answered());
+    const int attempts = check.attempts();
+    QTest::qWait(200);
+    QCOMPARE(check.attempts(), attempts);
+    QCOMPARE(calls, opened);
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)
