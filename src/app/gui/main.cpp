@@ -1,7 +1,10 @@
 // tevanu: the desktop program.
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
+#include "core/shell/ProgramVersion.h"
 #include "core/shell/Settings.h"
+#include "core/shell/UpgradeCheck.h"
+#include "core/shell/Upgrader.h"
 #include "ui/children/ChildWindows.h"
 #include "ui/fees/Tfrm_showsf.h"
 #include "ui/platform/QtFileDialogService.h"
@@ -12,14 +15,26 @@
 #include "ui/shell/SuperUserDialog.h"
 #include "ui/shell/Tfrm_log.h"
 #include "ui/shell/Themes.h"
+#include "ui/shell/UpgradeWindows.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QProcess>
 #include <QScreen>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // Answered before any window system is needed: the upgrade runs a new program file this way before it
+    // puts it in place.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--version") == 0) {
+            std::printf("tevanu %s\n", qPrintable(programVersion()));
+            return 0;
+        }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tevanu"));
 
@@ -39,6 +54,8 @@ int main(int argc, char *argv[])
     if (!startup.claimInstance())
         return 0;
     startup.home().prepare();
+    // The program file an upgrade replaced was kept for one start.
+    QFile::remove(Upgrader::oldProgramFile(QCoreApplication::applicationFilePath()));
     if (!startup.openDatabase())
         return 1;
     startup.restoreSettings();
@@ -69,11 +86,28 @@ int main(int argc, char *argv[])
         return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
     });
 
+    bool restart = false;
+    installUpgradeWindow(registry, settings, messages, [&] {
+        restart = true;
+        QCoreApplication::quit();
+    });
+
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QApplication::setQuitOnLastWindowClosed(false);
     // Maximised; the geometry also holds where no window manager maximises.
     window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
-    return app.exec();
+    // A newer version announced by the upgrade server opens the upgrade window, once per run.
+    UpgradeCheck upgradeCheck(Upgrader::configuredUrl(settings), programVersion(), [&](const QString &) {
+        if (const WindowRegistry::Runner *run = registry.runner(QStringLiteral("Tfrm_upgrade")))
+            (*run)(window, &window);
+    });
+    upgradeCheck.start();
+    const int status = app.exec();
+    if (restart) {
+        startup.releaseInstance();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    }
+    return status;
 }

@@ -12,6 +12,8 @@ public:
     // True when this process now holds the lock (or already held it).
     bool tryAcquire();
     bool isHeld() const { return m_lock.isLocked(); }
+    // Lets the next program take the home (a restart after an upgrade).
+    void release() { m_lock.unlock(); }
 
 private:
     QLockFile m_lock;
