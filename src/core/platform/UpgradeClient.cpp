@@ -19,12 +19,17 @@ struct Transfer
     const UpgradeClient::Progress *progress = nullptr;
     const std::atomic_bool *cancel = nullptr;
     bool stoppedBySink = false;
+    bool cancelled = false;
 };
 
 size_t receive(char *data, size_t size, size_t count, void *userData)
 {
     auto *transfer = static_cast<Transfer *>(userData);
     const size_t length = size * count;
+    if (transfer->cancel && transfer->cancel->load()) {
+        transfer->cancelled = true;
+        return 0;
+    }
     if (!(*transfer->sink)(data, qsizetype(length))) {
         transfer->stoppedBySink = true;
         return 0;
@@ -80,7 +85,7 @@ QString UpgradeClient::get(const QString &url, const Sink &sink, const Progress 
     const CURLcode result = curl_easy_perform(handle);
     if (result == CURLE_OK)
         return {};
-    if (result == CURLE_ABORTED_BY_CALLBACK)
+    if (result == CURLE_ABORTED_BY_CALLBACK || (result == CURLE_WRITE_ERROR && transfer.cancelled))
         return QStringLiteral("已取消");
     if (result == CURLE_WRITE_ERROR && transfer.stoppedBySink)
         return QStringLiteral("收到的数据超出了预期");

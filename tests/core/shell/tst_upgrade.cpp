@@ -25,8 +25,14 @@ struct RecordingEvents : UpgradeEvents
     QStringList lines;
     qint64 lastDone = -1;
     qint64 lastTotal = -1;
+    std::atomic_bool *cancelAfterFirstBytes = nullptr;
     void log(const QString &line) override { lines << line; }
-    void byteProgress(qint64 total, qint64 done) override { lastTotal = total, lastDone = done; }
+    void byteProgress(qint64 total, qint64 done) override
+    {
+        lastTotal = total, lastDone = done;
+        if (cancelAfterFirstBytes && done > 0)
+            *cancelAfterFirstBytes = true;
+    }
 };
 
 void writeFile(const QString &file, const QByteArray &bytes)
@@ -76,6 +82,7 @@ private slots:
     void programFileIsCheckedBeforeReplacing_data();
     void programFileIsCheckedBeforeReplacing();
     void commandLine();
+    void cancelStopsAndKeepsOldFile();
     void signingToolMakesAcceptedFiles();
     void startUpCheck_data();
     void startUpCheck();
@@ -113,7 +120,7 @@ UpgradeRun TestUpgrade::upgrade(const QString &programVersion, RecordingEvents &
     UpgradeClient client(5);
     Upgrader upgrader(m_peer->url(), publicKey.isNull() ? m_key.publicBase64() : publicKey,
                       {AppHome(m_home.path()), m_home.filePath(QStringLiteral("bin/tevanu")), programVersion}, client);
-    return upgrader.run(events);
+    return upgrader.run(events, events.cancelAfterFirstBytes);
 }
 
 void TestUpgrade::versions_data()
@@ -379,6 +386,21 @@ void TestUpgrade::programFileIsCheckedBeforeReplacing()
     QCOMPARE(readFile(program), installed ? newProgram : oldProgram);
     if (installed)
         QCOMPARE(readFile(Upgrader::oldProgramFile(program)), oldProgram);
+}
+
+void TestUpgrade::cancelStopsAndKeepsOldFile()
+{
+    writeFile(m_home.filePath(QStringLiteral("image/big.jpg")), "old picture");
+    publish({{"2", "2.0.0.0", "big.jpg", QByteArray(8 << 20, 'b')}, {"2", "2.0.0.0", "next.jpg", "next"}}, m_key);
+    std::atomic_bool cancel = false;
+    RecordingEvents events;
+    events.cancelAfterFirstBytes = &cancel;
+    const UpgradeRun run = upgrade(QStringLiteral("1.0.0.0"), events);
+    QCOMPARE(run.failure, QStringLiteral("已取消"));
+    QCOMPARE(run.modules.size(), 1); // the next module is not started
+    QCOMPARE(run.modules.at(0).action, QStringLiteral("failed"));
+    QCOMPARE(readFile(m_home.filePath(QStringLiteral("image/big.jpg"))), QByteArray("old picture"));
+    QCOMPARE(filesUnder(m_home.path()), QStringList{QStringLiteral("image/big.jpg")});
 }
 
 void TestUpgrade::commandLine()
