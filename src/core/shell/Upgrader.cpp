@@ -219,7 +219,7 @@ UpgradeRun Upgrader::run(UpgradeEvents &events, const std::atomic_bool *cancel)
     return result;
 }
 
-QString Upgrader::installProgram(const QString &staged, const QString &programFile, const QString &expectedVersion)
+QString Upgrader::checkStagedProgram(const QString &staged, const QString &expectedVersion)
 {
     QProcess probe;
     probe.setProgram(staged);
@@ -237,6 +237,17 @@ QString Upgrader::installProgram(const QString &staged, const QString &programFi
         return QStringLiteral("新程序检查版本号失败");
     if (!words.contains(expectedVersion))
         return QStringLiteral("新程序的版本号不是%1").arg(expectedVersion);
+    return {};
+}
+
+QString Upgrader::installProgram(const QString &staged, const QString &programFile, const QString &expectedVersion)
+{
+    // A staged file that fails its check is of no use: it goes, the running program stays.
+    const QString refusal = checkStagedProgram(staged, expectedVersion);
+    if (!refusal.isEmpty()) {
+        QFile::remove(staged);
+        return refusal;
+    }
 
     // The old file stays reachable as ".old" (a hard link, else a copy); the new one then replaces the program
     // in one rename, so there is never a moment without a program file.

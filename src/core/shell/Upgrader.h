@@ -70,13 +70,14 @@ public:
 
     // Puts a staged program file in place of the running one after it ran "--version" successfully and printed
     // the expected version; the old file is kept as programFile + ".old". Empty on success, otherwise why not
-    // (and the running program's file is unchanged).
+    // (the running program's file is unchanged and the staged file is removed).
     static QString installProgram(const QString &staged, const QString &programFile, const QString &expectedVersion);
 
     static QString oldProgramFile(const QString &programFile) { return programFile + QStringLiteral(".old"); }
     static QString stagedProgramFile(const QString &programFile) { return programFile + QStringLiteral(".new"); }
 
 private:
+    static QString checkStagedProgram(const QString &staged, const QString &expectedVersion);
     QString remoteUrl(const QString &name) const;
     QString download(const UpgradeModule &module, const QString &target, UpgradeEvents &events,
                      const std::atomic_bool *cancel);

@@ -384,6 +384,7 @@ void TestUpgrade::programFileIsCheckedBeforeReplacing()
     const QString error = Upgrader::installProgram(run.stagedProgram, program, run.stagedVersion);
     QCOMPARE(error.isEmpty(), installed);
     QCOMPARE(readFile(program), installed ? newProgram : oldProgram);
+    QVERIFY(!QFileInfo::exists(run.stagedProgram));
     if (installed)
         QCOMPARE(readFile(Upgrader::oldProgramFile(program)), oldProgram);
 }
