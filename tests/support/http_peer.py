@@ -3,12 +3,14 @@
 usage: http_peer.py FOLDER
 Prints "PORT <n>" once it listens. A file whose name starts with "cut-" is announced with its full length but
 only its first half is sent before the connection closes: a server that stops in the middle of a file.
+A file whose name starts with "slow-" is sent 4 KiB at a time, 20 pieces a second.
 """
 import functools
 import http.server
 import os
 import sys
 import threading
+import time
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -22,6 +24,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             outputfile.flush()
             self.close_connection = True
             self.connection.shutdown(2)
+            return
+        if os.path.basename(self.path).startswith("slow-"):
+            while piece := source.read(4096):
+                outputfile.write(piece)
+                outputfile.flush()
+                time.sleep(0.05)
             return
         super().copyfile(source, outputfile)
 

@@ -4,7 +4,8 @@
 #include <QString>
 
 // A real HTTP file server (Python's http.server under /usr/bin/python3) on a free port of 127.0.0.1, serving
-// `folder` for the life of the object. Files named "cut-*" are cut off half-way (see http_peer.py).
+// `folder` for the life of the object. Files named "cut-*" are cut off half-way, "slow-*" trickle (see
+// http_peer.py).
 class HttpPeer
 {
 public:

@@ -17,6 +17,7 @@ class TestUpgradeWindow : public QObject
 private slots:
     void upgradesAndRestarts();
     void unreachableServerShowsTheOnlyMessage();
+    void exitCancelsARunningDownload();
 
 private:
     Tfrm_upgrade *window(const QString &url, const QString &home, const QString &program);
@@ -102,6 +103,33 @@ void TestUpgradeWindow::unreachableServerShowsTheOnlyMessage()
     QVERIFY(start->isEnabled());
     w->close();
     QTRY_VERIFY(w.isNull());
+}
+
+void TestUpgradeWindow::exitCancelsARunningDownload()
+{
+    QTemporaryDir server;
+    QTemporaryDir home;
+    const QString picture = home.filePath(QStringLiteral("image/slow-logo.jpg"));
+    writeTestFile(picture, "old picture");
+    writeTestFile(server.filePath(QStringLiteral("upgradefiles/tvyesfdlupgrade.ini")), "[ver]\nvernumber=1.2.0.0\n");
+    publishUpgrade(server.path(), {{"2", "1.2.0.0", "slow-logo.jpg", QByteArray(4 << 20, 's')}}, m_key); // ~50 s
+    HttpPeer peer(server.path());
+    QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+
+    QPointer<Tfrm_upgrade> w = window(peer.url(), home.path(), home.filePath(QStringLiteral("tevanu")));
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("startButton")), Qt::LeftButton);
+    auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("exitButton")), Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(clock.elapsed() < 5000);
+    QFile kept(picture);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old picture"));
+    QCOMPARE(QDir(home.filePath(QStringLiteral("image"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("slow-logo.jpg")});
 }
 
 QTEST_MAIN(TestUpgradeWindow)
