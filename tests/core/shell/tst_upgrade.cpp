@@ -2,6 +2,8 @@
 #include "TestHome.h"
 #include "UpgradeFiles.h"
 #include "core/platform/UpgradeClient.h"
+#include "core/shell/ServerEndpoint.h"
+#include "core/shell/Settings.h"
 #include "core/shell/UpgradeCheck.h"
 #include "core/shell/Upgrader.h"
 
@@ -84,6 +86,7 @@ private slots:
     void commandLine();
     void cancelStopsAndKeepsOldFile();
     void signingToolMakesAcceptedFiles();
+    void configuredServer();
     void startUpCheck_data();
     void startUpCheck();
 
@@ -459,6 +462,22 @@ void TestUpgrade::signingToolMakesAcceptedFiles()
     UpgradeClient client(5);
     Upgrader upgrader(m_peer->url(), {}, {AppHome(m_home.path()), {}, {}}, client);
     QCOMPARE(upgrader.announcedVersion(), std::optional<QString>(QStringLiteral("3.0.0.0")));
+}
+
+// [upgrade] url wins; else the endpoint file names the server; else there is nothing to check.
+void TestUpgrade::configuredServer()
+{
+    const AppHome home(m_home.path());
+    QCOMPARE(Upgrader::configuredUrl(Settings(home)), QString());
+    ServerEndpoint endpoint;
+    endpoint.server_name = QStringLiteral("upgrade.example.org");
+    endpoint.TaskPort = 8080;
+    QVERIFY(endpoint.save(home, Settings(home).serverCipherKey()));
+    QCOMPARE(Upgrader::configuredUrl(Settings(home)), QStringLiteral("http://upgrade.example.org:8080/"));
+    writeFile(home.configFile(), "[upgrade]\nurl=https://files.example.org/tevanu\npublickey= abc= \n");
+    const Settings settings(home);
+    QCOMPARE(Upgrader::configuredUrl(settings), QStringLiteral("https://files.example.org/tevanu/"));
+    QCOMPARE(Upgrader::configuredPublicKey(settings), QStringLiteral("abc="));
 }
 
 void TestUpgrade::startUpCheck_data()
