@@ -2,7 +2,10 @@
 #include "core/children/ChildStore.h"
 #include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
+#include "core/shell/ProgramVersion.h"
 #include "core/shell/Settings.h"
+#include "core/shell/UpgradeCheck.h"
+#include "core/shell/Upgrader.h"
 #include "ui/admin/AdminWindows.h"
 #include "ui/children/ChildWindows.h"
 #include "ui/children/Tfrm_findye.h"
@@ -19,17 +22,28 @@
 #include "ui/shell/SuperUserDialog.h"
 #include "ui/shell/Tfrm_log.h"
 #include "ui/shell/Themes.h"
+#include "ui/shell/UpgradeWindows.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/statistics/StatisticsWindows.h"
 #include "ui/vehicles/VehicleWindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QProcess>
 #include <QScreen>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // Answered before any window system is needed: the upgrade runs a new program file this way before it
+    // puts it in place.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--version") == 0) {
+            std::printf("tevanu %s\n", qPrintable(programVersion()));
+            return 0;
+        }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tevanu"));
     installQtTranslations(app);
@@ -50,6 +64,8 @@ int main(int argc, char *argv[])
     if (!startup.claimInstance())
         return 0;
     startup.home().prepare();
+    // The program file an upgrade replaced was kept for one start.
+    QFile::remove(Upgrader::oldProgramFile(QCoreApplication::applicationFilePath()));
     if (!startup.openDatabase())
         return 1;
     startup.restoreSettings();
@@ -90,11 +106,13 @@ int main(int argc, char *argv[])
     installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installVehicleWindows(registry, startup.db(), settings, messages, files, printer, clock);
     installArrearsWindows(registry, startup.db(), settings, messages, files, printer, clock);
-    installAdminWindows(registry, startup.db(), settings, messages, files, clock, [&] {
-        startup.releaseInstance();
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
-        QCoreApplication::exit(0);
-    });
+    // A restore, a clearing or an upgrade restarts the program once this run has ended.
+    bool restart = false;
+    const auto restartProgram = [&restart] {
+        restart = true;
+        QCoreApplication::quit();
+    };
+    installAdminWindows(registry, startup.db(), settings, messages, files, clock, restartProgram);
     registry.addDocked(
         QStringLiteral("Tfrm_showsf"),
         [&](ShellServices &shell, QWidget *pane) -> QWidget * {
@@ -102,11 +120,24 @@ int main(int argc, char *argv[])
         },
         [](QWidget *window) { static_cast<Tfrm_showsf *>(window)->shownAgain(); });
 
+    installUpgradeWindow(registry, settings, messages, restartProgram);
+
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QApplication::setQuitOnLastWindowClosed(false);
     // Maximised; the geometry also holds where no window manager maximises.
     window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
-    return app.exec();
+    // A newer version announced by the upgrade server opens the upgrade window, once per run.
+    UpgradeCheck upgradeCheck(Upgrader::configuredUrl(settings), programVersion(), [&](const QString &) {
+        if (const WindowRegistry::Runner *run = registry.runner(QStringLiteral("Tfrm_upgrade")))
+            (*run)(window, &window);
+    });
+    upgradeCheck.start();
+    const int status = app.exec();
+    if (restart) {
+        startup.releaseInstance();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    }
+    return status;
 }

@@ -29,6 +29,12 @@ bool Startup::claimInstance()
     return false;
 }
 
+void Startup::releaseInstance()
+{
+    m_db.close();
+    m_instance.release();
+}
+
 bool Startup::openDatabase()
 {
     try {

@@ -21,6 +21,8 @@ public:
 
     // One running program per home folder: "软件已运行了，请不要重复打开软件。" otherwise.
     bool claimInstance();
+    // Closes the database and gives up the home, so a restarted program can take it.
+    void releaseInstance();
     // Opens data/yey.db and brings its schema up to date (the new-pupil grade and class included).
     bool openDatabase();
     // Restores config/Config.ini from its copy in the database, then opens and loads it. A file that could not
@@ -32,13 +34,6 @@ public:
     Settings &settings() { return *m_settings; }
     UserStore &users() { return m_users; }
     Session &session() { return m_session; }
-
-    // Closes the database and gives up the home, so a new instance started now is not turned away.
-    void releaseInstance()
-    {
-        m_db.close();
-        m_instance.release();
-    }
 
     // The lock file that keeps a second program off this home.
     static QString lockFile(const AppHome &home);

@@ -1,5 +1,7 @@
 #include "ui/shell/Tfrm_about.h"
 
+#include "core/shell/ProgramVersion.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +30,7 @@ Tfrm_about::Tfrm_about(const QString &softtitle, const QString &dwmc, const QStr
     title->setFont(titleFont);
     auto *owner = new QLabel(dwmc.isEmpty() ? QStringLiteral("未注册单位") : dwmc, this);
     owner->setObjectName(QStringLiteral("ownerLabel"));
-    auto *version = new QLabel(QStringLiteral("（版本号 V1.1  2013年6月21日）"), this);
+    auto *version = new QLabel(QStringLiteral("（版本号 V%1  2013年6月21日）").arg(programVersion()), this);
     version->setObjectName(QStringLiteral("versionLabel"));
 
     auto *upgradeButton = new QPushButton(QStringLiteral("软件升级"), this);

@@ -1,0 +1,31 @@
+#include "ui/shell/UpgradeWindows.h"
+
+#include "core/shell/ProgramVersion.h"
+#include "core/shell/Settings.h"
+#include "ui/shell/Tfrm_upgrade.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <memory>
+
+void installUpgradeWindow(WindowRegistry &registry, Settings &settings, MessageService &messages,
+                          std::function<void()> restart)
+{
+    auto open = std::make_shared<QPointer<Tfrm_upgrade>>();
+    registry.addRunner(
+        QStringLiteral("Tfrm_upgrade"), [&settings, &messages, restart, open](ShellServices &, QWidget *parent) {
+            if (!*open) {
+                *open = new Tfrm_upgrade({Upgrader::configuredUrl(settings),
+                                          Upgrader::configuredPublicKey(settings),
+                                          {settings.home(), QCoreApplication::applicationFilePath(), programVersion()},
+                                          messages,
+                                          restart},
+                                         parent);
+            }
+            (*open)->show();
+            (*open)->raise();
+            (*open)->activateWindow();
+        });
+}
