@@ -2,6 +2,7 @@
 
 #include "core/attendance/AttendanceRules.h"
 #include "core/platform/Database.h"
+#include "core/shell/SearchText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -118,11 +119,8 @@ QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(ChildStore::Fi
         break;
     case Filter::Search: {
         // Pinyin initials only; % and _ typed by the user are matched as they are.
-        QString pattern = text;
-        pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%"));
-        pattern.replace(u'_', QStringLiteral("\\_"));
         condition = QStringLiteral("bm LIKE ? ESCAPE '\\' AND isly=0 ORDER BY id");
-        values = {QString(u'%' + pattern + u'%')};
+        values = {SearchText::containsPattern(SearchText::cleaned(text))};
         break;
     }
     }

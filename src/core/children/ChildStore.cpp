@@ -143,9 +143,10 @@ QList<ChildStore::TreeGrade> ChildStore::tree()
 QList<ChildStore::FoundChild> ChildStore::findChildren(const QString &text)
 {
     QList<FoundChild> found;
+    const QString pattern = SearchText::containsPattern(SearchText::cleaned(text));
     m_db.forEachRow(QStringLiteral("SELECT xm, xb, xh, nj, bj FROM yeda WHERE isly=0 AND (xm LIKE ? ESCAPE '\\' OR "
                                    "bm LIKE ? ESCAPE '\\') ORDER BY id"),
-                    {containsPattern(text), containsPattern(text)}, [&found](const QSqlQuery &q) {
+                    {pattern, pattern}, [&found](const QSqlQuery &q) {
                         found.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                       q.value(3).toString(), q.value(4).toString()});
                     });

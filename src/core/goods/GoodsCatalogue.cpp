@@ -1,7 +1,7 @@
 #include "core/goods/GoodsCatalogue.h"
 
 #include "core/platform/Database.h"
-#include "core/platform/LikePattern.h"
+#include "core/shell/SearchText.h"
 #include "core/shell/SerialNumbers.h"
 
 #include <QSqlQuery>
@@ -49,18 +49,18 @@ QList<GoodsItem> GoodsCatalogue::search(const QString &categoryCode, const QStri
     QVariantList values;
     if (!categoryCode.isEmpty()) {
         conditions << QStringLiteral("hwbm LIKE ? ESCAPE '\\'");
-        values << LikePattern::startingWith(categoryCode);
+        values << SearchText::startsWithPattern(categoryCode);
     }
     if (!keyword.isEmpty()) {
         conditions << QStringLiteral("hwmc LIKE ? ESCAPE '\\'");
-        values << LikePattern::containing(keyword);
+        values << SearchText::containsPattern(keyword);
     }
     return goods(conditions.join(QStringLiteral(" AND ")), values, QStringLiteral("cgj DESC, hwbm, ID"));
 }
 
 QList<GoodsItem> GoodsCatalogue::goodsOf(const QString &categoryCode)
 {
-    return goods(QStringLiteral("hwbm LIKE ? ESCAPE '\\'"), {LikePattern::startingWith(categoryCode)},
+    return goods(QStringLiteral("hwbm LIKE ? ESCAPE '\\'"), {SearchText::startsWithPattern(categoryCode)},
                  QStringLiteral("hwbm, ID"));
 }
 
@@ -68,7 +68,7 @@ int GoodsCatalogue::goodsCount(const QString &bm)
 {
     return m_db
         .scalar(QStringLiteral("SELECT count(*) FROM kcb WHERE hwbm LIKE ? ESCAPE '\\'"),
-                {LikePattern::startingWith(bm)})
+                {SearchText::startsWithPattern(bm)})
         .toInt();
 }
 

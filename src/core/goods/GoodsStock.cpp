@@ -2,7 +2,7 @@
 
 #include "core/platform/Clock.h"
 #include "core/platform/Database.h"
-#include "core/platform/LikePattern.h"
+#include "core/shell/SearchText.h"
 
 #include <QSqlQuery>
 
@@ -107,7 +107,7 @@ QList<IssuedGoods> GoodsStock::issuedGoods(const QString &lsh)
 
 QList<IntakeRecord> GoodsStock::registrations(const QString &keyword)
 {
-    const QString pattern = LikePattern::containing(keyword);
+    const QString pattern = SearchText::containsPattern(keyword);
     QList<IntakeRecord> result;
     m_db.forEachRow(QStringLiteral("SELECT wpdm, wpmc, wpsl, addtime FROM addwplog "
                                    "WHERE wpmc LIKE ? ESCAPE '\\' OR wpdm LIKE ? ESCAPE '\\' "
@@ -146,7 +146,7 @@ bool GoodsStock::totalwplqxd()
 
 QList<IssueSummary> GoodsStock::issueSummaries(const QString &keyword)
 {
-    const QString pattern = LikePattern::containing(keyword);
+    const QString pattern = SearchText::containsPattern(keyword);
     QList<IssueSummary> result;
     m_db.forEachRow(QStringLiteral("SELECT lqr, lqsj, lsh, lqxd FROM templqwpxd "
                                    "WHERE lqr LIKE ? ESCAPE '\\' OR lqxd LIKE ? ESCAPE '\\' "

@@ -19,13 +19,27 @@ QString cleaned(const QString &typed)
     return text;
 }
 
+namespace {
+
+QString escaped(const QString &text)
+{
+    QString result = text;
+    result.replace(u'\\', QStringLiteral("\\\\"));
+    result.replace(u'%', QStringLiteral("\\%"));
+    result.replace(u'_', QStringLiteral("\\_"));
+    return result;
+}
+
+} // namespace
+
 QString containsPattern(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'%', QStringLiteral("\\%"));
-    escaped.replace(u'_', QStringLiteral("\\_"));
-    return u'%' + escaped + u'%';
+    return u'%' + escaped(text) + u'%';
+}
+
+QString startsWithPattern(const QString &text)
+{
+    return escaped(text) + u'%';
 }
 
 } // namespace SearchText

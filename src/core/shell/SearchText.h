@@ -12,5 +12,7 @@ QString cleaned(const QString &typed);
 // A pattern for `LIKE ? ESCAPE '\'` that matches values containing `text` exactly as written:
 // "%", "_" and "\" are ordinary characters.
 QString containsPattern(const QString &text);
+// The same for values that start with `text`.
+QString startsWithPattern(const QString &text);
 
 } // namespace SearchText
