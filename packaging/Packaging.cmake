@@ -1,6 +1,6 @@
 # Install rules and the Debian package: cmake --build build --target package writes build/tevanu_<version>_<arch>.deb.
 include(GNUInstallDirs)
-install(TARGETS tevanu tevanu-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tevanu tevanu-admin tevanu-xlsread RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tevanu.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tevanu.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -8,7 +8,7 @@ mode=${1:-run}
 
 packages=(g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev
-  libssl-dev libsodium-dev libcurl4-openssl-dev libfreexl-dev
+  libssl-dev libsodium-dev libcurl4-openssl-dev
   fonts-noto-cjk qt6-translations-l10n python3-aiosmtpd python3-xlrd poppler-utils xvfb xauth openssl dpkg-dev)
 
 missing=()

@@ -2,7 +2,6 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/admin/DataClearing.h"
-#include "core/platform/SingleInstance.h"
 #include "core/shell/Settings.h"
 
 #include <QJsonArray>
@@ -28,10 +27,8 @@ int runClear(AdminContext &context)
     if (chosen.isEmpty())
         throw AdminFailure{QStringLiteral("clear needs at least one GROUP"), 2};
 
-    // The program's own lock file: clearing under a running program would pull its data away.
-    SingleInstance instance(context.home.file(QStringLiteral("tevanu.lock")));
-    if (!instance.tryAcquire())
-        throw AdminFailure{QStringLiteral("the program is running on this home; close it first")};
+    // Clearing under a running program would pull its data away.
+    context.claimHome();
 
     QString folder = Settings(context.home).bakdb_bakpath();
     if (folder.trimmed().isEmpty())

@@ -176,9 +176,10 @@ private slots:
         QCOMPARE(counts(t.db()).value(QStringLiteral("yeda")), 2);
 
         // While the program holds the home's lock, nothing is cleared.
-        SingleInstance running(t.home().file(QStringLiteral("tevanu.lock")));
+        SingleInstance running(t.home().lockFile());
         QVERIFY(running.tryAcquire());
         QVERIFY(t.admin({QStringLiteral("clear"), QStringLiteral("children")}, &out, &err) != 0);
+        QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("软件正在使用该数据，请先退出软件。")));
         QCOMPARE(counts(t.db()).value(QStringLiteral("yeda")), 2);
     }
 };
