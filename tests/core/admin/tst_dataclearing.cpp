@@ -146,7 +146,12 @@ private slots:
                                                  folder, moment.addSecs(1));
         QCOMPARE(counts(t.db()).value(QStringLiteral("yeda")), 0);
         DatabaseFiles::filehy(t.db(), outcome.backupFile, moment.addSecs(2));
-        QCOMPARE(counts(t.db()), before);
+        // A restored file is brought up to date like any database the program opens, so the new-pupil grade
+        // and class that this fixture removed come back with it.
+        QMap<QString, int> restored = before;
+        restored[QStringLiteral("nj")] += 1;
+        restored[QStringLiteral("bj")] += 1;
+        QCOMPARE(counts(t.db()), restored);
     }
 
     void commandLineClearsAndRefusesUnknownGroups()

@@ -370,7 +370,8 @@ void TemporaryReceiptsTest::printPasses_data()
     QTest::addColumn<bool>("templateMessage");
     QTest::newRow("one pass") << true << 0 << 1 << true << 1 << false;
     QTest::newRow("print_zs 2 prints twice") << false << 1 << 2 << true << 2 << false;
-    QTest::newRow("print_zs 0 prints nothing") << true << 0 << 0 << true << 0 << false;
+    // Print groups outside 1..10 fall back to one pass, so a receipt taken is never left unprinted.
+    QTest::newRow("print_zs 0 prints once") << true << 0 << 0 << true << 1 << false;
     QTest::newRow("ticket paper 2 is no template") << true << 2 << 1 << true << 0 << true;
     QTest::newRow("sheet paper 5 is no template") << false << 5 << 2 << true << 0 << true;
     QTest::newRow("no lines: nothing, no message") << true << 2 << 1 << false << 0 << false;
