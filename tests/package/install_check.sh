@@ -20,7 +20,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 deb=$(ls "$work"/out/tevanu_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "no package written"
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
-for f in /usr/bin/tevanu /usr/bin/tevanu-admin /usr/share/applications/tevanu.desktop \
+for f in /usr/bin/tevanu /usr/bin/tevanu-admin /usr/bin/tevanu-xlsread /usr/share/applications/tevanu.desktop \
          /usr/share/icons/hicolor/scalable/apps/tevanu.svg; do
   [ -e "$f" ] || fail "$f not installed"
 done
@@ -33,4 +33,8 @@ mkdir -p "$HOME"
 echo "secret-pw" | /usr/bin/tevanu-admin init --admin boss >"$work/init.log" 2>&1 || { cat "$work/init.log"; fail "init"; }
 [ -f "$HOME/.local/share/tevanu/data/yey.db" ] || fail "home is not ~/.local/share/tevanu"
 /usr/bin/tevanu-admin check || fail "tevanu-admin check"
+# Spreadsheets are read by the installed helper beside the programs.
+sheet="$(cd "$(dirname "$0")/.." && pwd)/data/children-import.xls"
+/usr/bin/tevanu-admin import-children "$sheet" --json >"$work/import.log" 2>&1 ||
+  { cat "$work/import.log"; fail "import-children through the installed spreadsheet reader"; }
 echo "package installed and checked: $(basename "$deb")"
