@@ -598,8 +598,21 @@ void Tfrm_showsf::showlnjfqk(const QString &xh)
     }
     m_receiptsGrid->resizeColumnsToContents();
     m_receiptsGrid->setColumnWidth(0, 40);
-    for (int column = ReceiptLsh; column < ReceiptActions; ++column)
-        m_receiptsGrid->setColumnWidth(column, m_receiptsGrid->columnWidth(column) + 6);
+    // The links of the last column must stay in view at 1366x768: the other columns get a little air only
+    // where it still fits, and the amount column gives up its long heading's width first.
+    int needed = 0;
+    for (int column = 0; column < ReceiptColumns; ++column)
+        needed += m_receiptsGrid->columnWidth(column);
+    const int available = m_receiptsGrid->viewport()->width();
+    if (needed > available) {
+        const int amount = m_receiptsGrid->columnWidth(ReceiptAmount);
+        const int narrowest = static_cast<QAbstractItemView *>(m_receiptsGrid)->sizeHintForColumn(ReceiptAmount) + 12;
+        m_receiptsGrid->setColumnWidth(ReceiptAmount, std::max(narrowest, amount - (needed - available)));
+        m_receiptsGrid->horizontalHeaderItem(ReceiptAmount)->setToolTip(QStringLiteral("缴费金额(单位：元)"));
+    } else if (needed + 6 * (ReceiptActions - ReceiptLsh) <= available) {
+        for (int column = ReceiptLsh; column < ReceiptActions; ++column)
+            m_receiptsGrid->setColumnWidth(column, m_receiptsGrid->columnWidth(column) + 6);
+    }
     m_receiptsGrid->horizontalHeader()->setStretchLastSection(true);
     m_receiptsFooter->setText(QStringLiteral("合计：") + total.toString() + QStringLiteral(" 元"));
 }
