@@ -47,11 +47,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const auto option = [&args](const QString &name, int fallback) {
-        return Bench::intOption(args, name, fallback);
-    };
-    const int childCount = option(QStringLiteral("--children"), 2000);
-    const int runs = option(QStringLiteral("--runs"), 5);
+    const int childCount = Bench::intOption(args, QStringLiteral("--children"), 2000);
+    const int runs = Bench::intOption(args, QStringLiteral("--runs"), 5);
     Bench::useCpuTime = args.contains(QStringLiteral("--cpu"));
     const QDate today(2024, 6, 12);
     const QDate month(2024, 6, 1);

@@ -37,11 +37,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    auto option = [&args](const QString &name, int fallback) {
-        return Bench::intOption(args, name, fallback);
-    };
-    const int childCount = option(QStringLiteral("--children"), 2000);
-    const int runs = option(QStringLiteral("--runs"), 5);
+    const int childCount = Bench::intOption(args, QStringLiteral("--children"), 2000);
+    const int runs = Bench::intOption(args, QStringLiteral("--runs"), 5);
     const bool batchOnly = args.contains(QStringLiteral("--batch-only")); // for profiling the batch path
     Bench::useCpuTime = args.contains(QStringLiteral("--cpu"));
     const QDate today(2024, 6, 12);

@@ -21,7 +21,7 @@ struct GoodsCategory
 struct GoodsFields
 {
     QString hwmc; // name
-    QString hwgg; // specification
+    QString hwgg; // size or pack ("500ml", "24色")
     QString jldw; // unit of measure
     Money cgj;    // purchase price
     QString spms; // description

@@ -12,7 +12,7 @@ namespace {
 struct DemoGoods
 {
     const char16_t *name;
-    const char16_t *spec;
+    const char16_t *size;
     const char16_t *unit;
     qint64 priceUnits; // ten-thousandths of a yuan
 };
@@ -82,7 +82,7 @@ Summary fill(Database &db, QDate today)
         ++summary.categories;
         for (const DemoGoods &item : category.goods) {
             goods.addGoods(QString::fromUtf16(category.code),
-                           {QString::fromUtf16(item.name), QString::fromUtf16(item.spec), QString::fromUtf16(item.unit),
+                           {QString::fromUtf16(item.name), QString::fromUtf16(item.size), QString::fromUtf16(item.unit),
                             Money::fromUnits(item.priceUnits), QString()});
             ++summary.goods;
         }

@@ -35,7 +35,7 @@ QIcon nodeIcon(NodeKind kind)
     return QIcon(pixmap);
 }
 
-void fill(QTreeWidget &tree, const QList<ChildStore::TreeGrade> &grades)
+void fill(QTreeWidget &tree, const QList<ChildStore::TreeGrade> &grades, Depth depth)
 {
     tree.setUpdatesEnabled(false);
     tree.clear();
@@ -47,6 +47,8 @@ void fill(QTreeWidget &tree, const QList<ChildStore::TreeGrade> &grades)
             auto *classItem = new QTreeWidgetItem(gradeItem, {klass.name});
             classItem->setData(0, Qt::UserRole, ClassNode);
             classItem->setIcon(0, nodeIcon(ClassNode));
+            if (depth == Classes)
+                continue;
             for (const ChildStore::TreeChild &child : klass.children) {
                 auto *childItem = new QTreeWidgetItem(classItem, {child.name});
                 const NodeKind kind = child.boy ? BoyNode : GirlNode;

@@ -15,8 +15,11 @@ enum NodeKind { GradeNode = 1, ClassNode, BoyNode, GirlNode };
 
 QIcon nodeIcon(NodeKind kind);
 
-// Refills `tree` with the grades (expanded), classes and children.
-void fill(QTreeWidget &tree, const QList<ChildStore::TreeGrade> &grades);
+// How deep a tree goes: down to the classes, or down to the children of each class.
+enum Depth { Classes, Children };
+
+// Refills `tree` with the grades (expanded), their classes and, with `Children`, each class's children.
+void fill(QTreeWidget &tree, const QList<ChildStore::TreeGrade> &grades, Depth depth = Children);
 
 NodeKind kindOf(const QTreeWidgetItem &item);
 

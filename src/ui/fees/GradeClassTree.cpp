@@ -2,10 +2,9 @@
 
 #include "core/children/ChildStore.h"
 #include "core/platform/Database.h"
+#include "ui/children/ChildTree.h"
 #include "ui/platform/MessageService.h"
 
-#include <QApplication>
-#include <QStyle>
 #include <QTreeWidget>
 
 namespace GradeClassTree {
@@ -20,17 +19,7 @@ void load(QTreeWidget &tree, ChildStore &store, MessageService &messages)
         messages.error(&tree, error.text());
         return;
     }
-    const QIcon gradeIcon = tree.style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon classIcon = tree.style()->standardIcon(QStyle::SP_FileIcon);
-    for (const ChildStore::TreeGrade &grade : grades) {
-        auto *gradeItem = new QTreeWidgetItem(&tree, {grade.name});
-        gradeItem->setIcon(0, gradeIcon);
-        for (const ChildStore::TreeClass &klass : grade.classes)
-            new QTreeWidgetItem(gradeItem, {klass.name});
-        for (int i = 0; i < gradeItem->childCount(); ++i)
-            gradeItem->child(i)->setIcon(0, classIcon);
-        gradeItem->setExpanded(true);
-    }
+    ChildTree::fill(tree, grades, ChildTree::Classes);
 }
 
 bool isGrade(const QTreeWidgetItem *item)

@@ -7,8 +7,8 @@ class MessageService;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The grade and class tree the status and arrears windows share (`loadyetree`): one node per grade, expanded,
-// with its classes beneath, in the order of the grade and class tables.
+// The grade and class tree the status and arrears windows share (`loadyetree`): the register's tree down to
+// the classes, one node per grade, expanded, in the order of the grade and class tables.
 namespace GradeClassTree {
 
 // Rebuilds the tree; a database error is shown and leaves it empty.
