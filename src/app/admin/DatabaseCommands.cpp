@@ -3,6 +3,7 @@
 
 #include "core/platform/Database.h"
 #include "core/platform/DatabaseFiles.h"
+#include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
@@ -39,18 +40,20 @@ int runInit(AdminContext &context)
             throw AdminFailure{QStringLiteral("the password (read from standard input) is empty")};
         users.createSuperUser(admin, password, context.clock);
     }
-    context.out << context.home.databaseFile() << '\n';
+    context.out << context.database().target().describe() << '\n';
     return 0;
 }
 
 int runCheck(AdminContext &context)
 {
     Database db;
-    const QString file = context.home.databaseFile();
-    if (!QFileInfo::exists(file))
-        throw AdminFailure{QStringLiteral("no database at ") + file};
-    db.open(file);
-    const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    const DatabaseTarget target = DatabaseSettings::target(context.home);
+    if (!target.isPostgresql() && !QFileInfo::exists(target.file))
+        throw AdminFailure{QStringLiteral("no database at ") + target.file};
+    db.open(target);
+    // The server checks its own pages; a file is checked page by page.
+    const QString integrity = db.isPostgresql() ? QStringLiteral("ok")
+                                                : db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     const QStringList missing = Schema::missingParts(db);
     if (integrity != QLatin1String("ok"))
         context.err << "integrity check: " << integrity << '\n';

@@ -3,6 +3,7 @@
 
 #include "core/platform/Database.h"
 #include "core/platform/SingleInstance.h"
+#include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 
 #include <QDir>
@@ -38,7 +39,12 @@ Database &AdminContext::database()
     if (!openedDatabase) {
         home.prepare();
         openedDatabase = std::make_shared<Database>();
-        openedDatabase->open(home.databaseFile());
+        try {
+            openedDatabase->open(DatabaseSettings::target(home));
+        } catch (const DatabaseSettings::Problem &problem) {
+            openedDatabase.reset();
+            throw AdminFailure{problem.text()};
+        }
         Schema::migrate(*openedDatabase);
     }
     return *openedDatabase;

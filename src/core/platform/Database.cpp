@@ -1,5 +1,7 @@
 #include "core/platform/Database.h"
 
+#include "core/platform/PostgresTools.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -20,6 +22,11 @@ QString errorText(const QSqlError &error)
     return engine.isEmpty() ? error.text() : engine;
 }
 
+DatabaseError failure(const QSqlError &error)
+{
+    return DatabaseError(errorText(error), error.nativeErrorCode());
+}
+
 } // namespace
 
 Database::Database(QString connectionName)
@@ -31,9 +38,42 @@ Database::~Database()
     close();
 }
 
+void Database::open(const DatabaseTarget &target)
+{
+    if (!target.isPostgresql()) {
+        open(target.file);
+        return;
+    }
+    close();
+    m_target = target;
+    m_fileName.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        db.setHostName(target.host);
+        db.setPort(target.port);
+        db.setDatabaseName(target.name);
+        db.setUserName(target.user);
+        db.setPassword(target.password);
+        // TLS whenever the server offers it; never wait forever for a server that does not answer.
+        db.setConnectOptions(QStringLiteral("sslmode=prefer;connect_timeout=10"));
+        if (!db.open()) {
+            const DatabaseError error = failure(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw error;
+        }
+    }
+    // Texts compare and sort as on SQLite whatever the server's defaults; a statement or a lock never waits
+    // longer than a clerk would.
+    run(QStringLiteral("SET client_encoding = 'UTF8'"));
+    run(QStringLiteral("SET standard_conforming_strings = on"));
+    run(QStringLiteral("SET lock_timeout = '60s'"));
+}
+
 void Database::open(const QString &fileName)
 {
     close();
+    m_target = DatabaseTarget::sqlite(fileName);
     m_fileName = fileName;
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     {
@@ -75,6 +115,8 @@ QSqlDatabase Database::connection() const
 
 sqlite3 *Database::handle() const
 {
+    if (isPostgresql())
+        return nullptr;
     const QVariant v = connection().driver()->handle();
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
         return *static_cast<sqlite3 *const *>(v.data());
@@ -83,18 +125,50 @@ sqlite3 *Database::handle() const
 
 namespace {
 
+// PostgreSQL gets each value as SQLite stores it: yes/no as 0/1, dates and times as the same ISO texts.
+QVariant asStored(const QVariant &value)
+{
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(value.toBool() ? 1 : 0);
+    case QMetaType::QDateTime:
+        return QVariant(value.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QDate:
+        return QVariant(value.toDate().toString(Qt::ISODate));
+    case QMetaType::QTime:
+        return QVariant(value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    case QMetaType::QString:
+        // The server's texts cannot hold NUL; refused here with a clear message rather than cut short.
+        if (value.toString().contains(QChar(0)))
+            throw DatabaseError(QStringLiteral("文本中含有空字符（NUL），数据库服务器无法保存。"));
+        return value;
+    default:
+        return value;
+    }
+}
+
 QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
 {
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("数据库未打开"));
     QSqlQuery query(db.connection());
     query.setForwardOnly(true);
+    const bool server = db.isPostgresql();
+    // PostgreSQL prepares only queries and data changes; a statement without values (transaction control,
+    // settings, the schema's own statements) is sent as it stands, in one round trip.
+    if (server && values.isEmpty()) {
+        if (!query.exec(sql))
+            throw failure(query.lastError());
+        return query;
+    }
     if (!query.prepare(sql))
-        throw DatabaseError(errorText(query.lastError()));
+        throw failure(query.lastError());
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(server ? asStored(value) : value);
     if (!query.exec())
-        throw DatabaseError(errorText(query.lastError()));
+        throw failure(query.lastError());
     return query;
 }
 
@@ -142,7 +216,7 @@ void Database::forEach(const QString &sql, const QVariantList &values,
     while (query.next())
         visit(query.record());
     if (query.lastError().isValid())
-        throw DatabaseError(errorText(query.lastError()));
+        throw failure(query.lastError());
 }
 
 void Database::forEachRow(const QString &sql, const QVariantList &values,
@@ -154,22 +228,32 @@ void Database::forEachRow(const QString &sql, const QVariantList &values,
     while (query.next())
         visit(query);
     if (query.lastError().isValid())
-        throw DatabaseError(errorText(query.lastError()));
+        throw failure(query.lastError());
 }
 
 bool RawRow::isNull(int column) const
 {
+    if (m_query)
+        return m_query->isNull(column);
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
 QByteArrayView RawRow::bytes(int column) const
 {
+    if (m_query) {
+        if (m_texts.size() <= column)
+            m_texts.resize(column + 1);
+        m_texts[column] = m_query->value(column).toString().toUtf8();
+        return QByteArrayView(m_texts.at(column));
+    }
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
 }
 
 qint64 RawRow::toLongLong(int column) const
 {
+    if (m_query)
+        return m_query->value(column).toLongLong();
     switch (sqlite3_column_type(m_statement, column)) {
     case SQLITE_INTEGER:
         return sqlite3_column_int64(m_statement, column);
@@ -184,6 +268,8 @@ qint64 RawRow::toLongLong(int column) const
 
 double RawRow::toDouble(int column) const
 {
+    if (m_query)
+        return m_query->value(column).toDouble();
     switch (sqlite3_column_type(m_statement, column)) {
     case SQLITE_INTEGER:
         return double(sqlite3_column_int64(m_statement, column));
@@ -199,6 +285,10 @@ double RawRow::toDouble(int column) const
 void Database::forEachRaw(const QString &sql, const QVariantList &values,
                           const std::function<void(const RawRow &)> &visit)
 {
+    if (isPostgresql()) {
+        forEachRow(sql, values, [&visit](const QSqlQuery &query) { visit(RawRow(&query)); });
+        return;
+    }
     if (m_observer)
         m_observer(sql);
     sqlite3 *db = isOpen() ? handle() : nullptr;
@@ -243,6 +333,11 @@ void Database::forEachRaw(const QString &sql, const QVariantList &values,
 
 bool Database::hasTable(const QString &table)
 {
+    if (isPostgresql())
+        return scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                     "table_schema = current_schema() AND lower(table_name) = lower(?)"),
+                      {table})
+                   .toInt() > 0;
     return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "
                                  "AND lower(name)=lower(?)"),
                   {table})
@@ -251,6 +346,11 @@ bool Database::hasTable(const QString &table)
 
 bool Database::hasIndex(const QString &index)
 {
+    if (isPostgresql())
+        return scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                                     "AND lower(indexname) = lower(?)"),
+                      {index})
+                   .toInt() > 0;
     return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND lower(name)=lower(?)"),
                   {index})
                .toInt() > 0;
@@ -259,7 +359,12 @@ bool Database::hasIndex(const QString &index)
 QStringList Database::columnNames(const QString &table)
 {
     QStringList names;
-    forEach(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table},
+    const QString sql = isPostgresql()
+                            ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                             "table_schema = current_schema() AND lower(table_name) = lower(?) "
+                                             "ORDER BY ordinal_position")
+                            : QStringLiteral("SELECT name FROM pragma_table_info(?)");
+    forEach(sql, {table},
             [&names](const QSqlRecord &row) { names.append(row.value(0).toString()); });
     return names;
 }
@@ -276,8 +381,20 @@ void Database::run(const QString &sql)
     prepared(*this, sql, {});
 }
 
+void Database::lockUntilCommit(const QString &name)
+{
+    if (m_transactionDepth == 0)
+        throw DatabaseError(QStringLiteral("lockUntilCommit outside a transaction"));
+    if (isPostgresql())
+        scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {name});
+}
+
 void Database::backupTo(const QString &target)
 {
+    if (isPostgresql()) {
+        PostgresTools::dump(m_target, target);
+        return;
+    }
     sqlite3 *source = handle();
     if (!source)
         throw DatabaseError(QStringLiteral("数据库未打开"));
@@ -332,7 +449,7 @@ Transaction::Transaction(Database &db)
     , m_depth(db.m_transactionDepth)
 {
     if (m_depth == 0)
-        m_db.run(QStringLiteral("BEGIN IMMEDIATE"));
+        m_db.run(m_db.isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     else
         m_db.run(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     ++m_db.m_transactionDepth;

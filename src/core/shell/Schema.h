@@ -11,6 +11,8 @@ namespace Schema {
 // The whole migration, in its fixed order: base tables and the v_flxm view, the program tables,
 // the added columns, the new-pupil grade and class, the indexes, and the list of ethnic groups.
 void migrate(Database &db);
+// The same steps without the surrounding transaction and lock PostgreSQL gets.
+void migrateTables(Database &db);
 
 // Ensures the grade "新生年级" and its class "新生班级" exist.
 void isnewnjbj(Database &db);

@@ -28,6 +28,11 @@ void recordIssued(Database &db, const QString &series, const QString &prefix, co
 QString nextNumber(Database &db, const QString &table, const QString &column, const QString &prefix, int digits,
                    const QString &exhausted, const QString &series = QString())
 {
+    // Two desks storing at the same moment take the period's numbers one after the other: the lock is held until
+    // the storing transaction ends, so the second desk sees the first one's number. (A number read outside a
+    // transaction is only shown, never stored.)
+    if (db.inTransaction())
+        db.lockUntilCommit(QStringLiteral("tevanu-serial ") + table + u'.' + column + u' ' + prefix);
     // A range over the text keeps the look-up on the column's index; the length leaves out numbers of
     // other series that share the prefix.
     const QString sql = u"SELECT max(" + column + u") FROM " + table + u" WHERE " + column +

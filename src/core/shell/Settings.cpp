@@ -80,7 +80,18 @@ bool Settings::readconfig(Database &db)
     const auto row = db.selectOne(QStringLiteral("SELECT fini FROM backconfig"));
     if (!row || row->value(0).isNull())
         return false;
-    const QByteArray bytes = row->value(0).toByteArray();
+    QByteArray bytes = row->value(0).toByteArray();
+    // Where the data lives is this computer's own setting: a copy stored by another desk never changes it.
+    const QString databaseSection = QStringLiteral("database");
+    IniFile local(m_ini.fileName());
+    IniFile stored(m_ini.fileName());
+    if (local.load() && stored.loadBytes(bytes) &&
+        (local.hasSection(databaseSection) || stored.hasSection(databaseSection))) {
+        stored.removeSection(databaseSection);
+        for (const QString &key : local.keys(databaseSection))
+            stored.writeString(databaseSection, key, local.readString(databaseSection, key));
+        bytes = stored.toBytes();
+    }
     QDir().mkpath(QFileInfo(m_ini.fileName()).absolutePath());
     QSaveFile file(m_ini.fileName());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

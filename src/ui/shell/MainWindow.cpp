@@ -531,6 +531,18 @@ void MainWindow::shutdown()
     const QString folder = QDir(m_settings.home().folder()).filePath(m_settings.bakdb_bakpath());
     const QString file = m_db.fileName();
     try {
+        if (m_db.isPostgresql()) {
+            // The server keeps its own files tidy; the backup is a dump taken over the open connection.
+            if (autbak) {
+                Tfrm_wait wait(this);
+                wait.setText(QStringLiteral("正在备份数据，请稍后"));
+                wait.show();
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                DatabaseFiles::Fileback(m_db, folder, m_clock.now());
+            }
+            m_db.close();
+            return;
+        }
         m_db.close();
         if (!autbak)
             return;

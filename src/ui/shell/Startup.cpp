@@ -1,5 +1,6 @@
 #include "ui/shell/Startup.h"
 
+#include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 #include "core/shell/Settings.h"
 #include "ui/platform/MessageService.h"
@@ -37,12 +38,22 @@ void Startup::releaseInstance()
 
 bool Startup::openDatabase()
 {
+    DatabaseTarget target;
     try {
-        m_db.open(m_home.databaseFile());
+        target = DatabaseSettings::target(m_home);
+    } catch (const DatabaseSettings::Problem &problem) {
+        m_messages.inform(nullptr, QStringLiteral("错误"), problem.text(), MessageService::Icon::Critical);
+        return false;
+    }
+    try {
+        m_db.open(target);
         Schema::migrate(m_db);
-    } catch (const DatabaseError &) {
-        m_messages.inform(nullptr, QStringLiteral("错误"), QStringLiteral("打开文件失败！"),
-                          MessageService::Icon::Critical);
+    } catch (const DatabaseError &error) {
+        // The office's own file could not be opened, or the shared server could not be reached.
+        const QString text = target.isPostgresql()
+                                 ? QStringLiteral("无法连接数据库服务器 %1：%2").arg(target.describe(), error.text())
+                                 : QStringLiteral("打开文件失败！");
+        m_messages.inform(nullptr, QStringLiteral("错误"), text, MessageService::Icon::Critical);
         return false;
     }
     return true;

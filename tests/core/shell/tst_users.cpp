@@ -1,4 +1,5 @@
 #include "core/TestHome.h"
+#include "core/TestServer.h"
 #include "core/platform/Clock.h"
 #include "core/platform/PasswordHash.h"
 #include "core/shell/Session.h"
@@ -139,6 +140,8 @@ private slots:
         // The UTF-8 form of the typed text (U+FFFD for a lone surrogate) stored as a hash never lets it in.
         const QString lookalike = QString::fromUtf8(password.toUtf8()).remove(QChar(0)).remove(u'\t');
         QVERIFY(!PasswordHash::verify(PasswordHash::hash(lookalike), password));
+        if (TestServer::active() && password.contains(QChar(0)))
+            return; // a server's texts cannot hold NUL, so no stored password has one
         TestHome home;
         insertUser(home.db(), QStringLiteral("clerk"), plainUser, on, password); // a plain one of an old file
         UserStore users(home.db());

@@ -1,5 +1,8 @@
 #include "TestHome.h"
 
+#include "TestServer.h"
+#include "core/shell/DatabaseSettings.h"
+#include "core/shell/IniFile.h"
 #include "core/shell/Schema.h"
 
 #include <QProcess>
@@ -7,9 +10,32 @@
 TestHome::TestHome(bool migrate) : m_home(m_dir.path()), m_db(QStringLiteral("test"))
 {
     m_home.prepare();
-    m_db.open(m_home.databaseFile());
+    if (TestServer::active()) {
+        // A database of its own on the test server, named in the home's settings so tevanu-admin uses it too.
+        m_serverDatabase = TestServer::createDatabase();
+        const DatabaseTarget target = TestServer::target(m_serverDatabase);
+        IniFile ini(m_home.configFile());
+        ini.load();
+        DatabaseSettings::write(ini, target);
+        ini.save();
+        m_db.open(target);
+    } else {
+        m_db.open(m_home.databaseFile());
+    }
     if (migrate)
         Schema::migrate(m_db);
+}
+
+TestHome::~TestHome()
+{
+    m_db.close();
+    if (!m_serverDatabase.isEmpty()) {
+        try {
+            TestServer::dropDatabase(m_serverDatabase);
+        } catch (const std::exception &) {
+            // The whole cluster is removed after the run.
+        }
+    }
 }
 
 QString adminExecutable()

@@ -5,11 +5,16 @@
 
 #include <QTemporaryDir>
 
-// A temporary home folder with its own database, migrated to the full schema.
+// A temporary home folder with its own database, migrated to the full schema: the home's SQLite file, or, when
+// the run is on the PostgreSQL test server (TestServer::active()), a fresh database there that the home's
+// Config.ini names and that is dropped afterwards.
 class TestHome
 {
 public:
     explicit TestHome(bool migrate = true);
+    ~TestHome();
+    TestHome(const TestHome &) = delete;
+    TestHome &operator=(const TestHome &) = delete;
 
     const AppHome &home() const { return m_home; }
     Database &db() { return m_db; }
@@ -26,6 +31,7 @@ private:
     QTemporaryDir m_dir;
     AppHome m_home;
     Database m_db;
+    QString m_serverDatabase;
 };
 
 // Path of the tevanu-admin executable (from the test environment).

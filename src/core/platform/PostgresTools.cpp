@@ -1,0 +1,131 @@
+#include "core/platform/PostgresTools.h"
+
+#include "core/platform/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QVersionNumber>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace PostgresTools {
+
+namespace {
+
+// One field of a password file line: ':' and '\' are escaped with '\'.
+QString passFileField(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u':', QStringLiteral("\\:"));
+    return value;
+}
+
+QString toolMessage(const Result &result, const QString &name)
+{
+    if (result.exitCode == -1 && result.errors.isEmpty())
+        return QStringLiteral("无法运行 %1。").arg(name);
+    const QString text = QString::fromUtf8(result.errors).trimmed();
+    return text.isEmpty() ? QStringLiteral("%1 失败（%2）。").arg(name).arg(result.exitCode) : text;
+}
+
+} // namespace
+
+QString program(const QString &name)
+{
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (!onPath.isEmpty())
+        return onPath;
+    QDir versions(QStringLiteral("/usr/lib/postgresql"));
+    QStringList found = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
+        return QVersionNumber::fromString(a) > QVersionNumber::fromString(b);
+    });
+    for (const QString &version : std::as_const(found)) {
+        const QString candidate = versions.filePath(version + QStringLiteral("/bin/") + name);
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+    }
+    return {};
+}
+
+Result run(const DatabaseTarget &target, const QString &name, const QStringList &arguments, int timeoutSeconds)
+{
+    Result result;
+    const QString executable = program(name);
+    if (executable.isEmpty()) {
+        result.errors = QStringLiteral("未找到 PostgreSQL 程序 %1，请安装 postgresql-client。").arg(name).toUtf8();
+        return result;
+    }
+    // The password file is created readable by this user only (libpq ignores it otherwise).
+    QTemporaryFile passFile(QDir::tempPath() + QStringLiteral("/tevanu-pgpass-XXXXXX"));
+    if (!passFile.open()) {
+        result.errors = QByteArrayLiteral("cannot create a private password file");
+        return result;
+    }
+    passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    passFile.write((QStringLiteral("*:*:*:*:") + passFileField(target.password) + u'\n').toUtf8());
+    passFile.flush();
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PGPASSWORD"));
+    environment.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
+    environment.insert(QStringLiteral("PGSSLMODE"), QStringLiteral("prefer"));
+    environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    process.setProcessEnvironment(environment);
+    QStringList all{QStringLiteral("--no-password")};
+    if (!target.host.isEmpty())
+        all << QStringLiteral("--host") << target.host;
+    all << QStringLiteral("--port") << QString::number(target.port);
+    if (!target.user.isEmpty())
+        all << QStringLiteral("--username") << target.user;
+    all << arguments;
+    process.start(executable, all);
+    if (!process.waitForStarted(30000)) {
+        result.errors = process.errorString().toUtf8();
+        return result;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutSeconds * 1000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.errors = QStringLiteral("%1 未在规定时间内完成。").arg(name).toUtf8();
+        return result;
+    }
+    result.output = process.readAllStandardOutput();
+    result.errors = process.readAllStandardError();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+void dump(const DatabaseTarget &target, const QString &file)
+{
+    QString partial;
+    {
+        QTemporaryFile temporary(file + QStringLiteral(".XXXXXX.part"));
+        temporary.setAutoRemove(false);
+        if (!temporary.open())
+            throw DatabaseError(QStringLiteral("无法写入文件：") + file);
+        partial = temporary.fileName();
+    }
+    const Result result = run(target, QStringLiteral("pg_dump"),
+                              {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
+                               QStringLiteral("--no-privileges"), QStringLiteral("--file"), partial,
+                               QStringLiteral("--dbname"), target.name});
+    if (!result.ok()) {
+        QFile::remove(partial);
+        throw DatabaseError(QStringLiteral("备份失败：") + toolMessage(result, QStringLiteral("pg_dump")));
+    }
+    // The finished dump takes its name in one rename (the caller chose a name no backup has).
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(partial);
+        throw DatabaseError(QStringLiteral("无法写入文件：") + file);
+    }
+}
+
+} // namespace PostgresTools
