@@ -7,6 +7,7 @@
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/IniFile.h"
 #include "core/shell/Schema.h"
+#include "core/shell/Settings.h"
 #include "core/shell/StringCipher.h"
 
 #include <QSqlRecord>
@@ -200,6 +201,35 @@ private slots:
             QVERIFY2(!problem.isEmpty(), qPrintable(error.text()));
             QVERIFY2(error.text().contains(problem), qPrintable(error.text()));
         }
+    }
+
+    void storedSettingsCopyNeverCarriesTheDatabaseSection()
+    {
+        TestHome home;
+        IniFile ini(home.home().configFile());
+        QVERIFY(ini.load());
+        ini.writeString(QStringLiteral("database"), QStringLiteral("marker"), QStringLiteral("this desk"));
+        ini.writeString(QStringLiteral("unit"), QStringLiteral("name"), QStringLiteral("第一幼儿园"));
+        QVERIFY(ini.save());
+        {
+            Settings settings(home.home());
+            settings.backconfig(home.db());
+        }
+        const QByteArray stored = home.db().scalar(QStringLiteral("SELECT fini FROM backconfig")).toByteArray();
+        QVERIFY(stored.contains("第一幼儿园"));
+        QVERIFY(!stored.contains("[database]"));
+        QVERIFY(!stored.contains("this desk"));
+
+        // Another desk's copy is taken over, but this desk keeps its own database section.
+        QVERIFY(ini.load());
+        ini.writeString(QStringLiteral("unit"), QStringLiteral("name"), QStringLiteral("旧名称"));
+        QVERIFY(ini.save());
+        Settings settings(home.home());
+        QVERIFY(settings.readconfig(home.db()));
+        QVERIFY(ini.load());
+        QCOMPARE(ini.readString(QStringLiteral("unit"), QStringLiteral("name")), QStringLiteral("第一幼儿园"));
+        QCOMPARE(ini.readString(QStringLiteral("database"), QStringLiteral("marker")), QStringLiteral("this desk"));
+        QCOMPARE(DatabaseSettings::target(home.home()).describe(), home.db().target().describe());
     }
 
     void passwordIsStoredEnciphered()
