@@ -127,6 +127,39 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, home.db().lockUntilCommit(QStringLiteral("outside")));
     }
 
+    void aLostConnectionIsOpenedAgain()
+    {
+        if (!TestServer::active())
+            QSKIP("an SQLite file has no connection to lose");
+        TestHome home;
+        Database &db = home.db();
+        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("小班")});
+        Database other(QStringLiteral("server-admin"));
+        other.open(db.target());
+        const auto cut = [&] {
+            const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+            QVERIFY(other.scalar(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS INTEGER))"), {pid}).toBool());
+            QTest::qWait(200);
+        };
+        // Reads after the cut simply work, with and without values.
+        cut();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM nj WHERE njmc=?"), {QStringLiteral("小班")}).toInt(), 1);
+        cut();
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM nj")).toInt() >= 1);
+        // A unit of work cut in the middle fails as a whole; the next one works.
+        {
+            Transaction transaction(db);
+            db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("中班")});
+            cut();
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, transaction.commit());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM nj WHERE njmc=?"), {QStringLiteral("中班")}).toInt(), 0);
+        Transaction transaction(db);
+        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("大班")});
+        transaction.commit();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM nj WHERE njmc=?"), {QStringLiteral("大班")}).toInt(), 1);
+    }
+
     void retryableFailuresRunTheWorkAgain_data()
     {
         QTest::addColumn<QString>("code");
