@@ -1,0 +1,254 @@
+// What only the PostgreSQL engine has: backups as pg_dump archives, restoring one by switching databases on the
+// server, moving an office's SQLite file over, and several desks storing at the same moment. Skipped unless the
+// run is on the test server.
+#include "core/FailureInjection.h"
+#include "core/TestHome.h"
+#include "core/TestServer.h"
+
+#include "core/platform/Database.h"
+#include "core/platform/DatabaseFiles.h"
+#include "core/platform/PostgresTools.h"
+#include "core/shell/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+const QDateTime moment(QDate(2024, 6, 5), QTime(9, 3, 7));
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Two children and a receipt of one of them with its line.
+void fill(Database &db)
+{
+    db.executesql(QStringLiteral("INSERT INTO yeda (xh,xm,nj,bj) VALUES ('20240001','王小明','小班','小一班'),"
+                                 "('20240002','李小红','小班','小一班')"));
+    db.executesql(QStringLiteral("INSERT INTO jfjl (xh,lsh,jfje,ssje,jfsj,jfy,jfm) "
+                                 "VALUES ('20240001','2024060001',3500000,3500000,'2024-06-05','2024','06')"));
+    db.executesql(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) "
+                                 "VALUES ('2024060001','保育费',3500000,'01','20240001','2024','06')"));
+}
+
+// What the clerk sees of the data: the children and the money received.
+QString fingerprint(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toString() + u'/' +
+           db.scalar(QStringLiteral("SELECT COALESCE(sum(ssje),0) FROM jfjl")).toString() + u'/' +
+           db.scalar(QStringLiteral("SELECT COALESCE(string_agg(xm, ',' ORDER BY xh),'') FROM yeda")).toString();
+}
+
+// The databases on the server whose names start with `prefix`.
+QStringList databasesLike(const QString &prefix)
+{
+    Database server(QStringLiteral("list-databases"));
+    server.open(TestServer::target());
+    QStringList names;
+    server.forEach(QStringLiteral("SELECT datname FROM pg_database ORDER BY datname"), {}, [&](const QSqlRecord &row) {
+        const QString name = row.value(0).toString();
+        if (name.startsWith(prefix))
+            names << name;
+    });
+    return names;
+}
+
+} // namespace
+
+class TestPostgresql : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (!TestServer::active())
+            QSKIP("runs only on the PostgreSQL test server");
+    }
+
+    void backupIsADumpAndRestoresTheData()
+    {
+        TestHome t;
+        fill(t.db());
+        const QString before = fingerprint(t.db());
+        const QString folder = t.folder() + QStringLiteral("/bak");
+        const QString backup = DatabaseFiles::Fileback(t.db(), folder, moment);
+        QCOMPARE(QFileInfo(backup).fileName(), QStringLiteral("20240605090307.bak"));
+        QVERIFY(readFile(backup).startsWith("PGDMP"));
+        // A second backup in the same second gets a name of its own.
+        QCOMPARE(QFileInfo(DatabaseFiles::Fileback(t.db(), folder, moment)).fileName(),
+                 QStringLiteral("20240605090307_01.bak"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+        t.db().executesql(QStringLiteral("DELETE FROM jfjl"));
+        t.db().executesql(QStringLiteral("UPDATE yeda SET xm='改过' WHERE xh='20240002'"));
+        const QString changed = fingerprint(t.db());
+        const QString live = t.db().target().name;
+        QCOMPARE(DatabaseFiles::restoreProblem(t.db().target(), backup), QString());
+
+        const QString kept = DatabaseFiles::filehy(t.db(), backup, moment.addSecs(60));
+        QCOMPARE(kept, live + QStringLiteral("_before_restore_20240605090407"));
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(t.db().target().name, live);
+        QCOMPARE(fingerprint(t.db()), before);
+        QVERIFY(Schema::missingParts(t.db()).isEmpty());
+        // New rows continue after the restored ones.
+        t.db().executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('2024060002')"));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(DISTINCT id) FROM jfjl")).toInt(), 2);
+
+        // The data as it was before the restore is kept on the server.
+        Database aside(QStringLiteral("kept-aside"));
+        aside.open(TestServer::target(kept));
+        QCOMPARE(fingerprint(aside), changed);
+        aside.close();
+        QVERIFY(databasesLike(live + QStringLiteral("_restoring")).isEmpty());
+
+        // The command line restores the same way (its own connection is the only one then).
+        t.db().close();
+        QByteArray out;
+        QByteArray err;
+        QCOMPARE(t.admin({QStringLiteral("restore"), backup}, &out, &err), 0);
+        QVERIFY2(out.contains("_before_restore_"), out.constData());
+        QCOMPARE(t.admin({QStringLiteral("check")}, &out, &err), 0);
+        t.db().open(TestServer::target(live));
+        QCOMPARE(fingerprint(t.db()), before);
+        for (const QString &name : databasesLike(live + QStringLiteral("_before_restore")))
+            TestServer::dropDatabase(name);
+    }
+
+    void refusedDumpsLeaveTheLiveDatabaseAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("random bytes") << "random"
+                                      << "不是本软件的数据库备份文件";
+        QTest::newRow("plain SQL text") << "sql"
+                                        << "不是本软件的数据库备份文件";
+        QTest::newRow("SQLite backup") << "sqlite"
+                                       << "单机数据库文件的备份";
+        QTest::newRow("cut in its table of contents") << "cut-early"
+                                                      << "已损坏";
+        QTest::newRow("cut in its data") << "cut-late"
+                                         << "无法载入";
+        QTest::newRow("another database") << "other"
+                                          << "不是本软件的数据库备份文件";
+        QTest::newRow("dump with a trigger") << "trigger"
+                                             << "FUNCTION";
+        QTest::newRow("dump with another schema") << "schema"
+                                                  << "SCHEMA";
+        QTest::newRow("empty file") << "empty"
+                                    << "不是本软件的数据库备份文件";
+    }
+    void refusedDumpsLeaveTheLiveDatabaseAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        TestHome t;
+        fill(t.db());
+        const QString candidate = t.folder() + QStringLiteral("/candidate.bak");
+        if (kind == u"random") {
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            writeFile(candidate, bytes);
+        } else if (kind == u"sql") {
+            writeFile(candidate, "CREATE TABLE yeda (id int);\nDROP TABLE jfjl;\n");
+        } else if (kind == u"sqlite") {
+            Database file(QStringLiteral("sqlite-file"));
+            file.open(candidate);
+            Schema::migrate(file);
+            file.executesql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            file.close();
+        } else if (kind.startsWith(u"cut")) {
+            const QString good = DatabaseFiles::Fileback(t.db(), t.folder() + QStringLiteral("/bak"), moment);
+            const QByteArray bytes = readFile(good);
+            writeFile(candidate, kind == u"cut-early" ? bytes.left(bytes.size() / 2) : bytes.chopped(20));
+        } else if (kind == u"empty") {
+            writeFile(candidate, {});
+        } else {
+            // A dump of a database on the same server: not ours at all, or ours with something that runs by itself
+            // or lives outside the program's schema.
+            const QString name = TestServer::createDatabase();
+            {
+                Database other(QStringLiteral("other-database"));
+                other.open(TestServer::target(name));
+                if (kind == u"other") {
+                    other.executesql(QStringLiteral("CREATE TABLE pupils (id int, name text)"));
+                    other.executesql(QStringLiteral("INSERT INTO pupils VALUES (1, 'x')"));
+                } else {
+                    Schema::migrate(other);
+                    fill(other);
+                    if (kind == u"trigger")
+                        FailureInjection::refuse(other, QStringLiteral("keep_pupils"), QStringLiteral("yeda"),
+                                                 QStringLiteral("DELETE"));
+                    else
+                        other.executesql(QStringLiteral("CREATE SCHEMA elsewhere"));
+                }
+            }
+            PostgresTools::dump(TestServer::target(name), candidate);
+            TestServer::dropDatabase(name);
+        }
+
+        const QString live = t.db().target().name;
+        const QString before = fingerprint(t.db());
+        const QString problem = DatabaseFiles::restoreProblem(t.db().target(), candidate);
+        QVERIFY2(!problem.isEmpty(), qPrintable(kind));
+        QVERIFY2(problem.contains(message), qPrintable(problem));
+        try {
+            DatabaseFiles::filehy(t.db(), candidate, moment);
+            QFAIL("the restore went through");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.text(), problem);
+        }
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(fingerprint(t.db()), before);
+        QCOMPARE(databasesLike(live), QStringList{live});
+    }
+
+    void restoreWaitsUntilEveryOtherDeskHasLeft()
+    {
+        TestHome t;
+        fill(t.db());
+        const QString backup = DatabaseFiles::Fileback(t.db(), t.folder() + QStringLiteral("/bak"), moment);
+        t.db().executesql(QStringLiteral("DELETE FROM yeda"));
+        const QString live = t.db().target().name;
+
+        {
+            Database otherDesk(QStringLiteral("other-desk"));
+            otherDesk.open(t.db().target());
+            try {
+                DatabaseFiles::filehy(t.db(), backup, moment);
+                QFAIL("the restore went through");
+            } catch (const DatabaseError &error) {
+                QCOMPARE(error.text(), QStringLiteral("其他电脑正在使用该数据，请先退出软件。"));
+            }
+            QCOMPARE(otherDesk.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 0);
+            QByteArray out;
+            QByteArray err;
+            QVERIFY(t.admin({QStringLiteral("restore"), backup}, &out, &err) != 0);
+            QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("其他电脑正在使用该数据")), err.constData());
+        }
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 0);
+        QCOMPARE(databasesLike(live), QStringList{live});
+
+        // Once the other desk has left, the same backup goes in.
+        DatabaseFiles::filehy(t.db(), backup, moment.addSecs(1));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPostgresql)
+#include "tst_postgresql.moc"
