@@ -8,12 +8,15 @@
 #include "core/platform/Database.h"
 #include "core/platform/DatabaseFiles.h"
 #include "core/platform/PostgresTools.h"
+#include "core/shell/AppHome.h"
+#include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -64,6 +67,18 @@ QStringList databasesLike(const QString &prefix)
             names << name;
     });
     return names;
+}
+
+// Runs tevanu-admin on `home` on the demo's day; the exit status must be 0, the output is returned.
+QByteArray adminOutput(const QString &home, const QStringList &args, const QByteArray &input = {})
+{
+    QByteArray out;
+    QByteArray err;
+    const int status = TestHome::runAdmin(
+        home, QStringList{QStringLiteral("--today"), QStringLiteral("2024-06-20")} + args, &out, &err, input);
+    if (status != 0)
+        qWarning() << args << status << err;
+    return status == 0 ? out : QByteArray("failed: ") + err;
 }
 
 } // namespace
@@ -247,6 +262,96 @@ private slots:
         // Once the other desk has left, the same backup goes in.
         DatabaseFiles::filehy(t.db(), backup, moment.addSecs(1));
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 2);
+    }
+
+    void migrationMovesAnOfficeOntoTheServer()
+    {
+        QTemporaryDir folder;
+        const AppHome home(folder.path());
+        QVERIFY(
+            !adminOutput(home.folder(), {QStringLiteral("demo"), QStringLiteral("--children"), QStringLiteral("60")})
+                 .startsWith("failed"));
+        QString child;
+        {
+            // A receipt deleted from the file keeps its ID used; a discount with many digits must stay exact.
+            Database file(QStringLiteral("office-file"));
+            file.open(home.databaseFile());
+            file.executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('deleted')"));
+            file.executesql(QStringLiteral("DELETE FROM jfjl WHERE lsh = 'deleted'"));
+            file.executesql(QStringLiteral("UPDATE yeda SET zkl = 0.123456789012345 WHERE id = 1"));
+            child = file.scalar(QStringLiteral("SELECT xh FROM yeda WHERE id = 1")).toString();
+        }
+        const QList<QStringList> questions{
+            {QStringLiteral("check")},
+            {QStringLiteral("fee"), child, QStringLiteral("2024-06"), QStringLiteral("--json")},
+            {QStringLiteral("takings"), QStringLiteral("--json")},
+        };
+        QList<QByteArray> onFile;
+        for (const QStringList &question : questions)
+            onFile << adminOutput(home.folder(), question);
+
+        const QString name = TestServer::createDatabase();
+        const DatabaseTarget server = TestServer::target(name);
+        const QStringList connection{
+            QStringLiteral("--host"), server.host, QStringLiteral("--port"), QString::number(server.port),
+            QStringLiteral("--name"), name,        QStringLiteral("--user"), server.user};
+        const QByteArray report =
+            adminOutput(home.folder(), QStringList{QStringLiteral("migrate-to-postgresql")} + connection,
+                        server.password.toUtf8() + '\n');
+        QVERIFY2(report.contains("row counts and sums checked"), report.constData());
+        QVERIFY(DatabaseSettings::target(home).isPostgresql());
+        QVERIFY(QFileInfo::exists(home.databaseFile()));
+        for (int i = 0; i < questions.size(); ++i)
+            QCOMPARE(adminOutput(home.folder(), questions.at(i)), onFile.at(i));
+
+        {
+            Database db(QStringLiteral("office-server"));
+            db.open(server);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT zkl FROM yeda WHERE id = 1")).toDouble(), 0.123456789012345);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM mzb")).toInt(), 56);
+            // New rows continue after every ID the file gave, the deleted one included, and keep the rows' order.
+            const qint64 highest = db.scalar(QStringLiteral("SELECT max(id) FROM jfjl")).toLongLong();
+            db.executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('new')"));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT id FROM jfjl WHERE lsh = 'new'")).toLongLong(), highest + 2);
+            db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('新的年级')"));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid DESC LIMIT 1")).toString(),
+                     QStringLiteral("新的年级"));
+        }
+
+        // A second office cannot be poured into a database that already holds data, nor can a file whose money
+        // column holds a text the server cannot take: its settings stay as they were and the server gets nothing.
+        QTemporaryDir otherFolder;
+        const AppHome other(otherFolder.path());
+        QVERIFY(
+            !adminOutput(other.folder(), {QStringLiteral("demo"), QStringLiteral("--children"), QStringLiteral("5")})
+                 .startsWith("failed"));
+        const auto migrateOther = [&](const QString &database, QByteArray *err) {
+            QStringList arguments = QStringList{QStringLiteral("migrate-to-postgresql")} + connection;
+            arguments[6] = database;
+            return TestHome::runAdmin(other.folder(), arguments, nullptr, err, server.password.toUtf8() + '\n');
+        };
+        QByteArray err;
+        QCOMPARE(migrateOther(name, &err), 1);
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("目标数据库不是空的")), err.constData());
+        {
+            Database file(QStringLiteral("damaged-file"));
+            file.open(other.databaseFile());
+            file.executesql(QStringLiteral("UPDATE jflsb SET jfje = 'x' WHERE id = (SELECT max(id) FROM jflsb)"));
+        }
+        const QString empty = TestServer::createDatabase();
+        QCOMPARE(migrateOther(empty, &err), 1);
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("数据表 jflsb 的数据无法写入服务器")), err.constData());
+        {
+            Database db(QStringLiteral("still-empty"));
+            db.open(TestServer::target(empty));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                              "WHERE table_schema = current_schema()"))
+                         .toInt(),
+                     0);
+        }
+        TestServer::dropDatabase(empty);
+        QVERIFY(!DatabaseSettings::target(other).isPostgresql());
+        TestServer::dropDatabase(name);
     }
 };
 
