@@ -22,6 +22,25 @@ inline void refuse(Database &db, const QString &trigger, const QString &table, c
     }
 }
 
+// Like refuse(), but only the rows for which `condition` holds fail (a test's fixed condition over NEW, such as
+// "NEW.sfbm = '02'"), so a unit of work can fail midway after some of its rows were written.
+inline void refuseWhen(Database &db, const QString &trigger, const QString &table, const QString &event,
+                       const QString &condition)
+{
+    if (db.isPostgresql()) {
+        db.executesql(QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql "
+                                     "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")
+                          .arg(trigger));
+        db.executesql(
+            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION %1_refuse()")
+                .arg(trigger, event, table, condition));
+    } else {
+        db.executesql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT,'refused by "
+                                     "the test'); END")
+                          .arg(trigger, event, table, condition));
+    }
+}
+
 // Removes what refuse() made (on PostgreSQL the trigger's function too).
 inline void allow(Database &db, const QString &trigger)
 {
