@@ -5,9 +5,11 @@
 #include "core/TestHome.h"
 #include "core/TestServer.h"
 
+#include "core/children/ChildImport.h"
 #include "core/platform/Database.h"
 #include "core/platform/DatabaseFiles.h"
 #include "core/platform/PostgresTools.h"
+#include "core/platform/XlsWriter.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +82,30 @@ QByteArray adminOutput(const QString &home, const QStringList &args, const QByte
     if (status != 0)
         qWarning() << args << status << err;
     return status == 0 ? out : QByteArray("failed: ") + err;
+}
+
+// Runs tevanu-admin on two desks at the same moment; true when both ended well.
+bool runTogether(const QString &home, const QStringList &first, const QStringList &second)
+{
+    QProcess desks[2];
+    const QStringList arguments[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        desks[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        desks[i].setStandardOutputFile(QProcess::nullDevice());
+        desks[i].start(adminExecutable(), QStringList{QStringLiteral("--home"), home} + arguments[i]);
+    }
+    bool ok = true;
+    for (QProcess &desk : desks) {
+        ok = desk.waitForFinished(300000) && desk.exitStatus() == QProcess::NormalExit && desk.exitCode() == 0 && ok;
+    }
+    return ok;
+}
+
+bool adminHasCommand(const QString &name)
+{
+    QByteArray out;
+    TestHome::runAdmin(QDir::tempPath(), {QStringLiteral("help")}, &out);
+    return out.contains(QByteArray("\n  " + name.toUtf8() + ' '));
 }
 
 } // namespace
@@ -352,6 +379,67 @@ private slots:
         TestServer::dropDatabase(empty);
         QVERIFY(!DatabaseSettings::target(other).isPostgresql());
         TestServer::dropDatabase(name);
+    }
+
+    void twoDesksStoringPaymentsAtOnceKeepEveryReceipt()
+    {
+        if (!adminHasCommand(QStringLiteral("pay")))
+            QSKIP("tevanu-admin has no pay command in this build");
+        TestHome t;
+        Database &db = t.db();
+        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
+                                     "('20240101', '甲', '小班', '小一班', '01', 0), "
+                                     "('20240102', '乙', '小班', '小一班', '01', 0)"));
+        db.executesql(
+            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
+                           "a9, a10, a11, a12) VALUES ('01', '保育费', 8000000, '月', '全部年级', '是', '是', "
+                           "'是', '是', '是', '是', '是', '是', '是', '是', '是', '是')"));
+        const QStringList today{QStringLiteral("--today"), QStringLiteral("2024-06-20")};
+        QVERIFY(runTogether(
+            t.folder(),
+            today + QStringList{QStringLiteral("pay"), QStringLiteral("20240101"), QStringLiteral("2024-06"),
+                                QStringLiteral("--count"), QStringLiteral("500")},
+            today + QStringList{QStringLiteral("pay"), QStringLiteral("20240102"), QStringLiteral("2024-06"),
+                                QStringLiteral("--card"), QStringLiteral("--count"), QStringLiteral("500")}));
+
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM jfjl")).toInt(), 1000);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(DISTINCT lsh) FROM jfjl")).toInt(), 1000);
+        // Every line belongs to a receipt, every receipt has its lines, and each receipt's total is its lines' sum.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM jflsb l WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM jfjl j WHERE j.lsh = l.lsh)"))
+                     .toInt(),
+                 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM jfjl j WHERE jfje <> "
+                                          "(SELECT COALESCE(sum(l.jfje), 0) FROM jflsb l WHERE l.lsh = j.lsh)"))
+                     .toInt(),
+                 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT CAST(sum(jfje) AS TEXT) FROM jfjl")).toString(),
+                 db.scalar(QStringLiteral("SELECT CAST(sum(jfje) AS TEXT) FROM jflsb")).toString());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(DISTINCT xh) FROM jfjl")).toInt(), 2);
+    }
+
+    void twoDesksAddingChildrenAtOnceGetDistinctNumbers()
+    {
+        TestHome t;
+        QList<XlsColumn> columns;
+        for (const QString &heading : ChildImport::headings())
+            columns.append({heading});
+        QStringList workbooks;
+        for (const QString &desk : {QStringLiteral("甲"), QStringLiteral("乙")}) {
+            QList<QStringList> rows;
+            for (int i = 1; i <= 100; ++i)
+                rows.append({desk + QString::number(i), QString(), QStringLiteral("2020-01-01"), QString(), QString(),
+                             QString(), QString(), QString(), QString(), QString(), QStringLiteral("中班"),
+                             QStringLiteral("一班")});
+            workbooks << t.folder() + u'/' + desk + QStringLiteral(".xls");
+            QVERIFY(XlsWriter::exportGrid(workbooks.last(), columns, rows));
+        }
+        const QStringList today{QStringLiteral("--today"), QStringLiteral("2026-09-01")};
+        QVERIFY(runTogether(t.folder(), today + QStringList{QStringLiteral("import-children"), workbooks.at(0)},
+                            today + QStringList{QStringLiteral("import-children"), workbooks.at(1)}));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 200);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(DISTINCT xh) FROM yeda")).toInt(), 200);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT max(xh) FROM yeda")).toString(), QStringLiteral("20260200"));
     }
 };
 
