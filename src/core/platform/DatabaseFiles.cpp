@@ -378,7 +378,13 @@ QString prepareServerRestore(const DatabaseTarget &live, const QString &candidat
     {
         ServerConnection server(live);
         name = server.freeName(live.name, QStringLiteral("_restoring_") + backupStamp(moment));
-        server.create(name);
+        try {
+            server.create(name);
+        } catch (const DatabaseError &error) {
+            // Usually a role without the right to create databases (CREATEDB).
+            throw DatabaseError(QStringLiteral("无法在数据库服务器上新建数据库以载入备份：") + error.text(),
+                                error.code());
+        }
     }
     try {
         DatabaseTarget target = live;

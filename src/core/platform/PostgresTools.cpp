@@ -131,17 +131,16 @@ void dump(const DatabaseTarget &target, const QString &file)
 
 namespace {
 
-// The kinds of table-of-contents entries pg_dump writes for this program's schema. ACL entries are allowed because
+// The kinds of table-of-contents entries pg_dump writes for this program's schema (counters are identity columns,
+// so there are no column defaults or owned sequences). ACL entries are allowed because
 // the restore never runs them (--no-privileges); ENCODING, STDSTRINGS and SEARCHPATH are the archive's settings.
 const QStringList &allowedKinds()
 {
     static const QStringList kinds = [] {
-        QStringList list{
-            QStringLiteral("TABLE"),        QStringLiteral("TABLE DATA"),        QStringLiteral("SEQUENCE"),
-            QStringLiteral("SEQUENCE SET"), QStringLiteral("SEQUENCE OWNED BY"), QStringLiteral("DEFAULT"),
-            QStringLiteral("VIEW"),         QStringLiteral("CONSTRAINT"),        QStringLiteral("INDEX"),
-            QStringLiteral("ACL"),          QStringLiteral("ENCODING"),          QStringLiteral("STDSTRINGS"),
-            QStringLiteral("SEARCHPATH")};
+        QStringList list{QStringLiteral("TABLE"),        QStringLiteral("TABLE DATA"), QStringLiteral("SEQUENCE"),
+                         QStringLiteral("SEQUENCE SET"), QStringLiteral("VIEW"),       QStringLiteral("CONSTRAINT"),
+                         QStringLiteral("INDEX"),        QStringLiteral("ACL"),        QStringLiteral("ENCODING"),
+                         QStringLiteral("STDSTRINGS"),   QStringLiteral("SEARCHPATH")};
         // Longest first, so "TABLE DATA" is not taken for a "TABLE" named "DATA…".
         std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         return list;

@@ -133,7 +133,10 @@ private slots:
         // A second backup in the same second gets a name of its own.
         QCOMPARE(QFileInfo(DatabaseFiles::Fileback(t.db(), folder, moment)).fileName(),
                  QStringLiteral("20240605090307_01.bak"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // no partial file left behind
+        QByteArray written;
+        QCOMPARE(t.admin({QStringLiteral("backup"), QStringLiteral("--to"), folder}, &written), 0);
+        QVERIFY(readFile(QString::fromUtf8(written.trimmed())).startsWith("PGDMP"));
 
         t.db().executesql(QStringLiteral("DELETE FROM jfjl"));
         t.db().executesql(QStringLiteral("UPDATE yeda SET xm='改过' WHERE xh='20240002'"));
