@@ -395,7 +395,7 @@ private slots:
                                      "('20240102', '乙', '小班', '小一班', '01', 0)"));
         db.executesql(
             QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
-                           "a9, a10, a11, a12) VALUES ('01', '保育费', 8000000, '月', '全部年级', '是', '是', "
+                           "a9, a10, a11, a12) VALUES ('01', '书本费', 8000000, '月', '全部年级', '是', '是', "
                            "'是', '是', '是', '是', '是', '是', '是', '是', '是', '是')"));
         const QStringList today{QStringLiteral("--today"), QStringLiteral("2024-06-20")};
         QVERIFY(runTogether(
