@@ -309,11 +309,15 @@ public:
     explicit ServerConnection(const DatabaseTarget &live)
         : m_db(QStringLiteral("restore-server-%1").arg(++serial))
     {
+        // Never the live database itself, which is renamed from here.
+        const bool livePostgres = live.name == QLatin1String("postgres");
         DatabaseTarget target = live;
-        target.name = QStringLiteral("postgres");
+        target.name = livePostgres ? QStringLiteral("template1") : QStringLiteral("postgres");
         try {
             m_db.open(target);
         } catch (const DatabaseError &) {
+            if (livePostgres)
+                throw;
             target.name = QStringLiteral("template1");
             m_db.open(target);
         }
