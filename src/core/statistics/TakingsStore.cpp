@@ -63,7 +63,19 @@ QList<TakingsRow> TakingsStore::takings()
 
 TakingsStore::SettleResult TakingsStore::settle(const QString &date)
 {
-    Transaction transaction(m_db);
+    // Two desks settling at once would both see the date unsettled or both take the same settlement time: the
+    // whole unit runs under one lock, and runs again when the server says the desks collided.
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        m_db.lockUntilCommit(QStringLiteral("tevanu-settle"));
+        SettleResult result = settleLocked(date);
+        transaction.commit();
+        return result;
+    });
+}
+
+TakingsStore::SettleResult TakingsStore::settleLocked(const QString &date)
+{
     SettleResult result;
     const QVariant unsettled =
         m_db.scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jfsj=? AND djlb IN ('1','2') AND ") +
@@ -81,8 +93,10 @@ TakingsStore::SettleResult TakingsStore::settle(const QString &date)
         at = at.addSecs(1);
     result.settledAt = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     m_db.executesql(QStringLiteral("UPDATE jfjl SET jsf='是', jssj=? WHERE jfsj=?"), {result.settledAt, date});
-    result.receipts = int(m_db.scalar(QStringLiteral("SELECT changes()")).toInt());
-    transaction.commit();
+    // The settlement time is this settlement's own, so its rows are exactly the ones just stamped.
+    result.receipts =
+        m_db.scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jfsj=? AND jssj=?"), {date, result.settledAt})
+            .toInt();
     result.outcome = SettleOutcome::Settled;
     return result;
 }

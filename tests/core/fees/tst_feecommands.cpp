@@ -17,6 +17,7 @@ class TestFeeCommands : public QObject
     void fill(TestHome &t)
     {
         IniFile ini(t.home().configFile());
+        QVERIFY(ini.load()); // keeps the home's other settings, the database among them
         ini.writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), false);
         ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("2"), 20);
         ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 22);

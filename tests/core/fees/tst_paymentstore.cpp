@@ -4,6 +4,7 @@
 #include "core/platform/Database.h"
 #include "core/shell/SerialNumbers.h"
 
+#include "core/FailureInjection.h"
 #include "core/TestHome.h"
 
 #include <QtTest>
@@ -148,13 +149,13 @@ void PaymentStoreTest::failureBetweenReceiptAndLinesLeavesNeither()
 {
     Office office;
     // The second line cannot be written.
-    office.home.db().executesql(QStringLiteral("CREATE TRIGGER refuse_line BEFORE INSERT ON jflsb WHEN NEW.sfbm='02' "
-                                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    FailureInjection::refuseWhen(office.home.db(), QStringLiteral("refuse_line"), QStringLiteral("jflsb"),
+                                 QStringLiteral("INSERT"), QStringLiteral("NEW.sfbm = '02'"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, office.store.storePayment(office.payment()));
     QCOMPARE(office.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jfjl")).toInt(), 0);
     QCOMPARE(office.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jflsb")).toInt(), 0);
     // Nothing was used up: the next payment takes the first number.
-    office.home.db().executesql(QStringLiteral("DROP TRIGGER refuse_line"));
+    FailureInjection::allow(office.home.db(), QStringLiteral("refuse_line"));
     QCOMPARE(office.store.storePayment(office.payment()), QStringLiteral("20240500001"));
 }
 
