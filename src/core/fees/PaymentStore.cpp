@@ -64,7 +64,7 @@ QList<PaymentStore::Receipt> PaymentStore::receiptsOfYear(const QString &xh, int
 {
     QList<Receipt> receipts;
     m_db.forEachRow(QStringLiteral("SELECT lsh, ssje, jfsj, jffs, jfy, jfm FROM jfjl WHERE xh=? AND jfy=? AND jffs<>'' "
-                                   "ORDER BY jfsj DESC, ID DESC"),
+                                   "ORDER BY jfsj DESC NULLS LAST, ID DESC"),
                     {xh, QString::number(year)}, [&receipts](const QSqlQuery &row) {
                         receipts.append({row.value(0).toString(), Money::fromUnits(row.value(1).toLongLong()),
                                          row.value(2).toString(), row.value(3).toString(), row.value(4).toString(),

@@ -51,13 +51,14 @@ QList<TakingsRow> TakingsStore::takings()
 {
     QList<TakingsRow> rows;
     const QString flag = settledFlag();
-    m_db.forEachRow(QStringLiteral("SELECT sum(ssje), count(*), jfsj, ") + flag +
-                        QStringLiteral(" AS settled, jssj FROM jfjl WHERE djlb IN ('1','2') "
-                                       "GROUP BY jfsj, settled, jssj ORDER BY jfsj DESC, settled, jssj"),
-                    {}, [&rows](const QSqlQuery &row) {
-                        rows.append({row.value(2).toString(), money(row.value(0)), row.value(1).toInt(),
-                                     row.value(3).toString(), row.value(4).toString()});
-                    });
+    m_db.forEachRow(
+        QStringLiteral("SELECT sum(ssje), count(*), jfsj, ") + flag +
+            QStringLiteral(" AS settled, jssj FROM jfjl WHERE djlb IN ('1','2') "
+                           "GROUP BY jfsj, settled, jssj ORDER BY jfsj DESC NULLS LAST, settled, jssj NULLS FIRST"),
+        {}, [&rows](const QSqlQuery &row) {
+            rows.append({row.value(2).toString(), money(row.value(0)), row.value(1).toInt(), row.value(3).toString(),
+                         row.value(4).toString()});
+        });
     return rows;
 }
 
