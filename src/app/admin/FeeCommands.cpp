@@ -1,8 +1,9 @@
-// fee, owed, arrears, demo: the fee and arrears rules from the command line.
+// fee, owed, arrears, pay, demo: the fee and arrears rules and the pay step from the command line.
 #include "app/admin/AdminCommand.h"
 
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
+#include "core/fees/PaymentStore.h"
 #include "core/fees/SideBooksDemo.h"
 #include "core/goods/GoodsDemo.h"
 #include "core/platform/Database.h"
@@ -142,6 +143,58 @@ int runArrears(AdminContext &context)
     return 0;
 }
 
+// The fee window's pay step from the command line: the month's sheet as the window shows it (ticked lines, amount
+// due, reduction), received in full in cash or by card, stored `--count` times in a row, each a receipt of its
+// own with its lines in one transaction. Prints the receipt numbers.
+int runPay(AdminContext &context)
+{
+    const bool json = context.takeFlag(QStringLiteral("--json"));
+    const bool card = context.takeFlag(QStringLiteral("--card"));
+    bool ok = true;
+    const int count = context.takeOption(QStringLiteral("--count"), QStringLiteral("1")).toInt(&ok);
+    if (!ok || count < 1 || count > 100000)
+        throw AdminFailure{QStringLiteral("--count needs a number from 1 to 100000"), 2};
+    const QString xh = childArgument(context, "pay", 2);
+    const QDate month = billingMonth(context, context.args.value(1));
+    FeeCalculator fees = calculator(context);
+    const auto sheet = fees.jsjfje(xh, month);
+    if (!sheet)
+        throw noChild(xh);
+    if (sheet->noItems)
+        throw AdminFailure{QStringLiteral("请设置收费项目")};
+    // As in the window: nothing is stored while nothing is due.
+    if (sheet->totals.due.isZero())
+        throw AdminFailure{
+            QStringLiteral("nothing due for %1 in %2").arg(xh, month.toString(QStringLiteral("yyyy-MM")))};
+
+    PaymentStore::Payment payment;
+    payment.xh = xh;
+    payment.due = sheet->totals.due;
+    payment.received = sheet->totals.due;
+    payment.reduction = sheet->totals.reduction;
+    payment.method = card ? QStringLiteral("刷卡") : QStringLiteral("现金");
+    payment.billingDate = month;
+    for (const FeeLine &line : sheet->lines) {
+        if (line.ticked)
+            payment.lines.append({line.code, line.name, Money::parse(line.amount).value_or(Money())});
+    }
+    PaymentStore store(context.database(), context.clock);
+    QJsonArray numbers;
+    for (int i = 0; i < count; ++i) {
+        const QString lsh = store.storePayment(payment);
+        if (json) {
+            numbers.append(lsh);
+        } else {
+            // Each number as soon as it is stored, so an interrupted run still tells what it kept.
+            context.out << lsh << '\n';
+            context.out.flush();
+        }
+    }
+    if (json)
+        context.out << QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact)) << '\n';
+    return 0;
+}
+
 int runDemo(AdminContext &context)
 {
     bool ok = true;
@@ -181,6 +234,10 @@ const bool registered =
     registerAdminCommand("owed", "owed XH [YYYY-MM] [--json] [--rule status|overview|notice]   (amount owed)",
                          &runOwed) &&
     registerAdminCommand("arrears", "arrears XH [--json]   (owed months of this year)", &runArrears) &&
+    registerAdminCommand("pay",
+                         "pay XH [YYYY-MM] [--card] [--count N] [--json]   (store the month's fee as the fee window "
+                         "does, N receipts in a row; prints the receipt numbers)",
+                         &runPay) &&
     registerAdminCommand("demo", "demo [--children N]   (fill an empty home with a demo kindergarten)", &runDemo);
 
 } // namespace

@@ -10,7 +10,8 @@ namespace AttendanceDemo {
 
 void giveCards(Database &db)
 {
-    db.executesql(QStringLiteral("UPDATE yeda SET kqcode = printf('%08d', 10000000 + id * 7) WHERE id % 10 <> 0"));
+    // Eight digits or more: the number as text is the card code on both engines.
+    db.executesql(QStringLiteral("UPDATE yeda SET kqcode = CAST(10000000 + id * 7 AS TEXT) WHERE id % 10 <> 0"));
 }
 
 QByteArray punchFile(Database &db, QDate month, int lines, quint32 seed)

@@ -52,7 +52,8 @@ QList<DepositStore::ClassChild> DepositStore::classChildren(const QString &class
     QString sql = QStringLiteral("SELECT xh, xm, bj, yjf FROM yeda WHERE isly=0 AND bj=?");
     QVariantList values{className};
     if (!search.isEmpty()) {
-        sql += QStringLiteral(" AND (xm LIKE ? OR bm LIKE ?)");
+        sql += QStringLiteral(" AND (xm ") + m_db.like() + QStringLiteral(" ? OR bm ") + m_db.like() +
+               QStringLiteral(" ?)");
         const QString pattern = u'%' + search + u'%';
         values << pattern << pattern;
     }
@@ -88,52 +89,60 @@ QString DepositStore::registerDeposit(const QString &xh, const QDate &date, Mone
         throw DepositRefused(QStringLiteral("押金金额必须大于0。"));
     if (!date.isValid())
         throw DepositRefused(QStringLiteral("押金日期不正确。"));
-    Transaction transaction(m_db);
-    const std::optional<QSqlRecord> child =
-        m_db.selectOne(QStringLiteral("SELECT xm, bj FROM yeda WHERE xh=? AND isly=0"), {xh});
-    if (!child)
-        throw DepositRefused(QStringLiteral("没有找到学号为%1的在园幼儿。").arg(xh));
-    if (m_db.selectOne(QStringLiteral("SELECT 1 FROM yjgl WHERE xh=? AND yjlb=? AND je>0"), {xh, held()}))
-        throw DepositRefused(QStringLiteral("该幼儿的入园押金尚未退还，不能重复登记。"));
-    const QString dateText = date.toString(Qt::ISODate);
-    const QString lsh = getyjlsh(m_db, m_clock);
-    if (!m_db.executesql(
-            QStringLiteral("INSERT INTO yjgl (lsh,xh,xm,bj,yjsj,yjlb,je,yjyy,bz) VALUES (?,?,?,?,?,?,?,?,?)"),
-            {lsh, xh, child->value(0), child->value(1), dateText, held(), amount.units(), held(),
-             noteText(memo, dateText, held(), amount)}))
-        throw DepositRefused(QStringLiteral("押金登记失败！"));
-    m_db.executesql(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("是"), xh});
-    transaction.commit();
-    return lsh;
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        // Two desks registering the same child's deposit are taken one after the other, so the second sees the first.
+        m_db.lockUntilCommit(QStringLiteral("tevanu-deposit ") + xh);
+        const std::optional<QSqlRecord> child =
+            m_db.selectOne(QStringLiteral("SELECT xm, bj FROM yeda WHERE xh=? AND isly=0"), {xh});
+        if (!child)
+            throw DepositRefused(QStringLiteral("没有找到学号为%1的在园幼儿。").arg(xh));
+        if (m_db.selectOne(QStringLiteral("SELECT 1 FROM yjgl WHERE xh=? AND yjlb=? AND je>0"), {xh, held()}))
+            throw DepositRefused(QStringLiteral("该幼儿的入园押金尚未退还，不能重复登记。"));
+        const QString dateText = date.toString(Qt::ISODate);
+        const QString lsh = getyjlsh(m_db, m_clock);
+        if (!m_db.executesql(
+                QStringLiteral("INSERT INTO yjgl (lsh,xh,xm,bj,yjsj,yjlb,je,yjyy,bz) VALUES (?,?,?,?,?,?,?,?,?)"),
+                {lsh, xh, child->value(0), child->value(1), dateText, held(), amount.units(), held(),
+                 noteText(memo, dateText, held(), amount)}))
+            throw DepositRefused(QStringLiteral("押金登记失败！"));
+        m_db.executesql(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("是"), xh});
+        transaction.commit();
+        return lsh;
+    });
 }
 
 DepositStore::Deposit DepositStore::refund(int id, const QString &reason, const QString &memo, bool leave)
 {
     if (!reasons().contains(reason))
         throw DepositRefused(QStringLiteral("请选择退押金原因。"));
-    Transaction transaction(m_db);
-    const std::optional<QSqlRecord> row =
-        m_db.selectOne(QStringLiteral("SELECT * FROM yjgl WHERE ID=? AND yjlb=? AND je>0"), {id, held()});
-    if (!row)
-        throw DepositRefused(QStringLiteral("该押金已经退还，不能重复退押金。"));
-    Deposit deposit = depositOf(*row);
-    const QString note = noteText(memo, deposit.yjsj, refunded(), deposit.je);
-    // The condition repeats the test, so that only a deposit still held is ever refunded.
-    if (!m_db.executesql(QStringLiteral("UPDATE yjgl SET yjlb=?, je=0, ytje=?, yjyy=?, bz=? "
-                                        "WHERE ID=? AND yjlb=? AND je>0"),
-                         {refunded(), deposit.je.units(), reason, note, id, held()}))
-        throw DepositRefused(QStringLiteral("该押金已经退还，不能重复退押金。"));
-    m_db.executesql(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("否"), deposit.xh});
-    // Leaving keeps every receipt: the takings already settled and the year's statistics stay as they were.
-    if (leave)
-        ChildStore(m_db).remove(deposit.xh);
-    transaction.commit();
-    deposit.ytje = deposit.je;
-    deposit.je = Money();
-    deposit.yjlb = refunded();
-    deposit.yjyy = reason;
-    deposit.bz = note;
-    return deposit;
+    // Run again as a whole when another desk's transaction gets in the way; the guarded change below still
+    // refunds a deposit only while it is held, so two desks never refund it twice.
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        const std::optional<QSqlRecord> row =
+            m_db.selectOne(QStringLiteral("SELECT * FROM yjgl WHERE ID=? AND yjlb=? AND je>0"), {id, held()});
+        if (!row)
+            throw DepositRefused(QStringLiteral("该押金已经退还，不能重复退押金。"));
+        Deposit deposit = depositOf(*row);
+        const QString note = noteText(memo, deposit.yjsj, refunded(), deposit.je);
+        // The condition repeats the test, so that only a deposit still held is ever refunded.
+        if (!m_db.executesql(QStringLiteral("UPDATE yjgl SET yjlb=?, je=0, ytje=?, yjyy=?, bz=? "
+                                            "WHERE ID=? AND yjlb=? AND je>0"),
+                             {refunded(), deposit.je.units(), reason, note, id, held()}))
+            throw DepositRefused(QStringLiteral("该押金已经退还，不能重复退押金。"));
+        m_db.executesql(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("否"), deposit.xh});
+        // Leaving keeps every receipt: the takings already settled and the year's statistics stay as they were.
+        if (leave)
+            ChildStore(m_db).remove(deposit.xh);
+        transaction.commit();
+        deposit.ytje = deposit.je;
+        deposit.je = Money();
+        deposit.yjlb = refunded();
+        deposit.yjyy = reason;
+        deposit.bz = note;
+        return deposit;
+    });
 }
 
 QStringList DepositStore::listHeadings()
@@ -159,8 +168,8 @@ QList<QStringList> DepositStore::list(const Filter &filter)
 {
     // The searched column comes from this fixed list, never from input.
     static const char *const columns[] = {"xh", "xm", "bj"};
-    QString condition =
-        QStringLiteral(" WHERE ") + QLatin1String(columns[int(filter.field)]) + QStringLiteral(" LIKE ?");
+    QString condition = QStringLiteral(" WHERE ") + QLatin1String(columns[int(filter.field)]) + u' ' + m_db.like() +
+                        QStringLiteral(" ?");
     QVariantList values{QString(u'%' + filter.text + u'%')};
     if (filter.useDates) {
         condition += QStringLiteral(" AND yjsj>=? AND yjsj<=?");

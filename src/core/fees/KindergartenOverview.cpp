@@ -24,11 +24,17 @@ KindergartenOverview::Result KindergartenOverview::count()
 void KindergartenOverview::jssfje(QDate tjyf)
 {
     FeeCalculator fees(m_db, m_settings);
+    m_filled.reset();
     const QList<ChildFeeProfile> children = fees.store().currentChildren();
-    if (children.isEmpty())
+    if (children.isEmpty()) {
+        m_filled.emplace();
         return;
+    }
     const auto amounts = fees.amountsOwedOf(children, tjyf, ArrearsRules::Variant::Overview);
     m_db.executesql(QStringLiteral("DELETE FROM sftemp"));
+    // Nothing is kept until the fill is stored: a failure reads "0" everywhere, as the emptied table would.
+    m_filled.emplace();
+    Filled filled;
     Transaction transaction(m_db);
     // One prepared statement for every row.
     QSqlQuery insert(m_db.connection());
@@ -43,12 +49,24 @@ void KindergartenOverview::jssfje(QDate tjyf)
         insert.bindValue(4, due ? due->units() : 0);
         if (!insert.exec())
             throw DatabaseError(insert.lastError().text());
+        const Money amount = due.value_or(Money());
+        filled.total = filled.total.value_or(Money()) + amount;
+        filled.grades[one.child.nj] = filled.grades.value(one.child.nj) + amount;
     }
     transaction.commit();
+    m_filled = std::move(filled);
 }
 
 QString KindergartenOverview::get_sfje(const QString &grade)
 {
+    // After a fill, its own sums: the work table is shared by every desk, and another desk's fill or clearing
+    // must not change what this one shows.
+    if (m_filled) {
+        if (grade.isEmpty())
+            return m_filled->total ? m_filled->total->toOneDecimalText() : QStringLiteral("0");
+        const auto found = m_filled->grades.constFind(grade);
+        return found == m_filled->grades.cend() ? QStringLiteral("0") : found->toOneDecimalText();
+    }
     const QVariant sum = grade.isEmpty()
                              ? m_db.scalar(QStringLiteral("SELECT sum(je) FROM sftemp"))
                              : m_db.scalar(QStringLiteral("SELECT sum(je) FROM sftemp WHERE nj=?"), {grade});

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/platform/Money.h"
 #include "core/shell/Settings.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class Database;
 
@@ -38,7 +42,8 @@ public:
     // Fills `sftemp` with the amount due by every current child for the month of `tjyf` (`jssfje`). A failure
     // rolls the fill back, leaving the table empty, and is thrown on.
     void jssfje(QDate tjyf);
-    // Sum of `sftemp` in the "0.0" form, of one grade or (empty name) of all; "0" when there is none.
+    // Sum of `sftemp` in the "0.0" form, of one grade or (empty name) of all; "0" when there is none. After
+    // jssfje the sums of this object's own fill, whatever another desk did to the shared table since.
     QString get_sfje(const QString &grade = {});
     // All of it: counts, fill, sums.
     Result compute(QDate tjyf);
@@ -46,6 +51,14 @@ public:
     void clear();
 
 private:
+    // The sums of the last fill as they went into the work table.
+    struct Filled
+    {
+        std::optional<Money> total; // none when no row was written
+        QHash<QString, Money> grades;
+    };
+
     Database &m_db;
     FeeSettings m_settings;
+    std::optional<Filled> m_filled;
 };

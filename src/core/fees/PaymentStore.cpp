@@ -37,10 +37,12 @@ QList<PaymentStore::FoundChild> PaymentStore::search(const QString &text, const 
     if (cleaned.isEmpty() && !text.isEmpty())
         return {};
     const QString pattern = SearchText::containsPattern(cleaned);
+    // Typed initials match in any case on both engines.
     const QString sql = QStringLiteral("SELECT xh, xm, nj, bj, mq, sj, ") +
                         QLatin1String(attendanceColumns[clampMonth(column.month) - 1]) +
-                        QStringLiteral(" FROM yeda WHERE (bm LIKE ? ESCAPE '\\' OR xm LIKE ? ESCAPE '\\' OR kqcode=?) "
-                                       "AND isly=0 ORDER BY id");
+                        QStringLiteral(" FROM yeda WHERE (bm ") + m_db.like() +
+                        QStringLiteral(" ? ESCAPE '\\' OR xm ") + m_db.like() +
+                        QStringLiteral(" ? ESCAPE '\\' OR kqcode=?) AND isly=0 ORDER BY id");
     QList<FoundChild> children;
     m_db.forEachRow(sql, {pattern, pattern, cleaned}, [&children, &column](const QSqlQuery &row) {
         FoundChild child{row.value(0).toString(),
@@ -62,7 +64,7 @@ QList<PaymentStore::Receipt> PaymentStore::receiptsOfYear(const QString &xh, int
 {
     QList<Receipt> receipts;
     m_db.forEachRow(QStringLiteral("SELECT lsh, ssje, jfsj, jffs, jfy, jfm FROM jfjl WHERE xh=? AND jfy=? AND jffs<>'' "
-                                   "ORDER BY jfsj DESC, ID DESC"),
+                                   "ORDER BY jfsj DESC NULLS LAST, ID DESC"),
                     {xh, QString::number(year)}, [&receipts](const QSqlQuery &row) {
                         receipts.append({row.value(0).toString(), Money::fromUnits(row.value(1).toLongLong()),
                                          row.value(2).toString(), row.value(3).toString(), row.value(4).toString(),
@@ -75,23 +77,27 @@ QString PaymentStore::storePayment(const Payment &payment)
 {
     const QString jfy = QString::number(payment.billingDate.year());
     const QString jfm = QString::number(payment.billingDate.month());
-    Transaction transaction(m_db);
-    const QString lsh = getlsh(m_db, m_clock).trimmed();
-    if (lsh.isEmpty())
-        throw DatabaseError(QStringLiteral("没有可用的小票号。"));
-    // add_jfjl
-    if (!m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfje,jfsj,jffs,lsh,ssje,jfy,jfm,jmje,jsf,djlb) "
-                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                         {payment.xh, payment.due.units(), m_clock.today().toString(Qt::ISODate), payment.method, lsh,
-                          payment.received.units(), jfy, jfm, payment.reduction.units(), QStringLiteral("否"),
-                          QStringLiteral("1")}))
-        throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
-    // add_jfls
-    for (const Line &line : payment.lines)
-        m_db.executesql(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) VALUES (?,?,?,?,?,?,?)"),
-                        {lsh, line.name, line.amount.units(), line.code, payment.xh, jfy, jfm});
-    transaction.commit();
-    return lsh;
+    // When another desk's transaction gets in the way the whole payment is stored again under a new number,
+    // never lost.
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        const QString lsh = getlsh(m_db, m_clock).trimmed();
+        if (lsh.isEmpty())
+            throw DatabaseError(QStringLiteral("没有可用的小票号。"));
+        // add_jfjl
+        if (!m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfje,jfsj,jffs,lsh,ssje,jfy,jfm,jmje,jsf,djlb) "
+                                            "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                             {payment.xh, payment.due.units(), m_clock.today().toString(Qt::ISODate), payment.method,
+                              lsh, payment.received.units(), jfy, jfm, payment.reduction.units(), QStringLiteral("否"),
+                              QStringLiteral("1")}))
+            throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
+        // add_jfls
+        for (const Line &line : payment.lines)
+            m_db.executesql(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) VALUES (?,?,?,?,?,?,?)"),
+                            {lsh, line.name, line.amount.units(), line.code, payment.xh, jfy, jfm});
+        transaction.commit();
+        return lsh;
+    });
 }
 
 bool PaymentStore::deleteReceipt(const QString &lsh)
@@ -105,13 +111,15 @@ bool PaymentStore::deleteReceipt(const QString &lsh)
 
 QString PaymentStore::markNotCharged(const QString &xh, int year, int month, const QString &user)
 {
-    Transaction transaction(m_db);
-    const QString lsh = getlsh(m_db, m_clock);
-    m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfy,jfm,lsh,bz,djlb) VALUES (?,?,?,?,?,?)"),
-                    {xh, QString::number(year), QString::number(month), lsh,
-                     QString(user + QStringLiteral("设置该幼儿本月不收费")), QStringLiteral("0")});
-    transaction.commit();
-    return lsh;
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        const QString lsh = getlsh(m_db, m_clock);
+        m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfy,jfm,lsh,bz,djlb) VALUES (?,?,?,?,?,?)"),
+                        {xh, QString::number(year), QString::number(month), lsh,
+                         QString(user + QStringLiteral("设置该幼儿本月不收费")), QStringLiteral("0")});
+        transaction.commit();
+        return lsh;
+    });
 }
 
 QList<PaymentMail::Line> PaymentStore::receiptLines(const QString &lsh)

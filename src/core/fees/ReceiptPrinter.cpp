@@ -115,15 +115,24 @@ ReceiptPrint ReceiptPrinter::printxb(const QString &lsh)
     const int paper = m_settings.print_w();
     const int printGroups = m_settings.print_zs();
 
+    // The work table holds the lines of the receipt being printed with the print group of their item; lines whose
+    // item no longer exists are not printed. Every desk shares it, so it is filled and read in one transaction under
+    // one lock: a receipt printed at another desk at the same moment never lends this one its lines.
+    QList<QList<QSqlRecord>> groupLines;
+    QList<Money> groupTotals;
     {
-        // The work table holds the lines of the receipt being printed with the print group of their item;
-        // lines whose item no longer exists are not printed.
         Transaction unit(m_db);
+        m_db.lockUntilCommit(QStringLiteral("tevanu-printxp"));
         m_db.executesql(QStringLiteral("delete from printxp"));
         m_db.executesql(QStringLiteral("INSERT INTO printxp (jfxm,sfje,wz) SELECT jflsb.jfxm, jflsb.jfje, sfxm.printwz "
                                        "FROM jflsb INNER JOIN sfxm ON jflsb.sfbm=sfxm.sfbm where jflsb.lsh=? "
                                        "ORDER BY jflsb.ID"),
                         {lsh});
+        for (int group = 1; group <= printGroups; ++group) {
+            const QString wz = QString::number(group);
+            groupLines.append(m_db.select(QStringLiteral("select * from printxp where wz=? order by ID"), {wz}));
+            groupTotals.append(getprintwzzje(wz));
+        }
         unit.commit();
     }
 
@@ -150,9 +159,7 @@ ReceiptPrint ReceiptPrinter::printxb(const QString &lsh)
     }
 
     for (int group = 1; group <= printGroups; ++group) {
-        const QString wz = QString::number(group);
-        const QList<QSqlRecord> lines =
-            m_db.select(QStringLiteral("select * from printxp where wz=? order by ID"), {wz});
+        const QList<QSqlRecord> &lines = groupLines.at(group - 1);
         if (lines.isEmpty())
             continue;
 
@@ -182,7 +189,7 @@ ReceiptPrint ReceiptPrinter::printxb(const QString &lsh)
         }
         report.bindDataSet(QStringLiteral("frxdb"), frxdb);
 
-        const Money groupTotal = getprintwzzje(wz);
+        const Money groupTotal = groupTotals.at(group - 1);
         if (ticket)
             fillTicket(report, data, printGroups, groupTotal);
         else

@@ -74,34 +74,38 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
     const QString discount = discountText(receipt.discountTenths);
     const bool newcomer = receipt.type == newPupil();
 
-    Transaction transaction(m_db);
-    const QString lsh = getlsh(m_db, m_clock);
-    const QString xh = newcomer ? getxh(m_db, m_clock) : receipt.xh;
-    if (newcomer && receipt.addNewcomer) {
-        // The receipt date is the enrolment date and its discount the nursery-fee discount.
-        m_db.executesql(QStringLiteral("INSERT INTO yeda (xm,xh,xb,csny,nj,bj,sj,rysj,bm,yesfzh,zkl) "
-                                       "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                        {receipt.name, xh, receipt.sex,
-                         receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
-                         SharedQueries::getnj(m_db, receipt.className), receipt.className, receipt.phone, date,
-                         m_pinyin.get_namepy(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
-    }
-    if (!m_db.executesql(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
-                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                         {lsh, receipt.name, receipt.sex, date, receipt.type, contentText(receipt.lines), due.units(),
-                          receipt.discountTenths / 10.0, receipt.received.units(), receipt.note, receipt.className}))
-        throw DatabaseError(QStringLiteral("临时收据未能保存。"));
-    if (!m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm) "
-                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                         {xh, due.units(), receipt.received.units(), date, method, lsh, QStringLiteral("2"),
-                          QStringLiteral("否"), QStringLiteral(""), jfy, jfm}))
-        throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
-    for (const Line &line : storedLines(receipt.lines))
-        m_db.executesql(
-            QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,xh,jfy,jfm,jflb,sfbm) VALUES (?,?,?,?,?,?,?,?)"),
-            {lsh, line.item, line.amount.units(), xh, jfy, jfm, QStringLiteral("1"), QStringLiteral("lssj")});
-    transaction.commit();
-    return {lsh, xh, due};
+    // Stored again as a whole, under new numbers, when another desk's transaction gets in the way.
+    return retryingTransaction(m_db, [&]() -> Stored {
+        Transaction transaction(m_db);
+        const QString lsh = getlsh(m_db, m_clock);
+        const QString xh = newcomer ? getxh(m_db, m_clock) : receipt.xh;
+        if (newcomer && receipt.addNewcomer) {
+            // The receipt date is the enrolment date and its discount the nursery-fee discount.
+            m_db.executesql(QStringLiteral("INSERT INTO yeda (xm,xh,xb,csny,nj,bj,sj,rysj,bm,yesfzh,zkl) "
+                                           "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                            {receipt.name, xh, receipt.sex,
+                             receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
+                             SharedQueries::getnj(m_db, receipt.className), receipt.className, receipt.phone, date,
+                             m_pinyin.get_namepy(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
+        }
+        if (!m_db.executesql(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
+                                            "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                             {lsh, receipt.name, receipt.sex, date, receipt.type, contentText(receipt.lines),
+                              due.units(), receipt.discountTenths / 10.0, receipt.received.units(), receipt.note,
+                              receipt.className}))
+            throw DatabaseError(QStringLiteral("临时收据未能保存。"));
+        if (!m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm) "
+                                            "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                             {xh, due.units(), receipt.received.units(), date, method, lsh, QStringLiteral("2"),
+                              QStringLiteral("否"), QStringLiteral(""), jfy, jfm}))
+            throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
+        for (const Line &line : storedLines(receipt.lines))
+            m_db.executesql(
+                QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,xh,jfy,jfm,jflb,sfbm) VALUES (?,?,?,?,?,?,?,?)"),
+                {lsh, line.item, line.amount.units(), xh, jfy, jfm, QStringLiteral("1"), QStringLiteral("lssj")});
+        transaction.commit();
+        return {lsh, xh, due};
+    });
 }
 
 QList<TemporaryReceiptStore::BookRow> TemporaryReceiptStore::book(const QDate &from, const QDate &to)

@@ -126,7 +126,7 @@ QList<AttendanceRow> StatisticsStore::attendance(int month, int fullDays)
     m_db.forEachRow(QStringLiteral("SELECT y.bj, count(y.xh), sum(y.") + column +
                         QStringLiteral(") FROM yeda y WHERE y.isly=0 GROUP BY y.bj "
                                        "ORDER BY (SELECT min(rowid) FROM bj WHERE bjmc=y.bj) IS NULL, "
-                                       "(SELECT min(rowid) FROM bj WHERE bjmc=y.bj), y.bj"),
+                                       "(SELECT min(rowid) FROM bj WHERE bjmc=y.bj), y.bj NULLS FIRST"),
                     {}, [&rows, fullDays](const QSqlQuery &row) {
                         AttendanceRow line;
                         line.bj = row.value(0).toString();

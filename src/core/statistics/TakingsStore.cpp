@@ -51,19 +51,32 @@ QList<TakingsRow> TakingsStore::takings()
 {
     QList<TakingsRow> rows;
     const QString flag = settledFlag();
-    m_db.forEachRow(QStringLiteral("SELECT sum(ssje), count(*), jfsj, ") + flag +
-                        QStringLiteral(" AS settled, jssj FROM jfjl WHERE djlb IN ('1','2') "
-                                       "GROUP BY jfsj, settled, jssj ORDER BY jfsj DESC, settled, jssj"),
-                    {}, [&rows](const QSqlQuery &row) {
-                        rows.append({row.value(2).toString(), money(row.value(0)), row.value(1).toInt(),
-                                     row.value(3).toString(), row.value(4).toString()});
-                    });
+    m_db.forEachRow(
+        QStringLiteral("SELECT sum(ssje), count(*), jfsj, ") + flag +
+            QStringLiteral(" AS settled, jssj FROM jfjl WHERE djlb IN ('1','2') "
+                           "GROUP BY jfsj, settled, jssj ORDER BY jfsj DESC NULLS LAST, settled, jssj NULLS FIRST"),
+        {}, [&rows](const QSqlQuery &row) {
+            rows.append({row.value(2).toString(), money(row.value(0)), row.value(1).toInt(), row.value(3).toString(),
+                         row.value(4).toString()});
+        });
     return rows;
 }
 
 TakingsStore::SettleResult TakingsStore::settle(const QString &date)
 {
-    Transaction transaction(m_db);
+    // Two desks settling at once would both see the date unsettled or both take the same settlement time: the
+    // whole unit runs under one lock, and runs again when the server says the desks collided.
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        m_db.lockUntilCommit(QStringLiteral("tevanu-settle"));
+        SettleResult result = settleLocked(date);
+        transaction.commit();
+        return result;
+    });
+}
+
+TakingsStore::SettleResult TakingsStore::settleLocked(const QString &date)
+{
     SettleResult result;
     const QVariant unsettled =
         m_db.scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jfsj=? AND djlb IN ('1','2') AND ") +
@@ -81,8 +94,10 @@ TakingsStore::SettleResult TakingsStore::settle(const QString &date)
         at = at.addSecs(1);
     result.settledAt = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     m_db.executesql(QStringLiteral("UPDATE jfjl SET jsf='是', jssj=? WHERE jfsj=?"), {result.settledAt, date});
-    result.receipts = int(m_db.scalar(QStringLiteral("SELECT changes()")).toInt());
-    transaction.commit();
+    // The settlement time is this settlement's own, so its rows are exactly the ones just stamped.
+    result.receipts =
+        m_db.scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jfsj=? AND jssj=?"), {date, result.settledAt})
+            .toInt();
     result.outcome = SettleOutcome::Settled;
     return result;
 }

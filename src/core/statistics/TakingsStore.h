@@ -72,7 +72,7 @@ public:
     // one statement — receipts settled earlier on that date included, so the date's rows become one. Refused
     // when the date has no unsettled receipt. The time is unique to this settlement: when another date was
     // settled in the same second, the next free second is taken, so a settlement's detail lists only its own
-    // receipts.
+    // receipts. Two desks settling at the same moment are taken one after the other.
     SettleResult settle(const QString &date);
 
     // The receipts stamped with `settledAt`, with their item texts and summary.
@@ -82,6 +82,9 @@ public:
     static QString itemText(const QList<std::pair<QString, Money>> &lines);
 
 private:
+    // settle() inside its transaction, holding the settlement lock.
+    SettleResult settleLocked(const QString &date);
+
     Database &m_db;
     const Clock &m_clock;
 };

@@ -13,6 +13,10 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace {
 
 struct Office
@@ -45,6 +49,36 @@ struct Office
     DepositStore store{home.db(), clock};
 };
 
+// A second desk at work while the first desk's unit of work is still open: `work` runs on a connection of its own
+// in another thread, the first desk commits a moment later. Returns "done" or the refusal the second desk saw.
+QString secondDeskMeanwhile(Office &office, Transaction &firstDesk, const std::function<void(DepositStore &)> &work)
+{
+    QString outcome;
+    std::atomic<bool> started = false;
+    std::thread second([&] {
+        Database db(QStringLiteral("second desk"));
+        try {
+            db.open(office.db().target());
+            DepositStore store(db, office.clock);
+            started = true;
+            work(store);
+            outcome = QStringLiteral("done");
+        } catch (const DepositRefused &refused) {
+            outcome = refused.text();
+        } catch (const std::exception &error) {
+            started = true;
+            outcome = QString::fromUtf8(error.what());
+        }
+    });
+    while (!started)
+        QThread::msleep(10);
+    // Time for the second desk to reach the deposit and wait for the first desk's transaction.
+    QThread::msleep(400);
+    firstDesk.commit();
+    second.join();
+    return outcome;
+}
+
 } // namespace
 
 class DepositsTest : public QObject
@@ -57,6 +91,8 @@ private slots:
     void registrationRefusals();
     void refundReturnsTheWholeAmountOnce();
     void leavingKeepsTheReceipts();
+    void twoDesksAtOnceKeepOneDeposit_data();
+    void twoDesksAtOnceKeepOneDeposit();
     void filters_data();
     void filters();
     void childrenWithoutDeposit();
@@ -167,6 +203,48 @@ void DepositsTest::leavingKeepsTheReceipts()
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM jfjl WHERE xh='20240001'")).toInt(), 1);
     QCOMPARE(db.scalar(QStringLiteral("SELECT SUM(jfje) FROM jflsb WHERE xh='20240001'")).toLongLong(), 10000000);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM yeda WHERE xh='20240001'")).toInt(), 1);
+}
+
+void DepositsTest::twoDesksAtOnceKeepOneDeposit_data()
+{
+    QTest::addColumn<bool>("refund");
+    QTest::newRow("both refund the same deposit") << true;
+    QTest::newRow("both register a deposit for the same child") << false;
+}
+
+// Two clerks act on the same child at the same moment: the second waits for the first and is then refused, so a
+// deposit is refunded once and a child holds one deposit.
+void DepositsTest::twoDesksAtOnceKeepOneDeposit()
+{
+    QFETCH(bool, refund);
+    Office office;
+    const QString xh = QStringLiteral("20240001");
+    int id = 0;
+    if (refund) {
+        office.store.registerDeposit(xh, QDate(2024, 3, 1), Money::fromYuan(500), QString());
+        id = office.store.heldDeposit(xh)->id;
+    }
+    Transaction firstDesk(office.db());
+    if (refund)
+        office.store.refund(id, QStringLiteral("中途离园"), QString(), false);
+    else
+        office.store.registerDeposit(xh, QDate(2024, 3, 1), Money::fromYuan(500), QString());
+    const QString second = secondDeskMeanwhile(office, firstDesk, [&](DepositStore &store) {
+        if (refund)
+            store.refund(id, QStringLiteral("毕业"), QString(), false);
+        else
+            store.registerDeposit(xh, QDate(2024, 3, 2), Money::fromYuan(600), QString());
+    });
+    QCOMPARE(second, refund ? QStringLiteral("该押金已经退还，不能重复退押金。")
+                            : QStringLiteral("该幼儿的入园押金尚未退还，不能重复登记。"));
+    const QList<QSqlRecord> rows =
+        office.db().select(QStringLiteral("SELECT je, ytje, yjyy FROM yjgl WHERE xh=?"), {xh});
+    QCOMPARE(rows.size(), 1);
+    const QSqlRecord &row = rows.constFirst();
+    QCOMPARE(row.value(0).toLongLong(), refund ? 0 : Money::fromYuan(500).units());
+    QCOMPARE(row.value(1).toLongLong(), refund ? Money::fromYuan(500).units() : 0);
+    QCOMPARE(row.value(2).toString(), refund ? QStringLiteral("中途离园") : QStringLiteral("入园押金"));
+    QCOMPARE(office.flag("20240001"), refund ? QStringLiteral("否") : QStringLiteral("是"));
 }
 
 void DepositsTest::filters_data()

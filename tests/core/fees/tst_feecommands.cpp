@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlRecord>
 #include <QTest>
 
 // fee, owed, arrears and demo of tevanu-admin on a small kindergarten, as support would run them.
@@ -17,6 +18,7 @@ class TestFeeCommands : public QObject
     void fill(TestHome &t)
     {
         IniFile ini(t.home().configFile());
+        QVERIFY(ini.load()); // keeps the home's other settings, the database among them
         ini.writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), false);
         ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("2"), 20);
         ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 22);
@@ -115,6 +117,58 @@ private slots:
         QCOMPARE(t.admin({u"fee"_qs, u"20240001"_qs, u"2024-03"_qs}, &out, &err), 1);
         QVERIFY(QString::fromUtf8(err).contains(u"请设置收费项目"));
         QCOMPARE(t.admin({u"demo"_qs, u"--children"_qs, u"5"_qs}, &out, &err), 1); // not an empty home
+    }
+
+    // pay stores the month's sheet as the fee window's pay step does: one receipt per payment, its lines the
+    // ticked lines, amounts exact; the month is then paid, so nothing more is due.
+    void payStoresReceiptsWithTheirLines()
+    {
+        TestHome t;
+        fill(t);
+        QByteArray out, err;
+        const QStringList today{u"--today"_qs, u"2024-06-12"_qs};
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"2024-04"_qs, u"--count"_qs, u"3"_qs,
+                                             u"--card"_qs, u"--json"_qs},
+                         &out, &err),
+                 0);
+        const QJsonArray numbers = QJsonDocument::fromJson(out).array();
+        QCOMPARE(numbers, (QJsonArray{u"20240600001"_qs, u"20240600002"_qs, u"20240600003"_qs}));
+        for (const QJsonValue &number : numbers) {
+            const QString lsh = number.toString();
+            const QSqlRecord receipt = *t.db().selectOne(
+                QStringLiteral("SELECT xh, jfje, ssje, jmje, jffs, jfsj, jfy, jfm, djlb FROM jfjl WHERE lsh=?"), {lsh});
+            QStringList fields;
+            for (int i = 0; i < receipt.count(); ++i)
+                fields << receipt.value(i).toString();
+            QCOMPARE(fields.join(u'|'), u"20240001|10520000|10520000|0|刷卡|2024-06-12|2024|4|1"_qs);
+            QStringList lines;
+            for (const QSqlRecord &line : t.db().select(
+                     QStringLiteral("SELECT sfbm, jfxm, jfje, xh, jfy, jfm FROM jflsb WHERE lsh=? ORDER BY ID"),
+                     {lsh})) {
+                QStringList parts;
+                for (int i = 0; i < line.count(); ++i)
+                    parts << line.value(i).toString();
+                lines << parts.join(u'|');
+            }
+            QCOMPARE(lines, (QStringList{u"01|伙食费|2520000|20240001|2024|4"_qs, u"02|伙食退费|0|20240001|2024|4"_qs,
+                                         u"03|保育费|8000000|20240001|2024|4"_qs}));
+        }
+        // April is paid now: the sheet ticks nothing and nothing is stored.
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"2024-04"_qs}, &out, &err), 1);
+        QVERIFY(err.contains("nothing due"));
+        // Plain output: one receipt number per line; the month defaults to this month; cash by default.
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"--count"_qs, u"2"_qs}, &out, &err), 0);
+        QCOMPARE(out, QByteArray("20240600004\n20240600005\n"));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT jfm FROM jfjl WHERE lsh='20240600005'")).toString(), u"6"_qs);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT jffs FROM jfjl WHERE lsh='20240600005'")).toString(), u"现金"_qs);
+
+        // Refused before anything is stored.
+        const int receipts = t.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl")).toInt();
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"--count"_qs, u"0"_qs}, &out, &err), 2);
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs}, &out, &err), 2);
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20249999"_qs, u"2024-04"_qs}, &out, &err), 1);
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"April"_qs}, &out, &err), 2);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl")).toInt(), receipts);
     }
 
     void demoFillsAnEmptyHome()

@@ -120,6 +120,7 @@ private slots:
     {
         TestHome t;
         IniFile ini(t.home().configFile());
+        QVERIFY(ini.load()); // keeps the home's other settings, the database among them
         DemoData::writeSettings(ini);
         QVERIFY(ini.save());
         const FeeSettings settings = Settings(t.home()).feeSettings();

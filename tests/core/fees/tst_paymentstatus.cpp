@@ -230,6 +230,26 @@ private slots:
         QCOMPARE(k.db.scalar(QStringLiteral("SELECT count(*) FROM sftemp")).toInt(), 0);
     }
 
+    // The work table is shared by every desk: another desk clearing or filling it leaves this desk's sums alone.
+    void overviewKeepsItsOwnSumsWhileAnotherDeskUsesTheTable()
+    {
+        Kindergarten k;
+        k.grade(u"小班"_qs, {u"小一班"_qs});
+        k.item(u"03"_qs, u"学费"_qs, u"100"_qs);
+        k.child(number(1), u"甲"_qs, u"小班"_qs, u"小一班"_qs);
+        KindergartenOverview mine(k.db, settings(true));
+        KindergartenOverview other(k.db, settings(true));
+        mine.jssfje(QDate(2024, 6, 1));
+        other.clear();
+        QCOMPARE(mine.get_sfje(), QStringLiteral("100.0"));
+        QCOMPARE(mine.get_sfje(u"小班"_qs), QStringLiteral("100.0"));
+        QCOMPARE(mine.get_sfje(u"中班"_qs), QStringLiteral("0"));
+        k.child(number(2), u"乙"_qs, u"小班"_qs, u"小一班"_qs);
+        other.jssfje(QDate(2024, 6, 1));
+        QCOMPARE(other.get_sfje(), QStringLiteral("200.0"));
+        QCOMPARE(mine.get_sfje(), QStringLiteral("100.0"));
+    }
+
     void overviewWithoutGrades()
     {
         Kindergarten k;

@@ -4,6 +4,7 @@
 #include "core/platform/Database.h"
 #include "core/shell/SerialNumbers.h"
 
+#include "core/FailureInjection.h"
 #include "core/TestHome.h"
 
 #include <QtTest>
@@ -57,6 +58,7 @@ private slots:
     void searchShowsTheAttendanceFigureAsAsked();
     void paymentIsStoredWithAllItsLines();
     void failureBetweenReceiptAndLinesLeavesNeither();
+    void collisionWithAnotherDeskStoresThePaymentAgain();
     void receiptsOfTheYearLeaveOutMarkersAndOtherYears();
     void deletionRemovesReceiptAndLinesTogether();
     void mailAddressNeedsExactlyOneChildWithAddress();
@@ -148,14 +150,38 @@ void PaymentStoreTest::failureBetweenReceiptAndLinesLeavesNeither()
 {
     Office office;
     // The second line cannot be written.
-    office.home.db().executesql(QStringLiteral("CREATE TRIGGER refuse_line BEFORE INSERT ON jflsb WHEN NEW.sfbm='02' "
-                                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    FailureInjection::refuseWhen(office.home.db(), QStringLiteral("refuse_line"), QStringLiteral("jflsb"),
+                                 QStringLiteral("INSERT"), QStringLiteral("NEW.sfbm = '02'"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, office.store.storePayment(office.payment()));
     QCOMPARE(office.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jfjl")).toInt(), 0);
     QCOMPARE(office.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jflsb")).toInt(), 0);
     // Nothing was used up: the next payment takes the first number.
-    office.home.db().executesql(QStringLiteral("DROP TRIGGER refuse_line"));
+    FailureInjection::allow(office.home.db(), QStringLiteral("refuse_line"));
     QCOMPARE(office.store.storePayment(office.payment()), QStringLiteral("20240500001"));
+}
+
+void PaymentStoreTest::collisionWithAnotherDeskStoresThePaymentAgain()
+{
+    Office office;
+    Database &db = office.home.db();
+    if (!db.isPostgresql())
+        QSKIP("only a database server reports a collision between two desks' transactions");
+    // The first line written fails as a serialization failure would; the sequence counts the attempts and is not
+    // rolled back with them.
+    db.executesql(QStringLiteral("CREATE SEQUENCE attempts"));
+    db.executesql(QStringLiteral("CREATE FUNCTION collide_once() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                 "IF nextval('attempts') = 1 THEN RAISE EXCEPTION 'could not serialize access' "
+                                 "USING ERRCODE = 'serialization_failure'; END IF; RETURN NEW; END $$"));
+    db.executesql(QStringLiteral("CREATE TRIGGER collide_once BEFORE INSERT ON jflsb FOR EACH ROW "
+                                 "EXECUTE FUNCTION collide_once()"));
+    const QString lsh = office.store.storePayment(office.payment());
+    // Stored whole on the second attempt, under the number the failed attempt gave back.
+    QCOMPARE(lsh, QStringLiteral("20240500001"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT last_value FROM attempts")).toInt(), 4);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM jfjl")).toInt(), 1);
+    QCOMPARE(office.count(QStringLiteral("jflsb"), lsh), 3);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT SUM(jfje) FROM jflsb WHERE lsh=?"), {lsh}).toLongLong(),
+             Money::fromYuan(1028).units());
 }
 
 void PaymentStoreTest::receiptsOfTheYearLeaveOutMarkersAndOtherYears()

@@ -13,6 +13,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <thread>
+
 namespace {
 
 const QString Lsh = QStringLiteral("20260100001");
@@ -117,6 +119,7 @@ class ReceiptPrinterTest : public QObject
 private slots:
     void printGroups_data();
     void printGroups();
+    void anotherDeskPrintingMeanwhileKeepsItsOwnLines();
     void attendanceOfPreviousMonth_data();
     void attendanceOfPreviousMonth();
     void paperOutsideTableCancelsPrint_data();
@@ -204,6 +207,50 @@ void ReceiptPrinterTest::printGroups()
     }
     if (ticket)
         QCOMPARE(lineWith(pages.first(), QStringLiteral("打印日期")), QStringLiteral("打印日期： 2026-1-5 09:7:03"));
+}
+
+// Two desks print at the same moment and share the work table: each receipt shows its own lines only.
+void ReceiptPrinterTest::anotherDeskPrintingMeanwhileKeepsItsOwnLines()
+{
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S01"), QStringLiteral("S02")});
+    const QString other = QStringLiteral("20260100002");
+    t.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) "
+                                     "VALUES (?, '校车费', 1500000, 'S03', '20250001', '2026', '1')"),
+                      {other});
+    t.db().executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jfy, jfm) "
+                                     "VALUES ('20250001', ?, 1500000, 1500000, '2026-01-05', '2026', '1')"),
+                      {other});
+    Settings settings(t.home());
+    configure(settings, true, 0, 3);
+    const FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 7, 3)));
+
+    // When this desk reads the work table back, the other desk prints its receipt on a connection of its own.
+    std::thread otherDesk;
+    ReceiptPrint otherPrint;
+    t.db().setStatementObserver([&](const QString &sql) {
+        if (otherDesk.joinable() || !sql.startsWith(QLatin1String("select * from printxp")))
+            return;
+        otherDesk = std::thread([&] {
+            Database db(QStringLiteral("other desk"));
+            db.open(t.db().target());
+            otherPrint = ReceiptPrinter(db, settings, clock).printxb(other);
+        });
+        QThread::msleep(400);
+    });
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+    t.db().setStatementObserver({});
+    QVERIFY(otherDesk.joinable());
+    otherDesk.join();
+
+    QVERIFY2(print.ok(), qPrintable(print.error));
+    QVERIFY2(otherPrint.ok(), qPrintable(otherPrint.error));
+    const QString pages = printedPages(print, t.home().file(QStringLiteral("mine.pdf"))).join(u'\f');
+    QVERIFY2(pages.contains(QStringLiteral("保育费")) && pages.contains(QStringLiteral("伙食费")), qPrintable(pages));
+    QVERIFY2(!pages.contains(QStringLiteral("校车费")), qPrintable(pages));
+    const QString otherPages = printedPages(otherPrint, t.home().file(QStringLiteral("other.pdf"))).join(u'\f');
+    QVERIFY2(otherPages.contains(QStringLiteral("校车费")), qPrintable(otherPages));
+    QVERIFY2(!otherPages.contains(QStringLiteral("保育费")), qPrintable(otherPages));
 }
 
 void ReceiptPrinterTest::attendanceOfPreviousMonth_data()

@@ -8,6 +8,7 @@
 #include "core/shell/SerialNumbers.h"
 #include "core/shell/Settings.h"
 
+#include "core/FailureInjection.h"
 #include "core/PdfText.h"
 #include "core/TestHome.h"
 
@@ -224,14 +225,14 @@ void TemporaryReceiptsTest::januaryReceipt()
 void TemporaryReceiptsTest::failureBeforeTheLinesStoresNothing()
 {
     Office office;
-    office.db().executesql(QStringLiteral("CREATE TRIGGER refuse_line BEFORE INSERT ON jflsb "
-                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    FailureInjection::refuse(office.db(), QStringLiteral("refuse_line"), QStringLiteral("jflsb"),
+                             QStringLiteral("INSERT"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, office.store.store(receipt({line("A", 50), line("B", 80)})));
     QCOMPARE(office.count("lssjb"), 0);
     QCOMPARE(office.count("jfjl"), 0);
     QCOMPARE(office.count("jflsb"), 0);
     QCOMPARE(office.count("yeda"), 1); // the newcomer was not added either
-    office.db().executesql(QStringLiteral("DROP TRIGGER refuse_line"));
+    FailureInjection::allow(office.db(), QStringLiteral("refuse_line"));
     const Store::Stored stored = office.store.store(receipt({line("A", 50)}));
     QCOMPARE(stored.lsh, QStringLiteral("20240500001"));
     QCOMPARE(stored.xh, QStringLiteral("20240008"));

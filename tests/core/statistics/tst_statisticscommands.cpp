@@ -112,6 +112,7 @@ void StatisticsCommandsTest::feeTableAndAttendance()
     QCOMPARE(rows.at(3).toObject().value(QStringLiteral("total")).toString(), QStringLiteral("700"));
 
     IniFile ini(k.home.home().configFile());
+    QVERIFY(ini.load()); // keeps the home's other settings, the database among them
     ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 20);
     QVERIFY(ini.save());
     k.db().executesql(QStringLiteral("UPDATE yeda SET a3=19"));
