@@ -104,7 +104,8 @@ public:
 
 private:
     QList<ChargeItem> chargeItems(const QString &sql, const QVariantList &values);
-    int changes();
+    // Runs a change of the rows numbered `xh`; true when exactly one row holds that number.
+    bool changeOne(const QString &sql, const QVariantList &values, const QString &xh);
 
     Database &m_db;
 };

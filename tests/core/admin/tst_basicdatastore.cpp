@@ -1,3 +1,4 @@
+#include "FailureInjection.h"
 #include "TestHome.h"
 #include "core/admin/BasicDataStore.h"
 
@@ -116,8 +117,8 @@ private slots:
     void aFailingStatementRollsBackAndReportsTheEngineText()
     {
         TestHome home;
-        home.db().executesql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON nj WHEN NEW.njmc='坏' "
-                                            "BEGIN SELECT RAISE(ABORT, 'grade refused by trigger'); END"));
+        FailureInjection::refuseInsert(home.db(), QStringLiteral("nj"), QStringLiteral("grade refused by trigger"),
+                                       QStringLiteral("NEW.njmc = '坏'"));
         BasicDataStore store(home.db());
         const QList<QStringList> before = store.load(List::Grades);
         const BasicDataStore::Outcome outcome =
