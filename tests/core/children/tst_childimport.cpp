@@ -218,8 +218,8 @@ private slots:
         QFETCH(QString, failingName);
         QFETCH(QString, message);
         if (!failingName.isEmpty())
-            FailureInjection::refuseInsert(db(), QStringLiteral("yeda"), QStringLiteral("磁盘已满"),
-                                           u"NEW.xm = '" + failingName + u'\'');
+            FailureInjection::refuseWhen(db(), QStringLiteral("refuse_child"), QStringLiteral("yeda"),
+                                         QStringLiteral("INSERT"), u"NEW.xm = '" + failingName + u'\'');
         const QStringList before = dump(db());
         try {
             importer().run(ChildImport::readSheet(sheet), {}, m_clock);
@@ -228,7 +228,7 @@ private slots:
             QVERIFY2(error.text().contains(message), qPrintable(error.text()));
             // The engine's own words follow.
             if (!failingName.isEmpty())
-                QVERIFY2(error.text().contains(QStringLiteral("磁盘已满")), qPrintable(error.text()));
+                QVERIFY2(error.text().contains(QStringLiteral("refused by the test")), qPrintable(error.text()));
         }
         QCOMPARE(dump(db()), before);
     }

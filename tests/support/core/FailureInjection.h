@@ -2,73 +2,50 @@
 
 #include "core/platform/Database.h"
 
-#include <QString>
-
-// Test-only failure injection on either engine: a trigger makes a chosen change of one table fail with a known
-// message, so a store's error path and its rollback can be checked. Table, condition and message are the tests'
-// own fixed texts, never input.
+// Makes a statement fail on purpose, on either engine, so a test can show that a unit of work that fails midway
+// changes nothing. Names and texts are the test's own fixed words.
 namespace FailureInjection {
 
-enum class Change { Insert, Update, Delete };
-
-inline QString changeWord(Change change)
+// From now on every `event` ("INSERT", "UPDATE" or "DELETE") on `table` fails; `trigger` names the trigger.
+inline void refuse(Database &db, const QString &trigger, const QString &table, const QString &event)
 {
-    switch (change) {
-    case Change::Insert:
-        return QStringLiteral("INSERT");
-    case Change::Update:
-        return QStringLiteral("UPDATE");
-    case Change::Delete:
-        return QStringLiteral("DELETE");
-    }
-    return {};
-}
-
-inline QString triggerName(Change change, const QString &table)
-{
-    return QStringLiteral("refuse_") + changeWord(change).toLower() + u'_' + table;
-}
-
-// From now on every `change` of a row of `table` fails with `message`; with `when` (a condition over NEW or OLD,
-// e.g. "NEW.sfbm = '02'") only the rows it holds for.
-inline void refuse(Database &db, Change change, const QString &table, const QString &message, const QString &when = {})
-{
-    const QString name = triggerName(change, table);
-    QString quoted = message;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    quoted = u'\'' + quoted + u'\'';
     if (db.isPostgresql()) {
-        db.executesql(QStringLiteral("CREATE FUNCTION ") + name +
-                      QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION ") + quoted +
-                      QStringLiteral("; END $$"));
-        db.executesql(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + changeWord(change) +
-                      QStringLiteral(" ON ") + table + QStringLiteral(" FOR EACH ROW ") +
-                      (when.isEmpty() ? QString() : QStringLiteral("WHEN (") + when + QStringLiteral(") ")) +
-                      QStringLiteral("EXECUTE FUNCTION ") + name + QStringLiteral("()"));
+        db.executesql(QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql "
+                                     "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")
+                          .arg(trigger));
+        db.executesql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1_refuse()")
+                          .arg(trigger, event, table));
     } else {
-        db.executesql(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + changeWord(change) +
-                      QStringLiteral(" ON ") + table + u' ' +
-                      (when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when + u' ') +
-                      QStringLiteral("BEGIN SELECT RAISE(ABORT, ") + quoted + QStringLiteral("); END"));
+        db.executesql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT,'refused by the "
+                                     "test'); END")
+                          .arg(trigger, event, table));
     }
 }
 
-// Makes the next inserts into `table` fail (shorthand for the most common case).
-inline void refuseInsert(Database &db, const QString &table, const QString &message, const QString &when = {})
+// Like refuse(), but only the rows for which `condition` holds fail (a test's fixed condition over NEW, such as
+// "NEW.sfbm = '02'"), so a unit of work can fail midway after some of its rows were written.
+inline void refuseWhen(Database &db, const QString &trigger, const QString &table, const QString &event,
+                       const QString &condition)
 {
-    refuse(db, Change::Insert, table, message, when);
-}
-
-// Lets `change` of `table` succeed again.
-inline void allow(Database &db, Change change, const QString &table)
-{
-    const QString name = triggerName(change, table);
     if (db.isPostgresql()) {
-        db.executesql(QStringLiteral("DROP TRIGGER ") + name + QStringLiteral(" ON ") + table);
-        db.executesql(QStringLiteral("DROP FUNCTION ") + name + QStringLiteral("()"));
+        db.executesql(QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql "
+                                     "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")
+                          .arg(trigger));
+        db.executesql(
+            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION %1_refuse()")
+                .arg(trigger, event, table, condition));
     } else {
-        db.executesql(QStringLiteral("DROP TRIGGER ") + name);
+        db.executesql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT,'refused by "
+                                     "the test'); END")
+                          .arg(trigger, event, table, condition));
     }
+}
+
+// Removes what refuse() made (on PostgreSQL the trigger's function too).
+inline void allow(Database &db, const QString &trigger)
+{
+    db.executesql(db.isPostgresql() ? QStringLiteral("DROP FUNCTION %1_refuse() CASCADE").arg(trigger)
+                                    : QStringLiteral("DROP TRIGGER %1").arg(trigger));
 }
 
 } // namespace FailureInjection
