@@ -222,6 +222,18 @@ bool ChildStore::insert(const ChildRecord &child)
                            values);
 }
 
+QString ChildStore::add(ChildRecord child, const Clock &clock)
+{
+    // A unit the server gave up for another desk's runs again with a fresh number.
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        child.xh = getxh(m_db, clock);
+        insert(child);
+        transaction.commit();
+        return child.xh;
+    });
+}
+
 bool ChildStore::update(const ChildRecord &child)
 {
     QVariantList values = fieldValues(child);
