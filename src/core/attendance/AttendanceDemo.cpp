@@ -10,7 +10,7 @@ namespace AttendanceDemo {
 
 void giveCards(Database &db)
 {
-    db.executesql(QStringLiteral("UPDATE yeda SET kqcode = printf('%08d', 10000000 + id * 7) WHERE id % 10 <> 0"));
+    db.executesql(QStringLiteral("UPDATE yeda SET kqcode = CAST(10000000 + id * 7 AS TEXT) WHERE id % 10 <> 0"));
 }
 
 QByteArray punchFile(Database &db, QDate month, int lines, quint32 seed)

@@ -174,6 +174,8 @@ bool AttendanceStore::storeFigures(const QString &xh, const QMap<int, int> &figu
 void AttendanceStore::storeCounts(const PunchFile::Counts &counts)
 {
     Transaction transaction(m_db);
+    // The counts are one shared set: two desks importing at once replace it one after the other.
+    m_db.lockUntilCommit(QStringLiteral("tevanu-attendance-counts"));
     m_db.executesql(QStringLiteral("DELETE FROM tempkq"));
     m_db.executesql(QStringLiteral("DELETE FROM tempkqtotal"));
     // Many rows per statement: binding row by row costs more than SQLite's own work.

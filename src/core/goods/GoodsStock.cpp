@@ -143,6 +143,8 @@ bool GoodsStock::totalwplqxd()
                     });
     try {
         Transaction transaction(m_db);
+        // One shared set of summaries: two desks refreshing it at once replace it one after the other.
+        m_db.lockUntilCommit(QStringLiteral("tevanu-issue-summaries"));
         m_db.executesql(QStringLiteral("DELETE FROM templqwpxd"));
         for (const IssueSummary &summary : std::as_const(summaries))
             m_db.executesql(QStringLiteral("INSERT INTO templqwpxd (lqr, lqsj, lsh, lqxd) VALUES (?, ?, ?, ?)"),
