@@ -1,8 +1,9 @@
 #!/bin/sh
 # A throwaway PostgreSQL cluster for the tests: start DIR | stop DIR.
-# start: initdb in DIR/data (as an unprivileged user when run as root), pg_ctl on a free port of 127.0.0.1,
-# a role "tevanu" that may create databases (not a superuser, like an office's own role), and DIR/conninfo
-# ("host port user password") for the tests. stop: stops the server and removes DIR.
+# start: initdb in a new folder under /tmp (as the unprivileged user "nobody" when run as root, so the cluster's
+# folder must not sit below a folder only root may enter), pg_ctl on a free port of 127.0.0.1, a role "tevanu" that
+# may create databases (not a superuser, like an office's own role); DIR/conninfo ("host port user password") for
+# the tests and DIR/cluster naming the cluster's folder. stop: stops the server and removes both folders.
 set -eu
 action=$1
 dir=$2
@@ -24,41 +25,54 @@ as_owner() {
     fi
 }
 
+stop_cluster() {
+    if [ -f "$dir/cluster" ]; then
+        cluster=$(cat "$dir/cluster")
+        if [ -d "$cluster/data" ]; then
+            as_owner "$pg_ctl" -D "$cluster/data" stop -m fast >/dev/null 2>&1 || true
+        fi
+        case "$cluster" in /tmp/tevanu-pg.*) rm -rf "$cluster" ;; esac
+    fi
+    rm -rf "$dir"
+}
+
+cd /tmp
 case "$action" in
 start)
     initdb=$(find_tool initdb)
     pg_ctl=$(find_tool pg_ctl)
     psql=$(find_tool psql)
-    if [ -f "$dir/conninfo" ]; then
-        as_owner "$pg_ctl" -D "$dir/data" stop -m immediate >/dev/null 2>&1 || true
-    fi
-    rm -rf "$dir"
-    mkdir -p "$dir/socket"
-    [ "$(id -u)" = 0 ] && chown -R nobody "$dir"
-    chmod 700 "$dir"
-    [ "$(id -u)" = 0 ] && chmod 755 "$dir"
+    stop_cluster
+    mkdir -p "$dir"
+    cluster=$(mktemp -d /tmp/tevanu-pg.XXXXXX)
+    echo "$cluster" >"$dir/cluster"
+    mkdir "$cluster/socket"
     password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
-    echo "$password" >"$dir/superpass"
-    chmod 600 "$dir/superpass"
-    [ "$(id -u)" = 0 ] && chown nobody "$dir/superpass"
-    as_owner "$initdb" -D "$dir/data" -U postgres --pwfile="$dir/superpass" -E UTF8 --locale=C \
-        --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1
+    superpass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+    echo "$superpass" >"$cluster/superpass"
+    chmod 600 "$cluster/superpass"
+    if [ "$(id -u)" = 0 ]; then chown -R nobody "$cluster"; fi
+    if ! as_owner "$initdb" -D "$cluster/data" -U postgres --pwfile="$cluster/superpass" -E UTF8 --locale=C \
+        --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1; then
+        cat "$dir/initdb.log" >&2
+        exit 1
+    fi
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    as_owner "$pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-p $port -c listen_addresses=127.0.0.1 -k $dir/socket -c fsync=off -c synchronous_commit=off \
--c full_page_writes=off -c max_connections=300 -c shared_buffers=64MB" start >/dev/null
-    as_owner "$psql" -h "$dir/socket" -p "$port" -U postgres -d postgres -v ON_ERROR_STOP=1 -q \
+    if ! as_owner "$pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
+        -o "-p $port -c listen_addresses=127.0.0.1 -k $cluster/socket -c fsync=off -c synchronous_commit=off \
+-c full_page_writes=off -c max_connections=300 -c shared_buffers=64MB" start >/dev/null; then
+        cat "$cluster/server.log" >&2
+        exit 1
+    fi
+    as_owner "$psql" -h "$cluster/socket" -p "$port" -U postgres -d postgres -v ON_ERROR_STOP=1 -q \
         -c "CREATE ROLE tevanu LOGIN CREATEDB PASSWORD '$password'" >/dev/null
     echo "127.0.0.1 $port tevanu $password" >"$dir/conninfo"
-    chmod 644 "$dir/conninfo"
-    echo "PostgreSQL on 127.0.0.1:$port ($dir)"
+    chmod 600 "$dir/conninfo"
+    echo "PostgreSQL on 127.0.0.1:$port ($cluster)"
     ;;
 stop)
     pg_ctl=$(find_tool pg_ctl)
-    if [ -d "$dir/data" ]; then
-        as_owner "$pg_ctl" -D "$dir/data" stop -m fast >/dev/null 2>&1 || true
-    fi
-    rm -rf "$dir"
+    stop_cluster
     ;;
 *)
     echo "usage: pg_cluster.sh start|stop DIR" >&2

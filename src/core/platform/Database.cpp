@@ -55,7 +55,7 @@ void Database::open(const DatabaseTarget &target)
         db.setUserName(target.user);
         db.setPassword(target.password);
         // TLS whenever the server offers it; never wait forever for a server that does not answer.
-        db.setConnectOptions(QStringLiteral("sslmode=prefer;connect_timeout=10"));
+        db.setConnectOptions(QStringLiteral("sslmode=prefer;connect_timeout=10;keepalives=1;keepalives_idle=60"));
         if (!db.open()) {
             const DatabaseError error = failure(db.lastError());
             db = QSqlDatabase();
@@ -149,27 +149,59 @@ QVariant asStored(const QVariant &value)
     }
 }
 
-QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
+// A statement that only reads or opens a transaction changes nothing when it is sent again.
+bool isHarmlessToRepeat(const QString &sql)
 {
-    if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("数据库未打开"));
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("BEGIN")) ||
+           head.startsWith(QLatin1String("SET ")) || head.startsWith(QLatin1String("SHOW"));
+}
+
+// One try at a statement. On failure returns nothing, with the error and whether the statement surely did not run.
+std::optional<QSqlQuery> attempt(Database &db, const QString &sql, const QVariantList &values, QSqlError &error,
+                                 bool &notRun)
+{
     QSqlQuery query(db.connection());
     query.setForwardOnly(true);
     const bool server = db.isPostgresql();
     // PostgreSQL prepares only queries and data changes; a statement without values (transaction control,
     // settings, the schema's own statements) is sent as it stands, in one round trip.
     if (server && values.isEmpty()) {
-        if (!query.exec(sql))
-            throw failure(query.lastError());
-        return query;
+        if (query.exec(sql))
+            return query;
+        error = query.lastError();
+        notRun = isHarmlessToRepeat(sql);
+        return std::nullopt;
     }
-    if (!query.prepare(sql))
-        throw failure(query.lastError());
+    if (!query.prepare(sql)) {
+        error = query.lastError();
+        notRun = true;
+        return std::nullopt;
+    }
     for (const QVariant &value : values)
         query.addBindValue(server ? asStored(value) : value);
-    if (!query.exec())
-        throw failure(query.lastError());
-    return query;
+    if (query.exec())
+        return query;
+    error = query.lastError();
+    notRun = false;
+    return std::nullopt;
+}
+
+QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
+{
+    if (!db.isOpen() && !db.reconnectIfLost())
+        throw DatabaseError(QStringLiteral("数据库未打开"));
+    QSqlError error;
+    bool notRun = false;
+    if (std::optional<QSqlQuery> query = attempt(db, sql, values, error, notRun))
+        return std::move(*query);
+    // A server restarted or a network cut since the last statement: connect again, and send the statement
+    // again when it surely did not run (never inside a transaction, whose earlier work is gone with the connection).
+    if (db.isPostgresql() && !db.inTransaction() && db.reconnectIfLost() && notRun) {
+        if (std::optional<QSqlQuery> query = attempt(db, sql, values, error, notRun))
+            return std::move(*query);
+    }
+    throw failure(error);
 }
 
 } // namespace
@@ -379,6 +411,24 @@ void Database::run(const QString &sql)
     if (m_observer)
         m_observer(sql);
     prepared(*this, sql, {});
+}
+
+bool Database::reconnectIfLost()
+{
+    // A connection closed on purpose is no longer registered; one the server dropped still is.
+    if (!isPostgresql() || m_transactionDepth > 0 || !QSqlDatabase::contains(m_connectionName))
+        return false;
+    if (isOpen()) {
+        QSqlQuery probe(connection());
+        if (probe.exec(QStringLiteral("SELECT 1")))
+            return false;
+    }
+    try {
+        open(m_target);
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    return true;
 }
 
 void Database::lockUntilCommit(const QString &name)

@@ -129,6 +129,9 @@ public:
     void backupTo(const QString &target);
 
     bool inTransaction() const { return m_transactionDepth > 0; }
+    // PostgreSQL, outside a transaction: when the server closed the connection (a restart, a network cut), opens
+    // it again; true when it did. Statements call it themselves after a failure.
+    bool reconnectIfLost();
 
 private:
     friend class Transaction;

@@ -1,6 +1,7 @@
 #include "core/platform/DatabaseFiles.h"
 
 #include "core/platform/Database.h"
+#include "core/platform/PostgresTools.h"
 #include "core/shell/Schema.h"
 
 #include <QDir>
@@ -224,6 +225,10 @@ QString prepareRestore(const QString &candidate, const QString &work)
     const QFileInfo info(candidate);
     if (!info.isFile() || info.size() == 0)
         throw DatabaseError(notOurs);
+    QFile probe(candidate);
+    if (probe.open(QIODevice::ReadOnly) && probe.read(5) == QByteArrayLiteral("PGDMP"))
+        throw DatabaseError(QStringLiteral("所选文件是服务器数据库的备份，不能恢复到单机数据库文件。"));
+    probe.close();
 
     // A copy of our own, with the write-ahead log and a hot journal that belong to it, so that nothing is
     // ever written beside the user's file and its committed rows come along.
@@ -277,13 +282,183 @@ QString prepareRestore(const QString &candidate, const QString &work)
 
 } // namespace
 
-QString restoreProblem(const QString &candidate)
+namespace {
+
+// ---- PostgreSQL: a backup is a pg_dump archive; a restore loads it into a database of its own, checks it there and
+// only then gives it the live database's name.
+
+const QString otherDesks = QStringLiteral("其他电脑正在使用该数据，请先退出软件。");
+
+// PostgreSQL cuts longer names at 63 bytes; names made here are cut first (at a character boundary), so two of them
+// never meet in the same truncated name.
+QString databaseName(QString base, const QString &suffix)
+{
+    while (!base.isEmpty() && (base + suffix).toUtf8().size() > 63) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + suffix;
+}
+
+// A connection to the server's maintenance database, for creating, renaming and dropping whole databases (a
+// database cannot be renamed or dropped while one is connected to it).
+class ServerConnection
+{
+public:
+    explicit ServerConnection(const DatabaseTarget &live)
+        : m_db(QStringLiteral("restore-server-%1").arg(++serial))
+    {
+        // Never the live database itself, which is renamed from here.
+        const bool livePostgres = live.name == QLatin1String("postgres");
+        DatabaseTarget target = live;
+        target.name = livePostgres ? QStringLiteral("template1") : QStringLiteral("postgres");
+        try {
+            m_db.open(target);
+        } catch (const DatabaseError &) {
+            if (livePostgres)
+                throw;
+            target.name = QStringLiteral("template1");
+            m_db.open(target);
+        }
+    }
+    Database &db() { return m_db; }
+
+    bool exists(const QString &name)
+    {
+        return m_db.scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {name}).toInt() > 0;
+    }
+    // `base` + `suffix`, or with "_01" … "_99" added when that name is taken.
+    QString freeName(const QString &base, const QString &suffix)
+    {
+        for (int n = 0; n < 100; ++n) {
+            const QString name =
+                databaseName(base, n == 0 ? suffix : suffix + QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0')));
+            if (!exists(name))
+                return name;
+        }
+        throw DatabaseError(QStringLiteral("无法为恢复的数据库取得一个未用的名称。"));
+    }
+    void create(const QString &name)
+    {
+        m_db.executesql(QStringLiteral("CREATE DATABASE ") + PostgresTools::quotedIdentifier(name) +
+                        QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"));
+    }
+    void drop(const QString &name)
+    {
+        m_db.executesql(QStringLiteral("DROP DATABASE IF EXISTS ") + PostgresTools::quotedIdentifier(name));
+    }
+
+private:
+    static inline int serial = 0;
+    Database m_db;
+};
+
+// Drops a database made for a restore that did not go through; a failure here must not hide the first one.
+void dropQuietly(const DatabaseTarget &live, const QString &name)
+{
+    try {
+        ServerConnection(live).drop(name);
+    } catch (const std::exception &) {
+    }
+}
+
+// Loads the chosen dump into a new database on the live database's server, checks and migrates it there, and
+// returns the new database's name. Any failure drops the new database and throws DatabaseError.
+QString prepareServerRestore(const DatabaseTarget &live, const QString &candidate, const QString &work,
+                             const QDateTime &moment)
+{
+    const QFileInfo info(candidate);
+    if (!info.isFile() || info.size() == 0)
+        throw DatabaseError(notOurs);
+    // Our own copy: the file that was checked is the file that is loaded.
+    const QString incoming = QDir(work).filePath(QStringLiteral("incoming.dump"));
+    copyPrivately(candidate, incoming);
+    const QString problem = PostgresTools::dumpProblem(live, incoming);
+    if (!problem.isEmpty())
+        throw DatabaseError(problem);
+
+    QString name;
+    {
+        ServerConnection server(live);
+        name = server.freeName(live.name, QStringLiteral("_restoring_") + backupStamp(moment));
+        try {
+            server.create(name);
+        } catch (const DatabaseError &error) {
+            // Usually a role without the right to create databases (CREATEDB).
+            throw DatabaseError(QStringLiteral("无法在数据库服务器上新建数据库以载入备份：") + error.text(),
+                                error.code());
+        }
+    }
+    try {
+        DatabaseTarget target = live;
+        target.name = name;
+        PostgresTools::restore(target, incoming);
+        static int serial = 0;
+        Database copy(QStringLiteral("restore-check-server-%1").arg(++serial));
+        copy.open(target);
+        const QStringList missing = Schema::structureProblems(copy);
+        if (!missing.isEmpty())
+            throw DatabaseError(QStringLiteral("所选文件不是本软件的数据库备份文件（%1）。")
+                                    .arg(missing.mid(0, 3).join(QStringLiteral("；"))));
+        Schema::dropForeignObjects(copy);
+        Schema::migrate(copy);
+        if (!Schema::missingParts(copy).isEmpty())
+            throw DatabaseError(notOurs);
+        copy.close();
+    } catch (...) {
+        dropQuietly(live, name);
+        throw;
+    }
+    return name;
+}
+
+// Gives the checked database the live database's name; the live one is kept as "<name>_before_restore_<stamp>".
+// Both renames happen in one transaction, which the server refuses while any other session uses the live database.
+QString switchServerDatabase(Database &db, const QString &restored, const QDateTime &moment)
+{
+    const DatabaseTarget live = db.target();
+    ServerConnection server(live);
+    const qint64 own = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    const int others =
+        server.db()
+            .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> ?"),
+                    {live.name, own})
+            .toInt();
+    if (others > 0)
+        throw DatabaseError(otherDesks);
+    const QString keptAside = server.freeName(live.name, QStringLiteral("_before_restore_") + backupStamp(moment));
+    db.close();
+    try {
+        Transaction transaction(server.db());
+        server.db().executesql(QStringLiteral("ALTER DATABASE ") + PostgresTools::quotedIdentifier(live.name) +
+                               QStringLiteral(" RENAME TO ") + PostgresTools::quotedIdentifier(keptAside));
+        server.db().executesql(QStringLiteral("ALTER DATABASE ") + PostgresTools::quotedIdentifier(restored) +
+                               QStringLiteral(" RENAME TO ") + PostgresTools::quotedIdentifier(live.name));
+        transaction.commit();
+    } catch (const DatabaseError &error) {
+        db.open(live);
+        // 55006: another session connected to the live database in the meantime.
+        if (error.code() == QLatin1String("55006"))
+            throw DatabaseError(otherDesks);
+        throw DatabaseError(QStringLiteral("无法切换到恢复的数据库：") + error.text());
+    }
+    db.open(live);
+    return keptAside;
+}
+
+} // namespace
+
+QString restoreProblem(const DatabaseTarget &live, const QString &candidate)
 {
     QTemporaryDir work;
     if (!work.isValid())
         return QStringLiteral("无法创建临时文件夹。");
     try {
-        prepareRestore(candidate, work.path());
+        if (live.isPostgresql())
+            dropQuietly(live, prepareServerRestore(live, candidate, work.path(), QDateTime::currentDateTime()));
+        else
+            prepareRestore(candidate, work.path());
     } catch (const DatabaseError &error) {
         return error.text();
     }
@@ -292,6 +467,19 @@ QString restoreProblem(const QString &candidate)
 
 QString filehy(Database &db, const QString &backupFile, const QDateTime &moment)
 {
+    if (db.isPostgresql()) {
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw DatabaseError(QStringLiteral("无法创建临时文件夹。"));
+        const QString restored = prepareServerRestore(db.target(), backupFile, work.path(), moment);
+        try {
+            return switchServerDatabase(db, restored, moment);
+        } catch (...) {
+            dropQuietly(db.target(), restored);
+            throw;
+        }
+    }
+
     const QString live = db.fileName();
     // The private folder lies beside the live file, so the final rename stays on one file system.
     QTemporaryDir work(QFileInfo(live).absolutePath() + QStringLiteral("/.restore-XXXXXX"));

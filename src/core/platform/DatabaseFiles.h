@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/DatabaseTarget.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -32,8 +34,9 @@ QString publishUnique(const QString &source, const QString &target);
 // replaced (a second one in the same second gets "_01"). Throws DatabaseError on failure.
 QString Fileback(Database &db, const QString &folder, const QDateTime &moment);
 
-// Why `candidate` cannot be restored, or an empty text when it can. Works on a private copy, like filehy.
-QString restoreProblem(const QString &candidate);
+// Why `candidate` cannot be restored over the database `live`, or an empty text when it can. Works on a private
+// copy, like filehy (on PostgreSQL in a scratch database that is dropped again).
+QString restoreProblem(const DatabaseTarget &live, const QString &candidate);
 
 // Restores `backupFile` over the live database file. The chosen file (with a "-wal" beside it) is copied
 // into a private folder and checked there: integrity, every table and column the program needs (what an
@@ -42,6 +45,12 @@ QString restoreProblem(const QString &candidate);
 // and the checked copy renamed over it. Any failure throws DatabaseError with a message for the user and
 // leaves the live file as it was; nothing is ever written beside the chosen file.
 // Returns the path of the file kept aside.
+//
+// On PostgreSQL the backup is a pg_dump archive: its table of contents is checked (PostgresTools::dumpProblem), it
+// is loaded into a new database on the same server, checked and migrated there; then, only when no other session
+// uses the live database, the live database is renamed "<name>_before_restore_<stamp>" (kept) and the new one takes
+// its name, in one transaction, and `db` is opened again. Any failure drops the new database and leaves the live
+// one as it was. Returns the name of the database kept aside.
 QString filehy(Database &db, const QString &backupFile, const QDateTime &moment);
 
 } // namespace DatabaseFiles

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QVersionNumber>
@@ -113,10 +114,10 @@ void dump(const DatabaseTarget &target, const QString &file)
             throw DatabaseError(QStringLiteral("无法写入文件：") + file);
         partial = temporary.fileName();
     }
-    const Result result = run(target, QStringLiteral("pg_dump"),
-                              {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
-                               QStringLiteral("--no-privileges"), QStringLiteral("--file"), partial,
-                               QStringLiteral("--dbname"), target.name});
+    const Result result =
+        run(target, QStringLiteral("pg_dump"),
+            {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+             QStringLiteral("--file"), partial, QStringLiteral("--dbname"), target.name});
     if (!result.ok()) {
         QFile::remove(partial);
         throw DatabaseError(QStringLiteral("备份失败：") + toolMessage(result, QStringLiteral("pg_dump")));
@@ -126,6 +127,107 @@ void dump(const DatabaseTarget &target, const QString &file)
         QFile::remove(partial);
         throw DatabaseError(QStringLiteral("无法写入文件：") + file);
     }
+}
+
+namespace {
+
+// The kinds of table-of-contents entries pg_dump writes for this program's schema (counters are identity columns,
+// so there are no column defaults or owned sequences). ACL entries are allowed because
+// the restore never runs them (--no-privileges); ENCODING, STDSTRINGS and SEARCHPATH are the archive's settings.
+const QStringList &allowedKinds()
+{
+    static const QStringList kinds = [] {
+        QStringList list{QStringLiteral("TABLE"),        QStringLiteral("TABLE DATA"), QStringLiteral("SEQUENCE"),
+                         QStringLiteral("SEQUENCE SET"), QStringLiteral("VIEW"),       QStringLiteral("CONSTRAINT"),
+                         QStringLiteral("INDEX"),        QStringLiteral("ACL"),        QStringLiteral("ENCODING"),
+                         QStringLiteral("STDSTRINGS"),   QStringLiteral("SEARCHPATH")};
+        // Longest first, so "TABLE DATA" is not taken for a "TABLE" named "DATA…".
+        std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        return list;
+    }();
+    return kinds;
+}
+
+const QString notOurDump = QStringLiteral("所选文件不是本软件的数据库备份文件。");
+
+} // namespace
+
+QString dumpProblem(const DatabaseTarget &server, const QString &file)
+{
+    QFile probe(file);
+    if (!probe.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取所选文件：") + file;
+    const QByteArray head = probe.read(16);
+    probe.close();
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3")))
+        return QStringLiteral("所选文件是单机数据库文件的备份，不能恢复到服务器数据库。");
+    if (!head.startsWith(QByteArrayLiteral("PGDMP")))
+        return notOurDump;
+
+    // An absolute path can never be taken for an option.
+    const Result listing =
+        run(server, QStringLiteral("pg_restore"),
+            {QStringLiteral("--format=custom"), QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, 600);
+    if (listing.exitCode == -1)
+        return toolMessage(listing, QStringLiteral("pg_restore"));
+    if (!listing.ok())
+        return QStringLiteral("所选备份文件已损坏，无法恢复。");
+
+    // "id; tableoid oid KIND SCHEMA NAME OWNER", comments start with ';'.
+    static const QRegularExpression entry(QStringLiteral("^\\d+; \\d+ \\d+ (.+)$"));
+    bool custom = false;
+    int entries = 0;
+    const QStringList lines = QString::fromUtf8(listing.output).split(u'\n');
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u';')) {
+            if (line.contains(QLatin1String("Format: CUSTOM")))
+                custom = true;
+            continue;
+        }
+        if (line.isEmpty())
+            continue;
+        const QRegularExpressionMatch match = entry.match(line);
+        if (!match.hasMatch())
+            return notOurDump;
+        const QString rest = match.captured(1);
+        QString kind;
+        for (const QString &allowed : allowedKinds()) {
+            if (rest.startsWith(allowed + u' ')) {
+                kind = allowed;
+                break;
+            }
+        }
+        if (kind.isEmpty())
+            return QStringLiteral("所选备份文件含有本软件不会写入的内容（%1），不能恢复。")
+                .arg(rest.section(u' ', 0, -2));
+        const QString schema = rest.mid(kind.size() + 1).section(u' ', 0, 0);
+        if (schema != QLatin1String("public") && schema != QLatin1String("-"))
+            return QStringLiteral("所选备份文件含有本软件不会写入的内容（模式 %1），不能恢复。").arg(schema);
+        ++entries;
+    }
+    if (!custom || entries == 0)
+        return notOurDump;
+    return {};
+}
+
+void restore(const DatabaseTarget &target, const QString &file)
+{
+    const Result result = run(target, QStringLiteral("pg_restore"),
+                              {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
+                               QStringLiteral("--no-privileges"), QStringLiteral("--no-tablespaces"),
+                               QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+                               QStringLiteral("--dbname"), target.name, QFileInfo(file).absoluteFilePath()});
+    if (!result.ok())
+        throw DatabaseError(QStringLiteral("所选备份文件无法载入：") +
+                            toolMessage(result, QStringLiteral("pg_restore")));
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString doubled = name;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
 }
 
 } // namespace PostgresTools

@@ -25,11 +25,23 @@ QString program(const QString &name);
 
 // Runs `name` with the connection options of `target` (host, port, user, database) followed by `arguments`.
 // Waits at most `timeoutSeconds`.
-Result run(const DatabaseTarget &target, const QString &name, const QStringList &arguments,
-           int timeoutSeconds = 3600);
+Result run(const DatabaseTarget &target, const QString &name, const QStringList &arguments, int timeoutSeconds = 3600);
 
 // A custom-format dump of the target database, written under a temporary name beside `file` and renamed when
 // complete; an existing file is never replaced. Throws DatabaseError with the tool's message on failure.
 void dump(const DatabaseTarget &target, const QString &file);
+
+// Why `file` cannot be loaded as one of this program's backups, or an empty text when it can: it must be a
+// custom-format dump (read with pg_restore --list) whose table of contents holds only the kinds of entries a dump
+// of this program's database has (tables, sequences, the view, their data, keys and indexes) and only in the
+// schema "public". Functions, triggers, rules, policies, extensions, other schemas… are refused.
+QString dumpProblem(const DatabaseTarget &server, const QString &file);
+
+// Loads a dump that passed dumpProblem into the empty database `target` in one transaction, without owners or
+// privileges, stopping at the first error. Throws DatabaseError with the tool's message.
+void restore(const DatabaseTarget &target, const QString &file);
+
+// `name` quoted as an SQL identifier (for CREATE/ALTER/DROP DATABASE, which take no parameters).
+QString quotedIdentifier(const QString &name);
 
 } // namespace PostgresTools

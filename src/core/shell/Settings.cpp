@@ -108,7 +108,13 @@ void Settings::backconfig(Database &db)
     QFile file(m_ini.fileName());
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the settings file " + m_ini.fileName().toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
+    // Where the data lives (and the server's password) belongs to this desk, not to the copy other desks read.
+    IniFile shared(m_ini.fileName());
+    if (shared.loadBytes(bytes) && shared.hasSection(QStringLiteral("database"))) {
+        shared.removeSection(QStringLiteral("database"));
+        bytes = shared.toBytes();
+    }
     Transaction transaction(db);
     db.executesql(QStringLiteral("DELETE FROM backconfig"));
     db.executesql(QStringLiteral("INSERT INTO backconfig (fini) VALUES (?)"), {QVariant(bytes)});

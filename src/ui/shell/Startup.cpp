@@ -51,7 +51,7 @@ bool Startup::openDatabase()
     } catch (const DatabaseError &error) {
         // The office's own file could not be opened, or the shared server could not be reached.
         const QString text = target.isPostgresql()
-                                 ? QStringLiteral("无法连接数据库服务器 %1：%2").arg(target.describe(), error.text())
+                                 ? QStringLiteral("无法连接数据库服务器 %1：%2").arg(target.describe(), error.text().simplified())
                                  : QStringLiteral("打开文件失败！");
         m_messages.inform(nullptr, QStringLiteral("错误"), text, MessageService::Icon::Critical);
         return false;

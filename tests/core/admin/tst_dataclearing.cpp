@@ -1,3 +1,4 @@
+#include "core/FailureInjection.h"
 #include "core/TestHome.h"
 
 #include "core/admin/DataClearing.h"
@@ -131,8 +132,7 @@ private slots:
         fill(t.db());
         const QMap<QString, int> before = counts(t.db());
         // The stock table refuses to be emptied, after children and payments were already cleared.
-        t.db().executesql(
-            QStringLiteral("CREATE TRIGGER keep_stock BEFORE DELETE ON kcb BEGIN SELECT RAISE(ABORT,'kept'); END"));
+        FailureInjection::refuse(t.db(), QStringLiteral("keep_stock"), QStringLiteral("kcb"), QStringLiteral("DELETE"));
         const QString folder = t.folder() + QStringLiteral("/bak");
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
                                  DataClearing::clear(t.db(),
@@ -141,7 +141,7 @@ private slots:
                                                      folder, moment));
         QCOMPARE(counts(t.db()), before);
 
-        t.db().executesql(QStringLiteral("DROP TRIGGER keep_stock"));
+        FailureInjection::allow(t.db(), QStringLiteral("keep_stock"));
         const auto outcome = DataClearing::clear(t.db(), {DataClearing::Group::Children, DataClearing::Group::Payments},
                                                  folder, moment.addSecs(1));
         QCOMPARE(counts(t.db()).value(QStringLiteral("yeda")), 0);

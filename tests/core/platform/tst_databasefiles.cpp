@@ -66,6 +66,8 @@ private:
             for (char &b : bytes)
                 b = char(generator.bounded(256));
             writeFile(candidate, bytes);
+        } else if (kind == QLatin1String("serverDump")) {
+            writeFile(candidate, QByteArrayLiteral("PGDMP\x01\x0e\x00") + bytes.left(4096));
         } else if (kind == QLatin1String("truncated")) {
             writeFile(candidate, bytes.left(bytes.size() / 2));
         } else if (kind == QLatin1String("foreign") || kind == QLatin1String("onlyChildren")) {
@@ -201,6 +203,7 @@ private slots:
         QTest::newRow("empty file") << "empty" << false << 0;
         QTest::newRow("random bytes") << "random" << false << 0;
         QTest::newRow("truncated copy") << "truncated" << false << 0;
+        QTest::newRow("server archive") << "serverDump" << false << 0;
         QTest::newRow("missing file") << "missing" << false << 0;
         QTest::newRow("table of another program") << "foreign" << false << 0;
         QTest::newRow("only yeda(xh)") << "onlyChildren" << false << 0;
