@@ -120,7 +120,8 @@ QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(ChildStore::Fi
         condition = QStringLiteral("isly=0 ORDER BY id");
         break;
     case Filter::Grade:
-        condition = QStringLiteral("nj=? AND isly=0 ORDER BY bj, xh");
+        // A child without a class comes first, as SQLite sorts NULL.
+        condition = QStringLiteral("nj=? AND isly=0 ORDER BY bj NULLS FIRST, xh");
         values = {text};
         break;
     case Filter::Class:

@@ -62,7 +62,7 @@ QList<GoodsItem> GoodsCatalogue::search(const QString &categoryCode, const QStri
         conditions << u"hwmc " + m_db.like() + u" ? ESCAPE '\\'";
         values << SearchText::containsPattern(keyword);
     }
-    return goods(conditions.join(QStringLiteral(" AND ")), values, QStringLiteral("cgj DESC, hwbm, ID"));
+    return goods(conditions.join(QStringLiteral(" AND ")), values, QStringLiteral("cgj DESC NULLS LAST, hwbm, ID"));
 }
 
 QList<GoodsItem> GoodsCatalogue::goodsOf(const QString &categoryCode)
