@@ -141,6 +141,8 @@ BasicDataStore::Outcome BasicDataStore::save(List list, const QList<QStringList>
 
     try {
         Transaction transaction(m_db);
+        // A list is replaced whole: a second desk saving at the same moment waits and replaces it after this one.
+        m_db.lockUntilCommit(QStringLiteral("tevanu-basic-data"));
         switch (list) {
         case List::Grades:
             m_db.executesql(QStringLiteral("DELETE FROM nj"));
@@ -214,10 +216,10 @@ BasicDataStore::Removal BasicDataStore::remove(List list, const QStringList &row
         const QString code = cell(row, Code);
         if (!code.isEmpty()) {
             const QString pattern = SearchText::containsPattern(code);
-            const bool linked =
-                m_db.selectOne(QStringLiteral("SELECT sfgl FROM yeda WHERE sfgl LIKE ? ESCAPE '\\' AND isly=0 LIMIT 1"),
-                               {pattern})
-                    .has_value();
+            const bool linked = m_db.selectOne(u"SELECT sfgl FROM yeda WHERE sfgl " + m_db.like() +
+                                                   u" ? ESCAPE '\\' AND isly=0 LIMIT 1",
+                                               {pattern})
+                                    .has_value();
             if (linked)
                 return {Kind::Refused, noticeCaption, QStringLiteral("该收费项目上已有幼儿关联收费，不能删除。")};
         }

@@ -48,21 +48,35 @@ class Batch
 public:
     Batch(Database &db, const QString &sql)
         : m_query(db.connection())
+        , m_server(db.isPostgresql())
     {
         if (!m_query.prepare(sql))
-            throw DatabaseError(m_query.lastError().text());
+            throw failure();
     }
     void run(const QVariantList &values)
     {
-        for (int i = 0; i < values.size(); ++i)
+        for (int i = 0; i < values.size(); ++i) {
+            // The server's texts cannot hold NUL (a damaged punch file): refused rather than cut short.
+            if (m_server && values.at(i).typeId() == QMetaType::QString && values.at(i).toString().contains(QChar(0)))
+                throw DatabaseError(QStringLiteral("文本中含有空字符（NUL），数据库服务器无法保存。"));
             m_query.bindValue(i, values.at(i));
+        }
         if (!m_query.exec())
-            throw DatabaseError(m_query.lastError().text());
+            throw failure();
     }
     int changed() const { return m_query.numRowsAffected(); }
 
 private:
+    // The engine's message and code, so another desk's conflict can be told from a real failure.
+    DatabaseError failure() const
+    {
+        const QSqlError error = m_query.lastError();
+        return DatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText(),
+                             error.nativeErrorCode());
+    }
+
     QSqlQuery m_query;
+    bool m_server;
 };
 
 } // namespace
@@ -106,7 +120,8 @@ QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(ChildStore::Fi
         condition = QStringLiteral("isly=0 ORDER BY id");
         break;
     case Filter::Grade:
-        condition = QStringLiteral("nj=? AND isly=0 ORDER BY bj, xh");
+        // A child without a class comes first, as SQLite sorts NULL.
+        condition = QStringLiteral("nj=? AND isly=0 ORDER BY bj NULLS FIRST, xh");
         values = {text};
         break;
     case Filter::Class:
@@ -119,7 +134,7 @@ QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(ChildStore::Fi
         break;
     case Filter::Search: {
         // Pinyin initials only; % and _ typed by the user are matched as they are.
-        condition = QStringLiteral("bm LIKE ? ESCAPE '\\' AND isly=0 ORDER BY id");
+        condition = u"bm " + m_db.like() + u" ? ESCAPE '\\' AND isly=0 ORDER BY id";
         values = {SearchText::containsPattern(SearchText::cleaned(text))};
         break;
     }
@@ -160,6 +175,8 @@ bool AttendanceStore::storeFigures(const QString &xh, const QMap<int, int> &figu
 void AttendanceStore::storeCounts(const PunchFile::Counts &counts)
 {
     Transaction transaction(m_db);
+    // The counts are one shared set: two desks importing at once replace it one after the other.
+    m_db.lockUntilCommit(QStringLiteral("tevanu-attendance-counts"));
     m_db.executesql(QStringLiteral("DELETE FROM tempkq"));
     m_db.executesql(QStringLiteral("DELETE FROM tempkqtotal"));
     // Many rows per statement: binding row by row costs more than SQLite's own work.
@@ -184,8 +201,9 @@ void AttendanceStore::storeCounts(const PunchFile::Counts &counts)
             Batch(m_db, statement(rows)).run(values);
         }
     }
-    m_db.executesql(
-        QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) SELECT kqid, count(kqid) FROM tempkq GROUP BY kqid"));
+    // Totals in card order (the blank card first), whichever way the engine groups.
+    m_db.executesql(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) SELECT kqid, count(kqid) FROM tempkq "
+                                   "GROUP BY kqid ORDER BY kqid"));
     transaction.commit();
 }
 

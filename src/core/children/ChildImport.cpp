@@ -36,11 +36,11 @@ const QString insertSql =
                    "sj, jtdz, email, bydh, bydh1, xh, bm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                    "?, ?, ?, ?, ?)");
 
-// The engine's own message of a failed statement.
-QString engineText(const QSqlQuery &query)
+// The engine's own message and code of a failed statement.
+DatabaseError engineError(const QSqlQuery &query)
 {
     const QSqlError error = query.lastError();
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return DatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText(), error.nativeErrorCode());
 }
 
 } // namespace
@@ -177,6 +177,23 @@ ChildImport::Result ChildImport::run(const QList<Row> &rows, const QList<int> &s
 
     int current = 0; // sheet row being written, for the error message
     try {
+        // Another desk taking numbers at the same moment can make the server give up one of the two units: the
+        // whole import then simply runs again.
+        return retryingTransaction(m_db,
+                                   [&] { return store(rows, skipped, toWrite, clock, progress, result, current); });
+    } catch (const DatabaseError &error) {
+        throw ImportError(current ? QStringLiteral("第%1行写入失败：%2").arg(current).arg(error.text())
+                                  : QStringLiteral("写入失败：") + error.text());
+    } catch (const SerialNumberError &error) {
+        throw ImportError(error.text());
+    }
+}
+
+ChildImport::Result ChildImport::store(const QList<Row> &rows, const QSet<int> &skipped, int toWrite,
+                                       const Clock &clock, const Progress &progress, Result result, int &current)
+{
+    current = 0;
+    {
         Transaction transaction(m_db);
         const QString next = getxh(m_db, clock);
         const QString year = next.left(4);
@@ -197,7 +214,7 @@ ChildImport::Result ChildImport::run(const QList<Row> &rows, const QList<int> &s
         // One prepared statement for every child: preparing it anew per row would cost more than the insert.
         QSqlQuery insert(m_db.connection());
         if (!insert.prepare(insertSql))
-            throw DatabaseError(engineText(insert));
+            throw engineError(insert);
         int serial = firstSerial;
         int done = 0;
         for (const Row &row : rows) {
@@ -221,12 +238,16 @@ ChildImport::Result ChildImport::run(const QList<Row> &rows, const QList<int> &s
             const QString xh = year + QStringLiteral("%1").arg(serial++, 4, 10, QLatin1Char('0'));
             // Blank cells are stored as empty texts, as the editor stores them.
             int position = 0;
-            for (const QString &cell : row.cells)
+            for (const QString &cell : row.cells) {
+                // The server's texts cannot hold NUL: a crafted cell is refused rather than cut short.
+                if (m_db.isPostgresql() && cell.contains(QChar(0)))
+                    throw DatabaseError(QStringLiteral("文本中含有空字符（NUL），数据库服务器无法保存。"));
                 insert.bindValue(position++, cell.isNull() ? QVariant(QStringLiteral("")) : QVariant(cell));
+            }
             insert.bindValue(position++, xh);
             insert.bindValue(position, m_pinyin.get_namepy(row.name()));
             if (!insert.exec())
-                throw DatabaseError(engineText(insert));
+                throw engineError(insert);
             if (insert.numRowsAffected() != 1)
                 throw ImportError(QStringLiteral("第%1行的幼儿“%2”未能写入。").arg(row.sheetRow).arg(row.name()));
             if (result.first.isEmpty())
@@ -238,11 +259,6 @@ ChildImport::Result ChildImport::run(const QList<Row> &rows, const QList<int> &s
         if (progress)
             progress(done);
         transaction.commit();
-    } catch (const DatabaseError &error) {
-        throw ImportError(current ? QStringLiteral("第%1行写入失败：%2").arg(current).arg(error.text())
-                                  : QStringLiteral("写入失败：") + error.text());
-    } catch (const SerialNumberError &error) {
-        throw ImportError(error.text());
     }
     return result;
 }

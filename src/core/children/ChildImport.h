@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -98,6 +99,11 @@ public:
     static QString duplicateQuestion(const QList<Duplicate> &duplicates);
 
 private:
+    // One unit of work of run(): the numbers, the missing grades and classes, every child; `current` follows the
+    // sheet row being written.
+    Result store(const QList<Row> &rows, const QSet<int> &skipped, int toWrite, const Clock &clock,
+                 const Progress &progress, Result result, int &current);
+
     Database &m_db;
     const Pinyin &m_pinyin;
 };

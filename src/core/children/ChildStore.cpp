@@ -90,7 +90,8 @@ QList<QStringList> ChildStore::list(Filter filter, const QString &value)
         const QString text = SearchText::cleaned(value);
         if (text.isEmpty() && !value.isEmpty())
             return {};
-        condition = QStringLiteral("(bm LIKE ? ESCAPE '\\' OR xm LIKE ? ESCAPE '\\') AND isly=0");
+        // Typed initials match in any case.
+        condition = u"(bm " + m_db.like() + u" ? ESCAPE '\\' OR xm " + m_db.like() + u" ? ESCAPE '\\') AND isly=0";
         values = {SearchText::containsPattern(text), SearchText::containsPattern(text)};
         break;
     }
@@ -144,8 +145,8 @@ QList<ChildStore::FoundChild> ChildStore::findChildren(const QString &text)
 {
     QList<FoundChild> found;
     const QString pattern = SearchText::containsPattern(SearchText::cleaned(text));
-    m_db.forEachRow(QStringLiteral("SELECT xm, xb, xh, nj, bj FROM yeda WHERE isly=0 AND (xm LIKE ? ESCAPE '\\' OR "
-                                   "bm LIKE ? ESCAPE '\\') ORDER BY id"),
+    m_db.forEachRow(u"SELECT xm, xb, xh, nj, bj FROM yeda WHERE isly=0 AND (xm " + m_db.like() +
+                        u" ? ESCAPE '\\' OR bm " + m_db.like() + u" ? ESCAPE '\\') ORDER BY id",
                     {pattern, pattern}, [&found](const QSqlQuery &q) {
                         found.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                       q.value(3).toString(), q.value(4).toString()});
@@ -153,15 +154,20 @@ QList<ChildStore::FoundChild> ChildStore::findChildren(const QString &text)
     return found;
 }
 
-int ChildStore::changes()
+bool ChildStore::changeOne(const QString &sql, const QVariantList &values, const QString &xh)
 {
-    return m_db.scalar(QStringLiteral("SELECT changes()")).toInt();
+    // The change touches every row of the number; only a number held by exactly one child counts as done (the
+    // rows are counted inside the same unit, as both engines can).
+    Transaction transaction(m_db);
+    m_db.executesql(sql, values);
+    const bool one = m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE xh=?"), {xh}).toInt() == 1;
+    transaction.commit();
+    return one;
 }
 
 bool ChildStore::remove(const QString &xh)
 {
-    m_db.executesql(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh=?"), {xh});
-    return changes() == 1;
+    return changeOne(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh=?"), {xh}, xh);
 }
 
 QString ChildStore::nextNumber(const Clock &clock)
@@ -216,15 +222,26 @@ bool ChildStore::insert(const ChildRecord &child)
                            values);
 }
 
+QString ChildStore::add(ChildRecord child, const Clock &clock)
+{
+    // A unit the server gave up for another desk's runs again with a fresh number.
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        child.xh = getxh(m_db, clock);
+        insert(child);
+        transaction.commit();
+        return child.xh;
+    });
+}
+
 bool ChildStore::update(const ChildRecord &child)
 {
     QVariantList values = fieldValues(child);
     values << child.xh;
-    m_db.executesql(QStringLiteral("UPDATE yeda SET xm=?, xb=?, csny=?, nj=?, bj=?, mq=?, sj=?, jtdz=?, email=?, "
-                                   "bydh=?, bydh1=?, rysj=?, bm=?, sfgl=?, kqcode=?, yesfzh=?, mz=?, jg=?, ybf=?, "
-                                   "dzf=?, jzsfzh=?, jzgzdw=?, jkdaf=?, zkl=? WHERE xh=?"),
-                    values);
-    return changes() == 1;
+    return changeOne(QStringLiteral("UPDATE yeda SET xm=?, xb=?, csny=?, nj=?, bj=?, mq=?, sj=?, jtdz=?, email=?, "
+                                    "bydh=?, bydh1=?, rysj=?, bm=?, sfgl=?, kqcode=?, yesfzh=?, mz=?, jg=?, ybf=?, "
+                                    "dzf=?, jzsfzh=?, jzgzdw=?, jkdaf=?, zkl=? WHERE xh=?"),
+                     values, child.xh);
 }
 
 bool ChildStore::savePhoto(const QString &xh, const QByteArray &jpeg)

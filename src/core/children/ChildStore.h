@@ -88,6 +88,10 @@ public:
     std::optional<ChildRecord> find(const QString &xh);
     // Inserts a new row (without photo); true when it was written.
     bool insert(const ChildRecord &child);
+    // Adds a new child (without photo) under the next number of the year, taken in the same unit of work so two
+    // desks never give out one number; returns that number, which is the one shown beforehand unless another
+    // desk took it in between. Throws SerialNumberError when the year's numbers are used up.
+    QString add(ChildRecord child, const Clock &clock);
     // Updates every field but the photo; true when exactly one row changed.
     bool update(const ChildRecord &child);
     // Stores the JPEG photo of the one child with that number; false (nothing stored) otherwise.
@@ -104,7 +108,8 @@ public:
 
 private:
     QList<ChargeItem> chargeItems(const QString &sql, const QVariantList &values);
-    int changes();
+    // Runs a change of the rows numbered `xh`; true when exactly one row holds that number.
+    bool changeOne(const QString &sql, const QVariantList &values, const QString &xh);
 
     Database &m_db;
 };

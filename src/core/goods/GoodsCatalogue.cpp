@@ -16,6 +16,13 @@ GoodsCatalogue::GoodsCatalogue(Database &db)
     : m_db(db)
 {}
 
+void GoodsCatalogue::lockCatalogue()
+{
+    // A look-up and the change it allows happen as one step for every desk (SQLite's write transaction already
+    // excludes the others).
+    m_db.lockUntilCommit(QStringLiteral("tevanu-goods-catalogue"));
+}
+
 QList<GoodsCategory> GoodsCatalogue::categories()
 {
     QList<GoodsCategory> result;
@@ -48,26 +55,26 @@ QList<GoodsItem> GoodsCatalogue::search(const QString &categoryCode, const QStri
     QStringList conditions;
     QVariantList values;
     if (!categoryCode.isEmpty()) {
-        conditions << QStringLiteral("hwbm LIKE ? ESCAPE '\\'");
+        conditions << u"hwbm " + m_db.like() + u" ? ESCAPE '\\'";
         values << SearchText::startsWithPattern(categoryCode);
     }
     if (!keyword.isEmpty()) {
-        conditions << QStringLiteral("hwmc LIKE ? ESCAPE '\\'");
+        conditions << u"hwmc " + m_db.like() + u" ? ESCAPE '\\'";
         values << SearchText::containsPattern(keyword);
     }
-    return goods(conditions.join(QStringLiteral(" AND ")), values, QStringLiteral("cgj DESC, hwbm, ID"));
+    return goods(conditions.join(QStringLiteral(" AND ")), values, QStringLiteral("cgj DESC NULLS LAST, hwbm, ID"));
 }
 
 QList<GoodsItem> GoodsCatalogue::goodsOf(const QString &categoryCode)
 {
-    return goods(QStringLiteral("hwbm LIKE ? ESCAPE '\\'"), {SearchText::startsWithPattern(categoryCode)},
+    return goods(u"hwbm " + m_db.like() + u" ? ESCAPE '\\'", {SearchText::startsWithPattern(categoryCode)},
                  QStringLiteral("hwbm, ID"));
 }
 
 int GoodsCatalogue::goodsCount(const QString &bm)
 {
     return m_db
-        .scalar(QStringLiteral("SELECT count(*) FROM kcb WHERE hwbm LIKE ? ESCAPE '\\'"),
+        .scalar(u"SELECT count(*) FROM kcb WHERE hwbm " + m_db.like() + u" ? ESCAPE '\\'",
                 {SearchText::startsWithPattern(bm)})
         .toInt();
 }
@@ -75,6 +82,7 @@ int GoodsCatalogue::goodsCount(const QString &bm)
 GoodsCatalogue::CategoryResult GoodsCatalogue::addCategory(const QString &bm, const QString &mc)
 {
     Transaction transaction(m_db);
+    lockCatalogue();
     if (m_db.selectOne(QStringLiteral("SELECT 1 FROM wplbb WHERE bm=?"), {bm}))
         return CategoryResult::CodeExists;
     m_db.executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES (?, ?)"), {bm, mc});
@@ -92,6 +100,7 @@ GoodsCatalogue::CategoryResult GoodsCatalogue::deleteCategory(const QString &bm)
 {
     // The check and the deletion in one unit, so goods added in between cannot lose their category.
     Transaction transaction(m_db);
+    lockCatalogue();
     if (goodsCount(bm) > 0)
         return CategoryResult::HasGoods;
     if (!m_db.executesql(QStringLiteral("DELETE FROM wplbb WHERE bm=?"), {bm}))
@@ -102,14 +111,18 @@ GoodsCatalogue::CategoryResult GoodsCatalogue::deleteCategory(const QString &bm)
 
 QString GoodsCatalogue::addGoods(const QString &categoryCode, const GoodsFields &fields)
 {
-    // The code is taken inside the inserting transaction, so two clerks never get the same one.
-    Transaction transaction(m_db);
-    const QString code = getspid(m_db, categoryCode);
-    m_db.executesql(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, spms, kcl) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, 0)"),
-                    {code, fields.hwmc, fields.hwgg, fields.jldw, fields.cgj.units(), fields.spms});
-    transaction.commit();
-    return code;
+    // The code is taken inside the inserting transaction, so two clerks never get the same one; a unit the
+    // server gave up for another desk's runs again.
+    return retryingTransaction(m_db, [&] {
+        Transaction transaction(m_db);
+        lockCatalogue();
+        const QString code = getspid(m_db, categoryCode);
+        m_db.executesql(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, spms, kcl) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                        {code, fields.hwmc, fields.hwgg, fields.jldw, fields.cgj.units(), fields.spms});
+        transaction.commit();
+        return code;
+    });
 }
 
 QString GoodsCatalogue::movedCode(const QString &spid, const QString &categoryCode)
@@ -122,6 +135,7 @@ GoodsCatalogue::Update GoodsCatalogue::updateGoods(const QString &spid, const QS
 {
     const QString code = movedCode(spid, categoryCode);
     Transaction transaction(m_db);
+    lockCatalogue();
     if (code != spid && m_db.selectOne(QStringLiteral("SELECT 1 FROM kcb WHERE hwbm=?"), {code}))
         return {UpdateResult::CodeTaken, code};
     if (!m_db.executesql(QStringLiteral("UPDATE kcb SET hwmc=?, hwgg=?, jldw=?, cgj=?, spms=?, hwbm=? WHERE hwbm=?"),

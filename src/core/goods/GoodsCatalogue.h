@@ -82,6 +82,8 @@ public:
     static QString movedCode(const QString &spid, const QString &categoryCode);
 
 private:
+    // Held until the change commits, so a code checked free stays free.
+    void lockCatalogue();
     QList<GoodsItem> goods(const QString &condition, const QVariantList &values, const QString &order);
 
     Database &m_db;

@@ -30,26 +30,33 @@ GoodsStock::GoodsStock(Database &db, const Clock &clock)
 GoodsStock::Registration GoodsStock::registerIntake(const QList<IntakeLine> &lines)
 {
     const QString now = m_clock.now().toString(timeFormat);
-    Registration result;
-    Transaction transaction(m_db);
-    for (int i = 0; i < lines.size(); ++i) {
-        const IntakeLine &line = lines.at(i);
-        if (line.quantity <= 0)
-            continue;
-        if (!m_db.executesql(QStringLiteral("UPDATE kcb SET kcl=coalesce(kcl, 0)+? WHERE hwbm=?"),
-                             {line.quantity, line.code}))
-            return {0, i};
-        // The log keeps the whole name: every registration is its own line, never merged.
-        m_db.executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, ?, ?, ?)"),
-                        {line.code, line.name, line.quantity, now});
-        ++result.stored;
-    }
-    transaction.commit();
-    return result;
+    // Another desk's issue touching the same goods at the same moment can make the server give up one of the two
+    // units of work: this one then simply runs again.
+    return retryingTransaction(m_db, [&]() -> Registration {
+        Registration result;
+        Transaction transaction(m_db);
+        for (int i = 0; i < lines.size(); ++i) {
+            const IntakeLine &line = lines.at(i);
+            if (line.quantity <= 0)
+                continue;
+            if (!m_db.executesql(QStringLiteral("UPDATE kcb SET kcl=coalesce(kcl, 0)+? WHERE hwbm=?"),
+                                 {line.quantity, line.code}))
+                return {0, i};
+            // The log keeps the whole name: every registration is its own line, never merged.
+            m_db.executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, ?, ?, ?)"),
+                            {line.code, line.name, line.quantity, now});
+            ++result.stored;
+        }
+        transaction.commit();
+        return result;
+    });
 }
 
 QString GoodsStock::nextIssueNumber(const QDateTime &now)
 {
+    // Two desks issuing in the same millisecond take numbers one after the other: the lock is held until the
+    // issuing transaction ends, so the second desk sees the first one's number.
+    m_db.lockUntilCommit(QStringLiteral("tevanu-serial wplqlsb.lsh"));
     const QString candidate = now.toString(serialFormat);
     const QVariant newest =
         m_db.scalar(QStringLiteral("SELECT max(lsh) FROM wplqlsb WHERE length(lsh)=17 AND lsh>=?"), {candidate});
@@ -71,28 +78,32 @@ GoodsStock::Issue GoodsStock::issue(const QString &receiver, const QString &hand
         if (lines.at(i).quantity <= 0)
             return failedIssue(IssueFailure::BadQuantity, i);
 
-    Transaction transaction(m_db);
-    const QDateTime now = m_clock.now();
-    const QString lsh = nextIssueNumber(now);
-    const QString time = now.toString(timeFormat);
-    for (int i = 0; i < lines.size(); ++i) {
-        const IssueLine &line = lines.at(i);
-        // Guarded by the stock as the database holds it now, not as a list showed it earlier.
-        if (!m_db.executesql(QStringLiteral("UPDATE kcb SET kcl=kcl-? WHERE hwbm=? AND kcl>=?"),
-                             {line.quantity, line.code, line.quantity})) {
-            const QVariant stock = m_db.scalar(QStringLiteral("SELECT kcl FROM kcb WHERE hwbm=?"), {line.code});
-            if (!stock.isValid())
-                return failedIssue(IssueFailure::GoodsMissing, i);
-            return failedIssue(IssueFailure::NotEnoughStock, i, stock.toLongLong());
+    // Two issues of the same goods in opposite line order can deadlock on the server; the one it gives up
+    // simply runs again.
+    return retryingTransaction(m_db, [&]() -> Issue {
+        Transaction transaction(m_db);
+        const QDateTime now = m_clock.now();
+        const QString lsh = nextIssueNumber(now);
+        const QString time = now.toString(timeFormat);
+        for (int i = 0; i < lines.size(); ++i) {
+            const IssueLine &line = lines.at(i);
+            // Guarded by the stock as the database holds it now, not as a list showed it earlier.
+            if (!m_db.executesql(QStringLiteral("UPDATE kcb SET kcl=kcl-? WHERE hwbm=? AND kcl>=?"),
+                                 {line.quantity, line.code, line.quantity})) {
+                const QVariant stock = m_db.scalar(QStringLiteral("SELECT kcl FROM kcb WHERE hwbm=?"), {line.code});
+                if (!stock.isValid())
+                    return failedIssue(IssueFailure::GoodsMissing, i);
+                return failedIssue(IssueFailure::NotEnoughStock, i, stock.toLongLong());
+            }
+            m_db.executesql(QStringLiteral("INSERT INTO wplqlsb (bm, mc, jldw, sl, lqr, jsr, lqsj, lsh) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                            {line.code, line.name, line.unit, line.quantity, receiver, handler, time, lsh});
         }
-        m_db.executesql(QStringLiteral("INSERT INTO wplqlsb (bm, mc, jldw, sl, lqr, jsr, lqsj, lsh) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {line.code, line.name, line.unit, line.quantity, receiver, handler, time, lsh});
-    }
-    transaction.commit();
-    Issue done;
-    done.lsh = lsh;
-    return done;
+        transaction.commit();
+        Issue done;
+        done.lsh = lsh;
+        return done;
+    });
 }
 
 QList<IssuedGoods> GoodsStock::issuedGoods(const QString &lsh)
@@ -109,9 +120,8 @@ QList<IntakeRecord> GoodsStock::registrations(const QString &keyword)
 {
     const QString pattern = SearchText::containsPattern(keyword);
     QList<IntakeRecord> result;
-    m_db.forEachRow(QStringLiteral("SELECT wpdm, wpmc, wpsl, addtime FROM addwplog "
-                                   "WHERE wpmc LIKE ? ESCAPE '\\' OR wpdm LIKE ? ESCAPE '\\' "
-                                   "ORDER BY addtime DESC, ID DESC"),
+    m_db.forEachRow(u"SELECT wpdm, wpmc, wpsl, addtime FROM addwplog WHERE wpmc " + m_db.like() +
+                        u" ? ESCAPE '\\' OR wpdm " + m_db.like() + u" ? ESCAPE '\\' ORDER BY addtime DESC, ID DESC",
                     {pattern, pattern}, [&result](const QSqlQuery &row) {
                         result.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toLongLong(),
                                        row.value(3).toString()});
@@ -133,6 +143,8 @@ bool GoodsStock::totalwplqxd()
                     });
     try {
         Transaction transaction(m_db);
+        // One shared set of summaries: two desks refreshing it at once replace it one after the other.
+        m_db.lockUntilCommit(QStringLiteral("tevanu-issue-summaries"));
         m_db.executesql(QStringLiteral("DELETE FROM templqwpxd"));
         for (const IssueSummary &summary : std::as_const(summaries))
             m_db.executesql(QStringLiteral("INSERT INTO templqwpxd (lqr, lqsj, lsh, lqxd) VALUES (?, ?, ?, ?)"),
@@ -148,9 +160,8 @@ QList<IssueSummary> GoodsStock::issueSummaries(const QString &keyword)
 {
     const QString pattern = SearchText::containsPattern(keyword);
     QList<IssueSummary> result;
-    m_db.forEachRow(QStringLiteral("SELECT lqr, lqsj, lsh, lqxd FROM templqwpxd "
-                                   "WHERE lqr LIKE ? ESCAPE '\\' OR lqxd LIKE ? ESCAPE '\\' "
-                                   "ORDER BY lqsj DESC, lsh DESC"),
+    m_db.forEachRow(u"SELECT lqr, lqsj, lsh, lqxd FROM templqwpxd WHERE lqr " + m_db.like() +
+                        u" ? ESCAPE '\\' OR lqxd " + m_db.like() + u" ? ESCAPE '\\' ORDER BY lqsj DESC, lsh DESC",
                     {pattern, pattern}, [&result](const QSqlQuery &row) {
                         result.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
                                        row.value(3).toString()});

@@ -77,7 +77,7 @@ bool Settings::reopen()
 
 bool Settings::readconfig(Database &db)
 {
-    const auto row = db.selectOne(QStringLiteral("SELECT fini FROM backconfig"));
+    const auto row = db.selectOne(QStringLiteral("SELECT fini FROM backconfig ORDER BY rowid DESC LIMIT 1"));
     if (!row || row->value(0).isNull())
         return false;
     QByteArray bytes = row->value(0).toByteArray();
@@ -116,6 +116,8 @@ void Settings::backconfig(Database &db)
         bytes = shared.toBytes();
     }
     Transaction transaction(db);
+    // One stored copy: two desks saving at once replace it one after the other.
+    db.lockUntilCommit(QStringLiteral("tevanu-backconfig"));
     db.executesql(QStringLiteral("DELETE FROM backconfig"));
     db.executesql(QStringLiteral("INSERT INTO backconfig (fini) VALUES (?)"), {QVariant(bytes)});
     transaction.commit();

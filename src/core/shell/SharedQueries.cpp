@@ -4,7 +4,8 @@
 
 QString SharedQueries::getnj(Database &db, const QString &className)
 {
-    const QVariant grade = db.scalar(QStringLiteral("SELECT njmc FROM bj WHERE bjmc = ? LIMIT 1"), {className});
+    const QVariant grade =
+        db.scalar(QStringLiteral("SELECT njmc FROM bj WHERE bjmc = ? ORDER BY rowid LIMIT 1"), {className});
     return grade.isNull() ? QString() : grade.toString();
 }
 

@@ -176,11 +176,20 @@ std::optional<UserRecord> UserStore::find(const QString &name) const
     return fromRecord(*row);
 }
 
+void UserStore::lockUsers()
+{
+    // A name is checked free and stored as one step for every desk (SQLite's write transaction already
+    // excludes the others).
+    m_db.lockUntilCommit(QStringLiteral("tevanu-users"));
+}
+
 UserStore::SaveOutcome UserStore::add(UserRecord user, const QString &password, const Clock &clock)
 {
     user.yfm = user.yfm.trimmed();
     if (user.yfm.isEmpty())
         return SaveOutcome::EmptyName;
+    Transaction transaction(m_db);
+    lockUsers();
     if (exists(user.yfm))
         return SaveOutcome::DuplicateName;
     // Only the installed account is the super user; the editor offers the two other categories.
@@ -193,11 +202,14 @@ UserStore::SaveOutcome UserStore::add(UserRecord user, const QString &password, 
                         QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") +
                         QStringLiteral(", ?").repeated(permissionColumns().size()) + u')';
     m_db.executesql(sql, values);
+    transaction.commit();
     return SaveOutcome::Saved;
 }
 
 UserStore::SaveOutcome UserStore::update(const QString &originalName, UserRecord user, const QString &newPassword)
 {
+    Transaction transaction(m_db);
+    lockUsers();
     const std::optional<UserRecord> current = find(originalName);
     if (!current)
         return SaveOutcome::NotFound;
@@ -227,6 +239,7 @@ UserStore::SaveOutcome UserStore::update(const QString &originalName, UserRecord
     sql += QStringLiteral(" WHERE yfm=?");
     values << originalName;
     m_db.executesql(sql, values);
+    transaction.commit();
     return SaveOutcome::Saved;
 }
 

@@ -72,6 +72,8 @@ public:
 
 private:
     static UserRecord fromRecord(const class QSqlRecord &record);
+    // Held until the change commits.
+    void lockUsers();
 
     Database &m_db;
 };

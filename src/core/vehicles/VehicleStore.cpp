@@ -67,6 +67,8 @@ VehicleStore::Saved VehicleStore::insert(const Vehicle &v, const std::optional<Q
     if (v.cphm.trimmed().isEmpty())
         throw std::invalid_argument("blank plate");
     Transaction transaction(m_db);
+    // The plate is checked and stored as one step for every desk.
+    m_db.lockUntilCommit(QStringLiteral("tevanu-vehicle-plates"));
     if (m_db.scalar(QStringLiteral("SELECT count(*) FROM clxx WHERE cphm=?"), {v.cphm}).toInt() > 0)
         return Saved::PlateExists;
     if (!m_db.executesql(QStringLiteral("INSERT INTO clxx (cphm, scdh, sjxm, sjdh, gcsj, bz, cllb, isprint) "

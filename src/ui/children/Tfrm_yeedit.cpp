@@ -486,20 +486,28 @@ bool Tfrm_yeedit::savexx()
 
     const ChildRecord child = record();
     if (m_mode == 1) {
-        bool written = false;
+        QString xh;
         try {
-            written = m_store.insert(child);
+            // The number is taken as the row is written: another desk may have used the one shown.
+            xh = m_store.add(child, m_clock);
             // The photo follows the row it belongs to.
-            if (written && !m_photoJpeg.isEmpty())
-                m_store.savePhoto(child.xh, m_photoJpeg);
+            if (!m_photoJpeg.isEmpty())
+                m_store.savePhoto(xh, m_photoJpeg);
         } catch (const DatabaseError &) {
-            written = false;
+            xh.clear();
+        } catch (const SerialNumberError &error) {
+            m_messages.error(this, error.text());
+            return false;
         }
-        if (!written) {
+        if (xh.isEmpty()) {
             m_messages.notice(this, QStringLiteral("幼儿立户失败！"));
             return false;
         }
-        m_messages.info(this, QStringLiteral("新增幼儿保存成功！"));
+        m_messages.info(
+            this,
+            xh == child.xh
+                ? QStringLiteral("新增幼儿保存成功！")
+                : QStringLiteral("新增幼儿保存成功！学号%1已被其他电脑使用，该幼儿的学号为%2。").arg(child.xh, xh));
         showPhoto({}, {});
         clearyexx();
         try {

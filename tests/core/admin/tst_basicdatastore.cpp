@@ -1,3 +1,4 @@
+#include "FailureInjection.h"
 #include "TestHome.h"
 #include "core/admin/BasicDataStore.h"
 
@@ -116,15 +117,15 @@ private slots:
     void aFailingStatementRollsBackAndReportsTheEngineText()
     {
         TestHome home;
-        home.db().executesql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON nj WHEN NEW.njmc='坏' "
-                                            "BEGIN SELECT RAISE(ABORT, 'grade refused by trigger'); END"));
+        FailureInjection::refuseWhen(home.db(), QStringLiteral("refuse_grade"), QStringLiteral("nj"),
+                                     QStringLiteral("INSERT"), QStringLiteral("NEW.njmc = '坏'"));
         BasicDataStore store(home.db());
         const QList<QStringList> before = store.load(List::Grades);
         const BasicDataStore::Outcome outcome =
             store.save(List::Grades, {{QStringLiteral("好"), {}}, {QStringLiteral("坏"), {}}});
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.caption, QStringLiteral("错误"));
-        QVERIFY2(outcome.message.contains(QStringLiteral("grade refused by trigger")), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("refused by the test")), qPrintable(outcome.message));
         QCOMPARE(store.load(List::Grades), before);
     }
 

@@ -27,6 +27,7 @@ private slots:
     {
         TestHome t;
         IniFile ini(t.home().configFile());
+        QVERIFY(ini.load()); // the home's other settings (the database among them) stay
         ini.writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), false); // days absent
         ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("5"), 22);
         QVERIFY(ini.save());

@@ -87,6 +87,8 @@ private slots:
         QTest::newRow("name") << int(Filter::Name) << u"王芳"_qs << QStringList{u"20240003"_qs};
         QTest::newRow("initials, whatever the name")
             << int(Filter::Search) << u"ZX"_qs << QStringList{u"20240001"_qs, u"20240005"_qs};
+        QTest::newRow("initials in any case")
+            << int(Filter::Search) << u"zx"_qs << QStringList{u"20240001"_qs, u"20240005"_qs};
         QTest::newRow("a name is no initials") << int(Filter::Search) << u"张"_qs << QStringList{};
         QTest::newRow("wildcards are plain text") << int(Filter::Search) << u"%"_qs << QStringList{};
         QTest::newRow("a child who left is never listed") << int(Filter::Name) << u"赵小刚"_qs << QStringList{};
@@ -98,6 +100,14 @@ private slots:
         QFETCH(QStringList, numbers);
         Kindergarten k;
         QCOMPARE(k.listed(Filter(filter), text), numbers);
+    }
+
+    void aChildWithoutClassComesFirstInItsGrade()
+    {
+        Kindergarten k;
+        k.home.db().executesql(
+            QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly) VALUES ('20240009', '无班', '小班', NULL, 0)"));
+        QCOMPARE(k.listed(Filter::Grade, u"小班"_qs), (QStringList{u"20240009"_qs, u"20240005"_qs}));
     }
 
     void registerRowsCarryTheTwelveFigures()

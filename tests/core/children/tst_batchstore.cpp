@@ -1,6 +1,7 @@
 #include "TestHome.h"
 #include "core/children/BatchStore.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -23,13 +24,13 @@ class TestBatchStore : public QObject
     std::unique_ptr<BatchStore> m_store;
 
     Database &db() { return m_home->db(); }
+    // "xh=value" of every child in order, joined by commas.
     QString column(const char *name)
     {
-        return db()
-            .scalar(u"SELECT group_concat(xh || '=' || coalesce(" + QLatin1String(name) +
-                    u", ''), ',') FROM "
-                    u"(SELECT * FROM yeda ORDER BY id)")
-            .toString();
+        QStringList pairs;
+        db().forEachRow(u"SELECT xh || '=' || coalesce(" + QLatin1String(name) + u", '') FROM yeda ORDER BY id", {},
+                        [&pairs](const QSqlQuery &q) { pairs << q.value(0).toString(); });
+        return pairs.join(u',');
     }
     // Makes the n-th statement starting with `prefix` fail.
     void failAt(const QString &prefix, int n)

@@ -1,3 +1,4 @@
+#include "FailureInjection.h"
 #include "TestHome.h"
 #include "core/children/ChildImport.h"
 #include "core/platform/Clock.h"
@@ -19,12 +20,17 @@ const QString calcWorkbook = QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/child
 QStringList dump(Database &db)
 {
     QStringList lines;
-    for (const char *table : {"yeda", "nj", "bj", "sqlite_sequence"})
-        db.forEachRow(u"SELECT * FROM " + QLatin1String(table), {}, [&](const QSqlQuery &q) {
+    QStringList tables{QStringLiteral("yeda"), QStringLiteral("nj"), QStringLiteral("bj")};
+    // SQLite's counters roll back with the transaction; PostgreSQL's identity sequences never do (a gap in the
+    // ids is harmless there).
+    if (!db.isPostgresql())
+        tables << QStringLiteral("sqlite_sequence");
+    for (const QString &table : std::as_const(tables))
+        db.forEachRow(u"SELECT * FROM " + table, {}, [&](const QSqlQuery &q) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i)
                 cells << q.value(i).toString();
-            lines << QLatin1String(table) + u": " + cells.join(u'|');
+            lines << table + u": " + cells.join(u'|');
         });
     return lines;
 }
@@ -48,6 +54,13 @@ class TestChildImport : public QObject
 
     Database &db() { return m_home->db(); }
     ChildImport importer() { return ChildImport(db(), m_pinyin); }
+    // The first column of every row, joined by commas.
+    QString joined(const QString &sql)
+    {
+        QStringList values;
+        db().forEachRow(sql, {}, [&values](const QSqlQuery &q) { values << q.value(0).toString(); });
+        return values.join(u',');
+    }
     QString field(const QString &xh, const char *column)
     {
         return db().scalar(u"SELECT " + QLatin1String(column) + u" FROM yeda WHERE xh=?", {xh}).toString();
@@ -142,18 +155,17 @@ private slots:
         QCOMPARE(result.classesCreated, classes);
         QCOMPARE(progress, (QList<int>{0, 1, 2, 3, 4}));
 
-        QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(njmc, ',') FROM nj")).toString(),
-                 QStringLiteral("小班,大班"));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(njmc || '/' || bjmc, ',') FROM bj")).toString(),
+        QCOMPARE(joined(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid")), QStringLiteral("小班,大班"));
+        QCOMPARE(joined(QStringLiteral("SELECT njmc || '/' || bjmc FROM bj ORDER BY rowid")),
                  QStringLiteral("小班/二班,大班/一班,小班/一班"));
         // Numbers in sheet order, blanks trimmed, dates in ISO form whatever the cell held.
         const QString numbers =
-            QStringLiteral("SELECT group_concat(xh || ':' || xm || ':' || nj || ':' || bj || ':' || "
-                           "csny || ':' || rysj, ',') FROM yeda WHERE xh > '20260005'");
-        QCOMPARE(db().scalar(numbers).toString(), QStringLiteral("20260006:张小明:大班:一班:2020-03-15:2026-09-01,"
-                                                                 "20260007:李丽:大班:一班:2020-05-06:2026-09-01,"
-                                                                 "20260008:赵雷:小班:一班:2020-09-10:2026-09-01,"
-                                                                 "20260009:孙悟:小班:一班:2020-11-12:"));
+            QStringLiteral("SELECT xh || ':' || xm || ':' || nj || ':' || bj || ':' || csny || ':' || rysj "
+                           "FROM yeda WHERE xh > '20260005' ORDER BY id");
+        QCOMPARE(joined(numbers), QStringLiteral("20260006:张小明:大班:一班:2020-03-15:2026-09-01,"
+                                                 "20260007:李丽:大班:一班:2020-05-06:2026-09-01,"
+                                                 "20260008:赵雷:小班:一班:2020-09-10:2026-09-01,"
+                                                 "20260009:孙悟:小班:一班:2020-11-12:"));
         QCOMPARE(field(QStringLiteral("20260006"), "bm"), QStringLiteral("ZXM"));
         QCOMPARE(field(QStringLiteral("20260006"), "sj"), QStringLiteral("13800000001"));
         QCOMPARE(field(QStringLiteral("20260006"), "ybf"), QStringLiteral("否"));
@@ -198,7 +210,7 @@ private slots:
         QTest::newRow("failure on the second child")
             << QList<QStringList>{heading, good, sheetRow({"乙", "", "", "", "", "", "", "", "", "", "中班", "一班"}),
                                   good}
-            << QStringLiteral("乙") << QStringLiteral("第3行写入失败：磁盘已满");
+            << QStringLiteral("乙") << QStringLiteral("第3行写入失败：");
     }
     void refusedImportsStoreNothing()
     {
@@ -206,14 +218,17 @@ private slots:
         QFETCH(QString, failingName);
         QFETCH(QString, message);
         if (!failingName.isEmpty())
-            db().executesql(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON yeda WHEN NEW.xm = '" + failingName +
-                            u"' BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
+            FailureInjection::refuseWhen(db(), QStringLiteral("refuse_child"), QStringLiteral("yeda"),
+                                         QStringLiteral("INSERT"), u"NEW.xm = '" + failingName + u'\'');
         const QStringList before = dump(db());
         try {
             importer().run(ChildImport::readSheet(sheet), {}, m_clock);
             QFAIL("the import was not refused");
         } catch (const ImportError &error) {
             QVERIFY2(error.text().contains(message), qPrintable(error.text()));
+            // The engine's own words follow.
+            if (!failingName.isEmpty())
+                QVERIFY2(error.text().contains(QStringLiteral("refused by the test")), qPrintable(error.text()));
         }
         QCOMPARE(dump(db()), before);
     }

@@ -4,7 +4,11 @@
 #include "core/platform/Clock.h"
 
 #include <QImage>
+#include <QSet>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using Filter = ChildStore::Filter;
 
@@ -167,6 +171,54 @@ private slots:
         QCOMPARE(m_store->nextNumber(today), QStringLiteral("20260007"));
         QCOMPARE(m_store->nextNumber(FixedClock(QDate(2027, 1, 1))), QStringLiteral("20270001"));
         QVERIFY(m_store->find(QStringLiteral("20260006")).has_value()); // the row and its history stay
+    }
+
+    // The number shown in the editor is only a preview: adding takes the next free one as the row is written,
+    // and two desks adding at once get different numbers.
+    void addingTakesTheNumberAsTheRowIsWritten()
+    {
+        const FixedClock today(QDate(2026, 12, 12));
+        ChildRecord newcomer = child(QStringLiteral("20260006"), QStringLiteral("赵六"), QStringLiteral("ZL"),
+                                     QStringLiteral("大班"), QStringLiteral("大二班"));
+        QCOMPARE(m_store->add(newcomer, today), QStringLiteral("20260006"));
+        // Another desk stored the next number after this one showed it.
+        QCOMPARE(m_store->nextNumber(today), QStringLiteral("20260007"));
+        m_store->insert(child(QStringLiteral("20260007"), QStringLiteral("孙七"), QStringLiteral("SQ"),
+                              QStringLiteral("大班"), QStringLiteral("大二班")));
+        newcomer.xh = QStringLiteral("20260007");
+        QCOMPARE(m_store->add(newcomer, today), QStringLiteral("20260008"));
+        QCOMPARE(m_store->find(QStringLiteral("20260008"))->xm, QStringLiteral("赵六"));
+        QCOMPARE(m_store->find(QStringLiteral("20260007"))->xm, QStringLiteral("孙七"));
+
+        // Two desks, each with a connection of its own, adding at the same moment.
+        const DatabaseTarget target = m_home->db().target();
+        QStringList taken[2];
+        QString errors[2];
+        std::atomic<int> ready{0};
+        const auto desk = [&](int index) {
+            try {
+                Database db(QStringLiteral("desk%1").arg(index));
+                db.open(target);
+                ChildStore store(db);
+                ++ready;
+                while (ready.load() < 2)
+                    std::this_thread::yield();
+                for (int i = 0; i < 10; ++i)
+                    taken[index] << store.add(newcomer, today);
+            } catch (const std::exception &error) {
+                errors[index] = QString::fromUtf8(error.what());
+            }
+        };
+        std::thread first(desk, 0);
+        std::thread second(desk, 1);
+        first.join();
+        second.join();
+        QCOMPARE(errors[0], QString());
+        QCOMPARE(errors[1], QString());
+        const QStringList all = taken[0] + taken[1];
+        QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), 20);
+        QCOMPARE(m_home->db().scalar(QStringLiteral("SELECT count(DISTINCT xh) FROM yeda")).toInt(),
+                 m_home->db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt());
     }
 
     void updateWritesEveryFieldAndReportsOneRow()

@@ -69,9 +69,12 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("all") << QString() << QString() << QStringList{"00020001", "00010002", "00010001", "00010003"};
+        // Goods without a price (an old record) come last.
+        QTest::newRow("all") << QString() << QString()
+                             << QStringList{"00020001", "00010002", "00010001", "00010003", "00010004"};
         QTest::newRow("category, empty keyword")
-            << "0001" << QString() << QStringList{"00010002", "00010001", "00010003"};
+            << "0001" << QString() << QStringList{"00010002", "00010001", "00010003", "00010004"};
+        QTest::newRow("keyword in any case") << QString() << "a4 PAPER" << QStringList{"00010004"};
         QTest::newRow("category and keyword") << "0001"
                                               << "笔" << QStringList{"00010002", "00010001"};
         QTest::newRow("keyword over all categories")
@@ -90,6 +93,7 @@ private slots:
         goods(t.db(), QStringLiteral("00010002"), QStringLiteral("钢笔"), 1, Money::fromYuan(12));
         goods(t.db(), QStringLiteral("00010003"), QStringLiteral("100%棉抹布"), 9, Money::fromUnits(100));
         goods(t.db(), QStringLiteral("00020001"), QStringLiteral("白板笔"), 2, Money::fromYuan(30));
+        t.db().executesql(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, kcl) VALUES ('00010004', 'A4 paper', 5)"));
         QCOMPARE(codes(GoodsCatalogue(t.db()).search(category, keyword)), expected);
     }
 

@@ -4,6 +4,7 @@
 #include "core/goods/GoodsStock.h"
 #include "core/platform/Clock.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <atomic>
@@ -151,14 +152,15 @@ private slots:
     {
         TestHome t;
         goods(t.db(), QStringLiteral("00010001"), QStringLiteral("铅笔"), 1);
-        const QString file = t.db().fileName();
+        // The same database file, or the same server database.
+        const DatabaseTarget target = t.db().target();
 
         // Each clerk has a connection of its own on its own thread; both saw stock 1 in their lists.
         std::atomic<int> ready{0};
         GoodsStock::Issue results[2];
         const auto clerk = [&](int index) {
             Database db(QStringLiteral("clerk%1").arg(index));
-            db.open(file);
+            db.open(target);
             SystemClock clock;
             GoodsStock stock(db, clock);
             ++ready;
@@ -177,6 +179,63 @@ private slots:
         QCOMPARE(loser.stockLeft, 0);
         QCOMPARE(GoodsFixture::stock(t.db(), "00010001"), 0);
         QCOMPARE(count(t.db(), QStringLiteral("wplqlsb")), 1);
+    }
+
+    // Two desks issuing again and again at the same instant: every issue gets a serial of its own and the stock
+    // never goes below nothing.
+    void twoClerksIssueAtTheSameInstant()
+    {
+        TestHome t;
+        goods(t.db(), QStringLiteral("00010001"), QStringLiteral("铅笔"), 30);
+        goods(t.db(), QStringLiteral("00010002"), QStringLiteral("钢笔"), 100);
+        const DatabaseTarget target = t.db().target();
+        constexpr int issuesPerClerk = 20;
+        std::atomic<int> ready{0};
+        QList<GoodsStock::Issue> results[2];
+        QString errors[2];
+        const auto clerk = [&](int index) {
+            try {
+                Database db(QStringLiteral("clerk%1").arg(index));
+                db.open(target);
+                const FixedClock clock(issueTime);
+                GoodsStock stock(db, clock);
+                ++ready;
+                while (ready.load() < 2)
+                    std::this_thread::yield();
+                // The clerks take the two goods in opposite order.
+                for (int i = 0; i < issuesPerClerk; ++i) {
+                    QList<IssueLine> lines{line("00010001", "铅笔", 1), line("00010002", "钢笔", 2)};
+                    if (index == 1)
+                        std::swap(lines[0], lines[1]);
+                    results[index].append(stock.issue(QStringLiteral("clerk%1").arg(index), "admin", lines));
+                }
+            } catch (const std::exception &error) {
+                errors[index] = QString::fromUtf8(error.what());
+            }
+        };
+        std::thread first(clerk, 0);
+        std::thread second(clerk, 1);
+        first.join();
+        second.join();
+        QCOMPARE(errors[0], QString());
+        QCOMPARE(errors[1], QString());
+
+        QSet<QString> serials;
+        int refused = 0;
+        for (const auto &list : results) {
+            for (const GoodsStock::Issue &issue : list) {
+                if (issue.ok())
+                    serials.insert(issue.lsh);
+                else if (issue.failure == GoodsStock::IssueFailure::NotEnoughStock)
+                    ++refused;
+            }
+        }
+        QCOMPARE(serials.size(), 30); // the pencils run out after 30 issues
+        QCOMPARE(refused, 2 * issuesPerClerk - 30);
+        QCOMPARE(GoodsFixture::stock(t.db(), "00010001"), 0);
+        QCOMPARE(GoodsFixture::stock(t.db(), "00010002"), 100 - 2 * 30);
+        QCOMPARE(count(t.db(), QStringLiteral("wplqlsb")), 2 * 30);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(DISTINCT lsh) FROM wplqlsb")).toInt(), 30);
     }
 
     void issueSummariesJoinTheLinesOfEachIssue()
