@@ -57,10 +57,13 @@ start)
         cat "$dir/initdb.log" >&2
         exit 1
     fi
+    # Tests need no durability; TEVANU_PG_DURABLE=1 keeps the server's defaults (for benchmarks).
+    durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    if [ "${TEVANU_PG_DURABLE:-}" = 1 ]; then durability=""; fi
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     if ! as_owner "$pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
-        -o "-p $port -c listen_addresses=127.0.0.1 -k $cluster/socket -c fsync=off -c synchronous_commit=off \
--c full_page_writes=off -c max_connections=300 -c shared_buffers=64MB" start >/dev/null; then
+        -o "-p $port -c listen_addresses=127.0.0.1 -k $cluster/socket $durability \
+-c max_connections=300 -c shared_buffers=64MB" start >/dev/null; then
         cat "$cluster/server.log" >&2
         exit 1
     fi
