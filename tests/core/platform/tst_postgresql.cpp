@@ -101,13 +101,6 @@ bool runTogether(const QString &home, const QStringList &first, const QStringLis
     return ok;
 }
 
-bool adminHasCommand(const QString &name)
-{
-    QByteArray out;
-    TestHome::runAdmin(QDir::tempPath(), {QStringLiteral("help")}, &out);
-    return out.contains(QByteArray("\n  " + name.toUtf8() + ' '));
-}
-
 } // namespace
 
 class TestPostgresql : public QObject
@@ -386,8 +379,6 @@ private slots:
 
     void twoDesksStoringPaymentsAtOnceKeepEveryReceipt()
     {
-        if (!adminHasCommand(QStringLiteral("pay")))
-            QSKIP("tevanu-admin has no pay command in this build");
         TestHome t;
         Database &db = t.db();
         db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
