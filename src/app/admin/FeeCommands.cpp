@@ -54,17 +54,25 @@ AdminFailure noChild(const QString &xh)
     return AdminFailure{QStringLiteral("no child with number ") + xh};
 }
 
+// The child's fee sheet of the month, as the fee window works it out; refuses an unknown child and a kindergarten
+// without charge items.
+std::optional<FeeSheet> monthSheet(AdminContext &context, const QString &xh, QDate month)
+{
+    FeeCalculator fees = calculator(context);
+    std::optional<FeeSheet> sheet = fees.jsjfje(xh, month);
+    if (!sheet)
+        throw noChild(xh);
+    if (sheet->noItems)
+        throw AdminFailure{QStringLiteral("请设置收费项目")};
+    return sheet;
+}
+
 int runFee(AdminContext &context)
 {
     const bool json = context.takeFlag(QStringLiteral("--json"));
     const QString xh = childArgument(context, "fee", 2);
     const QDate month = billingMonth(context, context.args.value(1));
-    FeeCalculator fees = calculator(context);
-    const auto sheet = fees.jsjfje(xh, month);
-    if (!sheet)
-        throw noChild(xh);
-    if (sheet->noItems)
-        throw AdminFailure{QStringLiteral("请设置收费项目")};
+    const std::optional<FeeSheet> sheet = monthSheet(context, xh, month);
     if (json) {
         QJsonArray lines;
         for (const FeeLine &line : sheet->lines) {
@@ -156,12 +164,7 @@ int runPay(AdminContext &context)
         throw AdminFailure{QStringLiteral("--count needs a number from 1 to 100000"), 2};
     const QString xh = childArgument(context, "pay", 2);
     const QDate month = billingMonth(context, context.args.value(1));
-    FeeCalculator fees = calculator(context);
-    const auto sheet = fees.jsjfje(xh, month);
-    if (!sheet)
-        throw noChild(xh);
-    if (sheet->noItems)
-        throw AdminFailure{QStringLiteral("请设置收费项目")};
+    const std::optional<FeeSheet> sheet = monthSheet(context, xh, month);
     // As in the window: nothing is stored while nothing is due.
     if (sheet->totals.due.isZero())
         throw AdminFailure{

@@ -1,7 +1,6 @@
 #include "core/admin/ServerMigration.h"
 
 #include "core/platform/Database.h"
-#include "core/platform/PostgresTools.h"
 #include "core/shell/Schema.h"
 
 #include <QHash>
@@ -35,7 +34,7 @@ struct Column
 // Identifiers come from the two catalogues only and are always quoted.
 QString q(const QString &name)
 {
-    return PostgresTools::quotedIdentifier(name);
+    return quotedIdentifier(name);
 }
 
 Kind kindOf(const QString &dataType)

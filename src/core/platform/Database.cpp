@@ -396,8 +396,7 @@ QStringList Database::columnNames(const QString &table)
                                              "table_schema = current_schema() AND lower(table_name) = lower(?) "
                                              "ORDER BY ordinal_position")
                             : QStringLiteral("SELECT name FROM pragma_table_info(?)");
-    forEach(sql, {table},
-            [&names](const QSqlRecord &row) { names.append(row.value(0).toString()); });
+    forEach(sql, {table}, [&names](const QSqlRecord &row) { names.append(row.value(0).toString()); });
     return names;
 }
 
@@ -492,6 +491,13 @@ void Database::backupTo(const QString &target)
         QFile::remove(partial + QStringLiteral("-journal"));
         throw DatabaseError(text.isEmpty() ? QStringLiteral("备份失败") : text);
     }
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString doubled = name;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
 }
 
 Transaction::Transaction(Database &db)

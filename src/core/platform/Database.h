@@ -161,6 +161,10 @@ private:
     bool m_done = false;
 };
 
+// `name` as a quoted SQL identifier (double quotes, inner quotes doubled), the same on both engines: for names
+// that come from a catalogue or a setting and can be nothing but a name.
+QString quotedIdentifier(const QString &name);
+
 // Runs `work` (which opens and commits its own Transaction) and runs it again, up to a few times, when another
 // desk's transaction made it fail with a retryable error; any other error, or the last retryable one, is thrown.
 // Inside an open transaction it runs once: only the outermost unit of work can be repeated.

@@ -219,6 +219,20 @@ QString firstText(sqlite3 *db, const char *sql, bool &ok)
     return text;
 }
 
+// The program's own tables and columns, and nothing that runs by itself: a restored copy (a file or a server
+// database) that passes is cleaned of triggers and foreign views and brought up to date; otherwise DatabaseError.
+void adoptRestoredCopy(Database &copy)
+{
+    const QStringList missing = Schema::structureProblems(copy);
+    if (!missing.isEmpty())
+        throw DatabaseError(QStringLiteral("所选文件不是本软件的数据库备份文件（%1）。")
+                                .arg(missing.mid(0, 3).join(QStringLiteral("；"))));
+    Schema::dropForeignObjects(copy);
+    Schema::migrate(copy);
+    if (!Schema::missingParts(copy).isEmpty())
+        throw DatabaseError(notOurs);
+}
+
 // Turns the chosen backup into a checked database file inside `work` and returns its path.
 QString prepareRestore(const QString &candidate, const QString &work)
 {
@@ -261,18 +275,10 @@ QString prepareRestore(const QString &candidate, const QString &work)
     if (!problem.isEmpty())
         throw DatabaseError(problem);
 
-    // The program's own tables and columns, and nothing that runs by itself.
     static int serial = 0;
     Database copy(QStringLiteral("restore-check-%1").arg(++serial));
     copy.open(checked);
-    const QStringList missing = Schema::structureProblems(copy);
-    if (!missing.isEmpty())
-        throw DatabaseError(QStringLiteral("所选文件不是本软件的数据库备份文件（%1）。")
-                                .arg(missing.mid(0, 3).join(QStringLiteral("；"))));
-    Schema::dropForeignObjects(copy);
-    Schema::migrate(copy);
-    if (!Schema::missingParts(copy).isEmpty())
-        throw DatabaseError(notOurs);
+    adoptRestoredCopy(copy);
     copy.executesql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     copy.close();
     QFile::remove(checked + QStringLiteral("-wal"));
@@ -341,12 +347,12 @@ public:
     }
     void create(const QString &name)
     {
-        m_db.executesql(QStringLiteral("CREATE DATABASE ") + PostgresTools::quotedIdentifier(name) +
+        m_db.executesql(QStringLiteral("CREATE DATABASE ") + quotedIdentifier(name) +
                         QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"));
     }
     void drop(const QString &name)
     {
-        m_db.executesql(QStringLiteral("DROP DATABASE IF EXISTS ") + PostgresTools::quotedIdentifier(name));
+        m_db.executesql(QStringLiteral("DROP DATABASE IF EXISTS ") + quotedIdentifier(name));
     }
 
 private:
@@ -397,14 +403,7 @@ QString prepareServerRestore(const DatabaseTarget &live, const QString &candidat
         static int serial = 0;
         Database copy(QStringLiteral("restore-check-server-%1").arg(++serial));
         copy.open(target);
-        const QStringList missing = Schema::structureProblems(copy);
-        if (!missing.isEmpty())
-            throw DatabaseError(QStringLiteral("所选文件不是本软件的数据库备份文件（%1）。")
-                                    .arg(missing.mid(0, 3).join(QStringLiteral("；"))));
-        Schema::dropForeignObjects(copy);
-        Schema::migrate(copy);
-        if (!Schema::missingParts(copy).isEmpty())
-            throw DatabaseError(notOurs);
+        adoptRestoredCopy(copy);
         copy.close();
     } catch (...) {
         dropQuietly(live, name);
@@ -431,10 +430,10 @@ QString switchServerDatabase(Database &db, const QString &restored, const QDateT
     db.close();
     try {
         Transaction transaction(server.db());
-        server.db().executesql(QStringLiteral("ALTER DATABASE ") + PostgresTools::quotedIdentifier(live.name) +
-                               QStringLiteral(" RENAME TO ") + PostgresTools::quotedIdentifier(keptAside));
-        server.db().executesql(QStringLiteral("ALTER DATABASE ") + PostgresTools::quotedIdentifier(restored) +
-                               QStringLiteral(" RENAME TO ") + PostgresTools::quotedIdentifier(live.name));
+        server.db().executesql(QStringLiteral("ALTER DATABASE ") + quotedIdentifier(live.name) +
+                               QStringLiteral(" RENAME TO ") + quotedIdentifier(keptAside));
+        server.db().executesql(QStringLiteral("ALTER DATABASE ") + quotedIdentifier(restored) +
+                               QStringLiteral(" RENAME TO ") + quotedIdentifier(live.name));
         transaction.commit();
     } catch (const DatabaseError &error) {
         db.open(live);

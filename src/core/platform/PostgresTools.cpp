@@ -223,11 +223,4 @@ void restore(const DatabaseTarget &target, const QString &file)
                             toolMessage(result, QStringLiteral("pg_restore")));
 }
 
-QString quotedIdentifier(const QString &name)
-{
-    QString doubled = name;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doubled + u'"';
-}
-
 } // namespace PostgresTools

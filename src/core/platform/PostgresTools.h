@@ -41,7 +41,4 @@ QString dumpProblem(const DatabaseTarget &server, const QString &file);
 // privileges, stopping at the first error. Throws DatabaseError with the tool's message.
 void restore(const DatabaseTarget &target, const QString &file);
 
-// `name` quoted as an SQL identifier (for CREATE/ALTER/DROP DATABASE, which take no parameters).
-QString quotedIdentifier(const QString &name);
-
 } // namespace PostgresTools

@@ -272,13 +272,6 @@ QString objectType(Database &db, const QString &name)
         .toString();
 }
 
-QString quotedIdentifier(const QString &name)
-{
-    QString doubled = name;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doubled + u'"';
-}
-
 } // namespace
 
 namespace Schema {
