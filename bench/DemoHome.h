@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/database/Database.h"
 #include "core/fees/DemoData.h"
-#include "core/platform/Database.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/IniFile.h"

@@ -4,11 +4,11 @@
 //   bench_arrears [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
 #include "BenchSupport.h"
 #include "DemoHome.h"
+#include "core/database/Database.h"
 #include "core/fees/ArrearsList.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/KindergartenOverview.h"
 #include "core/fees/PaymentStatus.h"
-#include "core/platform/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 

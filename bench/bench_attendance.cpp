@@ -6,8 +6,8 @@
 #include "core/attendance/AttendanceDemo.h"
 #include "core/attendance/AttendanceStore.h"
 #include "core/attendance/PunchFile.h"
+#include "core/database/Database.h"
 #include "core/fees/DemoData.h"
-#include "core/platform/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 

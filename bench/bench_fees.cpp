@@ -4,10 +4,10 @@
 //   bench_fees [--children N] [--runs N] [--batch-only] [--cpu]   (--cpu: thread CPU time, not wall clock)
 #include "BenchSupport.h"
 #include "DemoHome.h"
+#include "core/database/Database.h"
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/PerItemFeeLoader.h"
-#include "core/platform/Database.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"

@@ -4,11 +4,11 @@
 //   bench_goods [--issues N] [--runs N]
 #include "BenchSupport.h"
 #include "DemoHome.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/goods/GoodsCatalogue.h"
 #include "core/goods/GoodsStatistics.h"
 #include "core/goods/GoodsStock.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,11 +1,11 @@
 // Imports a generated enrolment sheet of 5 000 children (read, checked, stored in one transaction) into an
 // empty kindergarten; prints the times. Goal: the whole import under 1 s.
 #include "DemoHome.h"
+#include "core/base/Clock.h"
 #include "core/children/ChildImport.h"
-#include "core/platform/Clock.h"
-#include "core/platform/XlsReader.h"
-#include "core/platform/XlsWriter.h"
 #include "core/shell/Pinyin.h"
+#include "core/spreadsheet/XlsReader.h"
+#include "core/spreadsheet/XlsWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,12 +3,12 @@
 // payment with its lines (one transaction, synchronous to disk).
 //   bench_payment [--children N] [--runs N]
 #include "DemoHome.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/FeeRules.h"
 #include "core/fees/PaymentStore.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"

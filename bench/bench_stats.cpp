@@ -3,9 +3,9 @@
 //   bench_stats [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
 #include "BenchSupport.h"
 #include "DemoHome.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/fees/DemoData.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 #include "core/statistics/StatisticsStore.h"

@@ -1,6 +1,6 @@
 // Exports a generated grid of 10 000 rows × 23 columns to .xls and reads it back; prints the times.
-#include "core/platform/XlsReader.h"
-#include "core/platform/XlsWriter.h"
+#include "core/spreadsheet/XlsReader.h"
+#include "core/spreadsheet/XlsWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

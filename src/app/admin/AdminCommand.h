@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/Clock.h"
+#include "core/base/Clock.h"
 #include "core/shell/AppHome.h"
 
 #include <QStringList>

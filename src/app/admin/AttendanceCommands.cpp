@@ -3,7 +3,7 @@
 
 #include "core/attendance/AttendanceStore.h"
 #include "core/attendance/PunchFile.h"
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/Settings.h"
 
 #include <QJsonArray>

@@ -3,8 +3,8 @@
 
 #include "core/children/Birthdays.h"
 #include "core/children/ChildImport.h"
-#include "core/platform/XlsReader.h"
 #include "core/shell/Pinyin.h"
+#include "core/spreadsheet/XlsReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

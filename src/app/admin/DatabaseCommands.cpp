@@ -1,8 +1,8 @@
 // init, check, backup, restore: the database as a whole.
 #include "app/admin/AdminCommand.h"
 
-#include "core/platform/Database.h"
-#include "core/platform/DatabaseFiles.h"
+#include "core/database/Database.h"
+#include "core/database/DatabaseFiles.h"
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 #include "core/shell/Settings.h"
@@ -84,7 +84,8 @@ int runRestore(AdminContext &context)
         throw AdminFailure{QStringLiteral("restore needs one FILE"), 2};
     // Replacing the file under a running program would send its later writes to the replaced file.
     context.claimHome();
-    const QString keptAside = DatabaseFiles::filehy(context.database(), context.args.first(), context.clock.now());
+    const QString keptAside =
+        DatabaseFiles::filehy(context.database(), context.args.first(), context.clock.now(), Schema::adoptRestoredCopy);
     Schema::migrate(context.database());
     context.out << "restored; previous database kept as " << keptAside << '\n';
     return 0;

@@ -2,10 +2,10 @@
 #include "app/admin/AdminCommand.h"
 #include "app/admin/PdfOutput.h"
 
+#include "core/database/Database.h"
 #include "core/fees/DepositReceiptPrinter.h"
 #include "core/fees/DepositStore.h"
-#include "core/platform/Database.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/SerialNumbers.h"
 #include "core/shell/Settings.h"
 

@@ -1,12 +1,12 @@
 // fee, owed, arrears, pay, demo: the fee and arrears rules and the pay step from the command line.
 #include "app/admin/AdminCommand.h"
 
+#include "core/database/Database.h"
 #include "core/fees/DemoData.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/PaymentStore.h"
 #include "core/fees/SideBooksDemo.h"
 #include "core/goods/GoodsDemo.h"
-#include "core/platform/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 

@@ -1,7 +1,7 @@
 // rmb, pinyin: the shared text helpers from the command line.
 #include "app/admin/AdminCommand.h"
 
-#include "core/platform/Money.h"
+#include "core/base/Money.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/RmbText.h"
 

@@ -2,7 +2,7 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/admin/ServerMigration.h"
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/IniFile.h"
 

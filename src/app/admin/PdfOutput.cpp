@@ -1,7 +1,7 @@
 #include "app/admin/PdfOutput.h"
 
 #include "app/admin/AdminCommand.h"
-#include "core/platform/PdfFile.h"
+#include "core/report/PdfFile.h"
 
 #include <QFileInfo>
 

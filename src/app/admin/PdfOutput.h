@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/PreparedReport.h"
+#include "core/report/PreparedReport.h"
 
 #include <QList>
 #include <QString>

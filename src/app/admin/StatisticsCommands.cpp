@@ -1,7 +1,7 @@
 // takings, settle, settlement, stats: the day's cash-up and the statistics from the command line.
 #include "app/admin/AdminCommand.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/Settings.h"
 #include "core/statistics/StatisticsStore.h"
 #include "core/statistics/TakingsStore.h"

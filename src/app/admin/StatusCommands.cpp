@@ -1,10 +1,10 @@
 // status, overview, arrears-list: who has paid, what the kindergarten is due, who still owes.
 #include "app/admin/AdminCommand.h"
 
+#include "core/database/Database.h"
 #include "core/fees/ArrearsList.h"
 #include "core/fees/KindergartenOverview.h"
 #include "core/fees/PaymentStatus.h"
-#include "core/platform/Database.h"
 #include "core/shell/Settings.h"
 
 #include <QJsonArray>

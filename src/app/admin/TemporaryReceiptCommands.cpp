@@ -2,8 +2,8 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/children/ChildStore.h"
+#include "core/database/Database.h"
 #include "core/fees/TemporaryReceiptStore.h"
-#include "core/platform/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/SerialNumbers.h"
 

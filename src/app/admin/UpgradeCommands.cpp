@@ -1,10 +1,10 @@
 // upgrade: fetch newer files of the program from the upgrade server, as the upgrade window does.
 #include "app/admin/AdminCommand.h"
 
-#include "core/platform/UpgradeClient.h"
 #include "core/shell/ProgramVersion.h"
 #include "core/shell/Settings.h"
-#include "core/shell/Upgrader.h"
+#include "core/upgrade/UpgradeClient.h"
+#include "core/upgrade/Upgrader.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 #include "app/admin/AdminCommand.h"
 #include "app/admin/PdfOutput.h"
 
-#include "core/platform/Database.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/database/Database.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/Settings.h"
 #include "core/vehicles/VehicleSheet.h"
 #include "core/vehicles/VehicleStore.h"

@@ -1,8 +1,8 @@
 // tevanu-admin: the command-line tool over the core layer (no windows).
 #include "app/admin/AdminCommand.h"
 
-#include "core/platform/Database.h"
-#include "core/platform/SingleInstance.h"
+#include "core/base/SingleInstance.h"
+#include "core/database/Database.h"
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 

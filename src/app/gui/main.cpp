@@ -1,26 +1,26 @@
 // tevanu: the desktop program.
+#include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
-#include "core/platform/Clock.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/ProgramVersion.h"
 #include "core/shell/Settings.h"
-#include "core/shell/UpgradeCheck.h"
-#include "core/shell/Upgrader.h"
+#include "core/upgrade/UpgradeCheck.h"
+#include "core/upgrade/Upgrader.h"
 #include "ui/admin/AdminWindows.h"
+#include "ui/children/ChildFinderDialog.h"
 #include "ui/children/ChildWindows.h"
-#include "ui/children/Tfrm_findye.h"
 #include "ui/fees/ArrearsWindows.h"
+#include "ui/fees/FeeCollectionWindow.h"
 #include "ui/fees/FeeSideWindows.h"
-#include "ui/fees/Tfrm_showsf.h"
 #include "ui/goods/GoodsWindows.h"
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
 #include "ui/platform/QtReportPrinter.h"
+#include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QtTranslations.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/SuperUserDialog.h"
-#include "ui/shell/Tfrm_log.h"
 #include "ui/shell/Themes.h"
 #include "ui/shell/UpgradeWindows.h"
 #include "ui/shell/WindowRegistry.h"
@@ -79,8 +79,8 @@ int main(int argc, char *argv[])
             return 0;
     }
     {
-        Tfrm_log login(startup.users(), startup.session(), messages, MainWindow::softtitle(), settings.user_username(),
-                       startup.home().file(QStringLiteral("image/top.jpg")));
+        LoginDialog login(startup.users(), startup.session(), messages, MainWindow::softtitle(),
+                          settings.user_username(), startup.home().file(QStringLiteral("image/top.jpg")));
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     ChildStore children(startup.db());
     installFeeSideWindows(registry, startup.db(), settings, messages, files, printer, clock,
                           [&children, &messages](QWidget *parent) -> std::optional<FoundChild> {
-                              const auto child = Tfrm_findye::pick(children, messages, parent);
+                              const auto child = ChildFinderDialog::pick(children, messages, parent);
                               if (!child)
                                   return std::nullopt;
                               return FoundChild{child->xh, child->xm, child->bj, child->xb};
@@ -114,11 +114,12 @@ int main(int argc, char *argv[])
     };
     installAdminWindows(registry, startup.db(), settings, messages, files, clock, restartProgram);
     registry.addDocked(
-        QStringLiteral("Tfrm_showsf"),
+        QStringLiteral("FeeCollectionWindow"),
         [&](ShellServices &shell, QWidget *pane) -> QWidget * {
-            return new Tfrm_showsf({startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
+            return new FeeCollectionWindow(
+                {startup.db(), settings, clock, startup.session(), messages, printer, &shell}, pane);
         },
-        [](QWidget *window) { static_cast<Tfrm_showsf *>(window)->shownAgain(); });
+        [](QWidget *window) { static_cast<FeeCollectionWindow *>(window)->shownAgain(); });
 
     installUpgradeWindow(registry, settings, messages, restartProgram);
 
@@ -130,7 +131,7 @@ int main(int argc, char *argv[])
     window.showMaximized();
     // A newer version announced by the upgrade server opens the upgrade window, once per run.
     UpgradeCheck upgradeCheck(Upgrader::configuredUrl(settings), programVersion(), [&](const QString &) {
-        if (const WindowRegistry::Runner *run = registry.runner(QStringLiteral("Tfrm_upgrade")))
+        if (const WindowRegistry::Runner *run = registry.runner(QStringLiteral("UpgradeWindow")))
             (*run)(window, &window);
     });
     upgradeCheck.start();

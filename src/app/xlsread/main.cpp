@@ -2,7 +2,7 @@
 // A file from outside may be built to make a reader misbehave; here that costs at most this process, which
 // runs with bounded memory, processor time and no right to write files. The result goes to standard output
 // in the frame XlsReader reads (see XlsReader.cpp).
-#include "core/platform/XlsParser.h"
+#include "core/spreadsheet/XlsParser.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "core/admin/BasicDataStore.h"
 
-#include "core/platform/Database.h"
-#include "core/platform/Money.h"
+#include "core/base/Money.h"
+#include "core/database/Database.h"
 #include "core/shell/SearchText.h"
 
 #include <QSqlRecord>

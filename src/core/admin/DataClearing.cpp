@@ -1,7 +1,7 @@
 #include "core/admin/DataClearing.h"
 
-#include "core/platform/Database.h"
-#include "core/platform/DatabaseFiles.h"
+#include "core/database/Database.h"
+#include "core/database/DatabaseFiles.h"
 
 #include <array>
 

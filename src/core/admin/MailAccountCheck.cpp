@@ -1,6 +1,6 @@
 #include "core/admin/MailAccountCheck.h"
 
-#include "core/platform/Mailer.h"
+#include "core/mail/Mailer.h"
 
 namespace MailAccountCheck {
 

@@ -1,9 +1,9 @@
 #include "core/admin/SettingsForm.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
+#include "core/security/StringCipher.h"
 #include "core/shell/GbkText.h"
 #include "core/shell/Settings.h"
-#include "core/shell/StringCipher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/attendance/AttendanceDemo.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 
 #include <QRandomGenerator>
 #include <QSqlQuery>

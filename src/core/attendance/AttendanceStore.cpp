@@ -1,7 +1,7 @@
 #include "core/attendance/AttendanceStore.h"
 
 #include "core/attendance/AttendanceRules.h"
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/SearchText.h"
 
 #include <QSqlError>

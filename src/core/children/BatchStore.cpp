@@ -1,6 +1,6 @@
 #include "core/children/BatchStore.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
 #include "core/children/ChildImport.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/SerialNumbers.h"
 

@@ -1,6 +1,6 @@
 #include "core/children/ChildRules.h"
 
-#include "core/platform/PhotoFile.h"
+#include "core/base/PhotoFile.h"
 
 #include <QBuffer>
 #include <QImage>

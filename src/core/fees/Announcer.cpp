@@ -1,6 +1,6 @@
 #include "core/fees/Announcer.h"
 
-#include "core/platform/AudioClipPlayer.h"
+#include "core/audio/AudioClipPlayer.h"
 
 #include <QMediaDevices>
 #include <QThread>

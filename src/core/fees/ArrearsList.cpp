@@ -1,8 +1,8 @@
 #include "core/fees/ArrearsList.h"
 
+#include "core/database/Database.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/PaymentMail.h"
-#include "core/platform/Database.h"
 
 #include <QHash>
 #include <QSqlQuery>

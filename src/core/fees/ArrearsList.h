@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/fees/FeeStore.h"
-#include "core/platform/Mailer.h"
+#include "core/mail/Mailer.h"
 #include "core/shell/Settings.h"
 
 #include <QDate>

@@ -3,8 +3,8 @@
 #include "core/attendance/AttendanceDemo.h"
 #include "core/vehicles/VehicleDemo.h"
 
+#include "core/database/Database.h"
 #include "core/fees/FeeRules.h"
-#include "core/platform/Database.h"
 #include "core/shell/IniFile.h"
 #include "core/shell/Pinyin.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/fees/DepositStore.h"
 #include "core/fees/ReceiptPrinter.h"
-#include "core/platform/ReportLayout.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportLayout.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/Settings.h"
 
 DepositReceiptPrinter::DepositReceiptPrinter(DepositStore &deposits, const Settings &settings)

@@ -1,8 +1,8 @@
 #include "core/fees/DepositStore.h"
 
+#include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/SerialNumbers.h"
 
 #include <QSqlQuery>

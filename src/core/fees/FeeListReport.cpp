@@ -1,7 +1,7 @@
 #include "core/fees/FeeListReport.h"
 
-#include "core/platform/ReportLayout.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportLayout.h"
+#include "core/report/ReportTemplate.h"
 
 PreparedReport FeeListReport::prepare(const QString &templateFile, const QStringList &fields,
                                       const QList<QStringList> &rows, const QList<Text> &texts)

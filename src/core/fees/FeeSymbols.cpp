@@ -1,6 +1,6 @@
 #include "core/fees/FeeSymbols.h"
 
-#include "core/platform/Money.h"
+#include "core/base/Money.h"
 #include "core/shell/DateHelpers.h"
 
 #include <algorithm>

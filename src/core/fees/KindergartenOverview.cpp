@@ -1,7 +1,7 @@
 #include "core/fees/KindergartenOverview.h"
 
+#include "core/database/Database.h"
 #include "core/fees/FeeCalculator.h"
-#include "core/platform/Database.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/platform/Mailer.h"
-#include "core/platform/Money.h"
+#include "core/base/Money.h"
+#include "core/mail/Mailer.h"
 
 #include <QDate>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "core/fees/PaymentStatus.h"
 
+#include "core/database/Database.h"
 #include "core/fees/FeeCalculator.h"
-#include "core/platform/Database.h"
 #include "core/shell/DateHelpers.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "core/fees/PaymentStore.h"
 
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/shell/SearchText.h"
 #include "core/shell/SerialNumbers.h"
 

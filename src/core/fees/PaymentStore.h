@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/base/Money.h"
 #include "core/fees/PaymentMail.h"
-#include "core/platform/Money.h"
 
 #include <QDate>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "core/fees/PerItemFeeLoader.h"
 
+#include "core/database/Database.h"
 #include "core/fees/FeeRules.h"
 #include "core/fees/FeeStore.h"
-#include "core/platform/Database.h"
 #include "core/shell/SharedQueries.h"
 
 #include <QSqlRecord>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/platform/Money.h"
-#include "core/platform/PreparedReport.h"
+#include "core/base/Money.h"
+#include "core/report/PreparedReport.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "core/fees/SideBooksDemo.h"
 
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/fees/DepositStore.h"
 #include "core/fees/TemporaryReceiptStore.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
 #include "core/fees/TemporaryReceiptPrinter.h"
 
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
-#include "core/platform/ReportLayout.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
+#include "core/report/ReportLayout.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/Settings.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/Money.h"
+#include "core/base/Money.h"
 
 #include <QDate>
 #include <QList>

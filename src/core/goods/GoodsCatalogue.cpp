@@ -1,6 +1,6 @@
 #include "core/goods/GoodsCatalogue.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/SearchText.h"
 #include "core/shell/SerialNumbers.h"
 

@@ -1,9 +1,9 @@
 #include "core/goods/GoodsDemo.h"
 
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/goods/GoodsCatalogue.h"
 #include "core/goods/GoodsStock.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
 
 #include <QRandomGenerator>
 

@@ -2,7 +2,7 @@
 
 #include "core/goods/GoodsCatalogue.h"
 #include "core/goods/GoodsStock.h"
-#include "core/platform/PreparedReport.h"
+#include "core/report/PreparedReport.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "core/goods/GoodsStatistics.h"
 
+#include "core/database/Database.h"
 #include "core/goods/GoodsCatalogue.h"
-#include "core/platform/Database.h"
 
 #include <QHash>
 #include <QSqlQuery>

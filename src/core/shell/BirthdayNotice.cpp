@@ -1,6 +1,6 @@
 #include "core/shell/BirthdayNotice.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 
 namespace BirthdayNotice {
 

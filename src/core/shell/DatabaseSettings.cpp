@@ -1,9 +1,9 @@
 #include "core/shell/DatabaseSettings.h"
 
+#include "core/security/StringCipher.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/IniFile.h"
 #include "core/shell/Settings.h"
-#include "core/shell/StringCipher.h"
 
 namespace DatabaseSettings {
 

@@ -1,6 +1,6 @@
 #include "core/shell/Schema.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -420,6 +420,18 @@ QStringList missingParts(Database &db)
             missing << QStringLiteral("column ") + table + u'.' + QLatin1String(column.column);
     }
     return missing;
+}
+
+void adoptRestoredCopy(Database &copy)
+{
+    const QStringList missing = structureProblems(copy);
+    if (!missing.isEmpty())
+        throw DatabaseError(QStringLiteral("所选文件不是本软件的数据库备份文件（%1）。")
+                                .arg(missing.mid(0, 3).join(QStringLiteral("；"))));
+    dropForeignObjects(copy);
+    migrate(copy);
+    if (!missingParts(copy).isEmpty())
+        throw DatabaseError(QStringLiteral("所选文件不是本软件的数据库备份文件。"));
 }
 
 } // namespace Schema

@@ -31,4 +31,9 @@ void dropForeignObjects(Database &db);
 // What a complete schema has and this database lacks ("table x", "column x.y"); empty when complete.
 QStringList missingParts(Database &db);
 
+// The program's own tables and columns, and nothing that runs by itself: a restored copy (a file or a server
+// database) that passes is cleaned of triggers and foreign views and brought up to date; otherwise DatabaseError.
+// Handed to the restore functions of DatabaseFiles.
+void adoptRestoredCopy(Database &copy);
+
 } // namespace Schema

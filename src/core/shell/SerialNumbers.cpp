@@ -1,6 +1,6 @@
 #include "core/shell/SerialNumbers.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/Schema.h"
 
 namespace {

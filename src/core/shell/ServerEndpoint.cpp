@@ -1,8 +1,8 @@
 #include "core/shell/ServerEndpoint.h"
 
+#include "core/security/StringCipher.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/IniFile.h"
-#include "core/shell/StringCipher.h"
 
 #include <QFileInfo>
 

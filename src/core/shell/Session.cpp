@@ -1,6 +1,6 @@
 #include "core/shell/Session.h"
 
-#include "core/platform/PasswordHash.h"
+#include "core/security/PasswordHash.h"
 
 bool Session::isSuperUser() const
 {

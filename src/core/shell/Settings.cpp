@@ -1,7 +1,7 @@
 #include "core/shell/Settings.h"
 
-#include "core/platform/Database.h"
-#include "core/shell/StringCipher.h"
+#include "core/database/Database.h"
+#include "core/security/StringCipher.h"
 
 #include <QDateTime>
 #include <QDir>

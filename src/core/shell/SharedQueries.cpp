@@ -1,6 +1,6 @@
 #include "core/shell/SharedQueries.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 
 QString SharedQueries::getnj(Database &db, const QString &className)
 {

@@ -1,8 +1,8 @@
 #include "core/shell/UserStore.h"
 
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
-#include "core/platform/PasswordHash.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
+#include "core/security/PasswordHash.h"
 
 #include <QSqlRecord>
 

@@ -1,6 +1,6 @@
 #include "core/statistics/StatisticsStore.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "core/statistics/TakingsStore.h"
 
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "core/vehicles/VehicleDemo.h"
 
-#include "core/platform/Database.h"
-#include "core/platform/Money.h"
+#include "core/base/Money.h"
+#include "core/database/Database.h"
 
 #include <QBuffer>
 #include <QImage>

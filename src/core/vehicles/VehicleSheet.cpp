@@ -1,7 +1,7 @@
 #include "core/vehicles/VehicleSheet.h"
 
-#include "core/platform/ReportLayout.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportLayout.h"
+#include "core/report/ReportTemplate.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/PreparedReport.h"
+#include "core/report/PreparedReport.h"
 #include "core/vehicles/VehicleStore.h"
 
 #include <QDate>

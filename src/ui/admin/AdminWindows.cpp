@@ -1,7 +1,7 @@
 #include "ui/admin/AdminWindows.h"
 
-#include "ui/admin/Tfrm_xtgl.h"
-#include "ui/admin/Tfrmdbgl.h"
+#include "ui/admin/DataManagementWindow.h"
+#include "ui/admin/SettingsWindow.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
@@ -13,19 +13,20 @@ void installAdminWindows(WindowRegistry &registry, Database &db, Settings &setti
                          FileDialogService &files, const Clock &clock, std::function<void()> restart)
 {
     registry.addRunner(
-        QStringLiteral("Tfrm_xtgl"), [&db, &settings, &messages, &files](ShellServices &shell, QWidget *parent) {
-            Tfrm_xtgl window({settings, db, messages, files, &QPrinterInfo::availablePrinterNames, Themes::names(),
-                              [](const QString &skin) {
-                                  if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-                                      Themes::apply(*app, skin);
-                              }},
-                             parent);
+        QStringLiteral("SettingsWindow"), [&db, &settings, &messages, &files](ShellServices &shell, QWidget *parent) {
+            SettingsWindow window({settings, db, messages, files, &QPrinterInfo::availablePrinterNames, Themes::names(),
+                                   [](const QString &skin) {
+                                       if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+                                           Themes::apply(*app, skin);
+                                   }},
+                                  parent);
             if (window.exec() == QDialog::Accepted)
                 shell.openEntry(0); // the fee window again, with the new settings
         });
-    registry.addRunner(QStringLiteral("Tfrmdbgl"), [&db, &settings, &messages, &files, &clock,
-                                                    restart](ShellServices &, QWidget *parent) {
-        Tfrmdbgl window({settings, db, messages, files, clock, [] { return removableVolumes(); }, restart}, parent);
+    registry.addRunner(QStringLiteral("DataManagementWindow"), [&db, &settings, &messages, &files, &clock,
+                                                                restart](ShellServices &, QWidget *parent) {
+        DataManagementWindow window({settings, db, messages, files, clock, [] { return removableVolumes(); }, restart},
+                                    parent);
         window.exec();
     });
 }

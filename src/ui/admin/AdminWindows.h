@@ -9,8 +9,8 @@ class MessageService;
 class Settings;
 class WindowRegistry;
 
-// Registers the settings window ("Tfrm_xtgl") and the data management window ("Tfrmdbgl") as runners of the
-// main window, wired to the system's printers, the built-in skins and the removable volumes. `restart` ends the
+// Registers the settings window ("SettingsWindow") and the data management window ("DataManagementWindow") as runners
+// of the main window, wired to the system's printers, the built-in skins and the removable volumes. `restart` ends the
 // program and starts it anew (after a restore or a clearing). The services must outlive the registry.
 void installAdminWindows(WindowRegistry &registry, Database &db, Settings &settings, MessageService &messages,
                          FileDialogService &files, const Clock &clock, std::function<void()> restart);

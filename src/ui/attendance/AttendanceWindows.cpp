@@ -2,8 +2,8 @@
 
 #include "core/attendance/AttendanceStore.h"
 #include "core/children/ChildStore.h"
-#include "ui/attendance/Tfrm_kqjsjdr.h"
-#include "ui/attendance/Tfrm_yekq.h"
+#include "ui/attendance/AttendanceRegisterWindow.h"
+#include "ui/attendance/PunchImportWindow.h"
 
 std::function<void()> attendanceRegisterOpener(QWidget *parent, Database &db, const Settings &settings,
                                                MessageService &messages, FileDialogService &files,
@@ -12,9 +12,9 @@ std::function<void()> attendanceRegisterOpener(QWidget *parent, Database &db, co
     return [parent, &db, &settings, &messages, &files, &printer, &clock] {
         AttendanceStore store(db);
         ChildStore children(db);
-        Tfrm_yekq window(store, children, messages, files, printer, settings, clock, parent);
+        AttendanceRegisterWindow window(store, children, messages, files, printer, settings, clock, parent);
         window.setImportOpener([&] {
-            Tfrm_kqjsjdr import(store, messages, files, settings, &window);
+            PunchImportWindow import(store, messages, files, settings, &window);
             import.exec();
         });
         window.exec();

@@ -6,17 +6,17 @@
 #include "core/children/ChildImport.h"
 #include "core/children/ChildStore.h"
 #include "core/children/RegisterReport.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
-#include "ui/admin/Tfrm_showxtcs.h"
+#include "ui/admin/BasicDataWindow.h"
 #include "ui/attendance/AttendanceWindows.h"
-#include "ui/children/Tfrm_dryexx.h"
-#include "ui/children/Tfrm_plglsfxm.h"
-#include "ui/children/Tfrm_pltb.h"
-#include "ui/children/Tfrm_showsr.h"
-#include "ui/children/Tfrm_showye.h"
-#include "ui/children/Tfrm_yeedit.h"
+#include "ui/children/BatchChargeItemLinkWindow.h"
+#include "ui/children/BatchClassTransferWindow.h"
+#include "ui/children/BirthdayReminderWindow.h"
+#include "ui/children/ChildEditor.h"
+#include "ui/children/ChildImportWindow.h"
+#include "ui/children/ChildRegisterWindow.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/ReportPrinter.h"
 #include "ui/shell/ShellServices.h"
@@ -53,17 +53,17 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
     auto stores = std::make_shared<Stores>(db, settings);
 
     registry.addDocked(
-        QStringLiteral("Tfrm_showye"),
+        QStringLiteral("ChildRegisterWindow"),
         [stores, &db, &settings, &messages, &files, &printer, &clock](ShellServices &shell,
                                                                       QWidget *pane) -> QWidget * {
             ShellServices *main = &shell;
-            auto *window = new Tfrm_showye(
+            auto *window = new ChildRegisterWindow(
                 stores->children, messages, files, settings,
                 [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
             window->setEditorOpener(
                 [stores, window, &messages, &files, &clock](int mode, const QString &caption, const QString &xh) {
                     const Pinyin *pinyin = &stores->pinyin;
-                    Tfrm_yeedit editor(
+                    ChildEditor editor(
                         stores->children, messages, files, clock,
                         [pinyin](const QString &name) { return pinyin->get_namepy(name); }, mode, xh, window);
                     editor.setWindowTitle(caption);
@@ -80,33 +80,33 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                 }
             });
             window->setBirthdayCheck([main] { main->show_srye(); });
-            window->setWindowOpener(Tfrm_showye::Window::Import, [stores, window, &messages, &files, &clock] {
-                Tfrm_dryexx dialog(stores->import, messages, files, clock, window);
+            window->setWindowOpener(ChildRegisterWindow::Window::Import, [stores, window, &messages, &files, &clock] {
+                ChildImportWindow dialog(stores->import, messages, files, clock, window);
                 dialog.exec();
             });
-            window->setWindowOpener(Tfrm_showye::Window::BatchTransfer, [stores, window, &messages] {
-                Tfrm_pltb dialog(stores->children, stores->batch, messages, window);
+            window->setWindowOpener(ChildRegisterWindow::Window::BatchTransfer, [stores, window, &messages] {
+                BatchClassTransferWindow dialog(stores->children, stores->batch, messages, window);
                 dialog.exec();
             });
-            window->setWindowOpener(Tfrm_showye::Window::BatchLinking, [stores, window, &messages] {
-                Tfrm_plglsfxm dialog(stores->children, stores->batch, messages, window);
+            window->setWindowOpener(ChildRegisterWindow::Window::BatchLinking, [stores, window, &messages] {
+                BatchChargeItemLinkWindow dialog(stores->children, stores->batch, messages, window);
                 dialog.exec();
             });
-            window->setWindowOpener(Tfrm_showye::Window::Attendance,
+            window->setWindowOpener(ChildRegisterWindow::Window::Attendance,
                                     attendanceRegisterOpener(window, db, settings, messages, files, printer, clock));
             return window;
         });
 
     registry.addDocked(
-        QStringLiteral("Tfrm_showsr"),
+        QStringLiteral("BirthdayReminderWindow"),
         [stores, &settings, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {
-            return new Tfrm_showsr(stores->birthdays, clock, settings, messages, files, printer, pane);
+            return new BirthdayReminderWindow(stores->birthdays, clock, settings, messages, files, printer, pane);
         });
 
-    registry.addDocked(QStringLiteral("Tfrm_showxtcs"),
+    registry.addDocked(QStringLiteral("BasicDataWindow"),
                        [stores, &messages](ShellServices &shell, QWidget *pane) -> QWidget * {
                            ShellServices *main = &shell;
-                           auto *window = new Tfrm_showxtcs(
+                           auto *window = new BasicDataWindow(
                                stores->basicData, messages,
                                [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
                            // Back through the fee entry of the navigation (its permission test included):

@@ -1,9 +1,9 @@
 #include "ui/fees/DepositServices.h"
 
+#include "core/database/Database.h"
 #include "core/fees/DepositReceiptPrinter.h"
 #include "core/fees/DepositStore.h"
-#include "core/platform/Database.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/Settings.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/ReportPrinter.h"

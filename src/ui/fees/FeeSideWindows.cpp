@@ -5,8 +5,8 @@
 #include "core/fees/TemporaryReceiptStore.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
-#include "ui/fees/Tfrm_lssj.h"
-#include "ui/fees/Tfrm_yjgl.h"
+#include "ui/fees/DepositListWindow.h"
+#include "ui/fees/TemporaryReceiptBookWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <memory>
@@ -35,17 +35,17 @@ void installFeeSideWindows(WindowRegistry &registry, Database &db, Settings &set
 {
     auto stores = std::make_shared<Stores>(db, settings, clock);
     registry.addDocked(
-        QStringLiteral("Tfrm_lssj"),
+        QStringLiteral("TemporaryReceiptBookWindow"),
         [=, &settings, &clock, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {
-            return new Tfrm_lssj(
+            return new TemporaryReceiptBookWindow(
                 {stores->temporary, stores->receipts, settings, clock, messages, files, printer, findChild}, pane);
         },
         // What was stored meanwhile shows when the window is shown again.
-        [](QWidget *window) { static_cast<Tfrm_lssj *>(window)->tj(); });
+        [](QWidget *window) { static_cast<TemporaryReceiptBookWindow *>(window)->tj(); });
     registry.addDocked(
-        QStringLiteral("Tfrm_yjgl"),
+        QStringLiteral("DepositListWindow"),
         [stores, &settings, &clock, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {
-            return new Tfrm_yjgl({stores->deposits, settings, clock, messages, files, printer}, pane);
+            return new DepositListWindow({stores->deposits, settings, clock, messages, files, printer}, pane);
         },
-        [](QWidget *window) { static_cast<Tfrm_yjgl *>(window)->refresh(); });
+        [](QWidget *window) { static_cast<DepositListWindow *>(window)->refresh(); });
 }

@@ -10,8 +10,8 @@ class ReportPrinter;
 class Settings;
 class WindowRegistry;
 
-// Registers the temporary-receipt book ("Tfrm_lssj") and the deposit list ("Tfrm_yjgl") for docking; the fee
-// window's toolbar opens them by these names. `findChild` is the child finder the temporary-receipt editor
-// opens for a child of the register. The services must outlive the registry.
+// Registers the temporary-receipt book ("TemporaryReceiptBookWindow") and the deposit list ("DepositListWindow") for
+// docking; the fee window's toolbar opens them by these names. `findChild` is the child finder the temporary-receipt
+// editor opens for a child of the register. The services must outlive the registry.
 void installFeeSideWindows(WindowRegistry &registry, Database &db, Settings &settings, MessageService &messages,
                            FileDialogService &files, ReportPrinter &printer, const Clock &clock, ChildFinder findChild);

@@ -1,7 +1,7 @@
 #include "ui/fees/GradeClassTree.h"
 
 #include "core/children/ChildStore.h"
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "ui/children/ChildTree.h"
 #include "ui/platform/MessageService.h"
 

@@ -1,7 +1,7 @@
 #include "ui/fees/ReceiptPrinting.h"
 
+#include "core/database/Database.h"
 #include "core/fees/ReceiptPrinter.h"
-#include "core/platform/Database.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/ReportPrinter.h"
 

@@ -9,7 +9,7 @@ class Session;
 class Settings;
 class WindowRegistry;
 
-// Registers the goods management window ("Tfrm_wpgl", the navigation's "物品管理") for docking in the main
+// Registers the goods management window ("GoodsManagementWindow", the navigation's "物品管理") for docking in the main
 // window; it opens every other goods window. The services must outlive the registry.
 void installGoodsWindows(WindowRegistry &registry, Database &db, const Settings &settings, const Clock &clock,
                          const Session &session, MessageService &messages, FileDialogService &files,

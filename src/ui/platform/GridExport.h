@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/XlsWriter.h"
+#include "core/spreadsheet/XlsWriter.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/GridReport.h"
+#include "core/report/GridReport.h"
 
 class QTableView;
 class QWidget;

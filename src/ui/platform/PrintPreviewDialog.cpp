@@ -1,6 +1,6 @@
 #include "ui/platform/PrintPreviewDialog.h"
 
-#include "core/platform/ReportRenderer.h"
+#include "core/report/ReportRenderer.h"
 #include "ui/platform/ReportPrinter.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/platform/QtReportPrinter.h"
 
-#include "core/platform/PdfFile.h"
-#include "core/platform/ReportRenderer.h"
+#include "core/report/PdfFile.h"
+#include "core/report/ReportRenderer.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/PrintPreviewDialog.h"
 #include "ui/platform/QtFileDialogService.h"

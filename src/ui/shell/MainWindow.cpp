@@ -1,20 +1,20 @@
 #include "ui/shell/MainWindow.h"
 
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
-#include "core/platform/DatabaseFiles.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
+#include "core/database/DatabaseFiles.h"
 #include "core/shell/BirthdayNotice.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
 #include "ui/platform/MessageService.h"
-#include "ui/platform/Tfrm_wait.h"
+#include "ui/platform/WaitWindow.h"
+#include "ui/shell/AboutDialog.h"
 #include "ui/shell/Banner.h"
-#include "ui/shell/Tfrm_about.h"
-#include "ui/shell/Tfrm_editmm.h"
-#include "ui/shell/Tfrm_lock.h"
-#include "ui/shell/Tfrm_sfyz.h"
-#include "ui/shell/Tfrm_showyfgl.h"
+#include "ui/shell/IdentityCheckDialog.h"
+#include "ui/shell/PasswordChangeDialog.h"
+#include "ui/shell/ScreenLockDialog.h"
+#include "ui/shell/UserListWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QCloseEvent>
@@ -42,14 +42,14 @@ struct Entry
 };
 
 const Entry entries[] = {
-    {"收费管理", 0, "收费管理", "Tfrm_showsf"},
-    {"幼儿管理", 5, "幼儿管理", "Tfrm_showye"},
-    {"生日提醒", 6, "", "Tfrm_showsr"},
-    {"固定资产", 20, "固定资产", "Tfrm_wpgl"},
-    {"物品管理", 19, "物品管理", "Tfrm_wpgl"},
-    {"全园信息", 18, "全园信息", "Tfrm_qyxx"},
-    {"综合统计", 11, "综合统计", "Tfrm_showtj"},
-    {"车辆管理", 21, "", "Tfrm_clgl"},
+    {"收费管理", 0, "收费管理", "FeeCollectionWindow"},
+    {"幼儿管理", 5, "幼儿管理", "ChildRegisterWindow"},
+    {"生日提醒", 6, "", "BirthdayReminderWindow"},
+    {"固定资产", 20, "固定资产", "GoodsManagementWindow"},
+    {"物品管理", 19, "物品管理", "GoodsManagementWindow"},
+    {"全园信息", 18, "全园信息", "KindergartenOverviewWindow"},
+    {"综合统计", 11, "综合统计", "ComprehensiveStatisticsWindow"},
+    {"车辆管理", 21, "", "VehicleRegisterWindow"},
     {"系统管理", 8, "", ""},
 };
 const int entryCount = int(std::size(entries));
@@ -129,9 +129,9 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
     setMinimumSize(1000, 640);
 
     // The user list is the shell's own docked window.
-    if (!m_registry.docked(QStringLiteral("Tfrm_showyfgl")))
-        m_registry.addDocked(QStringLiteral("Tfrm_showyfgl"), [this](ShellServices &, QWidget *pane) -> QWidget * {
-            return new Tfrm_showyfgl(
+    if (!m_registry.docked(QStringLiteral("UserListWindow")))
+        m_registry.addDocked(QStringLiteral("UserListWindow"), [this](ShellServices &, QWidget *pane) -> QWidget * {
+            return new UserListWindow(
                 m_users, m_session, m_messages, m_files, m_clock,
                 [this](const QString &text, int panel) { set_ztlxx(text, panel); }, pane);
         });
@@ -399,7 +399,7 @@ void MainWindow::openSettings()
 {
     if (!permitted(QStringLiteral("系统设置")))
         return;
-    if (!runRegistered(QStringLiteral("Tfrm_xtgl"))) {
+    if (!runRegistered(QStringLiteral("SettingsWindow"))) {
         m_messages.info(this, QStringLiteral("该功能尚未安装。"));
         return;
     }
@@ -411,28 +411,28 @@ void MainWindow::openUsers()
 {
     if (!permitted(QStringLiteral("用户管理")))
         return;
-    dock(QStringLiteral("Tfrm_showyfgl"));
+    dock(QStringLiteral("UserListWindow"));
 }
 
 void MainWindow::openDataManagement()
 {
     if (!permitted(QStringLiteral("数据管理")))
         return;
-    if (!m_registry.runner(QStringLiteral("Tfrmdbgl"))) {
+    if (!m_registry.runner(QStringLiteral("DataManagementWindow"))) {
         m_messages.info(this, QStringLiteral("该功能尚未安装。"));
         return;
     }
-    Tfrm_sfyz check(m_session, m_messages, this);
+    IdentityCheckDialog check(m_session, m_messages, this);
     if (check.exec() != QDialog::Accepted)
         return;
-    runRegistered(QStringLiteral("Tfrmdbgl"));
+    runRegistered(QStringLiteral("DataManagementWindow"));
 }
 
 void MainWindow::openBasicData()
 {
     if (!permitted(QStringLiteral("基础资料")))
         return;
-    if (!dock(QStringLiteral("Tfrm_showxtcs")))
+    if (!dock(QStringLiteral("BasicDataWindow")))
         m_messages.info(this, QStringLiteral("该功能尚未安装。"));
 }
 
@@ -453,10 +453,10 @@ void MainWindow::toggleNavigation()
 
 void MainWindow::showAbout()
 {
-    Tfrm_about about(
+    AboutDialog about(
         softtitle(), m_settings.dwmc(), m_settings.home().file(QStringLiteral("image/logo.jpg")),
         [this] {
-            if (!runRegistered(QStringLiteral("Tfrm_upgrade")))
+            if (!runRegistered(QStringLiteral("UpgradeWindow")))
                 m_messages.info(this, QStringLiteral("该功能尚未安装。"));
         },
         this);
@@ -465,20 +465,20 @@ void MainWindow::showAbout()
 
 void MainWindow::changePassword()
 {
-    Tfrm_editmm window(m_users, m_session, m_messages, this);
+    PasswordChangeDialog window(m_users, m_session, m_messages, this);
     window.exec();
 }
 
 void MainWindow::lockSystem()
 {
     if (!m_lock) {
-        m_lock = new Tfrm_lock(m_session, m_messages);
+        m_lock = new ScreenLockDialog(m_session, m_messages);
         m_lock->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_lock, &Tfrm_lock::unlocked, this, [this] {
+        connect(m_lock, &ScreenLockDialog::unlocked, this, [this] {
             show();
             activateWindow();
         });
-        connect(m_lock, &Tfrm_lock::exitRequested, this, [this] {
+        connect(m_lock, &ScreenLockDialog::exitRequested, this, [this] {
             if (!confirmExit())
                 return;
             m_exiting = true;
@@ -504,7 +504,7 @@ void MainWindow::firstShow()
 {
     show_srye();
     // Entry 0 opens as if clicked; before the fee window is installed it stays quietly empty.
-    if (m_registry.docked(QStringLiteral("Tfrm_showsf")))
+    if (m_registry.docked(QStringLiteral("FeeCollectionWindow")))
         openEntry(0);
     setWindowTitle(softtitle());
 }
@@ -534,7 +534,7 @@ void MainWindow::shutdown()
         if (m_db.isPostgresql()) {
             // The server keeps its own files tidy; the backup is a dump taken over the open connection.
             if (autbak) {
-                Tfrm_wait wait(this);
+                WaitWindow wait(this);
                 wait.setText(QStringLiteral("正在备份数据，请稍后"));
                 wait.show();
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -547,7 +547,7 @@ void MainWindow::shutdown()
         if (!autbak)
             return;
         // Compaction and backup take a moment on a large file: the clerk sees why the program has not ended yet.
-        Tfrm_wait wait(this);
+        WaitWindow wait(this);
         wait.setText(QStringLiteral("正在备份数据，请稍后"));
         wait.show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -588,7 +588,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-Tfrm_lock *MainWindow::lockWindow() const
+ScreenLockDialog *MainWindow::lockWindow() const
 {
     return m_lock.data();
 }

@@ -19,7 +19,7 @@ class QStackedLayout;
 class QToolButton;
 class Session;
 class Settings;
-class Tfrm_lock;
+class ScreenLockDialog;
 class UserStore;
 class WindowRegistry;
 
@@ -65,7 +65,7 @@ public:
     QWidget *dockedWindow(const QString &name) const { return m_docked.value(name); }
     QWidget *pright() const override { return m_pright; }
     QWidget *currentDockedWindow() const;
-    Tfrm_lock *lockWindow() const;
+    ScreenLockDialog *lockWindow() const;
 
     // Runs once when the window is first shown: birthday notice, entry 0, caption.
     void firstShow();
@@ -111,7 +111,7 @@ private:
     QList<QToolButton *> m_entries;
     QList<QLabel *> m_panels;
     QHash<QString, QWidget *> m_docked;
-    QPointer<Tfrm_lock> m_lock;
+    QPointer<ScreenLockDialog> m_lock;
     QTimer m_timer1;
     int m_active = -1;
     bool m_firstShown = false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/platform/Database.h"
-#include "core/platform/SingleInstance.h"
+#include "core/base/SingleInstance.h"
+#include "core/database/Database.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"

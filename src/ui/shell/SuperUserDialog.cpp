@@ -1,6 +1,6 @@
 #include "ui/shell/SuperUserDialog.h"
 
-#include "core/platform/PasswordHash.h"
+#include "core/security/PasswordHash.h"
 #include "core/shell/UserStore.h"
 #include "ui/platform/MessageService.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/shell/ProgramVersion.h"
 #include "core/shell/Settings.h"
-#include "ui/shell/Tfrm_upgrade.h"
+#include "ui/shell/UpgradeWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QCoreApplication>
@@ -13,16 +13,16 @@
 void installUpgradeWindow(WindowRegistry &registry, Settings &settings, MessageService &messages,
                           std::function<void()> restart)
 {
-    auto open = std::make_shared<QPointer<Tfrm_upgrade>>();
+    auto open = std::make_shared<QPointer<UpgradeWindow>>();
     registry.addRunner(
-        QStringLiteral("Tfrm_upgrade"), [&settings, &messages, restart, open](ShellServices &, QWidget *parent) {
+        QStringLiteral("UpgradeWindow"), [&settings, &messages, restart, open](ShellServices &, QWidget *parent) {
             if (!*open) {
-                *open = new Tfrm_upgrade({Upgrader::configuredUrl(settings),
-                                          Upgrader::configuredPublicKey(settings),
-                                          {settings.home(), QCoreApplication::applicationFilePath(), programVersion()},
-                                          messages,
-                                          restart},
-                                         parent);
+                *open = new UpgradeWindow({Upgrader::configuredUrl(settings),
+                                           Upgrader::configuredPublicKey(settings),
+                                           {settings.home(), QCoreApplication::applicationFilePath(), programVersion()},
+                                           messages,
+                                           restart},
+                                          parent);
             }
             (*open)->show();
             (*open)->raise();

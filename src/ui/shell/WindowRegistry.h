@@ -8,7 +8,7 @@
 class QWidget;
 class ShellServices;
 
-// The windows the main window can open, by window class name ("Tfrm_showsf", "Tfrm_xtgl", …).
+// The windows the main window can open, by window class name ("FeeCollectionWindow", "SettingsWindow", …).
 // Each subsystem registers its windows here at start-up, so the main window needs no edit when one arrives.
 class WindowRegistry
 {

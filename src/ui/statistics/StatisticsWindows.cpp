@@ -3,8 +3,8 @@
 #include "core/statistics/StatisticsStore.h"
 #include "core/statistics/TakingsStore.h"
 #include "ui/shell/WindowRegistry.h"
-#include "ui/statistics/Tfrm_sftj.h"
-#include "ui/statistics/Tfrm_showtj.h"
+#include "ui/statistics/ComprehensiveStatisticsWindow.h"
+#include "ui/statistics/TakingsWindow.h"
 
 #include <memory>
 
@@ -27,15 +27,16 @@ void installStatisticsWindows(WindowRegistry &registry, Database &db, Settings &
                               FileDialogService &files, ReportPrinter &printer, const Clock &clock)
 {
     auto stores = std::make_shared<Stores>(db, clock);
-    registry.addDocked(QStringLiteral("Tfrm_sftj"),
+    registry.addDocked(QStringLiteral("TakingsWindow"),
                        [stores, &settings, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {
-                           return new Tfrm_sftj({stores->takings, settings, messages, files, printer}, pane);
+                           return new TakingsWindow({stores->takings, settings, messages, files, printer}, pane);
                        });
     // Shown again: the year list picks up a year that has receipts since; the table stays as last built.
     registry.addDocked(
-        QStringLiteral("Tfrm_showtj"),
+        QStringLiteral("ComprehensiveStatisticsWindow"),
         [stores, &settings, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {
-            return new Tfrm_showtj({stores->statistics, settings, messages, files, printer, clock}, pane);
+            return new ComprehensiveStatisticsWindow({stores->statistics, settings, messages, files, printer, clock},
+                                                     pane);
         },
-        [](QWidget *window) { static_cast<Tfrm_showtj *>(window)->fillYears(); });
+        [](QWidget *window) { static_cast<ComprehensiveStatisticsWindow *>(window)->fillYears(); });
 }

@@ -8,8 +8,8 @@ class ReportPrinter;
 class Settings;
 class WindowRegistry;
 
-// Registers the daily cash-up ("Tfrm_sftj", opened from the fee window's toolbar) and the comprehensive
-// statistics ("Tfrm_showtj", a navigation entry) for docking in the main window. The services must outlive
-// the registry.
+// Registers the daily cash-up ("TakingsWindow", opened from the fee window's toolbar) and the comprehensive
+// statistics ("ComprehensiveStatisticsWindow", a navigation entry) for docking in the main window. The services must
+// outlive the registry.
 void installStatisticsWindows(WindowRegistry &registry, Database &db, Settings &settings, MessageService &messages,
                               FileDialogService &files, ReportPrinter &printer, const Clock &clock);

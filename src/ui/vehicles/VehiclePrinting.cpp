@@ -1,7 +1,7 @@
 #include "ui/vehicles/VehiclePrinting.h"
 
-#include "core/platform/Clock.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/base/Clock.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/Settings.h"
 #include "core/vehicles/VehicleSheet.h"
 #include "ui/platform/MessageService.h"

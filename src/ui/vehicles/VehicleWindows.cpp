@@ -2,9 +2,9 @@
 
 #include "core/vehicles/VehicleStore.h"
 #include "ui/shell/WindowRegistry.h"
-#include "ui/vehicles/Tfrm_cledit.h"
-#include "ui/vehicles/Tfrm_clgl.h"
+#include "ui/vehicles/VehicleEditor.h"
 #include "ui/vehicles/VehiclePrinting.h"
+#include "ui/vehicles/VehicleRegisterWindow.h"
 
 #include <memory>
 
@@ -28,11 +28,11 @@ void installVehicleWindows(WindowRegistry &registry, Database &db, const Setting
 {
     auto services = std::make_shared<Services>(db, printer, messages, settings, clock);
     registry.addDocked(
-        QStringLiteral("Tfrm_clgl"),
+        QStringLiteral("VehicleRegisterWindow"),
         [services, &messages, &files, &clock](ShellServices &, QWidget *pane) -> QWidget * {
-            auto *window = new Tfrm_clgl(services->store, services->printing, messages, pane);
+            auto *window = new VehicleRegisterWindow(services->store, services->printing, messages, pane);
             window->setEditorOpener([services, window, &messages, &files, &clock](int editlb, const QString &cphm) {
-                Tfrm_cledit editor(services->store, services->printing, messages, files, clock, editlb, cphm, window);
+                VehicleEditor editor(services->store, services->printing, messages, files, clock, editlb, cphm, window);
                 editor.exec();
             });
             return window;

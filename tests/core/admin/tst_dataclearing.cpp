@@ -2,9 +2,10 @@
 #include "core/TestHome.h"
 
 #include "core/admin/DataClearing.h"
-#include "core/platform/DatabaseFiles.h"
+#include "core/database/DatabaseFiles.h"
+#include "core/shell/Schema.h"
 
-#include "core/platform/SingleInstance.h"
+#include "core/base/SingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,7 +146,7 @@ private slots:
         const auto outcome = DataClearing::clear(t.db(), {DataClearing::Group::Children, DataClearing::Group::Payments},
                                                  folder, moment.addSecs(1));
         QCOMPARE(counts(t.db()).value(QStringLiteral("yeda")), 0);
-        DatabaseFiles::filehy(t.db(), outcome.backupFile, moment.addSecs(2));
+        DatabaseFiles::filehy(t.db(), outcome.backupFile, moment.addSecs(2), Schema::adoptRestoredCopy);
         // A restored file is brought up to date like any database the program opens, so the new-pupil grade
         // and class that this fixture removed come back with it.
         QMap<QString, int> restored = before;

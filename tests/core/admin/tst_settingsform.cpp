@@ -1,8 +1,8 @@
 #include "core/TestHome.h"
 
 #include "core/admin/SettingsForm.h"
+#include "core/security/StringCipher.h"
 #include "core/shell/Settings.h"
-#include "core/shell/StringCipher.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "TestHome.h"
 #include "core/children/ChildImport.h"
-#include "core/platform/XlsWriter.h"
+#include "core/spreadsheet/XlsWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 #include "FailureInjection.h"
 #include "TestHome.h"
+#include "core/base/Clock.h"
 #include "core/children/ChildImport.h"
-#include "core/platform/Clock.h"
-#include "core/platform/XlsReader.h"
-#include "core/platform/XlsWriter.h"
 #include "core/shell/Pinyin.h"
+#include "core/spreadsheet/XlsReader.h"
+#include "core/spreadsheet/XlsWriter.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "TestHome.h"
+#include "core/base/Clock.h"
 #include "core/children/ChildRules.h"
 #include "core/children/ChildStore.h"
-#include "core/platform/Clock.h"
 
 #include <QImage>
 #include <QSet>

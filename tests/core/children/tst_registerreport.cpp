@@ -2,8 +2,8 @@
 #include "TestHome.h"
 #include "core/children/ChildStore.h"
 #include "core/children/RegisterReport.h"
-#include "core/platform/ReportRenderer.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportRenderer.h"
+#include "core/report/ReportTemplate.h"
 
 #include <QPdfWriter>
 #include <QTest>

@@ -1,9 +1,9 @@
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/fees/DepositReceiptPrinter.h"
 #include "core/fees/DepositStore.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
-#include "core/platform/ReportRenderer.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportRenderer.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/Settings.h"
 
 #include "core/PdfText.h"

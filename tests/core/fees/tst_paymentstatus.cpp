@@ -2,10 +2,10 @@
 // kindergarten is due, who still owes — against a small database each.
 #include "TestHome.h"
 
+#include "core/database/Database.h"
 #include "core/fees/ArrearsList.h"
 #include "core/fees/KindergartenOverview.h"
 #include "core/fees/PaymentStatus.h"
-#include "core/platform/Database.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
+#include "core/base/Clock.h"
 #include "core/fees/ReceiptPrinter.h"
-#include "core/platform/Clock.h"
-#include "core/platform/ReportRenderer.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportRenderer.h"
+#include "core/report/ReportTemplate.h"
 #include "core/shell/GbkText.h"
 #include "core/shell/Settings.h"
 

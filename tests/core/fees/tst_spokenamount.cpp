@@ -1,10 +1,10 @@
 #include "TestHome.h"
 
+#include "core/audio/AudioClipPlayer.h"
+#include "core/audio/ClipPlayer.h"
+#include "core/audio/WavClip.h"
 #include "core/fees/Announcer.h"
 #include "core/fees/SpokenAmount.h"
-#include "core/platform/AudioClipPlayer.h"
-#include "core/platform/ClipPlayer.h"
-#include "core/platform/WavClip.h"
 #include "core/shell/Settings.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // status, overview and arrears-list of tevanu-admin: the JSON the windows' figures come out as.
 #include "TestHome.h"
 
-#include "core/platform/Database.h"
-#include "core/platform/Money.h"
+#include "core/base/Money.h"
+#include "core/database/Database.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

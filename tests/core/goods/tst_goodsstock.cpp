@@ -1,8 +1,8 @@
 #include "core/TestHome.h"
 
 #include "GoodsFixture.h"
+#include "core/base/Clock.h"
 #include "core/goods/GoodsStock.h"
-#include "core/platform/Clock.h"
 
 #include <QSet>
 #include <QTest>

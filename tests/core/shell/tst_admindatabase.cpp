@@ -1,7 +1,7 @@
 #include "TestHome.h"
 
-#include "core/platform/PasswordHash.h"
-#include "core/platform/SingleInstance.h"
+#include "core/base/SingleInstance.h"
+#include "core/security/PasswordHash.h"
 #include "core/shell/Schema.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/Schema.h"
 
 #include <QSqlRecord>

@@ -1,6 +1,7 @@
 #include "core/TestHome.h"
 
-#include "core/platform/DatabaseFiles.h"
+#include "core/database/DatabaseFiles.h"
+#include "core/shell/Schema.h"
 #include "core/shell/SerialNumbers.h"
 
 #include <QTest>
@@ -82,7 +83,7 @@ private slots:
         t.db().executesql(u"DELETE FROM " + table);
         const QString third = take();
         QVERIFY(third > second);
-        DatabaseFiles::filehy(t.db(), backup, june.now().addSecs(60));
+        DatabaseFiles::filehy(t.db(), backup, june.now().addSecs(60), Schema::adoptRestoredCopy);
         t.db().executesql(u"DELETE FROM " + table);
         QVERIFY(take() > second);
 

@@ -1,7 +1,7 @@
 #include "core/TestHome.h"
 #include "core/TestServer.h"
-#include "core/platform/Clock.h"
-#include "core/platform/PasswordHash.h"
+#include "core/base/Clock.h"
+#include "core/security/PasswordHash.h"
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"
 

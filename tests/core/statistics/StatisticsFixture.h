@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
-#include "core/platform/Money.h"
+#include "core/base/Clock.h"
+#include "core/base/Money.h"
+#include "core/database/Database.h"
 
 #include "core/TestHome.h"
 

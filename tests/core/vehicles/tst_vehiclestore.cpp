@@ -1,6 +1,6 @@
 #include "PdfText.h"
 #include "TestHome.h"
-#include "core/platform/ReportTemplate.h"
+#include "core/report/ReportTemplate.h"
 #include "core/vehicles/VehicleSheet.h"
 #include "core/vehicles/VehicleStore.h"
 

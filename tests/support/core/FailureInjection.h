@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 
 // Makes a statement fail on purpose, on either engine, so a test can show that a unit of work that fails midway
 // changes nothing. Names and texts are the test's own fixed words.

@@ -1,6 +1,6 @@
 #include "PdfText.h"
 
-#include "core/platform/ReportText.h"
+#include "core/report/ReportText.h"
 
 #include <QHash>
 #include <QProcess>

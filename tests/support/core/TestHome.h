@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 #include "core/shell/AppHome.h"
 
 #include <QTemporaryDir>

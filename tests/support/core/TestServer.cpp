@@ -1,6 +1,6 @@
 #include "TestServer.h"
 
-#include "core/platform/Database.h"
+#include "core/database/Database.h"
 
 #include <QCoreApplication>
 #include <QFile>

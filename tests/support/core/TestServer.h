@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/DatabaseTarget.h"
+#include "core/database/DatabaseTarget.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "core/TestHome.h"
 #include "core/admin/BasicDataStore.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/admin/BasicDataWindow.h"
 #include "ui/admin/PickListDelegate.h"
-#include "ui/admin/Tfrm_showxtcs.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -20,9 +20,9 @@ struct Office
     BasicDataStore store{home.db()};
     RecordingMessageService messages;
     QList<std::pair<QString, int>> status;
-    Tfrm_showxtcs window{store, messages, [this](const QString &text, int panel) {
-                             status.append({text, panel});
-                         }};
+    BasicDataWindow window{store, messages, [this](const QString &text, int panel) {
+                               status.append({text, panel});
+                           }};
 
     Office()
     {

@@ -1,12 +1,12 @@
 #include "core/TestHome.h"
-#include "core/platform/Clock.h"
+#include "core/base/Clock.h"
 #include "core/shell/Settings.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
-#include "ui/admin/Tfrmdbgl.h"
+#include "ui/admin/DataManagementWindow.h"
 #include "ui/shell/Startup.h"
 
-#include "core/platform/DatabaseFiles.h"
+#include "core/database/DatabaseFiles.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -26,7 +26,7 @@ struct Office
     FixedClock clock{QDateTime(QDate(2024, 6, 5), QTime(9, 3, 7))};
     int restarts = 0;
     QString volume;
-    std::unique_ptr<Tfrmdbgl> window;
+    std::unique_ptr<DataManagementWindow> window;
 
     Office()
     {
@@ -37,16 +37,16 @@ struct Office
     }
     void open()
     {
-        window = std::make_unique<Tfrmdbgl>(Tfrmdbgl::Services{settings,
-                                                               home.db(),
-                                                               messages,
-                                                               files,
-                                                               clock,
-                                                               {},
-                                                               [this] { ++restarts; },
-                                                               [this](QWidget *) {
-                                                                   return volume;
-                                                               }});
+        window = std::make_unique<DataManagementWindow>(DataManagementWindow::Services{settings,
+                                                                                       home.db(),
+                                                                                       messages,
+                                                                                       files,
+                                                                                       clock,
+                                                                                       {},
+                                                                                       [this] { ++restarts; },
+                                                                                       [this](QWidget *) {
+                                                                                           return volume;
+                                                                                       }});
         window->show();
     }
     template <typename T> T *get(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
@@ -152,12 +152,12 @@ private slots:
         running.db().executesql(QStringLiteral("DELETE FROM yeda"));
 
         std::unique_ptr<Startup> next;
-        Tfrmdbgl window({running.settings(), running.db(), messages, files, clock, {}, [&] {
-                             running.releaseInstance();
-                             next = std::make_unique<Startup>(home, messages);
-                             QVERIFY(next->claimInstance());
-                             QVERIFY(next->openDatabase());
-                         }});
+        DataManagementWindow window({running.settings(), running.db(), messages, files, clock, {}, [&] {
+                                         running.releaseInstance();
+                                         next = std::make_unique<Startup>(home, messages);
+                                         QVERIFY(next->claimInstance());
+                                         QVERIFY(next->openDatabase());
+                                     }});
         window.findChild<QLineEdit *>(QStringLiteral("restoreFile"))->setText(backup);
         window.findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
         QVERIFY(next);

@@ -3,7 +3,7 @@
 #include "core/shell/Settings.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
-#include "ui/admin/Tfrm_xtgl.h"
+#include "ui/admin/SettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,20 +27,20 @@ struct Office
     RecordingFileDialogService files;
     QStringList skinsApplied;
     QStringList printers{QStringLiteral("小票机"), QStringLiteral("激光打印机")};
-    std::unique_ptr<Tfrm_xtgl> window;
+    std::unique_ptr<SettingsWindow> window;
 
     void open()
     {
-        window = std::make_unique<Tfrm_xtgl>(
-            Tfrm_xtgl::Services{settings,
-                                home.db(),
-                                messages,
-                                files,
-                                [this] { return printers; },
-                                {QStringLiteral("AlterMetro (internal)"), QStringLiteral("夜间")},
-                                [this](const QString &skin) {
-                                    skinsApplied << skin;
-                                }});
+        window = std::make_unique<SettingsWindow>(
+            SettingsWindow::Services{settings,
+                                     home.db(),
+                                     messages,
+                                     files,
+                                     [this] { return printers; },
+                                     {QStringLiteral("AlterMetro (internal)"), QStringLiteral("夜间")},
+                                     [this](const QString &skin) {
+                                         skinsApplied << skin;
+                                     }});
         window->show();
     }
     template <typename T> T *get(const char *name) { return window->findChild<T *>(QLatin1String(name)); }

@@ -1,15 +1,15 @@
 #include "core/TestHome.h"
-#include "core/platform/Clock.h"
+#include "core/base/Clock.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
-#include "ui/attendance/Tfrm_kqjsjdr.h"
-#include "ui/attendance/Tfrm_yekq.h"
+#include "ui/attendance/AttendanceRegisterWindow.h"
+#include "ui/attendance/PunchImportWindow.h"
+#include "ui/children/ChildRegisterWindow.h"
 #include "ui/children/ChildWindows.h"
-#include "ui/children/Tfrm_showye.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -41,24 +41,24 @@ private slots:
         session.yfm = login.user.yfm;
         session.yfqx = login.permissions;
         session.setVerifier(login.verifier);
-        registry.addDocked(QStringLiteral("Tfrm_showsf"),
+        registry.addDocked(QStringLiteral("FeeCollectionWindow"),
                            [](ShellServices &, QWidget *pane) { return new QWidget(pane); });
         installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
         MainWindow window(home.db(), settings, session, users, messages, files, clock, registry);
         window.show();
         window.openEntry(1);
-        auto *reg = qobject_cast<Tfrm_showye *>(window.dockedWindow(QStringLiteral("Tfrm_showye")));
+        auto *reg = qobject_cast<ChildRegisterWindow *>(window.dockedWindow(QStringLiteral("ChildRegisterWindow")));
         QVERIFY(reg);
 
         bool sawRegister = false;
         bool sawImport = false;
         QTimer::singleShot(0, [&] {
-            auto *attendance = qobject_cast<Tfrm_yekq *>(QApplication::activeModalWidget());
+            auto *attendance = qobject_cast<AttendanceRegisterWindow *>(QApplication::activeModalWidget());
             QVERIFY(attendance);
             sawRegister = true;
             QVERIFY(attendance->monthBox(9)->isChecked());
             QTimer::singleShot(0, [&] {
-                auto *import = qobject_cast<Tfrm_kqjsjdr *>(QApplication::activeModalWidget());
+                auto *import = qobject_cast<PunchImportWindow *>(QApplication::activeModalWidget());
                 QVERIFY(import);
                 sawImport = true;
                 import->reject();

@@ -1,17 +1,17 @@
 #include "core/TestHome.h"
 #include "core/attendance/AttendanceStore.h"
+#include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
-#include "core/platform/Clock.h"
-#include "core/platform/XlsReader.h"
 #include "core/shell/GbkText.h"
 #include "core/shell/IniFile.h"
 #include "core/shell/Settings.h"
+#include "core/spreadsheet/XlsReader.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
 #include "ui/attendance/AttendanceModel.h"
-#include "ui/attendance/Tfrm_kqjsjdr.h"
-#include "ui/attendance/Tfrm_yekq.h"
+#include "ui/attendance/AttendanceRegisterWindow.h"
+#include "ui/attendance/PunchImportWindow.h"
 #include "ui/platform/PrintPreviewDialog.h"
 
 #include <QApplication>
@@ -129,7 +129,7 @@ struct Register
         QVERIFY(editor);
         editor->setText(text);
     }
-    Tfrm_yekq window;
+    AttendanceRegisterWindow window;
 };
 
 const QByteArray punches = *GbkText::encode(QStringLiteral("2024-05-06 07:50 张小明 10000001\r\n"
@@ -246,7 +246,7 @@ private slots:
         QFETCH(bool, countsPresentDays);
         QFETCH(QString, figure1);
         Office o(countsPresentDays);
-        Tfrm_kqjsjdr window(o.store, o.messages, o.files, *o.settings);
+        PunchImportWindow window(o.store, o.messages, o.files, *o.settings);
         window.show();
         QCOMPARE(window.windowTitle(), u"考勤机数据导入"_qs);
         QCOMPARE(window.month(), 1);
@@ -291,7 +291,7 @@ private slots:
     {
         Office o;
         o.home.db().executesql(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('10000001', 3)"));
-        Tfrm_kqjsjdr window(o.store, o.messages, o.files, *o.settings);
+        PunchImportWindow window(o.store, o.messages, o.files, *o.settings);
         window.show();
         o.files.scriptPath(QString()); // cancelled
         window.chooseFile();
@@ -310,7 +310,7 @@ private slots:
     void aFileOfSeveralMonthsIsNotCarried()
     {
         Office o;
-        Tfrm_kqjsjdr window(o.store, o.messages, o.files, *o.settings);
+        PunchImportWindow window(o.store, o.messages, o.files, *o.settings);
         window.show();
         QByteArray file;
         for (QDate day(2024, 4, 1); day <= QDate(2024, 5, 10); day = day.addDays(1))
@@ -331,7 +331,7 @@ private slots:
         r.clickNode({u"大班"_qs, u"大一班"_qs});
         r.window.monthBox(5)->setChecked(true);
         r.window.setImportOpener([&o] {
-            Tfrm_kqjsjdr import(o.store, o.messages, o.files, *o.settings);
+            PunchImportWindow import(o.store, o.messages, o.files, *o.settings);
             import.importFile(o.writeFile(punches));
             import.setMonth(5);
             o.messages.scriptAnswer(MessageService::Button::Yes);

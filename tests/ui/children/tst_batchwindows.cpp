@@ -2,8 +2,8 @@
 #include "core/children/BatchStore.h"
 #include "core/children/ChildStore.h"
 #include "ui/RecordingMessageService.h"
-#include "ui/children/Tfrm_plglsfxm.h"
-#include "ui/children/Tfrm_pltb.h"
+#include "ui/children/BatchChargeItemLinkWindow.h"
+#include "ui/children/BatchClassTransferWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,7 +87,7 @@ private slots:
     void transferTestsAsksAndMovesTheTickedChildren()
     {
         Office office;
-        Tfrm_pltb window(office.children, office.batch, office.messages);
+        BatchClassTransferWindow window(office.children, office.batch, office.messages);
         window.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("批量调班"));
         auto *grid = window.findChild<QTableWidget *>(QStringLiteral("advyelist"));
@@ -102,8 +102,9 @@ private slots:
 
         choose(from, QStringLiteral("小班"));
         choose(window.findChild<QComboBox *>(QStringLiteral("sComboBox3")), QStringLiteral("一班"));
-        QCOMPARE(column(grid, Tfrm_pltb::Xh), (QStringList{"20260001", "20260002"})); // the leaver is not listed
-        QCOMPARE(column(grid, Tfrm_pltb::Number), (QStringList{"1", "2"}));
+        QCOMPARE(column(grid, BatchClassTransferWindow::Xh),
+                 (QStringList{"20260001", "20260002"})); // the leaver is not listed
+        QCOMPARE(column(grid, BatchClassTransferWindow::Number), (QStringList{"1", "2"}));
         choose(window.findChild<QComboBox *>(QStringLiteral("sComboBox2")), QStringLiteral("中班"));
         choose(window.findChild<QComboBox *>(QStringLiteral("sComboBox4")), QStringLiteral("一班"));
         button->click();
@@ -143,13 +144,13 @@ private slots:
         QCOMPARE(office.field("bj"), QStringLiteral("20260001=三班,20260002=三班,20260003=一班,20260004=一班"));
         all->click();
         QCOMPARE(all->text(), QStringLiteral("全选"));
-        QVERIFY(grid->item(0, Tfrm_pltb::Tick)->checkState() == Qt::Unchecked);
+        QVERIFY(grid->item(0, BatchClassTransferWindow::Tick)->checkState() == Qt::Unchecked);
     }
 
     void linkingSetsTheTickedItemsOfTheTickedChildren()
     {
         Office office;
-        Tfrm_plglsfxm window(office.children, office.batch, office.messages);
+        BatchChargeItemLinkWindow window(office.children, office.batch, office.messages);
         window.show();
         auto *items = window.findChild<QTableWidget *>(QStringLiteral("gridsfxm"));
         auto *children = window.findChild<QTableWidget *>(QStringLiteral("gridye"));
@@ -162,21 +163,21 @@ private slots:
         QCOMPARE(children->rowCount(), 0);
 
         choose(itemGrade, QStringLiteral("小班"));
-        QCOMPARE(column(items, Tfrm_plglsfxm::ItemCode), (QStringList{"01", "02"}));
-        QCOMPARE(column(items, Tfrm_plglsfxm::ItemAmount), (QStringList{"800", "300"}));
+        QCOMPARE(column(items, BatchChargeItemLinkWindow::ItemCode), (QStringList{"01", "02"}));
+        QCOMPARE(column(items, BatchChargeItemLinkWindow::ItemAmount), (QStringList{"800", "300"}));
         choose(itemGrade, QStringLiteral("全部"));
-        QCOMPARE(column(items, Tfrm_plglsfxm::ItemCode), (QStringList{"01", "02", "03"}));
+        QCOMPARE(column(items, BatchChargeItemLinkWindow::ItemCode), (QStringList{"01", "02", "03"}));
 
         // Every grade lists leavers too; a class chosen then is that class in every grade.
         choose(childGrade, QStringLiteral("全部"));
         QCOMPARE(children->rowCount(), 4);
         choose(childClass, QStringLiteral("一班"));
-        QCOMPARE(column(children, Tfrm_plglsfxm::ChildXh),
+        QCOMPARE(column(children, BatchChargeItemLinkWindow::ChildXh),
                  (QStringList{"20260001", "20260002", "20260003", "20260004"}));
         choose(childGrade, QStringLiteral("中班"));
         QCOMPARE(childClass->count(), 2);
         choose(childClass, QStringLiteral("一班"));
-        QCOMPARE(column(children, Tfrm_plglsfxm::ChildXh), QStringList{"20260004"});
+        QCOMPARE(column(children, BatchChargeItemLinkWindow::ChildXh), QStringList{"20260004"});
 
         auto *link = window.findChild<QPushButton *>(QStringLiteral("linkButton"));
         link->click();
@@ -187,8 +188,8 @@ private slots:
         auto *all = window.findChild<QCheckBox *>(QStringLiteral("selectAllBox"));
         all->setChecked(true);
         QCOMPARE(all->text(), QStringLiteral("全部取消"));
-        tick(items, 0, Tfrm_plglsfxm::ItemTick);
-        tick(items, 2, Tfrm_plglsfxm::ItemTick);
+        tick(items, 0, BatchChargeItemLinkWindow::ItemTick);
+        tick(items, 2, BatchChargeItemLinkWindow::ItemTick);
 
         const QString before = office.field("sfgl");
         office.failSecondUpdate();
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(office.field("sfgl"), QStringLiteral("20260001=01,03,20260002=01,03,20260003=01,03,20260004="));
         all->setChecked(false);
         QCOMPARE(all->text(), QStringLiteral("全部选定"));
-        QVERIFY(children->item(0, Tfrm_plglsfxm::ChildTick)->checkState() == Qt::Unchecked);
+        QVERIFY(children->item(0, BatchChargeItemLinkWindow::ChildTick)->checkState() == Qt::Unchecked);
     }
 };
 

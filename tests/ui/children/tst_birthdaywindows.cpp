@@ -1,14 +1,14 @@
 #include "core/TestHome.h"
+#include "core/base/Clock.h"
 #include "core/children/Birthdays.h"
 #include "core/children/ChildStore.h"
-#include "core/platform/Clock.h"
-#include "core/platform/XlsReader.h"
 #include "core/shell/Settings.h"
+#include "core/spreadsheet/XlsReader.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
-#include "ui/children/Tfrm_findye.h"
-#include "ui/children/Tfrm_showsr.h"
+#include "ui/children/BirthdayReminderWindow.h"
+#include "ui/children/ChildFinderDialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -60,8 +60,8 @@ private slots:
     void birthdayListsPrintAndExport()
     {
         Office office;
-        Tfrm_showsr window(office.birthdays, office.clock, office.settings, office.messages, office.files,
-                           office.printer);
+        BirthdayReminderWindow window(office.birthdays, office.clock, office.settings, office.messages, office.files,
+                                      office.printer);
         window.show();
         auto *grid = window.findChild<QTableWidget *>(QStringLiteral("srgrid"));
         QCOMPARE(grid->horizontalHeaderItem(6)->text(), QStringLiteral("家长联系电话"));
@@ -104,18 +104,18 @@ private slots:
     void finderSearchesCurrentChildren()
     {
         Office office;
-        Tfrm_findye finder(office.store, office.messages);
+        ChildFinderDialog finder(office.store, office.messages);
         QCOMPARE(finder.windowTitle(), QStringLiteral("幼儿查找"));
         QVERIFY(!(finder.windowFlags() & Qt::WindowCloseButtonHint));
         auto *grid = finder.findChild<QTableWidget *>(QStringLiteral("childGrid"));
         auto *box = finder.findChild<QLineEdit *>(QStringLiteral("searchBox"));
-        QCOMPARE(column(grid, Tfrm_findye::Xh), (QStringList{"20260001", "20260002", "20260004"}));
+        QCOMPARE(column(grid, ChildFinderDialog::Xh), (QStringList{"20260001", "20260002", "20260004"}));
         box->setText(QStringLiteral("zx"));
-        QCOMPARE(column(grid, Tfrm_findye::Xh), QStringList{"20260001"});
+        QCOMPARE(column(grid, ChildFinderDialog::Xh), QStringList{"20260001"});
         box->setText(QStringLiteral("丽"));
-        QCOMPARE(column(grid, Tfrm_findye::Name), QStringList{"李丽"});
+        QCOMPARE(column(grid, ChildFinderDialog::Name), QStringList{"李丽"});
         box->setText(QStringLiteral("%"));
-        QCOMPARE(column(grid, Tfrm_findye::Xh), QStringList{"20260004"}); // a typed % is a percent sign
+        QCOMPARE(column(grid, ChildFinderDialog::Xh), QStringList{"20260004"}); // a typed % is a percent sign
         QCOMPARE(finder.chosen().xm, QStringLiteral("王%芳"));
         QCOMPARE(finder.chosen().bj, QStringLiteral("二班"));
     }
@@ -146,7 +146,8 @@ private slots:
             finder->findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(typed);
             finder->findChild<QPushButton *>(button)->click();
         });
-        const std::optional<ChildStore::FoundChild> child = Tfrm_findye::pick(office.store, office.messages, nullptr);
+        const std::optional<ChildStore::FoundChild> child =
+            ChildFinderDialog::pick(office.store, office.messages, nullptr);
         QCOMPARE(child.has_value(), picked);
         if (child)
             QCOMPARE(child->xh, xh);

@@ -1,11 +1,11 @@
 #include "core/TestHome.h"
+#include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
-#include "core/platform/Clock.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/children/ChildEditor.h"
 #include "ui/children/DateBox.h"
 #include "ui/children/DiscountBox.h"
-#include "ui/children/Tfrm_yeedit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -43,9 +43,9 @@ struct Office
                            "('05', '校车费', 500000, '月', '大班'), ('06', '保险费', 1000000, '学期', '全部年级')"));
     }
 
-    std::unique_ptr<Tfrm_yeedit> editor(int mode, const QString &xh = {})
+    std::unique_ptr<ChildEditor> editor(int mode, const QString &xh = {})
     {
-        auto window = std::make_unique<Tfrm_yeedit>(
+        auto window = std::make_unique<ChildEditor>(
             store, messages, files, clock,
             [](const QString &name) -> QString { return QStringLiteral("PY") + name.left(1); }, mode, xh);
         window->show();

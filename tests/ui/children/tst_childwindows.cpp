@@ -1,14 +1,14 @@
 #include "core/TestHome.h"
-#include "core/platform/Clock.h"
+#include "core/base/Clock.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
-#include "ui/admin/Tfrm_showxtcs.h"
+#include "ui/admin/BasicDataWindow.h"
+#include "ui/children/ChildRegisterWindow.h"
 #include "ui/children/ChildWindows.h"
-#include "ui/children/Tfrm_showye.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -50,7 +50,7 @@ struct Desk
         session.yfqx = login.permissions;
         session.setVerifier(login.verifier);
         registry.addDocked(
-            QStringLiteral("Tfrm_showsf"), [](ShellServices &, QWidget *pane) { return new FeeWindow(pane); },
+            QStringLiteral("FeeCollectionWindow"), [](ShellServices &, QWidget *pane) { return new FeeWindow(pane); },
             [](QWidget *fees) { ++static_cast<FeeWindow *>(fees)->shownAgain; });
         home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj) VALUES "
                                             "('20260001', '张小明', 'ZXM', '男', '新生年级', '新生班级'), "
@@ -73,7 +73,8 @@ private slots:
     {
         Desk desk;
         desk.window->openEntry(1);
-        auto *reg = qobject_cast<Tfrm_showye *>(desk.window->dockedWindow(QStringLiteral("Tfrm_showye")));
+        auto *reg =
+            qobject_cast<ChildRegisterWindow *>(desk.window->dockedWindow(QStringLiteral("ChildRegisterWindow")));
         QVERIFY(reg);
         QCOMPARE(reg->tree()->topLevelItemCount(), 1);
         QCOMPARE(reg->tree()->topLevelItem(0)->child(0)->childCount(), 2);
@@ -103,7 +104,7 @@ private slots:
         Desk desk;
         desk.window->openEntry(0);
         desk.window->openBasicData();
-        auto *basic = qobject_cast<Tfrm_showxtcs *>(desk.window->dockedWindow(QStringLiteral("Tfrm_showxtcs")));
+        auto *basic = qobject_cast<BasicDataWindow *>(desk.window->dockedWindow(QStringLiteral("BasicDataWindow")));
         QVERIFY(basic);
         QVERIFY(basic->showList(BasicDataStore::List::Grades));
         QCOMPARE(desk.window->statusText(3), QStringLiteral("当前操作：年级设置"));
@@ -114,7 +115,7 @@ private slots:
         // "返回" goes through the fee entry of the navigation, permission test included.
         basic->findChild<QPushButton *>(QStringLiteral("backButton"))->click();
         QVERIFY(basic->isHidden());
-        auto *fees = static_cast<FeeWindow *>(desk.window->dockedWindow(QStringLiteral("Tfrm_showsf")));
+        auto *fees = static_cast<FeeWindow *>(desk.window->dockedWindow(QStringLiteral("FeeCollectionWindow")));
         if (mayCollectFees) {
             QVERIFY(desk.messages.messages().isEmpty());
             QCOMPARE(fees->shownAgain, 1);

@@ -1,15 +1,15 @@
 #include "core/TestHome.h"
+#include "core/base/Clock.h"
 #include "core/children/ChildImport.h"
-#include "core/platform/Clock.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
+#include "ui/children/ChildImportWindow.h"
+#include "ui/children/ChildRegisterWindow.h"
 #include "ui/children/ChildWindows.h"
 #include "ui/children/RegisterModel.h"
-#include "ui/children/Tfrm_dryexx.h"
-#include "ui/children/Tfrm_showye.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -34,7 +34,7 @@ struct Office
     ChildImport import{home.db(), pinyin};
     RecordingMessageService messages;
     RecordingFileDialogService files;
-    Tfrm_dryexx window{import, messages, files, clock};
+    ChildImportWindow window{import, messages, files, clock};
 
     Office()
     {
@@ -126,15 +126,16 @@ private slots:
         WindowRegistry registry;
         Shell shell;
         installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
-        std::unique_ptr<QWidget> created(registry.docked(QStringLiteral("Tfrm_showye"))->create(shell, nullptr));
-        auto *reg = qobject_cast<Tfrm_showye *>(created.get());
+        std::unique_ptr<QWidget> created(
+            registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
+        auto *reg = qobject_cast<ChildRegisterWindow *>(created.get());
         reg->show();
         const int gradesBefore = reg->tree()->topLevelItemCount();
 
         files.scriptPath(calcWorkbook);
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<Tfrm_dryexx *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<ChildImportWindow *>(QApplication::activeModalWidget());
             opened = dialog != nullptr;
             if (dialog) {
                 dialog->findChild<QPushButton *>(QStringLiteral("browseButton"))->click();

@@ -1,13 +1,13 @@
 #include "core/TestHome.h"
+#include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
-#include "core/platform/Clock.h"
 #include "core/shell/Settings.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/children/ChildRegisterWindow.h"
 #include "ui/children/FrozenPicture.h"
+#include "ui/children/PhotoCaptureDialog.h"
 #include "ui/children/RegisterModel.h"
-#include "ui/children/Tfrm_showye.h"
-#include "ui/children/Tfrm_zx.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -33,9 +33,9 @@ struct Office
     RecordingMessageService messages;
     RecordingFileDialogService files;
     QList<std::pair<QString, int>> status;
-    Tfrm_showye window{store, messages, files, settings, [this](const QString &text, int panel) {
-                           status.append({text, panel});
-                       }};
+    ChildRegisterWindow window{store, messages, files, settings, [this](const QString &text, int panel) {
+                                   status.append({text, panel});
+                               }};
 
     Office()
     {
@@ -105,7 +105,7 @@ QStringList readXls(const QString &file)
     return QString::fromUtf8(xlrd.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-QAction *menuEntry(Tfrm_showye &window, const char *name)
+QAction *menuEntry(ChildRegisterWindow &window, const char *name)
 {
     return window.contextMenu()->findChild<QAction *>(QLatin1String(name));
 }
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(office.node({QStringLiteral("小班"), QStringLiteral("小二班"), QStringLiteral("王芳")})
                      ->data(0, Qt::UserRole)
                      .toInt(),
-                 int(Tfrm_showye::GirlNode));
+                 int(ChildRegisterWindow::GirlNode));
         QCOMPARE(office.window.model()->headerData(19, Qt::Horizontal).toString(), QStringLiteral("考勤卡版ID"));
     }
 
@@ -270,7 +270,7 @@ private slots:
             if (!sql.startsWith(QStringLiteral("SELECT xh, xm, yesfzh")))
                 return;
             for (QWidget *widget : QApplication::topLevelWidgets())
-                if (widget->objectName() == u"Tfrm_wait" && widget->isVisible())
+                if (widget->objectName() == u"WaitWindow" && widget->isVisible())
                     waiting << widget->findChild<QLabel *>(QStringLiteral("Label1"))->text();
         });
         office.window.showAll();
@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(waiting.size(), 1);
         QVERIFY(waiting.first().startsWith(QStringLiteral("努力加载数据中，请稍后")));
         for (QWidget *widget : QApplication::topLevelWidgets())
-            QVERIFY(!(widget->objectName() == u"Tfrm_wait" && widget->isVisible()));
+            QVERIFY(!(widget->objectName() == u"WaitWindow" && widget->isVisible()));
     }
 
     void addingNeedsAGrade()
@@ -356,7 +356,7 @@ private slots:
 
     void photoCaptureHandsOverTheSelectedArea()
     {
-        Tfrm_zx camera;
+        PhotoCaptureDialog camera;
         camera.show();
         QCOMPARE(camera.windowTitle(), QStringLiteral("照相"));
         QCOMPARE(camera.findChild<QComboBox *>(QStringLiteral("sizeChoice"))->currentText(), QStringLiteral("300*225"));
@@ -375,7 +375,7 @@ private slots:
         QVERIFY(camera.photo().has_value());
         QCOMPARE(camera.photo()->size(), QSize(120, 160));
 
-        Tfrm_zx cancelled;
+        PhotoCaptureDialog cancelled;
         cancelled.show();
         cancelled.freeze();
         cancelled.reject();

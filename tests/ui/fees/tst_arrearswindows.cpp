@@ -1,15 +1,15 @@
 // The payment status window, the whole-kindergarten overview and the arrears query with its reminders,
 // clicked as a clerk would, offscreen; reminders go to a real SMTP server.
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/shell/Settings.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
-#include "ui/fees/Tfrm_qfcx.h"
-#include "ui/fees/Tfrm_qyxx.h"
-#include "ui/fees/Tfrm_showjfqk.h"
-#include "ui/fees/Tfrm_showqyqk.h"
+#include "ui/fees/ArrearsQueryWindow.h"
+#include "ui/fees/KindergartenOverviewWindow.h"
+#include "ui/fees/OverviewResultView.h"
+#include "ui/fees/PaymentStatusWindow.h"
 
 #include "core/SmtpPeer.h"
 #include "core/TestHome.h"
@@ -123,7 +123,7 @@ private slots:
     void statusOfAClass()
     {
         Office office;
-        Tfrm_showjfqk window(office.db, office.settings, office.clock, office.messages);
+        PaymentStatusWindow window(office.db, office.settings, office.clock, office.messages);
         window.setTjyf(QDate(2024, 6, 1));
         window.show();
         clickNode(window.tree(), QStringLiteral("中一班"));
@@ -152,7 +152,8 @@ private slots:
     void overviewAndMonthButtons()
     {
         Office office;
-        Tfrm_qyxx window({office.db, office.settings, office.clock, office.messages, office.files, office.printer});
+        KindergartenOverviewWindow window(
+            {office.db, office.settings, office.clock, office.messages, office.files, office.printer});
         window.show();
         QVERIFY(find<QRadioButton>(&window, u"monthcheck6"_qs)->isChecked());
         find<QToolButton>(&window, u"sSpeedButton27"_qs)->click();
@@ -185,7 +186,8 @@ private slots:
     {
         Office office;
         office.settings.setGridColumnWidth(u"grid_qfmx"_qs, 4, 420);
-        Tfrm_qfcx window({office.db, office.settings, office.clock, office.messages, office.files, office.printer});
+        ArrearsQueryWindow window(
+            {office.db, office.settings, office.clock, office.messages, office.files, office.printer});
         window.show();
         clickNode(window.tree(), QStringLiteral("中班"));
         const QTableWidget *grid = window.grid();
@@ -206,7 +208,8 @@ private slots:
         Office office;
         SmtpPeer peer;
         office.mailAccount(u"office@example.cn"_qs, QString(), peer.port());
-        Tfrm_qfcx window({office.db, office.settings, office.clock, office.messages, office.files, office.printer});
+        ArrearsQueryWindow window(
+            {office.db, office.settings, office.clock, office.messages, office.files, office.printer});
         window.show();
         clickNode(window.tree(), QStringLiteral("中一班"));
         find<QToolButton>(&window, u"mailButton"_qs)->click();
@@ -224,8 +227,8 @@ private slots:
         SmtpPeer peer(SmtpPeer::Login::Required, u"office@example.cn"_qs, u"s3cret"_qs, false, {u"gone@example.cn"_qs});
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
         office.mailAccount(u"office@example.cn"_qs, u"s3cret"_qs, peer.port());
-        auto window = std::make_unique<Tfrm_qfcx>(Tfrm_qfcx::Services{office.db, office.settings, office.clock,
-                                                                      office.messages, office.files, office.printer});
+        auto window = std::make_unique<ArrearsQueryWindow>(ArrearsQueryWindow::Services{
+            office.db, office.settings, office.clock, office.messages, office.files, office.printer});
         window->show();
         clickNode(window->tree(), QStringLiteral("中一班"));
         QCOMPARE(window->grid()->rowCount(), 200);
@@ -283,8 +286,8 @@ private slots:
         SmtpPeer peer;
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
         office.mailAccount(u"office@example.cn"_qs, u"pw"_qs, peer.port());
-        auto window = std::make_unique<Tfrm_qfcx>(Tfrm_qfcx::Services{office.db, office.settings, office.clock,
-                                                                      office.messages, office.files, office.printer});
+        auto window = std::make_unique<ArrearsQueryWindow>(ArrearsQueryWindow::Services{
+            office.db, office.settings, office.clock, office.messages, office.files, office.printer});
         window->show();
         clickNode(window->tree(), QStringLiteral("中一班"));
         find<QToolButton>(window.get(), u"mailButton"_qs)->click();

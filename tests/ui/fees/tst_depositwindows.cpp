@@ -1,13 +1,13 @@
+#include "ui/fees/DepositEditor.h"
+#include "ui/fees/DepositListWindow.h"
 #include "ui/fees/FeeSideWindows.h"
-#include "ui/fees/Tfrm_lssj.h"
-#include "ui/fees/Tfrm_yjedit.h"
-#include "ui/fees/Tfrm_yjgl.h"
+#include "ui/fees/TemporaryReceiptBookWindow.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/fees/DepositStore.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
@@ -90,7 +90,7 @@ private slots:
 void DepositWindowsTest::registerPrintAndRefund()
 {
     Office office;
-    Tfrm_yjedit editor(office.services());
+    DepositEditor editor(office.services());
     auto *grid = control<QTableWidget>(editor, "yegrid");
     control<QComboBox>(editor, "xzbj")->setCurrentText(QStringLiteral("小一班"));
     QCOMPARE(grid->rowCount(), 2);
@@ -130,7 +130,7 @@ void DepositWindowsTest::registerPrintAndRefund()
 void DepositWindowsTest::refusalsStoreNothing()
 {
     Office office;
-    Tfrm_yjedit editor(office.services());
+    DepositEditor editor(office.services());
     control<QPushButton>(editor, "okButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("请先选择幼儿。"));
     control<QComboBox>(editor, "xzbj")->setCurrentText(QStringLiteral("小一班"));
@@ -160,7 +160,7 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
     office.store.registerDeposit(QStringLiteral("20240003"), QDate(2024, 4, 2), Money::fromYuan(800), QString());
     office.store.refund(office.store.heldDeposit(QStringLiteral("20240003"))->id, QStringLiteral("毕业"), {}, false);
 
-    Tfrm_yjgl list(office.services());
+    DepositListWindow list(office.services());
     auto *grid = control<QTableWidget>(list, "yjgrid");
     QCOMPARE(grid->rowCount(), 2);
     QVERIFY(grid->isColumnHidden(8));
@@ -218,7 +218,7 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
 
 void DepositWindowsTest::sideWindowsDockByTheirNames()
 {
-    // The fee window's toolbar docks "Tfrm_yjgl" and "Tfrm_lssj" by these names.
+    // The fee window's toolbar docks "DepositListWindow" and "TemporaryReceiptBookWindow" by these names.
     Office office;
     UserStore users(office.db());
     Session session;
@@ -227,17 +227,17 @@ void DepositWindowsTest::sideWindowsDockByTheirNames()
                           office.clock, {});
     MainWindow window(office.db(), office.settings, session, users, office.messages, office.files, office.clock,
                       registry);
-    auto *deposits = qobject_cast<Tfrm_yjgl *>(window.dock(QStringLiteral("Tfrm_yjgl")));
+    auto *deposits = qobject_cast<DepositListWindow *>(window.dock(QStringLiteral("DepositListWindow")));
     QVERIFY(deposits);
     auto *grid = control<QTableWidget>(*deposits, "yjgrid");
     QCOMPARE(grid->rowCount(), 0);
     // A deposit registered meanwhile shows when the window is shown again.
     office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 2), Money::fromYuan(500), QString());
-    window.dock(QStringLiteral("Tfrm_yjgl"));
+    window.dock(QStringLiteral("DepositListWindow"));
     QCOMPARE(grid->rowCount(), 1);
-    auto *book = qobject_cast<Tfrm_lssj *>(window.dock(QStringLiteral("Tfrm_lssj")));
+    auto *book = qobject_cast<TemporaryReceiptBookWindow *>(window.dock(QStringLiteral("TemporaryReceiptBookWindow")));
     QVERIFY(book);
-    QCOMPARE(window.dock(QStringLiteral("Tfrm_lssj")), book); // shown again, not created again
+    QCOMPARE(window.dock(QStringLiteral("TemporaryReceiptBookWindow")), book); // shown again, not created again
 }
 
 QTEST_MAIN(DepositWindowsTest)

@@ -1,7 +1,7 @@
 #include "ui/fees/ReceiptPrinting.h"
 
+#include "core/base/Clock.h"
 #include "core/fees/ReceiptPrinter.h"
-#include "core/platform/Clock.h"
 #include "core/shell/Settings.h"
 
 #include "core/PdfText.h"

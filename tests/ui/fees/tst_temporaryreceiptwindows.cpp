@@ -1,10 +1,10 @@
-#include "ui/fees/Tfrm_lssj.h"
-#include "ui/fees/Tfrm_lssjedit.h"
+#include "ui/fees/TemporaryReceiptBookWindow.h"
+#include "ui/fees/TemporaryReceiptEditor.h"
 
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
 #include "core/fees/TemporaryReceiptPrinter.h"
 #include "core/fees/TemporaryReceiptStore.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 #include "ui/RecordingFileDialogService.h"
@@ -65,7 +65,7 @@ template <typename T> T *control(QWidget &window, const char *name)
     return widget;
 }
 
-void typeLine(Tfrm_lssjedit &editor, int row, const QString &item, const QString &amount)
+void typeLine(TemporaryReceiptEditor &editor, int row, const QString &item, const QString &amount)
 {
     auto *grid = control<QTableWidget>(editor, "lsgrid");
     grid->item(row, 1)->setText(item);
@@ -96,10 +96,10 @@ private slots:
 void TemporaryReceiptWindowsTest::amountsFollowLinesAndDiscount()
 {
     Office office;
-    Tfrm_lssjedit editor(office.services());
+    TemporaryReceiptEditor editor(office.services());
     QCOMPARE(control<QComboBox>(editor, "bj")->currentText(), QStringLiteral("新生班级"));
     QCOMPARE(control<QComboBox>(editor, "xslb")->currentText(), QStringLiteral("新生"));
-    QCOMPARE(editor.lineCount(), Tfrm_lssjedit::EntryLines);
+    QCOMPARE(editor.lineCount(), TemporaryReceiptEditor::EntryLines);
     typeLine(editor, 0, QStringLiteral("A"), QStringLiteral("50"));
     typeLine(editor, 1, QStringLiteral("B"), QStringLiteral("80"));
     QCOMPARE(shown(editor, "sCurrencyEdit1"), QStringLiteral("130"));
@@ -118,7 +118,7 @@ void TemporaryReceiptWindowsTest::amountsFollowLinesAndDiscount()
 void TemporaryReceiptWindowsTest::storesAndClearsForTheNextReceipt()
 {
     Office office;
-    Tfrm_lssjedit editor(office.services());
+    TemporaryReceiptEditor editor(office.services());
     control<QLineEdit>(editor, "xm")->setText(QStringLiteral("李晓"));
     control<QLineEdit>(editor, "bz")->setText(QStringLiteral("开学"));
     control<QRadioButton>(editor, "sk")->setChecked(true);
@@ -153,7 +153,7 @@ void TemporaryReceiptWindowsTest::storesAndClearsForTheNextReceipt()
 void TemporaryReceiptWindowsTest::blankNameStoresNothing()
 {
     Office office;
-    Tfrm_lssjedit editor(office.services());
+    TemporaryReceiptEditor editor(office.services());
     typeLine(editor, 0, QStringLiteral("A"), QStringLiteral("50"));
     control<QPushButton>(editor, "saveButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("幼儿姓名不能为空"));
@@ -175,7 +175,7 @@ void TemporaryReceiptWindowsTest::existingChildComesFromTheFinder()
     Office office;
     office.found = FoundChild{QStringLiteral("20240007"), QStringLiteral("王小明"), QStringLiteral("小一班"),
                               QStringLiteral("女")};
-    Tfrm_lssjedit editor(office.services());
+    TemporaryReceiptEditor editor(office.services());
     control<QComboBox>(editor, "xslb")->setCurrentIndex(1); // "老生" opens the finder
     QCOMPARE(control<QLineEdit>(editor, "xm")->text(), QStringLiteral("王小明"));
     QVERIFY(control<QLineEdit>(editor, "xm")->isReadOnly());
@@ -209,7 +209,7 @@ void TemporaryReceiptWindowsTest::existingChildComesFromTheFinder()
 void TemporaryReceiptWindowsTest::identityNumberGivesBirthDateAndSex()
 {
     Office office;
-    Tfrm_lssjedit editor(office.services());
+    TemporaryReceiptEditor editor(office.services());
     auto *identity = control<QLineEdit>(editor, "yesfzh");
     for (const auto &[number, birth, sex] : {std::tuple{"110101201902280027", QDate(2019, 2, 28), "女"},
                                              {"11010120200304003X", QDate(2020, 3, 4), "男"}}) {
@@ -228,7 +228,7 @@ void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
 {
     Office office;
     {
-        Tfrm_lssjedit editor(office.services());
+        TemporaryReceiptEditor editor(office.services());
         typeLine(editor, 0, QStringLiteral("报名费"), QStringLiteral("200"));
         typeLine(editor, 2, QStringLiteral("园服"), QStringLiteral("80"));
         control<DiscountBox>(editor, "sCurrencyEdit2")->setValue(9);
@@ -249,7 +249,7 @@ void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
     }
     QCOMPARE(office.settings.lssfmb_value(), QStringLiteral("开学.ls"));
     {
-        Tfrm_lssjedit editor(office.services());
+        TemporaryReceiptEditor editor(office.services());
         QCOMPARE(control<QTableWidget>(editor, "lsgrid")->item(1, 1)->text(), QStringLiteral("园服"));
         QCOMPARE(shown(editor, "sCurrencyEdit1"), QStringLiteral("280"));
         QCOMPARE(shown(editor, "sCurrencyEdit3"), QStringLiteral("252"));
@@ -264,7 +264,7 @@ void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
         file.write(QStringLiteral("项目%1=%1\n").arg(i).toUtf8());
     file.write("[sffs]\nvalue=0\n");
     file.close();
-    Tfrm_lssjedit editor(office.services());
+    TemporaryReceiptEditor editor(office.services());
     office.files.scriptPath(big);
     control<QPushButton>(editor, "openTemplateButton")->click();
     QCOMPARE(office.files.dialogs().constLast().filter, QStringLiteral("临时收费模板|*.ls"));
@@ -288,7 +288,7 @@ void TemporaryReceiptWindowsTest::bookListsPrintsReprintsExports()
         r.received = TemporaryReceiptStore::amountReceived(Money::fromYuan(280), 95);
         office.store.store(r);
     }
-    Tfrm_lssj book(office.services());
+    TemporaryReceiptBookWindow book(office.services());
     auto *list = control<QTableWidget>(book, "lssjgrid");
     QCOMPARE(list->rowCount(), 2); // from the first of the month to today
     QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));

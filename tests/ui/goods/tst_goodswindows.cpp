@@ -1,22 +1,22 @@
 #include "core/PdfText.h"
 #include "core/TestHome.h"
-#include "core/platform/Clock.h"
-#include "core/platform/ReportRenderer.h"
+#include "core/base/Clock.h"
+#include "core/report/ReportRenderer.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
+#include "ui/goods/GoodsCategoryEditor.h"
+#include "ui/goods/GoodsCategoryListDialog.h"
+#include "ui/goods/GoodsCategoryStatisticsWindow.h"
+#include "ui/goods/GoodsEditor.h"
+#include "ui/goods/GoodsIssueForm.h"
+#include "ui/goods/GoodsIssueQueryWindow.h"
+#include "ui/goods/GoodsManagementWindow.h"
+#include "ui/goods/GoodsRegistrationWindow.h"
 #include "ui/goods/GoodsWindows.h"
-#include "ui/goods/Tfrm_hwlbbm.h"
-#include "ui/goods/Tfrm_wpdj.h"
-#include "ui/goods/Tfrm_wpedit.h"
-#include "ui/goods/Tfrm_wpfltj.h"
-#include "ui/goods/Tfrm_wpgl.h"
-#include "ui/goods/Tfrm_wplbedit.h"
-#include "ui/goods/Tfrm_wplq.h"
-#include "ui/goods/Tfrm_wplqcx.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -118,7 +118,8 @@ private slots:
         window.resize(1366, 768);
         window.show();
         window.openEntry(4); // "物品管理"
-        auto *goods = qobject_cast<Tfrm_wpgl *>(window.dockedWindow(QStringLiteral("Tfrm_wpgl")));
+        auto *goods =
+            qobject_cast<GoodsManagementWindow *>(window.dockedWindow(QStringLiteral("GoodsManagementWindow")));
         QVERIFY(goods);
         QCOMPARE(goods->grid()->rowCount(), 3);
 
@@ -128,7 +129,7 @@ private slots:
             QStringLiteral("INSERT INTO kcb (hwbm, hwmc, jldw, cgj, kcl) VALUES ('00030001', '积木', '套', 0, 1)"));
         window.openEntry(0);
         window.openEntry(4);
-        QCOMPARE(window.dockedWindow(QStringLiteral("Tfrm_wpgl")), goods);
+        QCOMPARE(window.dockedWindow(QStringLiteral("GoodsManagementWindow")), goods);
         QCOMPARE(goods->grid()->rowCount(), 4);
         QCOMPARE(child<QComboBox>(goods, "categoryBox")->count(), 4);
 
@@ -142,7 +143,7 @@ private slots:
     void listFiltersSearchesAndPrints()
     {
         Desk desk;
-        Tfrm_wpgl window(desk.services);
+        GoodsManagementWindow window(desk.services);
         QTableWidget &grid = *window.grid();
         QCOMPARE(column(grid, 1), (QStringList{"00010002", "00020001", "00010001"})); // dearest first
         QCOMPARE(column(grid, 0), (QStringList{"1", "2", "3"}));
@@ -173,7 +174,7 @@ private slots:
     void goodsWithStockStayWhenDeleted()
     {
         Desk desk;
-        Tfrm_wpgl window(desk.services);
+        GoodsManagementWindow window(desk.services);
         QTableWidget &grid = *window.grid();
         grid.setCurrentCell(2, 1); // 铅笔, stock 3
         child<QToolButton>(&window, "deleteGoodsButton")->click();
@@ -221,7 +222,7 @@ private slots:
         QFETCH(QString, price);
         QFETCH(QString, message);
         Desk desk;
-        Tfrm_wpedit editor(desk.services, Tfrm_wpedit::Mode::Add, {});
+        GoodsEditor editor(desk.services, GoodsEditor::Mode::Add, {});
         child<QLineEdit>(&editor, "nameEdit")->setText(name);
         child<QLineEdit>(&editor, "unitEdit")->setText(unit);
         child<QLineEdit>(&editor, "priceEdit")->setText(price);
@@ -234,7 +235,7 @@ private slots:
     void priceBoxTakesOnlyAnAmount()
     {
         Desk desk;
-        Tfrm_wpedit editor(desk.services, Tfrm_wpedit::Mode::Add, {});
+        GoodsEditor editor(desk.services, GoodsEditor::Mode::Add, {});
         auto *price = child<QLineEdit>(&editor, "priceEdit");
         QTest::keyClicks(price, QStringLiteral("-1a2.5x0.3"));
         QCOMPARE(price->text(), QStringLiteral("12.503"));
@@ -243,7 +244,7 @@ private slots:
     void editorAddsSeveralGoodsInARow()
     {
         Desk desk;
-        Tfrm_wpedit editor(desk.services, Tfrm_wpedit::Mode::Add, {});
+        GoodsEditor editor(desk.services, GoodsEditor::Mode::Add, {});
         child<QComboBox>(&editor, "categoryBox")->setCurrentIndex(1); // 0002-清洁用品
         for (const QString &name : {QStringLiteral("拖把"), QStringLiteral("抹布")}) {
             child<QLineEdit>(&editor, "nameEdit")->setText(name);
@@ -265,11 +266,11 @@ private slots:
         desk.home.db().executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0003', '玩具')"));
         desk.home.db().executesql(
             QStringLiteral("INSERT INTO kcb (hwbm, hwmc, jldw, cgj, kcl) VALUES ('00030001', '积木', '套', 0, 1)"));
-        Tfrm_wpgl window(desk.services);
+        GoodsManagementWindow window(desk.services);
         const GoodsItem pencil = window.shownGoods().at(2); // 复印纸, 扫帚, 铅笔, 积木: dearest first
         QCOMPARE(pencil.hwbm, QStringLiteral("00010001"));
 
-        Tfrm_wpedit editor(desk.services, Tfrm_wpedit::Mode::Edit, pencil);
+        GoodsEditor editor(desk.services, GoodsEditor::Mode::Edit, pencil);
         auto *category = child<QComboBox>(&editor, "categoryBox");
         QCOMPARE(category->currentText(), QStringLiteral("0001-文具")); // preselected by the code
         QCOMPARE(child<QLineEdit>(&editor, "priceEdit")->text(), QStringLiteral("0.5"));
@@ -295,10 +296,10 @@ private slots:
         Desk desk;
         desk.home.db().executesql(
             QStringLiteral("INSERT INTO kcb (hwbm, hwmc, jldw, cgj, kcl) VALUES ('00090003', '旧物品', '个', 0, 1)"));
-        Tfrm_wpgl window(desk.services);
+        GoodsManagementWindow window(desk.services);
         const GoodsItem old = window.shownGoods().constLast();
         QCOMPARE(old.hwbm, QStringLiteral("00090003"));
-        Tfrm_wpedit editor(desk.services, Tfrm_wpedit::Mode::Edit, old);
+        GoodsEditor editor(desk.services, GoodsEditor::Mode::Edit, old);
         QCOMPARE(child<QComboBox>(&editor, "categoryBox")->currentText(), QStringLiteral("0009-（类别已不存在）"));
         child<QLineEdit>(&editor, "priceEdit")->setText(QStringLiteral("3"));
         child<QPushButton>(&editor, "saveButton")->click();
@@ -309,7 +310,7 @@ private slots:
     void categoriesAreEditedAndKeptWhileTheyHoldGoods()
     {
         Desk desk;
-        Tfrm_wplbedit add(desk.services, Tfrm_wplbedit::Mode::Add, {});
+        GoodsCategoryEditor add(desk.services, GoodsCategoryEditor::Mode::Add, {});
         auto *code = child<QLineEdit>(&add, "codeEdit");
         QTest::keyClicks(code, QStringLiteral("0a0x03"));
         QCOMPARE(code->text(), QStringLiteral("0003"));
@@ -325,7 +326,7 @@ private slots:
         QCOMPARE(desk.messages.last().caption, QStringLiteral("警告"));
         QCOMPARE(desk.messages.last().text, QStringLiteral("物品类别编号已存在！"));
 
-        Tfrm_hwlbbm list(desk.services);
+        GoodsCategoryListDialog list(desk.services);
         QCOMPARE(column(*list.grid(), 1), (QStringList{"0001", "0002", "0003"}));
         list.grid()->setCurrentCell(0, 1);
         child<QPushButton>(&list, "deleteButton")->click();
@@ -341,14 +342,14 @@ private slots:
     void registrationTakesTheSelectedRows()
     {
         Desk desk;
-        Tfrm_wpgl window(desk.services);
+        GoodsManagementWindow window(desk.services);
         QTableWidget &grid = *window.grid();
         grid.setCurrentCell(0, 1);
         grid.selectRow(0); // 复印纸
         grid.selectionModel()->select(grid.model()->index(2, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows); // 铅笔
         onNextDialog([](QWidget *dialog) {
-            auto *registration = qobject_cast<Tfrm_wpdj *>(dialog);
+            auto *registration = qobject_cast<GoodsRegistrationWindow *>(dialog);
             QVERIFY(registration);
             QCOMPARE(column(*registration->grid(), 1), (QStringList{"00010002", "00010001"}));
             QCOMPARE(column(*registration->grid(), 3), (QStringList{"0", "3"}));
@@ -368,7 +369,7 @@ private slots:
     {
         Desk desk;
         GoodsCatalogue catalogue(desk.home.db());
-        Tfrm_wpdj registration(desk.services, catalogue.search(QStringLiteral("0001")));
+        GoodsRegistrationWindow registration(desk.services, catalogue.search(QStringLiteral("0001")));
         registration.show();
         QVERIFY(QTest::qWaitForWindowExposed(&registration));
         child<QPushButton>(&registration, "okButton")->click();
@@ -394,12 +395,12 @@ private slots:
     void issueFromTheListPrintsATicket()
     {
         Desk desk;
-        Tfrm_wpgl window(desk.services);
+        GoodsManagementWindow window(desk.services);
         window.show();
         QTableWidget &grid = *window.grid();
         child<QToolButton>(&window, "issueButton")->click();
         QVERIFY(window.isIssuePanelShown());
-        Tfrm_wplq &issue = *window.issueForm();
+        GoodsIssueForm &issue = *window.issueForm();
 
         grid.setCurrentCell(2, 1); // 铅笔, stock 3
         emit grid.cellDoubleClicked(2, 1);
@@ -453,9 +454,9 @@ private slots:
     void aFailedIssueIsToldAndPrintsNothing()
     {
         Desk desk;
-        Tfrm_wpgl window(desk.services);
+        GoodsManagementWindow window(desk.services);
         child<QToolButton>(&window, "issueButton")->click();
-        Tfrm_wplq &issue = *window.issueForm();
+        GoodsIssueForm &issue = *window.issueForm();
         window.grid()->setCurrentCell(2, 1); // 铅笔, listed with stock 3
         window.addCurrentToIssue();
         issue.grid()->item(0, 4)->setText(QStringLiteral("2"));
@@ -490,7 +491,7 @@ private slots:
         GoodsStock stock(desk.home.db(), desk.clock);
         QVERIFY(stock.issue("王老师", "admin", {{"00010001", "铅笔", "支", 1}, {"00020001", "扫帚", "把", 2}}).ok());
         {
-            Tfrm_wplqcx query(desk.services);
+            GoodsIssueQueryWindow query(desk.services);
             query.rebuild();
             QCOMPARE(column(*query.grid(), 1), QStringList{"王老师"});
             QCOMPARE(column(*query.grid(), 4), QStringList{"铅笔(1支);扫帚(2把);"});
@@ -513,7 +514,7 @@ private slots:
         desk.home.db().executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES "
                                                  "('00010002', '复印纸', 3, '2026-09-07 00:00:00'), "
                                                  "('00010002', '复印纸', 9, '2026-09-06 23:59:59')"));
-        Tfrm_wpfltj statistics(desk.services);
+        GoodsCategoryStatisticsWindow statistics(desk.services);
         QCOMPARE(statistics.startDate()->date(), QDate(2026, 9, 7));
         QCOMPARE(statistics.endDate()->date(), QDate(2026, 9, 7));
         child<QPushButton>(&statistics, "startButton")->click();

@@ -1,4 +1,4 @@
-#include "core/platform/XlsReader.h"
+#include "core/spreadsheet/XlsReader.h"
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/GridExport.h"
 #include "ui/platform/MessageService.h"

@@ -1,6 +1,6 @@
 #include "ui/RecordingMessageService.h"
 #include "ui/platform/QtFileDialogService.h"
-#include "ui/platform/Tfrm_wait.h"
+#include "ui/platform/WaitWindow.h"
 
 #include <QTest>
 
@@ -11,7 +11,7 @@ class TestUiServices : public QObject
 private slots:
     void waitWindowCountsDotsAndStartsAgain()
     {
-        Tfrm_wait wait;
+        WaitWindow wait;
         wait.setText(QStringLiteral("正在导出"));
         wait.setDots(3);
         QStringList shown;

@@ -1,16 +1,16 @@
 #include "core/TestHome.h"
-#include "core/platform/Clock.h"
-#include "core/platform/DatabaseFiles.h"
-#include "core/platform/PasswordHash.h"
+#include "core/base/Clock.h"
+#include "core/database/DatabaseFiles.h"
+#include "core/security/PasswordHash.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ScreenLockDialog.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/Startup.h"
-#include "ui/shell/Tfrm_lock.h"
 #include "ui/shell/Themes.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -67,13 +67,13 @@ struct Desk
         session.yfqx = login.permissions;
         session.setVerifier(login.verifier);
         registry.addDocked(
-            QStringLiteral("Tfrm_showsf"),
+            QStringLiteral("FeeCollectionWindow"),
             [this](ShellServices &, QWidget *pane) {
                 ++created;
                 return new FakeWindow(pane);
             },
             [](QWidget *window) { ++static_cast<FakeWindow *>(window)->refreshed; });
-        registry.addDocked(QStringLiteral("Tfrm_showsr"), [this](ShellServices &, QWidget *pane) {
+        registry.addDocked(QStringLiteral("BirthdayReminderWindow"), [this](ShellServices &, QWidget *pane) {
             ++created;
             return new FakeWindow(pane);
         });
@@ -117,7 +117,7 @@ private slots:
             (window.*action)();
             QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("你无权操作！")});
         }
-        QCOMPARE(window.dockedWindow(QStringLiteral("Tfrm_showyfgl")), nullptr);
+        QCOMPARE(window.dockedWindow(QStringLiteral("UserListWindow")), nullptr);
     }
 
     void entriesDockOneInstanceEach()
@@ -125,16 +125,16 @@ private slots:
         Desk desk({}, true);
         MainWindow &window = desk.open();
         window.openEntry(0);
-        QWidget *fees = window.dockedWindow(QStringLiteral("Tfrm_showsf"));
+        QWidget *fees = window.dockedWindow(QStringLiteral("FeeCollectionWindow"));
         QVERIFY(fees);
         QCOMPARE(fees->parentWidget(), window.pright());
         QVERIFY(!fees->isWindow());
         window.openEntry(2);
         QCOMPARE(window.activeEntry(), 2);
-        QCOMPARE(window.currentDockedWindow(), window.dockedWindow(QStringLiteral("Tfrm_showsr")));
+        QCOMPARE(window.currentDockedWindow(), window.dockedWindow(QStringLiteral("BirthdayReminderWindow")));
         window.openEntry(0);
         window.openEntry(0);
-        QCOMPARE(window.dockedWindow(QStringLiteral("Tfrm_showsf")), fees);
+        QCOMPARE(window.dockedWindow(QStringLiteral("FeeCollectionWindow")), fees);
         QCOMPARE(window.currentDockedWindow(), fees);
         QCOMPARE(desk.created, 2);
         QCOMPARE(static_cast<FakeWindow *>(fees)->refreshed, 2); // entry 0 refreshes when shown again
@@ -170,12 +170,12 @@ private slots:
 
         // The super user's list shows everyone and reports the count in panel 3.
         desk.button(QStringLiteral("usersButton"))->click();
-        auto *list = window.dockedWindow(QStringLiteral("Tfrm_showyfgl"));
+        auto *list = window.dockedWindow(QStringLiteral("UserListWindow"));
         QVERIFY(list);
         QCOMPARE(list->findChild<QTableWidget *>()->rowCount(), 2);
         QCOMPARE(window.statusText(3), QStringLiteral("2条用户信息。"));
         desk.button(QStringLiteral("usersToolButton"))->click();
-        QCOMPARE(window.dockedWindow(QStringLiteral("Tfrm_showyfgl")), list);
+        QCOMPARE(window.dockedWindow(QStringLiteral("UserListWindow")), list);
 
         // The splitter hides and shows the navigation bar.
         QWidget *bar = window.findChild<QWidget *>(QStringLiteral("sFrameBar1"));
@@ -205,7 +205,7 @@ private slots:
     {
         Desk desk({}, true);
         ShellServices *shell = nullptr;
-        desk.registry.addRunner(QStringLiteral("Tfrm_xtgl"), [&](ShellServices &services, QWidget *) {
+        desk.registry.addRunner(QStringLiteral("SettingsWindow"), [&](ShellServices &services, QWidget *) {
             shell = &services;
             desk.settings.ini().writeBool(QStringLiteral("sfms"), QStringLiteral("values"), false);
         });
@@ -230,12 +230,13 @@ private slots:
         QFETCH(bool, opened);
         Desk desk({}, true);
         int runs = 0;
-        desk.registry.addRunner(QStringLiteral("Tfrmdbgl"), [&runs](ShellServices &, QWidget *) { ++runs; });
+        desk.registry.addRunner(QStringLiteral("DataManagementWindow"),
+                                [&runs](ShellServices &, QWidget *) { ++runs; });
         desk.open();
         // Answers the modal re-check once it is up: types, confirms, and cancels when it stays open.
         QTimer::singleShot(0, [typed] {
             QWidget *check = QApplication::activeModalWidget();
-            QVERIFY(check && check->objectName() == QStringLiteral("Tfrm_sfyz"));
+            QVERIFY(check && check->objectName() == QStringLiteral("IdentityCheckDialog"));
             check->findChild<QLineEdit *>(QStringLiteral("mm"))->setText(typed);
             check->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
             if (check->isVisible())
@@ -272,7 +273,7 @@ private slots:
             QCOMPARE(desk.messages.last().caption, QStringLiteral("信息提示"));
         // Entry 0 is opened as if clicked.
         QCOMPARE(window.activeEntry(), 0);
-        QVERIFY(window.dockedWindow(QStringLiteral("Tfrm_showsf")));
+        QVERIFY(window.dockedWindow(QStringLiteral("FeeCollectionWindow")));
     }
 
     void firstShowWithoutFeePermission()
@@ -338,7 +339,7 @@ private slots:
         QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
         desk.button(QStringLiteral("lockButton"))->click();
         QVERIFY(!window.isVisible());
-        Tfrm_lock *lock = window.lockWindow();
+        ScreenLockDialog *lock = window.lockWindow();
         QVERIFY(lock && lock->isVisible());
         // "关闭" asks the exit question; No leaves the lock up.
         lock->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();

@@ -1,7 +1,7 @@
 #include "HttpPeer.h"
 #include "UpgradeFiles.h"
 #include "ui/RecordingMessageService.h"
-#include "ui/shell/Tfrm_upgrade.h"
+#include "ui/shell/UpgradeWindow.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -20,22 +20,22 @@ private slots:
     void exitCancelsARunningDownload();
 
 private:
-    Tfrm_upgrade *window(const QString &url, const QString &home, const QString &program);
+    UpgradeWindow *window(const QString &url, const QString &home, const QString &program);
 
     UpgradeKeyPair m_key;
     RecordingMessageService m_messages;
     int m_restarts = 0;
 };
 
-Tfrm_upgrade *TestUpgradeWindow::window(const QString &url, const QString &home, const QString &program)
+UpgradeWindow *TestUpgradeWindow::window(const QString &url, const QString &home, const QString &program)
 {
-    auto *w = new Tfrm_upgrade({url,
-                                m_key.publicBase64(),
-                                {AppHome(home), program, QStringLiteral("1.1.0.0")},
-                                m_messages,
-                                [this] { ++m_restarts; },
-                                5,
-                                10});
+    auto *w = new UpgradeWindow({url,
+                                 m_key.publicBase64(),
+                                 {AppHome(home), program, QStringLiteral("1.1.0.0")},
+                                 m_messages,
+                                 [this] { ++m_restarts; },
+                                 5,
+                                 10});
     w->show();
     return w;
 }
@@ -57,7 +57,7 @@ void TestUpgradeWindow::upgradesAndRestarts()
     HttpPeer peer(server.path());
     QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
 
-    QPointer<Tfrm_upgrade> w = window(peer.url(), home.path(), program);
+    QPointer<UpgradeWindow> w = window(peer.url(), home.path(), program);
     auto *start = w->findChild<QPushButton *>(QStringLiteral("startButton"));
     auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     QTest::mouseClick(start, Qt::LeftButton);
@@ -94,7 +94,7 @@ void TestUpgradeWindow::unreachableServerShowsTheOnlyMessage()
         url = peer.url();
     } // nobody listens there any more
     m_messages.clear();
-    QPointer<Tfrm_upgrade> w = window(url, home.path(), home.filePath(QStringLiteral("tevanu")));
+    QPointer<UpgradeWindow> w = window(url, home.path(), home.filePath(QStringLiteral("tevanu")));
     auto *start = w->findChild<QPushButton *>(QStringLiteral("startButton"));
     QTest::mouseClick(start, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.messages().size(), 1, 20000);
@@ -116,7 +116,7 @@ void TestUpgradeWindow::exitCancelsARunningDownload()
     HttpPeer peer(server.path());
     QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
 
-    QPointer<Tfrm_upgrade> w = window(peer.url(), home.path(), home.filePath(QStringLiteral("tevanu")));
+    QPointer<UpgradeWindow> w = window(peer.url(), home.path(), home.filePath(QStringLiteral("tevanu")));
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("startButton")), Qt::LeftButton);
     auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);

@@ -1,18 +1,18 @@
 #include "core/TestHome.h"
-#include "core/platform/Clock.h"
-#include "core/platform/PasswordHash.h"
-#include "core/platform/XlsReader.h"
+#include "core/base/Clock.h"
+#include "core/security/PasswordHash.h"
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"
+#include "core/spreadsheet/XlsReader.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/shell/IdentityCheckDialog.h"
+#include "ui/shell/LoginDialog.h"
+#include "ui/shell/PasswordChangeDialog.h"
+#include "ui/shell/ScreenLockDialog.h"
 #include "ui/shell/SuperUserDialog.h"
-#include "ui/shell/Tfrm_editmm.h"
-#include "ui/shell/Tfrm_lock.h"
-#include "ui/shell/Tfrm_log.h"
-#include "ui/shell/Tfrm_sfyz.h"
-#include "ui/shell/Tfrm_showyfgl.h"
-#include "ui/shell/Tfrm_yfedit.h"
+#include "ui/shell/UserEditor.h"
+#include "ui/shell/UserListWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,8 +101,8 @@ private slots:
         QFETCH(bool, passwordCleared);
 
         Office office;
-        Tfrm_log window(office.users, office.session, office.messages, QStringLiteral("标题"), QStringLiteral("boss"),
-                        QString());
+        LoginDialog window(office.users, office.session, office.messages, QStringLiteral("标题"),
+                           QStringLiteral("boss"), QString());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *names = child<QComboBox>(window, "yfm");
@@ -134,7 +134,7 @@ private slots:
     {
         Office office;
         office.logIn(QStringLiteral("clerk"), QStringLiteral("pw"));
-        Tfrm_editmm change(office.users, office.session, office.messages);
+        PasswordChangeDialog change(office.users, office.session, office.messages);
         child<QLineEdit>(change, "oldPassword")->setText(QStringLiteral("wrong"));
         change.change();
         child<QLineEdit>(change, "oldPassword")->setText(QStringLiteral("pw"));
@@ -149,8 +149,8 @@ private slots:
         QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
         office.messages.clear();
 
-        Tfrm_lock lock(office.session, office.messages);
-        QSignalSpy unlocked(&lock, &Tfrm_lock::unlocked);
+        ScreenLockDialog lock(office.session, office.messages);
+        QSignalSpy unlocked(&lock, &ScreenLockDialog::unlocked);
         child<QLineEdit>(lock, "mm")->setText(QStringLiteral("pw"));
         lock.unlock();
         QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("密码验证错误，界面解锁失败。")});
@@ -183,7 +183,7 @@ private slots:
         office.logIn(QStringLiteral("clerk"), QStringLiteral("pw"));
         if (QByteArray(QTest::currentDataTag()) == "password with blanks")
             office.session.setVerifier(PasswordHash::hash(QStringLiteral(" pw ")));
-        Tfrm_sfyz check(office.session, office.messages);
+        IdentityCheckDialog check(office.session, office.messages);
         auto *box = child<QLineEdit>(check, "mm");
         box->setText(typed);
         check.check();
@@ -198,8 +198,8 @@ private slots:
         office.logIn(QStringLiteral("clerk"), QStringLiteral("pw"));
         RecordingFileDialogService files;
         QStringList status;
-        Tfrm_showyfgl list(office.users, office.session, office.messages, files, office.clock,
-                           [&status](const QString &text, int panel) { status << QString::number(panel) + text; });
+        UserListWindow list(office.users, office.session, office.messages, files, office.clock,
+                            [&status](const QString &text, int panel) { status << QString::number(panel) + text; });
         QTableWidget *grid = list.grid();
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
@@ -243,14 +243,14 @@ private slots:
         Office office;
         office.logIn(QStringLiteral("boss"), QStringLiteral("s"));
         RecordingFileDialogService files;
-        Tfrm_showyfgl list(office.users, office.session, office.messages, files, office.clock, {});
+        UserListWindow list(office.users, office.session, office.messages, files, office.clock, {});
         QCOMPARE(list.grid()->rowCount(), 3);
         QCOMPARE(list.grid()->item(0, 3)->text(), super);
 
         QList<int> modes;
         list.setEditorOpener([&](int mode, const QString &name) {
             modes << mode;
-            Tfrm_yfedit editor(office.users, office.messages, office.clock, mode, name);
+            UserEditor editor(office.users, office.messages, office.clock, mode, name);
             QVERIFY(!child<QComboBox>(editor, "yflb")->isEnabled());
             QVERIFY(!child<QGroupBox>(editor, "qxgroup")->isEnabled());
             const auto boxes = editor.findChildren<QCheckBox *>();
@@ -263,7 +263,7 @@ private slots:
         });
         list.grid()->setCurrentCell(0, 1);
         list.editCurrent();
-        QCOMPARE(modes, QList<int>{Tfrm_yfedit::Edit});
+        QCOMPARE(modes, QList<int>{UserEditor::Edit});
         QCOMPARE(list.grid()->item(0, 2)->text(), QStringLiteral("园长"));
         QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("保存成功！")});
         QCOMPARE(office.messages.last().caption, QString());
@@ -272,7 +272,7 @@ private slots:
     void editorAddsSeveralUsersInARow()
     {
         Office office;
-        Tfrm_yfedit editor(office.users, office.messages, office.clock, Tfrm_yfedit::Add);
+        UserEditor editor(office.users, office.messages, office.clock, UserEditor::Add);
         for (const QString &name : {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a1")}) {
             child<QLineEdit>(editor, "yfm")->setText(name);
             child<QLineEdit>(editor, "yfmm")->setText(QStringLiteral("pw"));
@@ -315,7 +315,7 @@ private slots:
     void viewModeSavesNothing()
     {
         Office office;
-        Tfrm_yfedit editor(office.users, office.messages, office.clock, Tfrm_yfedit::View, QStringLiteral("clerk"));
+        UserEditor editor(office.users, office.messages, office.clock, UserEditor::View, QStringLiteral("clerk"));
         QVERIFY(child<QLineEdit>(editor, "yfm")->isReadOnly());
         child<QLineEdit>(editor, "yfm")->setText(QStringLiteral("renamed"));
         editor.save();

@@ -1,11 +1,11 @@
-#include "ui/statistics/Tfrm_sftj.h"
-#include "ui/statistics/Tfrm_showtj.h"
+#include "ui/statistics/ComprehensiveStatisticsWindow.h"
+#include "ui/statistics/TakingsWindow.h"
 
-#include "core/platform/GridReport.h"
-#include "core/platform/XlsReader.h"
+#include "core/report/GridReport.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
+#include "core/spreadsheet/XlsReader.h"
 #include "core/statistics/StatisticsStore.h"
 #include "core/statistics/TakingsStore.h"
 #include "ui/RecordingFileDialogService.h"
@@ -90,7 +90,7 @@ struct CashUp
 {
     Office &office;
     TakingsStore store{office.db(), office.clock};
-    Tfrm_sftj window{{store, office.settings, office.messages, office.files, office.printer}};
+    TakingsWindow window{{store, office.settings, office.messages, office.files, office.printer}};
 
     explicit CashUp(Office &o)
         : office(o)
@@ -108,7 +108,8 @@ struct Statistics
 {
     Office &office;
     StatisticsStore store{office.db()};
-    Tfrm_showtj window{{store, office.settings, office.messages, office.files, office.printer, office.clock}};
+    ComprehensiveStatisticsWindow window{
+        {store, office.settings, office.messages, office.files, office.printer, office.clock}};
 
     explicit Statistics(Office &o)
         : office(o)
@@ -414,16 +415,17 @@ void StatisticsWindowsTest::windowsOpenFromTheNavigationAndTheFeeToolbarNames()
 
     window.openEntry(6); // "综合统计", without the permission
     QCOMPARE(office.messages.texts(), QStringList{"你无权操作！"});
-    QVERIFY(!window.dockedWindow(QStringLiteral("Tfrm_showtj")));
+    QVERIFY(!window.dockedWindow(QStringLiteral("ComprehensiveStatisticsWindow")));
 
     session.yfqx = QStringList{QStringLiteral("综合统计")};
     window.openEntry(6);
-    auto *statistics = qobject_cast<Tfrm_showtj *>(window.dockedWindow(QStringLiteral("Tfrm_showtj")));
+    auto *statistics = qobject_cast<ComprehensiveStatisticsWindow *>(
+        window.dockedWindow(QStringLiteral("ComprehensiveStatisticsWindow")));
     QVERIFY(statistics);
     QCOMPARE(statistics->feeGrid()->item(0, 2)->text(), QStringLiteral("1200"));
 
     // The name the fee window's toolbar docks.
-    auto *cashUp = qobject_cast<Tfrm_sftj *>(window.dock(QStringLiteral("Tfrm_sftj")));
+    auto *cashUp = qobject_cast<TakingsWindow *>(window.dock(QStringLiteral("TakingsWindow")));
     QVERIFY(cashUp);
     QCOMPARE(cashUp->listGrid()->rowCount(), 4);
     QCOMPARE(office.messages.texts(), QStringList{"你无权操作！"});

@@ -1,5 +1,5 @@
 #include "core/TestHome.h"
-#include "core/platform/Clock.h"
+#include "core/base/Clock.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
@@ -11,9 +11,9 @@
 #include "ui/fees/MoneyBox.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
-#include "ui/vehicles/Tfrm_cledit.h"
-#include "ui/vehicles/Tfrm_clgl.h"
+#include "ui/vehicles/VehicleEditor.h"
 #include "ui/vehicles/VehiclePrinting.h"
+#include "ui/vehicles/VehicleRegisterWindow.h"
 #include "ui/vehicles/VehicleWindows.h"
 
 #include <QComboBox>
@@ -78,7 +78,7 @@ private slots:
     void addingVehicles()
     {
         Garage g;
-        Tfrm_cledit editor(g.store, g.printing, g.messages, g.files, g.clock, 0);
+        VehicleEditor editor(g.store, g.printing, g.messages, g.files, g.clock, 0);
         editor.show();
         QCOMPARE(editor.windowTitle(), u"车辆信息维护"_qs);
         QVERIFY(!child<QPushButton>(editor, "printButton")->isEnabled());
@@ -131,7 +131,7 @@ private slots:
     void editingAndRefuelling()
     {
         Garage g;
-        Tfrm_cledit editor(g.store, g.printing, g.messages, g.files, g.clock, 1, u"京A·12345"_qs);
+        VehicleEditor editor(g.store, g.printing, g.messages, g.files, g.clock, 1, u"京A·12345"_qs);
         editor.show();
         QVERIFY(child<QLineEdit>(editor, "cphm")->isReadOnly());
         QCOMPARE(child<QComboBox>(editor, "cllb")->currentText(), u"校车"_qs);
@@ -166,7 +166,7 @@ private slots:
     void enterMovesThroughTheFields()
     {
         Garage g;
-        Tfrm_cledit editor(g.store, g.printing, g.messages, g.files, g.clock, 0);
+        VehicleEditor editor(g.store, g.printing, g.messages, g.files, g.clock, 0);
         editor.show();
         QApplication::setActiveWindow(&editor);
         const QList<const char *> order{"cphm", "scdh", "sjxm", "jysj", "sjdh", "jyje", "gcsj", "bz"};
@@ -184,7 +184,7 @@ private slots:
     void deletionNeedsPrintedFuelRecords()
     {
         Garage g;
-        Tfrm_clgl window(g.store, g.printing, g.messages);
+        VehicleRegisterWindow window(g.store, g.printing, g.messages);
         window.show();
         QListWidget *list = window.list();
         QCOMPARE(list->count(), 1);
@@ -232,13 +232,14 @@ private slots:
         session.yfqx = login.permissions;
         session.setVerifier(login.verifier);
         WindowRegistry registry;
-        registry.addDocked(QStringLiteral("Tfrm_showsf"),
+        registry.addDocked(QStringLiteral("FeeCollectionWindow"),
                            [](ShellServices &, QWidget *pane) { return new QWidget(pane); });
         installVehicleWindows(registry, g.home.db(), g.settings, g.messages, g.files, g.printer, g.clock);
         MainWindow window(g.home.db(), g.settings, session, users, g.messages, g.files, g.clock, registry);
         window.show();
         window.openEntry(7);
-        auto *vehicles = qobject_cast<Tfrm_clgl *>(window.dockedWindow(QStringLiteral("Tfrm_clgl")));
+        auto *vehicles =
+            qobject_cast<VehicleRegisterWindow *>(window.dockedWindow(QStringLiteral("VehicleRegisterWindow")));
         QVERIFY(vehicles);
         QCOMPARE(vehicles->list()->count(), 1);
         QVERIFY(g.messages.messages().isEmpty());
@@ -248,7 +249,7 @@ private slots:
     {
         Garage g;
         g.store.setPrinted(u"京A·12345"_qs);
-        Tfrm_clgl window(g.store, g.printing, g.messages);
+        VehicleRegisterWindow window(g.store, g.printing, g.messages);
         window.show();
         g.messages.scriptAnswer(MessageService::Button::No);
         window.deleteVehicle();

@@ -1,0 +1,541 @@
+#include "core/database/Database.h"
+
+#include "core/database/PostgresTools.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString errorText(const QSqlError &error)
+{
+    const QString engine = error.databaseText();
+    return engine.isEmpty() ? error.text() : engine;
+}
+
+DatabaseError failure(const QSqlError &error)
+{
+    return DatabaseError(errorText(error), error.nativeErrorCode());
+}
+
+} // namespace
+
+Database::Database(QString connectionName)
+    : m_connectionName(std::move(connectionName))
+{}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const DatabaseTarget &target)
+{
+    if (!target.isPostgresql()) {
+        open(target.file);
+        return;
+    }
+    close();
+    m_target = target;
+    m_fileName.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        db.setHostName(target.host);
+        db.setPort(target.port);
+        db.setDatabaseName(target.name);
+        db.setUserName(target.user);
+        db.setPassword(target.password);
+        // TLS whenever the server offers it; never wait forever for a server that does not answer.
+        db.setConnectOptions(QStringLiteral("sslmode=prefer;connect_timeout=10;keepalives=1;keepalives_idle=60"));
+        if (!db.open()) {
+            const DatabaseError error = failure(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw error;
+        }
+    }
+    // Texts compare and sort as on SQLite whatever the server's defaults; a statement or a lock never waits
+    // longer than a clerk would.
+    run(QStringLiteral("SET client_encoding = 'UTF8'"));
+    run(QStringLiteral("SET standard_conforming_strings = on"));
+    run(QStringLiteral("SET lock_timeout = '60s'"));
+}
+
+void Database::open(const QString &fileName)
+{
+    close();
+    m_target = DatabaseTarget::sqlite(fileName);
+    m_fileName = fileName;
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open()) {
+            const QString text = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw DatabaseError(text);
+        }
+    }
+    run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    run(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_transactionDepth = 0;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+sqlite3 *Database::handle() const
+{
+    if (isPostgresql())
+        return nullptr;
+    const QVariant v = connection().driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(v.data());
+    return nullptr;
+}
+
+namespace {
+
+// PostgreSQL gets each value as SQLite stores it: yes/no as 0/1, dates and times as the same ISO texts.
+QVariant asStored(const QVariant &value)
+{
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(value.toBool() ? 1 : 0);
+    case QMetaType::QDateTime:
+        return QVariant(value.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QDate:
+        return QVariant(value.toDate().toString(Qt::ISODate));
+    case QMetaType::QTime:
+        return QVariant(value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    case QMetaType::QString:
+        // The server's texts cannot hold NUL; refused here with a clear message rather than cut short.
+        if (value.toString().contains(QChar(0)))
+            throw DatabaseError(QStringLiteral("文本中含有空字符（NUL），数据库服务器无法保存。"));
+        return value;
+    default:
+        return value;
+    }
+}
+
+// A statement that only reads or opens a transaction changes nothing when it is sent again.
+bool isHarmlessToRepeat(const QString &sql)
+{
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("BEGIN")) ||
+           head.startsWith(QLatin1String("SET ")) || head.startsWith(QLatin1String("SHOW"));
+}
+
+// One try at a statement. On failure returns nothing, with the error and whether the statement surely did not run.
+std::optional<QSqlQuery> attempt(Database &db, const QString &sql, const QVariantList &values, QSqlError &error,
+                                 bool &notRun)
+{
+    QSqlQuery query(db.connection());
+    query.setForwardOnly(true);
+    const bool server = db.isPostgresql();
+    // PostgreSQL prepares only queries and data changes; a statement without values (transaction control,
+    // settings, the schema's own statements) is sent as it stands, in one round trip.
+    if (server && values.isEmpty()) {
+        if (query.exec(sql))
+            return query;
+        error = query.lastError();
+        notRun = isHarmlessToRepeat(sql);
+        return std::nullopt;
+    }
+    if (!query.prepare(sql)) {
+        error = query.lastError();
+        notRun = true;
+        return std::nullopt;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(server ? asStored(value) : value);
+    if (query.exec())
+        return query;
+    error = query.lastError();
+    notRun = false;
+    return std::nullopt;
+}
+
+QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
+{
+    if (!db.isOpen() && !db.reconnectIfLost())
+        throw DatabaseError(QStringLiteral("数据库未打开"));
+    QSqlError error;
+    bool notRun = false;
+    if (std::optional<QSqlQuery> query = attempt(db, sql, values, error, notRun))
+        return std::move(*query);
+    // A server restarted or a network cut since the last statement: connect again, and send the statement
+    // again when it surely did not run (never inside a transaction, whose earlier work is gone with the connection).
+    if (db.isPostgresql() && !db.inTransaction() && db.reconnectIfLost() && notRun) {
+        if (std::optional<QSqlQuery> query = attempt(db, sql, values, error, notRun))
+            return std::move(*query);
+    }
+    throw failure(error);
+}
+
+} // namespace
+
+bool Database::executesql(const QString &sql, const QVariantList &values)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    return query.numRowsAffected() > 0;
+}
+
+QList<QSqlRecord> Database::select(const QString &sql, const QVariantList &values)
+{
+    QList<QSqlRecord> rows;
+    forEach(sql, values, [&rows](const QSqlRecord &row) { rows.append(row); });
+    return rows;
+}
+
+std::optional<QSqlRecord> Database::selectOne(const QString &sql, const QVariantList &values)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    if (query.next())
+        return query.record();
+    return std::nullopt;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+void Database::forEach(const QString &sql, const QVariantList &values,
+                       const std::function<void(const QSqlRecord &)> &visit)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    while (query.next())
+        visit(query.record());
+    if (query.lastError().isValid())
+        throw failure(query.lastError());
+}
+
+void Database::forEachRow(const QString &sql, const QVariantList &values,
+                          const std::function<void(const QSqlQuery &)> &visit)
+{
+    if (m_observer)
+        m_observer(sql);
+    QSqlQuery query = prepared(*this, sql, values);
+    while (query.next())
+        visit(query);
+    if (query.lastError().isValid())
+        throw failure(query.lastError());
+}
+
+bool RawRow::isNull(int column) const
+{
+    if (m_query)
+        return m_query->isNull(column);
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QByteArrayView RawRow::bytes(int column) const
+{
+    if (m_query) {
+        if (m_texts.size() <= column)
+            m_texts.resize(column + 1);
+        m_texts[column] = m_query->value(column).toString().toUtf8();
+        return QByteArrayView(m_texts.at(column));
+    }
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
+qint64 RawRow::toLongLong(int column) const
+{
+    if (m_query)
+        return m_query->value(column).toLongLong();
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(m_statement, column);
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, column)).toLongLong();
+    case SQLITE_TEXT:
+        return text(column).toLongLong();
+    default:
+        return 0;
+    }
+}
+
+double RawRow::toDouble(int column) const
+{
+    if (m_query)
+        return m_query->value(column).toDouble();
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(m_statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, column);
+    case SQLITE_TEXT:
+        return text(column).toDouble();
+    default:
+        return 0;
+    }
+}
+
+void Database::forEachRaw(const QString &sql, const QVariantList &values,
+                          const std::function<void(const RawRow &)> &visit)
+{
+    if (isPostgresql()) {
+        forEachRow(sql, values, [&visit](const QSqlQuery &query) { visit(RawRow(&query)); });
+        return;
+    }
+    if (m_observer)
+        m_observer(sql);
+    sqlite3 *db = isOpen() ? handle() : nullptr;
+    if (!db)
+        throw DatabaseError(QStringLiteral("数据库未打开"));
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(statement, &sqlite3_finalize);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        int rc = SQLITE_OK;
+        switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(statement, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(statement, i + 1, value.toDouble());
+            break;
+        default: {
+            const QByteArray bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    const RawRow row(statement);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        visit(row);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+bool Database::hasTable(const QString &table)
+{
+    if (isPostgresql())
+        return scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                     "table_schema = current_schema() AND lower(table_name) = lower(?)"),
+                      {table})
+                   .toInt() > 0;
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "
+                                 "AND lower(name)=lower(?)"),
+                  {table})
+               .toInt() > 0;
+}
+
+bool Database::hasIndex(const QString &index)
+{
+    if (isPostgresql())
+        return scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                                     "AND lower(indexname) = lower(?)"),
+                      {index})
+                   .toInt() > 0;
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND lower(name)=lower(?)"),
+                  {index})
+               .toInt() > 0;
+}
+
+QStringList Database::columnNames(const QString &table)
+{
+    QStringList names;
+    const QString sql = isPostgresql()
+                            ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                             "table_schema = current_schema() AND lower(table_name) = lower(?) "
+                                             "ORDER BY ordinal_position")
+                            : QStringLiteral("SELECT name FROM pragma_table_info(?)");
+    forEach(sql, {table}, [&names](const QSqlRecord &row) { names.append(row.value(0).toString()); });
+    return names;
+}
+
+bool Database::hasColumn(const QString &table, const QString &column)
+{
+    return columnNames(table).contains(column, Qt::CaseInsensitive);
+}
+
+void Database::run(const QString &sql)
+{
+    if (m_observer)
+        m_observer(sql);
+    prepared(*this, sql, {});
+}
+
+bool Database::reconnectIfLost()
+{
+    // A connection closed on purpose is no longer registered; one the server dropped still is.
+    if (!isPostgresql() || m_transactionDepth > 0 || !QSqlDatabase::contains(m_connectionName))
+        return false;
+    if (isOpen()) {
+        QSqlQuery probe(connection());
+        if (probe.exec(QStringLiteral("SELECT 1")))
+            return false;
+    }
+    try {
+        open(m_target);
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    return true;
+}
+
+void Database::lockUntilCommit(const QString &name)
+{
+    if (m_transactionDepth == 0)
+        throw DatabaseError(QStringLiteral("lockUntilCommit outside a transaction"));
+    if (isPostgresql())
+        scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {name});
+}
+
+void Database::backupTo(const QString &target)
+{
+    if (isPostgresql()) {
+        PostgresTools::dump(m_target, target);
+        return;
+    }
+    sqlite3 *source = handle();
+    if (!source)
+        throw DatabaseError(QStringLiteral("数据库未打开"));
+    // Written under a temporary name beside the target and renamed when complete: a killed or failed
+    // backup never leaves a half-written file under the target's name.
+    QString partial;
+    {
+        QTemporaryFile file(target + QStringLiteral(".XXXXXX.part"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            throw DatabaseError(QStringLiteral("无法写入文件：") + target);
+        partial = file.fileName();
+    }
+    sqlite3 *destination = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &destination, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(destination));
+        sqlite3_close(destination);
+        QFile::remove(partial);
+        throw DatabaseError(text);
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
+    int rc = SQLITE_ERROR;
+    if (backup) {
+        // Copy everything in one step: the snapshot is consistent even while other connections write.
+        rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    QString text;
+    if (rc != SQLITE_DONE)
+        text = QString::fromUtf8(sqlite3_errmsg(destination));
+    // A backup file is a plain single-file database, readable without its WAL.
+    if (rc == SQLITE_DONE &&
+        sqlite3_exec(destination, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        rc = SQLITE_ERROR;
+    if (sqlite3_close(destination) != SQLITE_OK)
+        rc = SQLITE_ERROR;
+    if (rc == SQLITE_DONE &&
+        std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        rc = SQLITE_ERROR;
+        text = QStringLiteral("无法写入文件：") + target;
+    }
+    if (rc != SQLITE_DONE) {
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
+        throw DatabaseError(text.isEmpty() ? QStringLiteral("备份失败") : text);
+    }
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString doubled = name;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
+}
+
+Transaction::Transaction(Database &db)
+    : m_db(db)
+    , m_depth(db.m_transactionDepth)
+{
+    if (m_depth == 0)
+        m_db.run(m_db.isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        m_db.run(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_db.m_transactionDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        if (m_depth == 0)
+            m_db.run(QStringLiteral("ROLLBACK"));
+        else {
+            m_db.run(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));
+            m_db.run(QStringLiteral("RELEASE sp%1").arg(m_depth));
+        }
+    } catch (const DatabaseError &) {
+        // The connection is gone; the engine rolls the open transaction back itself.
+    }
+    m_db.m_transactionDepth = m_depth;
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    if (m_depth == 0)
+        m_db.run(QStringLiteral("COMMIT"));
+    else
+        m_db.run(QStringLiteral("RELEASE sp%1").arg(m_depth));
+    m_done = true;
+    m_db.m_transactionDepth = m_depth;
+}

@@ -1,0 +1,180 @@
+#include "ui/admin/DataManagementWindow.h"
+
+#include "ui_DataManagementWindow.h"
+
+#include "core/admin/DataClearing.h"
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
+#include "core/database/DatabaseFiles.h"
+#include "core/shell/Schema.h"
+#include "core/shell/Settings.h"
+#include "ui/admin/RemovableVolumeDialog.h"
+#include "ui/platform/FileDialogService.h"
+#include "ui/platform/MessageService.h"
+
+#include <QCheckBox>
+#include <QDir>
+
+namespace {
+
+const QString Bakdb = QStringLiteral("bakdb");
+
+QString checkBoxName(const DataClearing::GroupInfo &info)
+{
+    return QStringLiteral("clear_") + QString(info.name).replace(u'-', u'_');
+}
+
+} // namespace
+
+DataManagementWindow::DataManagementWindow(Services services, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::DataManagementWindow>())
+    , m_services(std::move(services))
+{
+    m_ui->setupUi(this);
+    const IniFile &ini = m_services.settings.ini();
+    m_ui->bakpath->setText(ini.readString(Bakdb, QStringLiteral("bakpath")));
+    m_ui->autbak->setChecked(m_services.settings.bakdb_autbak());
+
+    connect(m_ui->bakpathBrowse, &QPushButton::clicked, this, &DataManagementWindow::browseFolder);
+    connect(m_ui->autbak, &QCheckBox::clicked, this, &DataManagementWindow::storeSettings);
+    connect(m_ui->backupButton, &QPushButton::clicked, this, &DataManagementWindow::backup);
+    connect(m_ui->usbButton, &QPushButton::clicked, this, &DataManagementWindow::backupToVolume);
+    connect(m_ui->restoreBrowse, &QPushButton::clicked, this, &DataManagementWindow::browseBackupFile);
+    connect(m_ui->restoreButton, &QPushButton::clicked, this, &DataManagementWindow::restore);
+    connect(m_ui->clearButton, &QPushButton::clicked, this, &DataManagementWindow::clearData);
+}
+
+DataManagementWindow::~DataManagementWindow() = default;
+
+void DataManagementWindow::done(int result)
+{
+    // After a restore or a clearing the settings come from the database being restarted on.
+    if (!m_restarting)
+        storeSettings();
+    QDialog::done(result);
+}
+
+void DataManagementWindow::storeSettings()
+{
+    IniFile &ini = m_services.settings.ini();
+    ini.writeString(Bakdb, QStringLiteral("bakpath"), m_ui->bakpath->text());
+    ini.writeBool(Bakdb, QStringLiteral("autbak"), m_ui->autbak->isChecked());
+    // The database copy too, or the next start would bring the old values back from it.
+    try {
+        m_services.settings.backconfig(m_services.db);
+    } catch (const std::exception &e) {
+        m_services.messages.error(this, QStringLiteral("参数保存失败：") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void DataManagementWindow::browseFolder()
+{
+    QString folder = m_ui->bakpath->text();
+    if (!m_services.files.selectFolder(this, QStringLiteral("选择存放备份文件的目录"), folder) || folder.isEmpty())
+        return;
+    m_ui->bakpath->setText(folder.endsWith(u'/') ? folder : folder + u'/');
+    storeSettings();
+}
+
+bool DataManagementWindow::backupTo(const QString &folder)
+{
+    try {
+        const QString file = DatabaseFiles::Fileback(m_services.db, folder, m_services.clock.now());
+        m_services.messages.notice(this, QStringLiteral("数据库备份成功\n") + QDir::toNativeSeparators(file));
+        return true;
+    } catch (const std::exception &e) {
+        m_services.messages.error(this, QStringLiteral("数据库备份失败：") + QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+void DataManagementWindow::backup()
+{
+    const QString folder = m_ui->bakpath->text().trimmed();
+    if (folder.isEmpty()) {
+        m_services.messages.inform(this, QStringLiteral("注意"), QStringLiteral("请选择备份路径。"),
+                                   MessageService::Icon::Warning);
+        return;
+    }
+    // A relative folder is under the program's home.
+    backupTo(QDir(m_services.settings.home().folder()).filePath(folder));
+}
+
+void DataManagementWindow::backupToVolume()
+{
+    QString root;
+    if (m_services.chooseVolume) {
+        root = m_services.chooseVolume(this);
+    } else {
+        RemovableVolumeDialog choose(m_services.volumes, m_services.messages, this);
+        if (choose.exec() == QDialog::Accepted)
+            root = choose.chosenRoot();
+    }
+    if (!root.isEmpty())
+        backupTo(root);
+}
+
+void DataManagementWindow::browseBackupFile()
+{
+    const QString file = m_services.files.openFile(this, QStringLiteral("打开备份文件"),
+                                                   QStringLiteral("*.备份文件|(*.bak);*.bak|(*.bak)"));
+    if (!file.isEmpty())
+        m_ui->restoreFile->setText(file);
+}
+
+void DataManagementWindow::restore()
+{
+    const QString file = m_ui->restoreFile->text().trimmed();
+    if (file.isEmpty()) {
+        m_services.messages.info(this, QStringLiteral("请先选择要恢复的数据文件。"));
+        return;
+    }
+    try {
+        DatabaseFiles::filehy(m_services.db, file, m_services.clock.now(), Schema::adoptRestoredCopy);
+    } catch (const std::exception &e) {
+        m_services.messages.notice(this, QStringLiteral("数据恢复失败！\n") + QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    try {
+        // An older backup may lack the settings copy; the current settings file then stays.
+        Schema::migrate(m_services.db);
+        m_services.settings.readconfig(m_services.db);
+    } catch (const std::exception &e) {
+        m_services.messages.error(this, QString::fromLocal8Bit(e.what()));
+    }
+    m_services.messages.info(this, QStringLiteral("数据恢复成功,即将重启软件。"));
+    m_restarting = true;
+    if (m_services.restart)
+        m_services.restart();
+}
+
+void DataManagementWindow::clearData()
+{
+    QList<DataClearing::Group> chosen;
+    for (const DataClearing::GroupInfo &info : DataClearing::groups()) {
+        const auto *box = findChild<QCheckBox *>(checkBoxName(info));
+        if (box && box->isChecked())
+            chosen << info.group;
+    }
+    if (chosen.isEmpty()) {
+        m_services.messages.warning(this, QStringLiteral("请选择要清空的数据。"));
+        return;
+    }
+    QString folder = m_ui->bakpath->text().trimmed();
+    folder = folder.isEmpty() ? m_services.settings.home().defaultBackupFolder()
+                              : QDir(m_services.settings.home().folder()).filePath(folder);
+    DataClearing::Outcome outcome;
+    try {
+        outcome = DataClearing::clear(m_services.db, chosen, folder, m_services.clock.now());
+    } catch (const std::exception &e) {
+        // Nothing was cleared: the whole clearing is one transaction.
+        m_services.messages.error(this, QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    m_services.messages.info(this, QStringLiteral("数据清空成功,即将重启软件。\n清空前的数据已备份到：") +
+                                       QDir::toNativeSeparators(outcome.backupFile));
+    m_restarting = true;
+    if (m_services.restart)
+        m_services.restart();
+}

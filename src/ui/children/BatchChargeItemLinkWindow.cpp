@@ -1,0 +1,137 @@
+#include "ui/children/BatchChargeItemLinkWindow.h"
+
+#include "core/children/BatchStore.h"
+#include "core/children/ChildStore.h"
+#include "core/database/Database.h"
+#include "ui/children/TickGrid.h"
+#include "ui/platform/MessageService.h"
+#include "ui_BatchChargeItemLinkWindow.h"
+
+namespace {
+
+const QString everyGrade = QStringLiteral("全部");
+
+} // namespace
+
+BatchChargeItemLinkWindow::BatchChargeItemLinkWindow(ChildStore &children, BatchStore &batch, MessageService &messages,
+                                                     QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::BatchChargeItemLinkWindow>())
+    , m_children(children)
+    , m_batch(batch)
+    , m_messages(messages)
+{
+    m_ui->setupUi(this);
+    TickGrid::setup(*m_ui->gridsfxm,
+                    {QStringLiteral("选定"), QStringLiteral("收费编码"), QStringLiteral("收费项目"),
+                     QStringLiteral("收费金额"), QStringLiteral("收费周期"), QStringLiteral("备注")},
+                    ItemTick);
+    TickGrid::setup(*m_ui->gridye,
+                    {QStringLiteral("选定"), QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("年级"),
+                     QStringLiteral("班级")},
+                    ChildTick);
+    // Both grids stay empty until the user makes a choice.
+    try {
+        const QStringList grades = m_children.gradeNames();
+        if (!grades.isEmpty())
+            for (QComboBox *box : {m_ui->sComboBox1, m_ui->sComboBox4}) {
+                box->addItem(everyGrade);
+                box->addItems(grades);
+                box->setCurrentIndex(0);
+            }
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+    }
+    connect(m_ui->sComboBox1, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseItemGrade);
+    connect(m_ui->sComboBox4, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseChildGrade);
+    connect(m_ui->sComboBox3, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseChildClass);
+    connect(m_ui->selectAllBox, &QCheckBox::toggled, this, &BatchChargeItemLinkWindow::tickAllChildren);
+    connect(m_ui->linkButton, &QPushButton::clicked, this, &BatchChargeItemLinkWindow::link);
+}
+
+BatchChargeItemLinkWindow::~BatchChargeItemLinkWindow() = default;
+
+QString BatchChargeItemLinkWindow::gradeChoice(int index) const
+{
+    const QString text = m_ui->sComboBox4->itemText(index);
+    return text == everyGrade ? QString() : text;
+}
+
+void BatchChargeItemLinkWindow::chooseItemGrade(int index)
+{
+    const QString grade = m_ui->sComboBox1->itemText(index);
+    QList<QStringList> rows;
+    try {
+        const QList<ChildStore::ChargeItem> items =
+            grade == everyGrade ? m_children.allChargeItems() : m_children.chargeItemsFor(grade);
+        for (const ChildStore::ChargeItem &item : items)
+            rows << QStringList{item.sfbm, item.sfxm, item.sfje, item.sflx, item.bz};
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+        return;
+    }
+    // A grade without items shows none, so no item of the grade chosen before can be linked by mistake.
+    TickGrid::fill(*m_ui->gridsfxm, ItemTick, rows);
+    TickGrid::fitColumns(*m_ui->gridsfxm, 45);
+}
+
+void BatchChargeItemLinkWindow::chooseChildGrade(int index)
+{
+    const QString grade = gradeChoice(index);
+    try {
+        m_ui->sComboBox3->clear();
+        m_ui->sComboBox3->addItems(m_batch.classNames(grade));
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+    }
+    showChildren(grade, QString());
+}
+
+void BatchChargeItemLinkWindow::chooseChildClass(int index)
+{
+    showChildren(gradeChoice(m_ui->sComboBox4->currentIndex()), m_ui->sComboBox3->itemText(index));
+}
+
+void BatchChargeItemLinkWindow::showChildren(const QString &grade, const QString &klass)
+{
+    QList<QStringList> rows;
+    try {
+        for (const BatchStore::Child &child : m_batch.linkableChildren(grade, klass))
+            rows << QStringList{child.xh, child.xm, child.nj, child.bj};
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+    }
+    TickGrid::fill(*m_ui->gridye, ChildTick, rows);
+    TickGrid::fitColumns(*m_ui->gridye, 45);
+    // A new list starts unticked.
+    const QSignalBlocker blocker(m_ui->selectAllBox);
+    m_ui->selectAllBox->setChecked(false);
+    m_ui->selectAllBox->setText(QStringLiteral("全部选定"));
+}
+
+void BatchChargeItemLinkWindow::tickAllChildren(bool tick)
+{
+    TickGrid::setAllTicked(*m_ui->gridye, ChildTick, tick);
+    m_ui->selectAllBox->setText(tick ? QStringLiteral("全部取消") : QStringLiteral("全部选定"));
+}
+
+void BatchChargeItemLinkWindow::link()
+{
+    QStringList codes;
+    for (int row : TickGrid::tickedRows(*m_ui->gridsfxm, ItemTick))
+        codes << m_ui->gridsfxm->item(row, ItemCode)->text();
+    if (codes.isEmpty()) {
+        m_messages.warning(this, QStringLiteral("没有选定任何收费项！"));
+        return;
+    }
+    QStringList numbers;
+    for (int row : TickGrid::tickedRows(*m_ui->gridye, ChildTick))
+        numbers << m_ui->gridye->item(row, ChildXh)->text();
+    try {
+        m_batch.link(numbers, BatchStore::linkedCodes(codes));
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, QStringLiteral("关联失败，所有幼儿的收费项目保持不变：") + error.text());
+        return;
+    }
+    m_messages.info(this, QStringLiteral("批量关联收费项目成功！"));
+}

@@ -1,0 +1,298 @@
+#include "ui/fees/ArrearsQueryWindow.h"
+
+#include "ui_ArrearsQueryWindow.h"
+
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
+#include "core/fees/ArrearsList.h"
+#include "core/fees/PaymentMail.h"
+#include "core/mail/MailSession.h"
+#include "core/shell/Settings.h"
+#include "ui/fees/GradeClassTree.h"
+#include "ui/platform/GridExport.h"
+#include "ui/platform/GridPrintPreview.h"
+#include "ui/platform/MessageService.h"
+#include "ui/platform/WaitWindow.h"
+
+#include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QThread>
+
+namespace {
+
+const QString widthSection = QStringLiteral("grid_qfmx");
+const QStringList headings{QStringLiteral("序    号"),
+                           QStringLiteral("姓    名"),
+                           QStringLiteral("考勤天数"),
+                           QStringLiteral("欠费总额"),
+                           QStringLiteral("欠费明细"),
+                           QStringLiteral("催费邮件发送情况"),
+                           QString()};
+enum Column { Number, Name, Days, Total, Detail, Result, Email };
+
+} // namespace
+
+ArrearsQueryWindow::ArrearsQueryWindow(Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::ArrearsQueryWindow>())
+    , m_services(services)
+    , m_children(services.db)
+{
+    m_ui->setupUi(this);
+    m_ui->splitter->setStretchFactor(1, 1);
+    m_ui->mailProgress->hide();
+    QTableWidget &grid = *m_ui->qfmxgrid;
+    grid.setColumnCount(int(headings.size()));
+    grid.setHorizontalHeaderLabels(headings);
+    applyColumnWidths();
+    connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { columnResized(column, width); });
+    connect(m_ui->ye_tree, &QTreeWidget::itemClicked, this, &ArrearsQueryWindow::ye_treeClick);
+    connect(m_ui->printButton, &QToolButton::clicked, this, &ArrearsQueryWindow::printGrid);
+    connect(m_ui->exportButton, &QToolButton::clicked, this, &ArrearsQueryWindow::exportGrid);
+    connect(m_ui->mailButton, &QToolButton::clicked, this, &ArrearsQueryWindow::sendReminders);
+    connect(m_ui->backButton, &QToolButton::clicked, this, &ArrearsQueryWindow::back);
+}
+
+ArrearsQueryWindow::~ArrearsQueryWindow()
+{
+    if (m_thread) {
+        *m_stop = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+QTreeWidget *ArrearsQueryWindow::tree() const
+{
+    return m_ui->ye_tree;
+}
+
+QTableWidget *ArrearsQueryWindow::grid() const
+{
+    return m_ui->qfmxgrid;
+}
+
+void ArrearsQueryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    loadyetree();
+}
+
+void ArrearsQueryWindow::loadyetree()
+{
+    GradeClassTree::load(*m_ui->ye_tree, m_children, m_services.messages);
+}
+
+void ArrearsQueryWindow::applyColumnWidths()
+{
+    m_applyingWidths = true;
+    QTableWidget &grid = *m_ui->qfmxgrid;
+    for (int column = Number; column <= Result; ++column) {
+        const int stored = m_services.settings.gridColumnWidth(widthSection, column, -1);
+        if (stored > 0) {
+            grid.setColumnWidth(column, stored);
+        } else if (column <= Total) {
+            // No width kept yet: 50, or wide enough for what the column shows.
+            grid.resizeColumnToContents(column);
+            grid.setColumnWidth(column, std::max(50, grid.columnWidth(column)));
+        } else {
+            grid.setColumnWidth(column, 600);
+        }
+    }
+    // The address column is never shown.
+    grid.setColumnHidden(Email, true);
+    m_applyingWidths = false;
+}
+
+void ArrearsQueryWindow::columnResized(int column, int width)
+{
+    if (m_applyingWidths || column >= Email || width <= 0)
+        return;
+    m_services.settings.setGridColumnWidth(widthSection, column, width);
+    m_services.settings.save();
+}
+
+void ArrearsQueryWindow::ye_treeClick(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    fill(GradeClassTree::isGrade(item), item->text(0));
+}
+
+void ArrearsQueryWindow::fill(bool grade, const QString &name)
+{
+    WaitWindow wait(window());
+    wait.setText(QStringLiteral("欠费数据统计中，请稍后"));
+    wait.show();
+    QList<ArrearsRow> rows;
+    try {
+        ArrearsList list(m_services.db, m_services.settings.feeSettings());
+        rows = list.showqfxx(grade ? FeeStore::Group::Grade : FeeStore::Group::Class, name, m_services.clock.today());
+    } catch (const DatabaseError &error) {
+        m_services.messages.inform(this, QStringLiteral("错识信息提示！"), error.text(),
+                                   MessageService::Icon::Critical);
+        return;
+    }
+    QTableWidget &grid = *m_ui->qfmxgrid;
+    grid.setUpdatesEnabled(false);
+    grid.clearContents();
+    grid.setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const ArrearsRow &row = rows.at(r);
+        const QStringList texts{QString::number(r + 1), row.xm, row.days, row.total, row.detail, QString(), row.email};
+        for (int c = 0; c < texts.size(); ++c)
+            grid.setItem(r, c, new QTableWidgetItem(texts.at(c)));
+    }
+    applyColumnWidths();
+    grid.setUpdatesEnabled(true);
+}
+
+QString ArrearsQueryWindow::printTitle() const
+{
+    const QTreeWidgetItem *node = m_ui->ye_tree->currentItem();
+    return m_services.settings.dwmc() + (node ? node->text(0) : QString()) +
+           m_services.clock.today().toString(QStringLiteral("yyyy年M月")) + QStringLiteral("欠费明细表");
+}
+
+void ArrearsQueryWindow::printGrid()
+{
+    GridPrintPreview(m_services.printer).preview(this, *m_ui->qfmxgrid, {printTitle()}, 18);
+}
+
+void ArrearsQueryWindow::exportGrid()
+{
+    GridExport(m_services.files, m_services.messages).exportView(this, *m_ui->qfmxgrid);
+}
+
+void ArrearsQueryWindow::setResult(int row, const QString &text, bool failed)
+{
+    QTableWidget &grid = *m_ui->qfmxgrid;
+    if (row >= grid.rowCount())
+        return;
+    auto *item = new QTableWidgetItem(text);
+    if (failed)
+        item->setForeground(QColor(0xd0, 0, 0));
+    grid.setItem(row, Result, item);
+}
+
+void ArrearsQueryWindow::setSending(bool sending)
+{
+    // The grid is not refilled while its rows wait for their outcome, and nothing is sent twice.
+    m_ui->ye_tree->setEnabled(!sending);
+    m_ui->mailButton->setEnabled(!sending);
+    m_ui->mailProgress->setVisible(sending);
+}
+
+void ArrearsQueryWindow::sendReminders()
+{
+    if (m_thread)
+        return;
+    Settings &settings = m_services.settings;
+    settings.loadcs();
+    const QString missing =
+        ArrearsList::missingAccount(settings.emailzf(), settings.emailzfpaw(), settings.email_pop());
+    if (!missing.isEmpty()) {
+        m_services.messages.inform(this, QStringLiteral("错误提示"), missing, MessageService::Icon::Critical);
+        return;
+    }
+    bool portIsNumber = false;
+    const QString portText = settings.email_portText().trimmed();
+    const int port = portText.toInt(&portIsNumber);
+    if (!portIsNumber || port <= 0 || port > 65535) {
+        m_services.messages.inform(this, QStringLiteral("error"),
+                                   QStringLiteral("邮件服务器端口不是有效的数字：") + portText,
+                                   MessageService::Icon::Critical);
+        return;
+    }
+    MailServer server = PaymentMail::mailServer(settings);
+    server.port = port;
+    const QString sender = PaymentMail::sender(settings);
+    const QDateTime now = m_services.clock.now();
+
+    struct Job
+    {
+        int row;
+        MailMessage message;
+    };
+    QList<Job> jobs;
+    QTableWidget &grid = *m_ui->qfmxgrid;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        const auto text = [&grid, r](int column) {
+            return grid.item(r, column) ? grid.item(r, column)->text() : QString();
+        };
+        if (PaymentMail::recipients(text(Email)).isEmpty()) {
+            setResult(r, QStringLiteral("未登记电子邮件地址"), true);
+            continue;
+        }
+        const ArrearsRow row{QString(), text(Name), text(Days), text(Total), text(Detail), text(Email)};
+        jobs.append({r, ArrearsList::reminder(row, sender, now)});
+    }
+    if (jobs.isEmpty())
+        return;
+
+    m_failures.clear();
+    m_ui->mailProgress->setRange(0, int(jobs.size()));
+    m_ui->mailProgress->setValue(0);
+    setSending(true);
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    auto stop = m_stop;
+    m_thread = QThread::create([this, server, jobs, stop] {
+        MailSession session(server);
+        const QString loginError = session.open();
+        if (!loginError.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, loginError] { remindersDone(true, loginError); }, Qt::QueuedConnection);
+            return;
+        }
+        for (const Job &job : jobs) {
+            if (*stop)
+                break;
+            const QString error = session.send(job.message);
+            const int row = job.row;
+            QMetaObject::invokeMethod(
+                this,
+                [this, row, error] {
+                    setResult(row,
+                              error.isEmpty() ? QStringLiteral("催费邮件发送成功") : QStringLiteral("催费邮件发送失败"),
+                              !error.isEmpty());
+                    if (!error.isEmpty()) {
+                        const QTableWidgetItem *name = m_ui->qfmxgrid->item(row, Name);
+                        m_failures << (name ? name->text() : QString()) + QStringLiteral("：") + error;
+                    }
+                    m_ui->mailProgress->setValue(m_ui->mailProgress->value() + 1);
+                },
+                Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { remindersDone(false, QString()); }, Qt::QueuedConnection);
+    });
+    m_thread->start();
+}
+
+void ArrearsQueryWindow::remindersDone(bool loginFailed, const QString &loginError)
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    setSending(false);
+    if (loginFailed) {
+        m_services.messages.inform(this, QStringLiteral("错误"), QStringLiteral("登录邮件服务器失败！\n") + loginError,
+                                   MessageService::Icon::Critical);
+        return;
+    }
+    // One box for every failed row, after the others were sent.
+    if (!m_failures.isEmpty())
+        m_services.messages.inform(this, QStringLiteral("error"), m_failures.join(u'\n'),
+                                   MessageService::Icon::Critical);
+}
+
+bool ArrearsQueryWindow::waitForReminders(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_thread && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !m_thread;
+}

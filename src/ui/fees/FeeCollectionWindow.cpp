@@ -1,0 +1,973 @@
+#include "ui/fees/FeeCollectionWindow.h"
+
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
+#include "core/fees/FeeCalculator.h"
+#include "core/fees/FeeRules.h"
+#include "core/fees/PaymentMail.h"
+#include "core/fees/SpokenAmount.h"
+#include "core/shell/DateHelpers.h"
+#include "core/shell/SerialNumbers.h"
+#include "core/shell/Session.h"
+#include "core/shell/Settings.h"
+#include "core/shell/SharedQueries.h"
+#include "ui/fees/ChildSearchModel.h"
+#include "ui/fees/MoneyBox.h"
+#include "ui/platform/CentredTickDelegate.h"
+#include "ui/platform/MessageService.h"
+#include "ui/shell/IdentityCheckDialog.h"
+#include "ui/shell/ShellServices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTableWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum DetailColumn { DetailNumber, DetailItem, DetailCycle, DetailAmount, DetailTick, DetailColumns };
+enum ReceiptColumn {
+    ReceiptNumber,
+    ReceiptLsh,
+    ReceiptAmount,
+    ReceiptDate,
+    ReceiptMonth,
+    ReceiptMethod,
+    ReceiptActions,
+    ReceiptColumns
+};
+
+const QString otherWord = QStringLiteral("其它");
+
+// The amount cell of an "其它" line takes a floating-point number.
+class AmountDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        auto *validator = new QDoubleValidator(-1e9, 1e9, 2, editor);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale::c());
+        editor->setValidator(validator);
+        return editor;
+    }
+};
+
+QTableWidgetItem *centred(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+QLabel *linkCell(const QString &html, QWidget *parent)
+{
+    auto *label = new QLabel(html, parent);
+    label->setTextFormat(Qt::RichText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return label;
+}
+
+void prepareGrid(QTableWidget *grid)
+{
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->setDefaultSectionSize(30);
+}
+
+// The font of `widget`, `factor` times as large (themes may give sizes in pixels).
+QFont scaledFont(const QWidget *widget, qreal factor, bool bold = false)
+{
+    QFont font = widget->font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *boxLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(scaledFont(label, 1.3));
+    return label;
+}
+
+} // namespace
+
+FeeCollectionWindow::FeeCollectionWindow(Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_db(services.db)
+    , m_settings(services.settings)
+    , m_clock(services.clock)
+    , m_session(services.session)
+    , m_messages(services.messages)
+    , m_shell(services.shell)
+    , m_makeMailer(std::move(services.makeMailer))
+    , m_store(services.db, services.clock)
+    , m_receiptPrinter(services.db, services.settings, services.clock)
+    , m_printing(m_receiptPrinter, services.printer, services.messages)
+    , m_announcer(std::make_unique<Announcer>(std::move(services.voicePlayer)))
+{
+    if (!m_makeMailer)
+        m_makeMailer = [](const MailServer &server) {
+            return std::make_unique<Mailer>(server);
+        };
+    setObjectName(QStringLiteral("FeeCollectionWindow"));
+    setWindowTitle(QStringLiteral("收费管理"));
+    buildWindow();
+}
+
+FeeCollectionWindow::~FeeCollectionWindow()
+{
+    waitForMail(-1);
+    qDeleteAll(m_mailThreads);
+    m_announcer->stop();
+}
+
+void FeeCollectionWindow::buildWindow()
+{
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("sComboEdit2"));
+    m_search->setToolTip(QStringLiteral("请输入幼儿姓名首字母快速查找幼儿"));
+    m_search->setPlaceholderText(QStringLiteral("输入幼儿姓名或首字母查找 "));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumHeight(30);
+    connect(m_search, &QLineEdit::textChanged, this, &FeeCollectionWindow::sComboEdit2Change);
+    connect(m_search, &QLineEdit::returnPressed, this, &FeeCollectionWindow::takeFirstChild);
+
+    m_children = new ChildSearchModel(this);
+    m_childGrid = new QTableView(this);
+    m_childGrid->setObjectName(QStringLiteral("yexxb"));
+    m_childGrid->setToolTip(QStringLiteral("查询到的幼儿列表"));
+    m_childGrid->setModel(m_children);
+    m_childGrid->verticalHeader()->hide();
+    m_childGrid->verticalHeader()->setDefaultSectionSize(28);
+    m_childGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_childGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_childGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_childGrid->setAlternatingRowColors(true);
+    m_childGrid->horizontalHeader()->setStretchLastSection(true);
+    connect(m_childGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_listing && current.isValid())
+                    yexxbClickCell(current.row());
+            });
+    // A click on the child already selected starts that child afresh: cash cleared, lines, receipts and arrears
+    // read again.
+    m_childGrid->viewport()->installEventFilter(this);
+    connect(m_childGrid, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() == m_rowBeforePress)
+            yexxbClickCell(index.row());
+    });
+
+    m_receiptsBox = new QGroupBox(QStringLiteral("历次缴费记录"), this);
+    m_receiptsBox->setObjectName(QStringLiteral("sGroupBox2"));
+    m_receiptsGrid = new QTableWidget(m_receiptsBox);
+    m_receiptsGrid->setObjectName(QStringLiteral("lcjfqkgrid"));
+    prepareGrid(m_receiptsGrid);
+    m_receiptsFooter = new QLabel(m_receiptsBox);
+    m_receiptsFooter->setObjectName(QStringLiteral("lcjfqkFooter"));
+    m_receiptsFooter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *receiptsLayout = new QVBoxLayout(m_receiptsBox);
+    receiptsLayout->addWidget(m_receiptsGrid);
+    receiptsLayout->addWidget(m_receiptsFooter);
+
+    m_detailBox = new QGroupBox(QStringLiteral("本次缴费详情"), this);
+    m_detailBox->setObjectName(QStringLiteral("sGroupBox3"));
+    m_detailGrid = new QTableWidget(0, DetailColumns, m_detailBox);
+    m_detailGrid->setObjectName(QStringLiteral("bcjfgrid"));
+    m_detailGrid->setToolTip(QStringLiteral("缴费详单"));
+    prepareGrid(m_detailGrid);
+    m_detailGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                  QAbstractItemView::AnyKeyPressed);
+    m_detailGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("收费项目"),
+                                             QStringLiteral("收费周期"), QStringLiteral("收费金额"),
+                                             QStringLiteral("是否收取")});
+    m_detailGrid->setItemDelegateForColumn(DetailAmount, new AmountDelegate(m_detailGrid));
+    m_detailGrid->setItemDelegateForColumn(DetailTick, new CentredTickDelegate(m_detailGrid));
+    // The item column takes the room the others leave, so the tick column is always in sight.
+    m_detailGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_detailGrid->horizontalHeader()->setSectionResizeMode(DetailItem, QHeaderView::Stretch);
+    connect(m_detailGrid, &QTableWidget::itemChanged, this, &FeeCollectionWindow::bcjfgridItemChanged);
+    connect(m_detailGrid, &QTableWidget::cellClicked, this, &FeeCollectionWindow::bcjfgridClickCell);
+    auto *detailLayout = new QVBoxLayout(m_detailBox);
+    detailLayout->addWidget(m_detailGrid);
+
+    m_arrearsBox = new QGroupBox(QStringLiteral("欠费情况"), this);
+    m_arrearsBox->setObjectName(QStringLiteral("GroupBox_qfqk"));
+    m_arrearsGrid = new QTableWidget(0, 2, m_arrearsBox);
+    m_arrearsGrid->setObjectName(QStringLiteral("qfjk_grid"));
+    prepareGrid(m_arrearsGrid);
+    m_arrearsGrid->setHorizontalHeaderLabels({QStringLiteral("欠费年月"), QStringLiteral("操    作")});
+    m_arrearsGrid->setColumnWidth(0, 100);
+    m_arrearsGrid->horizontalHeader()->setStretchLastSection(true);
+    auto *arrearsLayout = new QVBoxLayout(m_arrearsBox);
+    arrearsLayout->addWidget(m_arrearsGrid);
+    // Hidden when nothing is owed, but its room is kept: the payment buttons never move under the mouse.
+    QSizePolicy arrearsPolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    arrearsPolicy.setRetainSizeWhenHidden(true);
+    m_arrearsBox->setSizePolicy(arrearsPolicy);
+    m_arrearsBox->hide();
+
+    // Left: finding the child and what it paid this year; right: this payment and the months still owed.
+    auto *left = new QVBoxLayout;
+    left->addWidget(m_childGrid, 3);
+    left->addWidget(m_receiptsBox, 2);
+    auto *right = new QVBoxLayout;
+    right->addWidget(m_detailBox, 1);
+    right->addWidget(buildPaymentPanel());
+    right->addWidget(m_arrearsBox);
+    m_arrearsBox->setFixedHeight(170);
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 11);
+    body->addLayout(right, 9);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(buildToolbar());
+    layout->addLayout(body, 1);
+}
+
+QWidget *FeeCollectionWindow::buildToolbar()
+{
+    auto *bar = new QWidget(this);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *searchLabel = new QLabel(QStringLiteral("快速查找："), bar);
+    layout->addWidget(searchLabel);
+    m_search->setParent(bar);
+    m_search->setMinimumWidth(260);
+    layout->addWidget(m_search);
+    layout->addStretch();
+    struct Tool
+    {
+        const char *name;
+        const char *caption;
+        const char *hint;
+        const char *window;
+    };
+    const Tool tools[] = {
+        {"qfmxButton", "欠费明细", "查看本月欠费幼儿", "ArrearsQueryWindow"},
+        {"yjglButton", "押金管理", "", "DepositListWindow"},
+        {"sftjButton", "收费统计", "", "TakingsWindow"},
+        {"lssjButton", "临时收据", "", "TemporaryReceiptBookWindow"},
+        {"fhButton", "返回", "", ""},
+    };
+    for (const Tool &tool : tools) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QLatin1String(tool.name));
+        button->setText(QString::fromUtf8(tool.caption));
+        button->setToolTip(QString::fromUtf8(tool.hint));
+        button->setMinimumSize(84, 30);
+        button->setCursor(Qt::PointingHandCursor);
+        layout->addWidget(button);
+        const QString window = QLatin1String(tool.window);
+        if (window.isEmpty())
+            connect(button, &QToolButton::clicked, this, &QWidget::close);
+        else
+            connect(button, &QToolButton::clicked, this, [this, window] { openToolWindow(window); });
+    }
+    return bar;
+}
+
+QWidget *FeeCollectionWindow::buildPaymentPanel()
+{
+    auto *panel = new QWidget(this);
+    auto makeBox = [panel](const char *name, bool readOnly) {
+        auto *box = new MoneyBox(panel);
+        box->setObjectName(QLatin1String(name));
+        box->setReadOnly(readOnly);
+        box->setFont(scaledFont(box, 1.7, true));
+        box->setMinimumHeight(44);
+        return box;
+    };
+    m_xjje = makeBox("xjje", false);
+    m_ysje = makeBox("ysje", true);
+    m_ysje->setToolTip(QStringLiteral("本月应缴费金额"));
+    m_ssje = makeBox("ssje", true);
+    m_ssje->setToolTip(QStringLiteral("实收金额"));
+    m_zlje = makeBox("zlje", true);
+    for (MoneyBox *box : {m_ysje, m_ssje, m_zlje})
+        box->setFocusPolicy(Qt::ClickFocus);
+    m_ysje->setStyleSheet(QStringLiteral("color: #1a5fb4;"));
+    m_zlje->setStyleSheet(QStringLiteral("color: #c01c28;"));
+
+    auto *boxes = new QGridLayout;
+    boxes->setVerticalSpacing(6);
+    boxes->setHorizontalSpacing(8);
+    const std::pair<const char *, MoneyBox *> cells[] = {
+        {"应收", m_ysje}, {"现金", m_xjje}, {"实收", m_ssje}, {"找零", m_zlje}};
+    int cell = 0;
+    for (const auto &[caption, box] : cells) {
+        boxes->addWidget(boxLabel(QString::fromUtf8(caption), panel), cell / 2, (cell % 2) * 2);
+        boxes->addWidget(box, cell / 2, (cell % 2) * 2 + 1);
+        ++cell;
+    }
+
+    m_xj = new QCheckBox(QStringLiteral("现金"), panel);
+    m_xj->setObjectName(QStringLiteral("xj"));
+    m_xj->setChecked(true);
+    m_sk = new QCheckBox(QStringLiteral("刷卡"), panel);
+    m_sk->setObjectName(QStringLiteral("sk"));
+    connect(m_xj, &QCheckBox::clicked, this, [this](bool checked) {
+        if (checked)
+            m_sk->setChecked(false);
+    });
+    connect(m_sk, &QCheckBox::clicked, this, [this](bool checked) {
+        if (checked)
+            m_xj->setChecked(false);
+    });
+    auto *ticks = new QHBoxLayout;
+    ticks->addWidget(m_xj);
+    ticks->addWidget(m_sk);
+    ticks->addSpacing(16);
+
+    m_yyts = new QCheckBox(QStringLiteral("开启语音提示"), panel);
+    m_yyts->setObjectName(QStringLiteral("yyts"));
+    m_yyts->setChecked(true);
+    m_ycsfxm = new QCheckBox(QStringLiteral("隐藏收费项目"), panel);
+    m_ycsfxm->setObjectName(QStringLiteral("ycsfxm"));
+    m_ycsfxm->setChecked(true);
+    connect(m_ycsfxm, &QCheckBox::clicked, this, &FeeCollectionWindow::isshowsfxm);
+
+    auto makeButton = [panel](const char *name, const QString &caption, const char *hint) {
+        auto *button = new QPushButton(caption, panel);
+        button->setObjectName(QLatin1String(name));
+        button->setToolTip(QString::fromUtf8(hint));
+        button->setMinimumHeight(44);
+        button->setFont(scaledFont(button, 1.2, true));
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    QPushButton *printButton = makeButton("sSpeedButton23", QStringLiteral("缴费+打印"), "确认缴费并打印小票");
+    QPushButton *mailButton =
+        makeButton("sSpeedButton22", QStringLiteral(" 缴费+电邮"), "确认缴费、打印小票并电邮缴费单");
+    connect(printButton, &QPushButton::clicked, this, &FeeCollectionWindow::sSpeedButton23Click);
+    connect(mailButton, &QPushButton::clicked, this, &FeeCollectionWindow::sSpeedButton22Click);
+
+    ticks->addWidget(m_yyts);
+    ticks->addWidget(m_ycsfxm);
+    ticks->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(printButton);
+    buttons->addWidget(mailButton);
+
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->addLayout(boxes);
+    layout->addLayout(ticks);
+    layout->addLayout(buttons);
+
+    connect(m_xjje, &MoneyBox::valueChanged, this, &FeeCollectionWindow::updateChange);
+    // Search, Enter, type the cash, Enter: paid and printed without the mouse.
+    connect(m_xjje, &QLineEdit::returnPressed, this, &FeeCollectionWindow::sSpeedButton23Click);
+    connect(m_ysje, &MoneyBox::valueChanged, this, [this] {
+        m_ysje->setToolTip(QStringLiteral("应收金额：") + m_ysje->text());
+        updateChange();
+    });
+    connect(m_ssje, &MoneyBox::valueChanged, this,
+            [this] { m_ssje->setToolTip(QStringLiteral("实收金额：") + m_ssje->text()); });
+    return panel;
+}
+
+void FeeCollectionWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first showing runs the quick search; later ones come through shownAgain (the navigation entry).
+    if (!event->spontaneous() && !m_shownOnce) {
+        m_shownOnce = true;
+        shownAgain();
+    }
+}
+
+void FeeCollectionWindow::shownAgain()
+{
+    sComboEdit2Change();
+    // The clerk starts typing initials at once.
+    m_search->setFocus();
+}
+
+bool FeeCollectionWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Remembers which child was selected before a click, so a click on that same child can select it again.
+    if (watched == m_childGrid->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_rowBeforePress = m_childGrid->currentIndex().row();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- finding and showing a child ----
+
+void FeeCollectionWindow::sComboEdit2Change()
+{
+    refreshChild(QString());
+}
+
+void FeeCollectionWindow::takeFirstChild()
+{
+    if (m_children->rowCount() == 0)
+        return;
+    if (m_childGrid->currentIndex().row() != 0)
+        m_childGrid->setCurrentIndex(m_children->index(0, 1));
+    m_xjje->setFocus();
+    m_xjje->selectAll();
+}
+
+void FeeCollectionWindow::refreshChild(const QString &xh)
+{
+    const QDate today = m_clock.today();
+    const int previous = DateHelpers::get_yf(today);
+    PaymentStore::AttendanceColumn column;
+    if (m_settings.kqlb()) {
+        column.month = previous;
+    } else if (m_settings.sfms_values()) {
+        column.month = previous;
+        column.fullDays = m_settings.qqts(previous);
+    } else {
+        column.month = today.month();
+    }
+    QList<PaymentStore::FoundChild> found;
+    try {
+        found = m_store.search(m_search->text(), column);
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    }
+    int row = 0;
+    for (int i = 0; i < found.size(); ++i) {
+        if (!xh.isEmpty() && found.at(i).xh == xh) {
+            row = i;
+            break;
+        }
+    }
+    m_listing = true;
+    m_children->setChildren(std::move(found), column.heading());
+    m_childGrid->resizeColumnsToContents();
+    m_childGrid->setColumnWidth(0, 40);
+    if (m_children->rowCount() > 0)
+        m_childGrid->setCurrentIndex(m_children->index(row, 1));
+    m_listing = false;
+    if (m_children->rowCount() > 0)
+        yexxbClickCell(row);
+    else
+        clearChild();
+}
+
+void FeeCollectionWindow::yexxbClickCell(int row)
+{
+    if (row < 0 || row >= m_children->rowCount())
+        return;
+    const PaymentStore::FoundChild &child = m_children->child(row);
+    showChild(child.xh, child.xm);
+}
+
+void FeeCollectionWindow::showChild(const QString &xh, const QString &xm)
+{
+    m_xjje->setValue(Money());
+    m_zlje->setValue(Money());
+    m_receiptsBox->setTitle(xm + QStringLiteral("历次缴费详情"));
+    m_arrearsBox->setTitle(xm + QStringLiteral("欠费详情"));
+    if (xh.trimmed().isEmpty()) {
+        clearChild();
+        return;
+    }
+    jsjfje(xh, m_clock.today());
+    showlnjfqk(xh);
+    show_qfjk(xh);
+}
+
+void FeeCollectionWindow::clearChild()
+{
+    m_sheetChild.clear();
+    m_lines.clear();
+    m_jmje = Money();
+    m_detailBox->setTitle(QStringLiteral("本次缴费详情"));
+    m_receiptsBox->setTitle(QStringLiteral("历次缴费记录"));
+    m_arrearsBox->setTitle(QStringLiteral("欠费情况"));
+    renderDetail();
+    m_receiptsGrid->clear();
+    m_receiptsGrid->setRowCount(0);
+    m_receiptsGrid->setColumnCount(0);
+    m_receiptsFooter->clear();
+    m_arrearsGrid->setRowCount(0);
+    m_arrearsBox->hide();
+    m_xjje->setValue(Money());
+    m_ysje->setValue(Money());
+    updateChange();
+}
+
+void FeeCollectionWindow::jsjfje(const QString &xh, QDate billingDate)
+{
+    m_settings.loadcs();
+    std::optional<FeeSheet> sheet;
+    try {
+        FeeCalculator calculator(m_db, m_settings.feeSettings());
+        sheet = calculator.jsjfje(xh, billingDate);
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    }
+    m_lines.clear();
+    m_jmje = Money();
+    m_sheetChild = sheet ? xh : QString();
+    m_billingDate = billingDate;
+    if (!sheet) {
+        renderDetail();
+        m_ysje->setValue(Money());
+        return;
+    }
+    m_detailBox->setTitle(sheet->caption);
+    if (sheet->noItems) {
+        renderDetail();
+        m_messages.info(this, QStringLiteral("请设置收费项目"));
+        return;
+    }
+    for (const FeeLine &line : std::as_const(sheet->lines))
+        m_lines.append({line, false});
+    m_jmje = sheet->totals.reduction;
+    m_ysje->setValue(sheet->totals.due);
+    isshowsfxm();
+}
+
+void FeeCollectionWindow::showlnjfqk(const QString &xh)
+{
+    QList<PaymentStore::Receipt> receipts;
+    try {
+        receipts = m_store.receiptsOfYear(xh, m_clock.today().year());
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    }
+    m_receiptsGrid->clear();
+    m_receiptsGrid->setRowCount(0);
+    m_receiptsFooter->clear();
+    if (receipts.isEmpty()) {
+        m_receiptsGrid->setColumnCount(0);
+        return;
+    }
+    // "所缴月份" tells apart two receipts of one day that pay for different months.
+    m_receiptsGrid->setColumnCount(ReceiptColumns);
+    m_receiptsGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("小   票   号"),
+                                               QStringLiteral("缴费金额(单位：元)"), QStringLiteral("缴费时间"),
+                                               QStringLiteral("所缴月份"), QStringLiteral("缴费方式"),
+                                               QStringLiteral("操    作")});
+    m_receiptsGrid->setRowCount(int(receipts.size()));
+    Money total;
+    for (int row = 0; row < receipts.size(); ++row) {
+        const PaymentStore::Receipt &receipt = receipts.at(row);
+        total += receipt.ssje;
+        m_receiptsGrid->setItem(row, ReceiptNumber, centred(QString::number(row + 1)));
+        m_receiptsGrid->setItem(row, ReceiptLsh, centred(receipt.lsh));
+        m_receiptsGrid->setItem(row, ReceiptAmount, centred(receipt.ssje.toString()));
+        m_receiptsGrid->setItem(row, ReceiptDate, centred(receipt.jfsj));
+        m_receiptsGrid->setItem(row, ReceiptMonth, centred(receipt.jfy + u'年' + receipt.jfm + u'月'));
+        m_receiptsGrid->setItem(row, ReceiptMethod, centred(receipt.jffs));
+        QLabel *links = linkCell(QStringLiteral("<p align=\"center\"><a href=\"") + receipt.lsh +
+                                     QStringLiteral("-p\">补打小票</a>&nbsp;&nbsp;<a href=\"") + receipt.lsh +
+                                     QStringLiteral("-d\">删除</a></p>"),
+                                 m_receiptsGrid);
+        connect(links, &QLabel::linkActivated, this, &FeeCollectionWindow::lcjfqkgridLink);
+        m_receiptsGrid->setCellWidget(row, ReceiptActions, links);
+    }
+    m_receiptsGrid->resizeColumnsToContents();
+    m_receiptsGrid->setColumnWidth(0, 40);
+    // The links of the last column must stay in view at 1366x768: the other columns get a little air only
+    // where it still fits, and the amount column gives up its long heading's width first.
+    int needed = 0;
+    for (int column = 0; column < ReceiptColumns; ++column)
+        needed += m_receiptsGrid->columnWidth(column);
+    const int available = m_receiptsGrid->viewport()->width();
+    if (needed > available) {
+        const int amount = m_receiptsGrid->columnWidth(ReceiptAmount);
+        const int narrowest = static_cast<QAbstractItemView *>(m_receiptsGrid)->sizeHintForColumn(ReceiptAmount) + 12;
+        m_receiptsGrid->setColumnWidth(ReceiptAmount, std::max(narrowest, amount - (needed - available)));
+        m_receiptsGrid->horizontalHeaderItem(ReceiptAmount)->setToolTip(QStringLiteral("缴费金额(单位：元)"));
+    } else if (needed + 6 * (ReceiptActions - ReceiptLsh) <= available) {
+        for (int column = ReceiptLsh; column < ReceiptActions; ++column)
+            m_receiptsGrid->setColumnWidth(column, m_receiptsGrid->columnWidth(column) + 6);
+    }
+    m_receiptsGrid->horizontalHeader()->setStretchLastSection(true);
+    m_receiptsFooter->setText(QStringLiteral("合计：") + total.toString() + QStringLiteral(" 元"));
+}
+
+void FeeCollectionWindow::show_qfjk(const QString &xh)
+{
+    std::optional<OwedMonths> owed;
+    try {
+        FeeCalculator calculator(m_db, m_settings.feeSettings());
+        owed = calculator.show_qfjk(xh, m_clock.today());
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    }
+    m_arrearsGrid->setRowCount(0);
+    if (!owed || owed->months.isEmpty()) {
+        m_arrearsBox->hide();
+        return;
+    }
+    m_arrearsGrid->setRowCount(int(owed->months.size()));
+    for (int row = 0; row < owed->months.size(); ++row) {
+        const int month = owed->months.at(row);
+        m_arrearsGrid->setItem(row, 0, centred(QString::number(owed->year) + u'年' + QString::number(month) + u'月'));
+        QLabel *links = linkCell(OwedMonths::actionLinks(xh, owed->year, month), m_arrearsGrid);
+        connect(links, &QLabel::linkActivated, this, &FeeCollectionWindow::qfjk_gridLink);
+        m_arrearsGrid->setCellWidget(row, 1, links);
+    }
+    m_arrearsBox->show();
+}
+
+// ---- the detail grid ----
+
+void FeeCollectionWindow::sortDetail()
+{
+    std::stable_sort(m_lines.begin(), m_lines.end(),
+                     [](const DetailLine &a, const DetailLine &b) { return a.line.ticked && !b.line.ticked; });
+}
+
+void FeeCollectionWindow::isshowsfxm()
+{
+    const bool hide = m_ycsfxm->isChecked();
+    for (DetailLine &line : m_lines)
+        line.hidden = hide && !line.line.ticked;
+    sortDetail();
+    renderDetail();
+}
+
+void FeeCollectionWindow::renderDetail()
+{
+    const QSignalBlocker blocker(m_detailGrid);
+    const bool rebuild = m_detailGrid->rowCount() != m_lines.size();
+    if (rebuild)
+        m_detailGrid->setRowCount(int(m_lines.size()));
+    for (int row = 0; row < m_lines.size(); ++row) {
+        const FeeLine &line = m_lines.at(row).line;
+        if (rebuild || !m_detailGrid->item(row, 0)) {
+            for (int column = 0; column < DetailColumns; ++column)
+                m_detailGrid->setItem(row, column, centred(QString()));
+        }
+        m_detailGrid->item(row, DetailNumber)->setText(QString::number(row + 1));
+        m_detailGrid->item(row, DetailItem)->setText(line.itemText());
+        m_detailGrid->item(row, DetailItem)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_detailGrid->item(row, DetailCycle)->setText(line.cycle);
+        QTableWidgetItem *amount = m_detailGrid->item(row, DetailAmount);
+        amount->setText(line.amount);
+        const bool other = line.itemText().contains(otherWord);
+        amount->setFlags(other ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                               : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        QTableWidgetItem *tick = m_detailGrid->item(row, DetailTick);
+        tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        tick->setCheckState(line.ticked ? Qt::Checked : Qt::Unchecked);
+        for (int column = 0; column < DetailColumns; ++column)
+            m_detailGrid->item(row, column)->setToolTip(line.why);
+        m_detailGrid->setRowHidden(row, m_lines.at(row).hidden);
+    }
+}
+
+void FeeCollectionWindow::sumysje()
+{
+    const FeeTotals totals = FeeRules::sumysje([this] {
+        QList<FeeLine> lines;
+        lines.reserve(m_lines.size());
+        for (const DetailLine &line : std::as_const(m_lines))
+            lines.append(line.line);
+        return lines;
+    }());
+    m_jmje = totals.reduction;
+    m_ysje->setValue(totals.due);
+}
+
+void FeeCollectionWindow::updateChange()
+{
+    // No cash typed (a card payment, or the exact amount): nothing to give back, the amount due is received.
+    const Money cash = m_xjje->value();
+    const Money due = m_ysje->value();
+    if (cash.isZero()) {
+        m_zlje->setValue(Money());
+        m_ssje->setValue(due);
+        return;
+    }
+    const Money change = cash - due;
+    m_zlje->setValue(change);
+    m_ssje->setValue(change.isNegative() ? cash : due);
+}
+
+void FeeCollectionWindow::bcjfgridItemChanged(QTableWidgetItem *item)
+{
+    const int row = item->row();
+    if (row < 0 || row >= m_lines.size())
+        return;
+    FeeLine &line = m_lines[row].line;
+    if (item->column() == DetailTick) {
+        const bool ticked = item->checkState() == Qt::Checked;
+        if (ticked == line.ticked)
+            return;
+        line.ticked = ticked;
+        bool paid = false;
+        if (ticked) {
+            try {
+                paid =
+                    SharedQueries::hasPaymentLine(m_db, line.code, m_sheetChild, QString::number(m_billingDate.year()),
+                                                  QString::number(m_billingDate.month()));
+            } catch (const DatabaseError &error) {
+                m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+                paid = true;
+            }
+        }
+        if (paid)
+            line.ticked = false;
+        sumysje();
+        sortDetail();
+        renderDetail();
+        if (paid)
+            m_messages.notice(this, QStringLiteral("该项收费本月已收取过了。"));
+        m_xjje->setFocus();
+        return;
+    }
+    if (item->column() == DetailAmount) {
+        line.amount = item->text().trimmed();
+        const Money value = Money::parse(line.amount).value_or(Money());
+        line.ticked = line.itemText().contains(otherWord) && value > Money();
+        sumysje();
+        renderDetail();
+    }
+}
+
+void FeeCollectionWindow::bcjfgridClickCell(int row, int column)
+{
+    if (row < 0 || row >= m_lines.size())
+        return;
+    if (m_lines.at(row).line.itemText().contains(otherWord) && column != DetailTick) {
+        m_detailGrid->editItem(m_detailGrid->item(row, DetailAmount));
+        return;
+    }
+    m_xjje->setFocus();
+    m_xjje->selectAll();
+}
+
+// ---- payments ----
+
+void FeeCollectionWindow::sSpeedButton23Click()
+{
+    pay(false);
+}
+
+void FeeCollectionWindow::sSpeedButton22Click()
+{
+    pay(true);
+}
+
+void FeeCollectionWindow::pay(bool mail)
+{
+    if (m_zlje->value().isNegative()) {
+        const QString question =
+            QStringLiteral("是否优惠：") + m_zlje->value().abs().toString() + QStringLiteral("元？");
+        if (m_messages.ask(this, QStringLiteral("询问"), question, MessageService::Button::No) !=
+            MessageService::Button::Yes)
+            return;
+    }
+    sumysje();
+    const QString xh = m_sheetChild;
+    if (xh.isEmpty() || m_ysje->value().isZero())
+        return;
+
+    PaymentStore::Payment payment;
+    payment.xh = xh;
+    payment.due = m_ysje->value();
+    payment.received = m_ssje->value();
+    payment.reduction = m_jmje;
+    payment.method = m_xj->isChecked() ? QStringLiteral("现金") : QStringLiteral("刷卡");
+    payment.billingDate = m_billingDate;
+    for (const DetailLine &detail : std::as_const(m_lines)) {
+        if (detail.line.ticked)
+            payment.lines.append(
+                {detail.line.code, detail.line.name, Money::parse(detail.line.amount).value_or(Money())});
+    }
+    QString lsh;
+    try {
+        lsh = m_store.storePayment(payment);
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), QStringLiteral("缴费未能保存：") + error.text(),
+                          MessageService::Icon::Critical);
+        return;
+    } catch (const SerialNumberError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), QStringLiteral("缴费未能保存：") + error.text(),
+                          MessageService::Icon::Critical);
+        return;
+    }
+
+    if (m_yyts->isChecked())
+        m_announcer->announcePayment(float(payment.due.toDouble()), float(payment.received.toDouble()),
+                                     SpokenAmount::voiceFromSetting(m_settings.yylb()));
+    m_messages.info(this, QStringLiteral("缴费成功！"));
+    m_printing.printxb(this, lsh);
+    refreshChild(xh);
+    if (mail)
+        sendEmail(lsh, xh);
+}
+
+void FeeCollectionWindow::sendEmail(const QString &lsh, const QString &xh)
+{
+    PaymentStore::MailAddress address;
+    QList<PaymentMail::Line> lines;
+    try {
+        address = m_store.mailAddress(xh);
+        lines = m_store.receiptLines(lsh);
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    }
+    if (!address.found || PaymentMail::recipients(address.email).isEmpty()) {
+        m_messages.info(this, QStringLiteral("幼儿家长的电子邮件地址未登记，电邮收费帐单已取消。"));
+        return;
+    }
+    // SMTP may take up to a minute: it runs on its own thread, the outcome is shown when it is known.
+    auto outcome = std::make_shared<PaymentMail::Outcome>();
+    auto mailer = std::shared_ptr<Mailer>(m_makeMailer(PaymentMail::mailServer(m_settings)));
+    const QString sender = PaymentMail::sender(m_settings);
+    const QString kindergarten = m_settings.dwmc();
+    const QDate today = m_clock.today();
+    QThread *thread = QThread::create([=] {
+        *outcome =
+            PaymentMail::send(*mailer, address.found, sender, address.xm, address.email, lines, kindergarten, today);
+    });
+    m_mailThreads.append(thread);
+    connect(thread, &QThread::finished, this, [this, thread, outcome] {
+        m_mailThreads.removeOne(thread);
+        thread->deleteLater();
+        if (outcome->kind == PaymentMail::Outcome::Kind::Failed)
+            m_messages.inform(this, QStringLiteral("错误"), outcome->text, MessageService::Icon::Critical);
+        else
+            m_messages.inform(this, outcome->caption, outcome->text);
+    });
+    thread->start();
+}
+
+bool FeeCollectionWindow::waitForMail(int timeoutMs)
+{
+    const QList<QThread *> running = m_mailThreads;
+    for (QThread *thread : running) {
+        if (!thread->wait(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs)))
+            return false;
+    }
+    return true;
+}
+
+bool FeeCollectionWindow::reCheck()
+{
+    IdentityCheckDialog check(m_session, m_messages, this);
+    return check.exec() == QDialog::Accepted;
+}
+
+// ---- links ----
+
+void FeeCollectionWindow::lcjfqkgridLink(const QString &link)
+{
+    const QString lsh = link.chopped(2);
+    if (link.endsWith(QStringLiteral("-p"))) {
+        m_printing.printxb(this, lsh);
+        return;
+    }
+    if (!link.endsWith(QStringLiteral("-d")))
+        return;
+    if (!m_session.getyfqx(QStringLiteral("收费删除"))) {
+        m_messages.notice(this, QStringLiteral("你无权操作！"));
+        return;
+    }
+    if (!m_messages.confirm(this, QStringLiteral("确定要删除此条收费记录吗？"), MessageService::Button::No))
+        return;
+    if (!reCheck())
+        return;
+    bool deleted = false;
+    try {
+        deleted = m_store.deleteReceipt(lsh);
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    }
+    if (!deleted)
+        return;
+    m_messages.notice(this, QStringLiteral("此条收费记录已成功删除。"));
+    refreshChild(m_sheetChild);
+}
+
+void FeeCollectionWindow::qfjk_gridLink(const QString &link)
+{
+    const QStringList parts = link.split(u',');
+    if (parts.size() != 3)
+        return;
+    const QString action = parts.at(0);
+    const QString xh = parts.at(1);
+    const QDate month = QDate::fromString(parts.at(2), QStringLiteral("yyyy-M-d"));
+    if (!month.isValid())
+        return;
+    if (action == u'0') {
+        jsjfje(xh, month);
+        if (m_sheetChild.isEmpty())
+            return;
+        QStringList text{m_detailBox->title()};
+        for (const DetailLine &detail : std::as_const(m_lines)) {
+            if (detail.line.ticked && !detail.line.amount.trimmed().isEmpty())
+                text.append(detail.line.itemText() + u':' + detail.line.amount + u'元');
+        }
+        text.append(QStringLiteral("应金额：") + m_ysje->value().toString() + u'元');
+        text.append(QStringLiteral("确定要补收欠费吗？"));
+        if (m_messages.ask(this, QStringLiteral("操作提示"), text.join(u'\n'), MessageService::Button::No) ==
+            MessageService::Button::Yes)
+            pay(false);
+        return;
+    }
+    if (action != u'1')
+        return;
+    if (!m_session.getyfqx(QStringLiteral("本月不收费"))) {
+        m_messages.notice(this, QStringLiteral("你无权操作！"));
+        return;
+    }
+    if (!m_messages.confirm(this, QStringLiteral("确定标记本月不收费吗？"), MessageService::Button::No))
+        return;
+    if (!reCheck())
+        return;
+    try {
+        m_store.markNotCharged(xh, month.year(), month.month(), m_session.yfm);
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    } catch (const SerialNumberError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    }
+    showlnjfqk(xh);
+    show_qfjk(xh);
+}
+
+void FeeCollectionWindow::openToolWindow(const QString &name)
+{
+    if (!m_shell || !m_shell->dock(name))
+        m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+}

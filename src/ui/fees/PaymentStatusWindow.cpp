@@ -1,0 +1,150 @@
+#include "ui/fees/PaymentStatusWindow.h"
+
+#include "ui_PaymentStatusWindow.h"
+
+#include "core/base/Clock.h"
+#include "core/database/Database.h"
+#include "core/fees/PaymentStatus.h"
+#include "core/shell/Settings.h"
+#include "ui/fees/GradeClassTree.h"
+#include "ui/platform/MessageService.h"
+#include "ui/platform/WaitWindow.h"
+
+#include <QHeaderView>
+
+namespace {
+
+const QStringList headings{QStringLiteral("序号"),   QStringLiteral("姓名"),     QStringLiteral("出勤天数"),
+                           QStringLiteral("总费用"), QStringLiteral("费用明细"), QStringLiteral("缴费状态")};
+
+QTableWidgetItem *cell(const QString &text, bool unpaid)
+{
+    auto *item = new QTableWidgetItem(text);
+    if (unpaid)
+        item->setForeground(QColor(0xd0, 0, 0));
+    return item;
+}
+
+} // namespace
+
+PaymentStatusWindow::PaymentStatusWindow(Database &db, const Settings &settings, const Clock &clock,
+                                         MessageService &messages, QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::PaymentStatusWindow>())
+    , m_db(db)
+    , m_settings(settings)
+    , m_clock(clock)
+    , m_messages(messages)
+    , m_children(db)
+{
+    m_ui->setupUi(this);
+    m_ui->splitter->setStretchFactor(1, 1);
+    m_ui->grid->horizontalHeader()->setMinimumHeight(22);
+    const QDate today = clock.today();
+    m_tjyf = QDate(today.year(), today.month(), 1);
+    connect(m_ui->ye_tree, &QTreeWidget::itemClicked, this, &PaymentStatusWindow::ye_treeClick);
+}
+
+PaymentStatusWindow::~PaymentStatusWindow() = default;
+
+QTreeWidget *PaymentStatusWindow::tree() const
+{
+    return m_ui->ye_tree;
+}
+
+QTableWidget *PaymentStatusWindow::grid() const
+{
+    return m_ui->grid;
+}
+
+QString PaymentStatusWindow::selectedClass() const
+{
+    const QTreeWidgetItem *item = m_ui->ye_tree->currentItem();
+    return GradeClassTree::isClass(item) ? item->text(0) : QString();
+}
+
+void PaymentStatusWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_ui->ye_tree->topLevelItemCount() == 0)
+        loadyetree();
+}
+
+void PaymentStatusWindow::loadyetree()
+{
+    GradeClassTree::load(*m_ui->ye_tree, m_children, m_messages);
+}
+
+void PaymentStatusWindow::ye_treeClick(QTreeWidgetItem *item)
+{
+    WaitWindow wait(window());
+    wait.setText(QStringLiteral("收费情况正在统计中，请稍后"));
+    wait.show();
+    if (GradeClassTree::isClass(item))
+        showjfqks(item->text(0));
+}
+
+void PaymentStatusWindow::callye_treeClick()
+{
+    if (m_ui->ye_tree->topLevelItemCount() == 0)
+        loadyetree();
+    QTreeWidgetItem *item = m_ui->ye_tree->currentItem();
+    if (!item) {
+        item = GradeClassTree::firstClass(*m_ui->ye_tree);
+        m_ui->ye_tree->setCurrentItem(item);
+    }
+    ye_treeClick(item);
+}
+
+void PaymentStatusWindow::showjfqks(const QString &bj)
+{
+    QTableWidget &grid = *m_ui->grid;
+    grid.setUpdatesEnabled(false);
+    grid.clearSpans();
+    grid.clear();
+    grid.setRowCount(0);
+    grid.setColumnCount(int(headings.size()));
+    grid.setHorizontalHeaderLabels(headings);
+    ClassPaymentStatus status;
+    try {
+        PaymentStatus query(m_db, m_settings.feeSettings());
+        status = query.showjfqks(bj, m_tjyf, m_clock.today());
+    } catch (const DatabaseError &error) {
+        grid.setUpdatesEnabled(true);
+        m_messages.error(this, error.text());
+        return;
+    }
+    if (status.zrs <= 0) {
+        grid.setUpdatesEnabled(true);
+        m_messages.info(this, QStringLiteral("所选班级下面没有幼儿。"));
+        return;
+    }
+    grid.setRowCount(int(status.rows.size()) + 1);
+    for (int r = 0; r < status.rows.size(); ++r) {
+        const PaymentStatusRow &row = status.rows.at(r);
+        const bool unpaid = !row.paid;
+        const QStringList texts{QString::number(r + 1),
+                                row.xm,
+                                row.days,
+                                row.total,
+                                row.detail,
+                                unpaid ? QStringLiteral("未缴") : QStringLiteral("已缴")};
+        for (int c = 0; c < texts.size(); ++c)
+            grid.setItem(r, c, cell(texts.at(c), unpaid));
+    }
+    // The summary spans the last row.
+    const int last = grid.rowCount() - 1;
+    QTableWidgetItem *summary = cell(status.summary(), true);
+    QFont font = summary->font();
+    font.setPointSize(10);
+    summary->setFont(font);
+    grid.setItem(last, 0, summary);
+    grid.setSpan(last, 0, 1, int(headings.size()));
+    grid.setRowHeight(last, 40);
+    grid.setColumnWidth(0, 40);
+    grid.resizeColumnsToContents();
+    grid.setColumnWidth(0, 40);
+    grid.setColumnWidth(4, 350);
+    grid.horizontalHeader()->setStretchLastSection(true);
+    grid.setUpdatesEnabled(true);
+}

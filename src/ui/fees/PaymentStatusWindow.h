@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/children/ChildStore.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <memory>
+
+class Clock;
+class Database;
+class MessageService;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Settings;
+namespace Ui {
+class PaymentStatusWindow;
+}
+
+// The payment status window ("收费情况"): for the class chosen in the tree, who has paid for the month and
+// with what receipt, who has not and what they owe (in red), and a summary line. Docked inside the
+// whole-kindergarten overview, which sets the month and prints or exports the grid.
+class PaymentStatusWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PaymentStatusWindow(Database &db, const Settings &settings, const Clock &clock, MessageService &messages,
+                        QWidget *parent = nullptr);
+    ~PaymentStatusWindow() override;
+
+    // The month shown (`tjyf`, its first day).
+    void setTjyf(QDate tjyf) { m_tjyf = tjyf; }
+    QDate tjyf() const { return m_tjyf; }
+
+    void loadyetree();
+    // Recomputes the selected class, or the first class of the tree when nothing is selected
+    // (`callye_treeClick`).
+    void callye_treeClick();
+    // Fills the grid for one class (`showjfqks`).
+    void showjfqks(const QString &bj);
+
+    QTreeWidget *tree() const;
+    QTableWidget *grid() const;
+    // The class shown, empty when none.
+    QString selectedClass() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void ye_treeClick(QTreeWidgetItem *item);
+
+    std::unique_ptr<Ui::PaymentStatusWindow> m_ui;
+    Database &m_db;
+    const Settings &m_settings;
+    const Clock &m_clock;
+    MessageService &m_messages;
+    ChildStore m_children;
+    QDate m_tjyf;
+};

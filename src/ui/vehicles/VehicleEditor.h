@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+
+class Clock;
+class FileDialogService;
+class MessageService;
+class QWidget;
+class VehiclePrinting;
+class VehicleStore;
+
+namespace Ui {
+class VehicleEditor;
+}
+
+// The vehicle editor ("车辆信息维护"): a new vehicle (mode 0) or one of the register (mode 1) with its photo,
+// its refuellings and the month and year totals.
+class VehicleEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    VehicleEditor(VehicleStore &store, VehiclePrinting &printing, MessageService &messages, FileDialogService &files,
+                  const Clock &clock, int editlb, const QString &cphm = {}, QWidget *parent = nullptr);
+    ~VehicleEditor() override;
+
+    void save();
+    void addFuel();
+    void importPhoto();
+    void printSheet();
+    void showjyjl();
+    void jytjxx();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void load(const QString &cphm);
+    void showPhoto(const QByteArray &jpeg);
+    void clearFields();
+
+    std::unique_ptr<Ui::VehicleEditor> m_ui;
+    VehicleStore &m_store;
+    VehiclePrinting &m_printing;
+    MessageService &m_messages;
+    FileDialogService &m_files;
+    const Clock &m_clock;
+    int m_editlb;
+    std::optional<QByteArray> m_photo; // loaded in this editor, stored with the next save
+    QList<QWidget *> m_enterOrder;
+};

@@ -1,0 +1,441 @@
+// What only the PostgreSQL engine has: backups as pg_dump archives, restoring one by switching databases on the
+// server, moving an office's SQLite file over, and several desks storing at the same moment. Skipped unless the
+// run is on the test server.
+#include "core/FailureInjection.h"
+#include "core/TestHome.h"
+#include "core/TestServer.h"
+
+#include "core/children/ChildImport.h"
+#include "core/database/Database.h"
+#include "core/database/DatabaseFiles.h"
+#include "core/database/PostgresTools.h"
+#include "core/shell/AppHome.h"
+#include "core/shell/DatabaseSettings.h"
+#include "core/shell/Schema.h"
+#include "core/spreadsheet/XlsWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QDateTime moment(QDate(2024, 6, 5), QTime(9, 3, 7));
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Two children and a receipt of one of them with its line.
+void fill(Database &db)
+{
+    db.executesql(QStringLiteral("INSERT INTO yeda (xh,xm,nj,bj) VALUES ('20240001','王小明','小班','小一班'),"
+                                 "('20240002','李小红','小班','小一班')"));
+    db.executesql(QStringLiteral("INSERT INTO jfjl (xh,lsh,jfje,ssje,jfsj,jfy,jfm) "
+                                 "VALUES ('20240001','2024060001',3500000,3500000,'2024-06-05','2024','06')"));
+    db.executesql(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) "
+                                 "VALUES ('2024060001','保育费',3500000,'01','20240001','2024','06')"));
+}
+
+// What the clerk sees of the data: the children and the money received.
+QString fingerprint(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toString() + u'/' +
+           db.scalar(QStringLiteral("SELECT COALESCE(sum(ssje),0) FROM jfjl")).toString() + u'/' +
+           db.scalar(QStringLiteral("SELECT COALESCE(string_agg(xm, ',' ORDER BY xh),'') FROM yeda")).toString();
+}
+
+// The databases on the server whose names start with `prefix`.
+QStringList databasesLike(const QString &prefix)
+{
+    Database server(QStringLiteral("list-databases"));
+    server.open(TestServer::target());
+    QStringList names;
+    server.forEach(QStringLiteral("SELECT datname FROM pg_database ORDER BY datname"), {}, [&](const QSqlRecord &row) {
+        const QString name = row.value(0).toString();
+        if (name.startsWith(prefix))
+            names << name;
+    });
+    return names;
+}
+
+// Runs tevanu-admin on `home` on the demo's day; the exit status must be 0, the output is returned.
+QByteArray adminOutput(const QString &home, const QStringList &args, const QByteArray &input = {})
+{
+    QByteArray out;
+    QByteArray err;
+    const int status = TestHome::runAdmin(
+        home, QStringList{QStringLiteral("--today"), QStringLiteral("2024-06-20")} + args, &out, &err, input);
+    if (status != 0)
+        qWarning() << args << status << err;
+    return status == 0 ? out : QByteArray("failed: ") + err;
+}
+
+// Runs tevanu-admin on two desks at the same moment; true when both ended well.
+bool runTogether(const QString &home, const QStringList &first, const QStringList &second)
+{
+    QProcess desks[2];
+    const QStringList arguments[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        desks[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        desks[i].setStandardOutputFile(QProcess::nullDevice());
+        desks[i].start(adminExecutable(), QStringList{QStringLiteral("--home"), home} + arguments[i]);
+    }
+    bool ok = true;
+    for (QProcess &desk : desks) {
+        ok = desk.waitForFinished(300000) && desk.exitStatus() == QProcess::NormalExit && desk.exitCode() == 0 && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+class TestPostgresql : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (!TestServer::active())
+            QSKIP("runs only on the PostgreSQL test server");
+    }
+
+    void backupIsADumpAndRestoresTheData()
+    {
+        TestHome t;
+        fill(t.db());
+        const QString before = fingerprint(t.db());
+        const QString folder = t.folder() + QStringLiteral("/bak");
+        const QString backup = DatabaseFiles::Fileback(t.db(), folder, moment);
+        QCOMPARE(QFileInfo(backup).fileName(), QStringLiteral("20240605090307.bak"));
+        QVERIFY(readFile(backup).startsWith("PGDMP"));
+        // A second backup in the same second gets a name of its own.
+        QCOMPARE(QFileInfo(DatabaseFiles::Fileback(t.db(), folder, moment)).fileName(),
+                 QStringLiteral("20240605090307_01.bak"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // no partial file left behind
+        QByteArray written;
+        QCOMPARE(t.admin({QStringLiteral("backup"), QStringLiteral("--to"), folder}, &written), 0);
+        QVERIFY(readFile(QString::fromUtf8(written.trimmed())).startsWith("PGDMP"));
+
+        t.db().executesql(QStringLiteral("DELETE FROM jfjl"));
+        t.db().executesql(QStringLiteral("UPDATE yeda SET xm='改过' WHERE xh='20240002'"));
+        const QString changed = fingerprint(t.db());
+        const QString live = t.db().target().name;
+        QCOMPARE(DatabaseFiles::restoreProblem(t.db().target(), backup, Schema::adoptRestoredCopy), QString());
+
+        const QString kept = DatabaseFiles::filehy(t.db(), backup, moment.addSecs(60), Schema::adoptRestoredCopy);
+        QCOMPARE(kept, live + QStringLiteral("_before_restore_20240605090407"));
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(t.db().target().name, live);
+        QCOMPARE(fingerprint(t.db()), before);
+        QVERIFY(Schema::missingParts(t.db()).isEmpty());
+        // New rows continue after the restored ones.
+        t.db().executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('2024060002')"));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(DISTINCT id) FROM jfjl")).toInt(), 2);
+
+        // The data as it was before the restore is kept on the server.
+        Database aside(QStringLiteral("kept-aside"));
+        aside.open(TestServer::target(kept));
+        QCOMPARE(fingerprint(aside), changed);
+        aside.close();
+        QVERIFY(databasesLike(live + QStringLiteral("_restoring")).isEmpty());
+
+        // The command line restores the same way (its own connection is the only one then).
+        t.db().close();
+        QByteArray out;
+        QByteArray err;
+        QCOMPARE(t.admin({QStringLiteral("restore"), backup}, &out, &err), 0);
+        QVERIFY2(out.contains("_before_restore_"), out.constData());
+        QCOMPARE(t.admin({QStringLiteral("check")}, &out, &err), 0);
+        t.db().open(TestServer::target(live));
+        QCOMPARE(fingerprint(t.db()), before);
+        for (const QString &name : databasesLike(live + QStringLiteral("_before_restore")))
+            TestServer::dropDatabase(name);
+    }
+
+    void refusedDumpsLeaveTheLiveDatabaseAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("random bytes") << "random"
+                                      << "不是本软件的数据库备份文件";
+        QTest::newRow("plain SQL text") << "sql"
+                                        << "不是本软件的数据库备份文件";
+        QTest::newRow("SQLite backup") << "sqlite"
+                                       << "单机数据库文件的备份";
+        QTest::newRow("cut in its table of contents") << "cut-early"
+                                                      << "已损坏";
+        QTest::newRow("cut in its data") << "cut-late"
+                                         << "无法载入";
+        QTest::newRow("another database") << "other"
+                                          << "不是本软件的数据库备份文件";
+        QTest::newRow("dump with a trigger") << "trigger"
+                                             << "FUNCTION";
+        QTest::newRow("dump with another schema") << "schema"
+                                                  << "SCHEMA";
+        QTest::newRow("empty file") << "empty"
+                                    << "不是本软件的数据库备份文件";
+    }
+    void refusedDumpsLeaveTheLiveDatabaseAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        TestHome t;
+        fill(t.db());
+        const QString candidate = t.folder() + QStringLiteral("/candidate.bak");
+        if (kind == u"random") {
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            writeFile(candidate, bytes);
+        } else if (kind == u"sql") {
+            writeFile(candidate, "CREATE TABLE yeda (id int);\nDROP TABLE jfjl;\n");
+        } else if (kind == u"sqlite") {
+            Database file(QStringLiteral("sqlite-file"));
+            file.open(candidate);
+            Schema::migrate(file);
+            file.executesql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            file.close();
+        } else if (kind.startsWith(u"cut")) {
+            const QString good = DatabaseFiles::Fileback(t.db(), t.folder() + QStringLiteral("/bak"), moment);
+            const QByteArray bytes = readFile(good);
+            writeFile(candidate, kind == u"cut-early" ? bytes.left(bytes.size() / 2) : bytes.chopped(20));
+        } else if (kind == u"empty") {
+            writeFile(candidate, {});
+        } else {
+            // A dump of a database on the same server: not ours at all, or ours with something that runs by itself
+            // or lives outside the program's schema.
+            const QString name = TestServer::createDatabase();
+            {
+                Database other(QStringLiteral("other-database"));
+                other.open(TestServer::target(name));
+                if (kind == u"other") {
+                    other.executesql(QStringLiteral("CREATE TABLE pupils (id int, name text)"));
+                    other.executesql(QStringLiteral("INSERT INTO pupils VALUES (1, 'x')"));
+                } else {
+                    Schema::migrate(other);
+                    fill(other);
+                    if (kind == u"trigger")
+                        FailureInjection::refuse(other, QStringLiteral("keep_pupils"), QStringLiteral("yeda"),
+                                                 QStringLiteral("DELETE"));
+                    else
+                        other.executesql(QStringLiteral("CREATE SCHEMA elsewhere"));
+                }
+            }
+            PostgresTools::dump(TestServer::target(name), candidate);
+            TestServer::dropDatabase(name);
+        }
+
+        const QString live = t.db().target().name;
+        const QString before = fingerprint(t.db());
+        const QString problem = DatabaseFiles::restoreProblem(t.db().target(), candidate, Schema::adoptRestoredCopy);
+        QVERIFY2(!problem.isEmpty(), qPrintable(kind));
+        QVERIFY2(problem.contains(message), qPrintable(problem));
+        try {
+            DatabaseFiles::filehy(t.db(), candidate, moment, Schema::adoptRestoredCopy);
+            QFAIL("the restore went through");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.text(), problem);
+        }
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(fingerprint(t.db()), before);
+        QCOMPARE(databasesLike(live), QStringList{live});
+    }
+
+    void restoreWaitsUntilEveryOtherDeskHasLeft()
+    {
+        TestHome t;
+        fill(t.db());
+        const QString backup = DatabaseFiles::Fileback(t.db(), t.folder() + QStringLiteral("/bak"), moment);
+        t.db().executesql(QStringLiteral("DELETE FROM yeda"));
+        const QString live = t.db().target().name;
+
+        {
+            Database otherDesk(QStringLiteral("other-desk"));
+            otherDesk.open(t.db().target());
+            try {
+                DatabaseFiles::filehy(t.db(), backup, moment, Schema::adoptRestoredCopy);
+                QFAIL("the restore went through");
+            } catch (const DatabaseError &error) {
+                QCOMPARE(error.text(), QStringLiteral("其他电脑正在使用该数据，请先退出软件。"));
+            }
+            QCOMPARE(otherDesk.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 0);
+            QByteArray out;
+            QByteArray err;
+            QVERIFY(t.admin({QStringLiteral("restore"), backup}, &out, &err) != 0);
+            QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("其他电脑正在使用该数据")), err.constData());
+        }
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 0);
+        QCOMPARE(databasesLike(live), QStringList{live});
+
+        // Once the other desk has left, the same backup goes in.
+        DatabaseFiles::filehy(t.db(), backup, moment.addSecs(1), Schema::adoptRestoredCopy);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 2);
+    }
+
+    void migrationMovesAnOfficeOntoTheServer()
+    {
+        QTemporaryDir folder;
+        const AppHome home(folder.path());
+        QVERIFY(
+            !adminOutput(home.folder(), {QStringLiteral("demo"), QStringLiteral("--children"), QStringLiteral("60")})
+                 .startsWith("failed"));
+        QString child;
+        {
+            // A receipt deleted from the file keeps its ID used; a discount with many digits must stay exact.
+            Database file(QStringLiteral("office-file"));
+            file.open(home.databaseFile());
+            file.executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('deleted')"));
+            file.executesql(QStringLiteral("DELETE FROM jfjl WHERE lsh = 'deleted'"));
+            file.executesql(QStringLiteral("UPDATE yeda SET zkl = 0.123456789012345 WHERE id = 1"));
+            child = file.scalar(QStringLiteral("SELECT xh FROM yeda WHERE id = 1")).toString();
+        }
+        const QList<QStringList> questions{
+            {QStringLiteral("check")},
+            {QStringLiteral("fee"), child, QStringLiteral("2024-06"), QStringLiteral("--json")},
+            {QStringLiteral("takings"), QStringLiteral("--json")},
+        };
+        QList<QByteArray> onFile;
+        for (const QStringList &question : questions)
+            onFile << adminOutput(home.folder(), question);
+
+        const QString name = TestServer::createDatabase();
+        const DatabaseTarget server = TestServer::target(name);
+        const QStringList connection{
+            QStringLiteral("--host"), server.host, QStringLiteral("--port"), QString::number(server.port),
+            QStringLiteral("--name"), name,        QStringLiteral("--user"), server.user};
+        const QByteArray report =
+            adminOutput(home.folder(), QStringList{QStringLiteral("migrate-to-postgresql")} + connection,
+                        server.password.toUtf8() + '\n');
+        QVERIFY2(report.contains("row counts and sums checked"), report.constData());
+        QVERIFY(DatabaseSettings::target(home).isPostgresql());
+        QVERIFY(QFileInfo::exists(home.databaseFile()));
+        for (int i = 0; i < questions.size(); ++i)
+            QCOMPARE(adminOutput(home.folder(), questions.at(i)), onFile.at(i));
+
+        {
+            Database db(QStringLiteral("office-server"));
+            db.open(server);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT zkl FROM yeda WHERE id = 1")).toDouble(), 0.123456789012345);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM mzb")).toInt(), 56);
+            // New rows continue after every ID the file gave, the deleted one included, and keep the rows' order.
+            const qint64 highest = db.scalar(QStringLiteral("SELECT max(id) FROM jfjl")).toLongLong();
+            db.executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('new')"));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT id FROM jfjl WHERE lsh = 'new'")).toLongLong(), highest + 2);
+            db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('新的年级')"));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid DESC LIMIT 1")).toString(),
+                     QStringLiteral("新的年级"));
+        }
+
+        // A second office cannot be poured into a database that already holds data, nor can a file whose money
+        // column holds a text the server cannot take: its settings stay as they were and the server gets nothing.
+        QTemporaryDir otherFolder;
+        const AppHome other(otherFolder.path());
+        QVERIFY(
+            !adminOutput(other.folder(), {QStringLiteral("demo"), QStringLiteral("--children"), QStringLiteral("5")})
+                 .startsWith("failed"));
+        const auto migrateOther = [&](const QString &database, QByteArray *err) {
+            QStringList arguments = QStringList{QStringLiteral("migrate-to-postgresql")} + connection;
+            arguments[6] = database;
+            return TestHome::runAdmin(other.folder(), arguments, nullptr, err, server.password.toUtf8() + '\n');
+        };
+        QByteArray err;
+        QCOMPARE(migrateOther(name, &err), 1);
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("目标数据库不是空的")), err.constData());
+        {
+            Database file(QStringLiteral("damaged-file"));
+            file.open(other.databaseFile());
+            file.executesql(QStringLiteral("UPDATE jflsb SET jfje = 'x' WHERE id = (SELECT max(id) FROM jflsb)"));
+        }
+        const QString empty = TestServer::createDatabase();
+        QCOMPARE(migrateOther(empty, &err), 1);
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("数据表 jflsb 的数据无法写入服务器")), err.constData());
+        {
+            Database db(QStringLiteral("still-empty"));
+            db.open(TestServer::target(empty));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                              "WHERE table_schema = current_schema()"))
+                         .toInt(),
+                     0);
+        }
+        TestServer::dropDatabase(empty);
+        QVERIFY(!DatabaseSettings::target(other).isPostgresql());
+        TestServer::dropDatabase(name);
+    }
+
+    void twoDesksStoringPaymentsAtOnceKeepEveryReceipt()
+    {
+        TestHome t;
+        Database &db = t.db();
+        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
+                                     "('20240101', '甲', '小班', '小一班', '01', 0), "
+                                     "('20240102', '乙', '小班', '小一班', '01', 0)"));
+        db.executesql(
+            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
+                           "a9, a10, a11, a12) VALUES ('01', '书本费', 8000000, '月', '全部年级', '是', '是', "
+                           "'是', '是', '是', '是', '是', '是', '是', '是', '是', '是')"));
+        const QStringList today{QStringLiteral("--today"), QStringLiteral("2024-06-20")};
+        QVERIFY(runTogether(
+            t.folder(),
+            today + QStringList{QStringLiteral("pay"), QStringLiteral("20240101"), QStringLiteral("2024-06"),
+                                QStringLiteral("--count"), QStringLiteral("500")},
+            today + QStringList{QStringLiteral("pay"), QStringLiteral("20240102"), QStringLiteral("2024-06"),
+                                QStringLiteral("--card"), QStringLiteral("--count"), QStringLiteral("500")}));
+
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM jfjl")).toInt(), 1000);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(DISTINCT lsh) FROM jfjl")).toInt(), 1000);
+        // Every line belongs to a receipt, every receipt has its lines, and each receipt's total is its lines' sum.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM jflsb l WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM jfjl j WHERE j.lsh = l.lsh)"))
+                     .toInt(),
+                 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM jfjl j WHERE jfje <> "
+                                          "(SELECT COALESCE(sum(l.jfje), 0) FROM jflsb l WHERE l.lsh = j.lsh)"))
+                     .toInt(),
+                 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT CAST(sum(jfje) AS TEXT) FROM jfjl")).toString(),
+                 db.scalar(QStringLiteral("SELECT CAST(sum(jfje) AS TEXT) FROM jflsb")).toString());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(DISTINCT xh) FROM jfjl")).toInt(), 2);
+    }
+
+    void twoDesksAddingChildrenAtOnceGetDistinctNumbers()
+    {
+        TestHome t;
+        QList<XlsColumn> columns;
+        for (const QString &heading : ChildImport::headings())
+            columns.append({heading});
+        QStringList workbooks;
+        for (const QString &desk : {QStringLiteral("甲"), QStringLiteral("乙")}) {
+            QList<QStringList> rows;
+            for (int i = 1; i <= 100; ++i)
+                rows.append({desk + QString::number(i), QString(), QStringLiteral("2020-01-01"), QString(), QString(),
+                             QString(), QString(), QString(), QString(), QString(), QStringLiteral("中班"),
+                             QStringLiteral("一班")});
+            workbooks << t.folder() + u'/' + desk + QStringLiteral(".xls");
+            QVERIFY(XlsWriter::exportGrid(workbooks.last(), columns, rows));
+        }
+        const QStringList today{QStringLiteral("--today"), QStringLiteral("2026-09-01")};
+        QVERIFY(runTogether(t.folder(), today + QStringList{QStringLiteral("import-children"), workbooks.at(0)},
+                            today + QStringList{QStringLiteral("import-children"), workbooks.at(1)}));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 200);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(DISTINCT xh) FROM yeda")).toInt(), 200);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT max(xh) FROM yeda")).toString(), QStringLiteral("20260200"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPostgresql)
+#include "tst_postgresql.moc"

@@ -1,0 +1,223 @@
+#include "core/spreadsheet/XlsParser.h"
+#include "core/spreadsheet/XlsReader.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+// Mutants of committed workbooks (a fixed seed, so a failure can be replayed): each must be refused as a whole
+// or read without losing most of its text, in bounded time and memory. TEVANU_FUZZ_MUTANTS and
+// TEVANU_FUZZ_SEED make a longer run (for example under the address sanitizer).
+namespace {
+
+QByteArray readSeed(const char *name)
+{
+    QFile file(QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing seed workbook %s", name);
+    return file.readAll();
+}
+
+qint64 characters(const XlsParser::Sheet &sheet)
+{
+    qint64 total = 0;
+    for (const XlsParser::Cell &cell : sheet.cells)
+        total += cell.text.size();
+    return total;
+}
+
+QByteArray mutate(const QByteArray &seed, QRandomGenerator &random)
+{
+    QByteArray m = seed;
+    const auto offset = [&](qint64 size) {
+        return qint64(random.bounded(quint32(qMax<qint64>(1, m.size() - size))));
+    };
+    const quint32 fatSector = qFromLittleEndian<quint32>(seed.constData() + 76);
+    switch (random.bounded(7)) {
+    case 0: // a few bytes anywhere
+        for (int i = 1 + int(random.bounded(4)); i > 0; --i)
+            m[offset(1)] = char(m[offset(1)] ^ char(1 + random.bounded(255)));
+        break;
+    case 1: { // a sector number, size or count made special
+        const quint32 specials[] = {0,
+                                    1,
+                                    2,
+                                    0xFFFFFFFF,
+                                    0xFFFFFFFE,
+                                    0xFFFFFFFD,
+                                    0x7FFFFFFF,
+                                    0x00010000,
+                                    quint32(m.size() / 512),
+                                    random.generate()};
+        const qint64 at = random.bounded(2) ? (offset(4) & ~3) : 44 + 4 * random.bounded(30);
+        qToLittleEndian<quint32>(specials[random.bounded(10)], m.data() + at);
+        break;
+    }
+    case 2: // cut short
+        m.truncate(random.bounded(quint32(m.size())));
+        break;
+    case 3: // a record length or count
+        qToLittleEndian<quint16>(quint16(random.generate()), m.data() + offset(2));
+        break;
+    case 4: { // a block copied over another place
+        const qint64 length = 1 + random.bounded(600);
+        const qint64 from = offset(length), to = offset(length);
+        const QByteArray block = m.mid(from, length);
+        m.replace(to, block.size(), block);
+        break;
+    }
+    case 5: { // one FAT entry turned into a self-loop or pointed elsewhere
+        const quint32 entry = random.bounded(128);
+        const qint64 at = 512 + qint64(fatSector) * 512 + 4 * entry;
+        if (at + 4 <= m.size())
+            qToLittleEndian<quint32>(random.bounded(2) ? entry : random.bounded(quint32(m.size() / 512)),
+                                     m.data() + at);
+        break;
+    }
+    default: { // a directory entry's start sector or size
+        const quint32 directory = qFromLittleEndian<quint32>(seed.constData() + 48);
+        const qint64 at = 512 + qint64(directory) * 512 + 128 * random.bounded(4) + (random.bounded(2) ? 116 : 120);
+        if (at + 4 <= m.size())
+            qToLittleEndian<quint32>(random.bounded(2) ? random.generate() : random.bounded(20000), m.data() + at);
+        break;
+    }
+    }
+    return m;
+}
+
+} // namespace
+
+class TestXlsFuzz : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void seedsAreReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("seed");
+        QTest::addColumn<int>("rows");
+        // calc-sample.xls was saved by LibreOffice Calc; children-300.xls is the import layout written by XlsWriter.
+        QTest::newRow("LibreOffice workbook") << readSeed("calc-sample.xls") << 4;
+        QTest::newRow("import template with 300 children") << readSeed("children-300.xls") << 301;
+    }
+    void seedsAreReadWhole()
+    {
+        QFETCH(QByteArray, seed);
+        XlsParser::Sheet sheet;
+        QString error;
+        QVERIFY2(XlsParser::readFirstSheet(seed, sheet, error), qPrintable(error));
+        QTEST(sheet.rows, "rows");
+    }
+
+    void mutantsAreRefusedOrReadWhole()
+    {
+        const QList<QByteArray> seeds{readSeed("calc-sample.xls"), readSeed("children-300.xls")};
+        QList<qint64> seedCharacters;
+        for (const QByteArray &seed : seeds) {
+            XlsParser::Sheet sheet;
+            QString error;
+            QVERIFY(XlsParser::readFirstSheet(seed, sheet, error));
+            seedCharacters << characters(sheet);
+        }
+        const int mutants = qEnvironmentVariableIsSet("TEVANU_FUZZ_MUTANTS")
+                                ? qEnvironmentVariableIntValue("TEVANU_FUZZ_MUTANTS")
+                                : 400;
+        const quint32 seedValue = qEnvironmentVariableIsSet("TEVANU_FUZZ_SEED")
+                                      ? quint32(qEnvironmentVariableIntValue("TEVANU_FUZZ_SEED"))
+                                      : 20261213u;
+        QRandomGenerator random(seedValue);
+        int refused = 0, accepted = 0, mostTextLost = 0, someCellsLost = 0;
+        qint64 slowest = 0;
+        for (int i = 0; i < mutants; ++i) {
+            const int which = int(random.bounded(quint32(seeds.size())));
+            const QByteArray mutant = mutate(seeds.at(which), random);
+            XlsParser::Sheet sheet;
+            QString error;
+            QElapsedTimer timer;
+            timer.start();
+            const bool read = XlsParser::readFirstSheet(mutant, sheet, error);
+            slowest = qMax(slowest, timer.elapsed());
+            if (!read) {
+                ++refused;
+                QVERIFY2(!error.isEmpty(), "a refusal without a reason");
+                continue;
+            }
+            ++accepted;
+            QVERIFY(qint64(sheet.rows) * sheet.columns <= XlsParser::maxGridCells);
+            QVERIFY(characters(sheet) <= XlsParser::maxTextCharacters);
+            if (characters(sheet) * 2 < seedCharacters.at(which)) {
+                ++mostTextLost;
+                const QString name = QDir::temp().filePath(QStringLiteral("tevanu-fuzz-loss-%1.xls").arg(i));
+                QFile out(name);
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(mutant);
+                qWarning("mutant %d lost most of its text; kept as %s", i, qPrintable(name));
+            } else if (characters(sheet) < seedCharacters.at(which)) {
+                ++someCellsLost;
+                // TEVANU_FUZZ_KEEP=DIR keeps these for study (a changed record type can drop a cell unnoticed).
+                const QString keep = qEnvironmentVariable("TEVANU_FUZZ_KEEP");
+                QFile out(QDir(keep).filePath(QStringLiteral("less-text-%1.xls").arg(i)));
+                if (!keep.isEmpty() && out.open(QIODevice::WriteOnly))
+                    out.write(mutant);
+            }
+        }
+        qInfo("%d mutants (seed %u): %d refused, %d read (%d of them with less text, %d with less than half); "
+              "slowest %lld ms",
+              mutants, seedValue, refused, accepted, someCellsLost, mostTextLost, slowest);
+        QCOMPARE(mostTextLost, 0);
+    }
+
+    // Found by the long run under the address sanitizer: the name length of an unused directory entry was
+    // used to read its name. Such an entry means nothing; the workbook reads as before.
+    void unusedDirectoryEntryIsIgnored()
+    {
+        QByteArray bytes = readSeed("children-300.xls");
+        const qint64 unused = 512 + 512 * qint64(qFromLittleEndian<quint32>(bytes.constData() + 48)) + 3 * 128;
+        QCOMPARE(int(bytes.at(unused + 66)), 0);
+        qToLittleEndian<quint16>(0xFFFF, bytes.data() + unused + 64);
+        XlsParser::Sheet sheet;
+        QString error;
+        QVERIFY2(XlsParser::readFirstSheet(bytes, sheet, error), qPrintable(error));
+        QCOMPARE(sheet.rows, 301);
+    }
+
+    // Through the helper process: refusals arrive as XlsError naming the file, and a helper that dies becomes one.
+    void helperProcessTurnsEveryEndIntoAnError()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("幼儿名单.xls"));
+        QByteArray bytes = readSeed("children-300.xls");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes.left(bytes.size() - 700));
+        out.close();
+        try {
+            XlsReader::readFirstSheet(file);
+            QFAIL("a cut file was read");
+        } catch (const XlsError &e) {
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(file)), qPrintable(e.text()));
+        }
+
+        const QString crashing = dir.filePath(QStringLiteral("crash.sh"));
+        QFile script(crashing);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nkill -SEGV $$\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QByteArray previous = qgetenv("TEVANU_XLSREAD");
+        qputenv("TEVANU_XLSREAD", QFile::encodeName(crashing));
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        out.close();
+        QVERIFY_THROWS_EXCEPTION(XlsError, XlsReader::readFirstSheet(file));
+        qputenv("TEVANU_XLSREAD", previous);
+        QCOMPARE(XlsReader::readFirstSheet(file).size(), 301);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsFuzz)
+#include "tst_xlsfuzz.moc"
