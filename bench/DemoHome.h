@@ -84,6 +84,6 @@ struct DemoHome
     {
         Database admin(QStringLiteral("bench-maintenance"));
         admin.open(server);
-        admin.executesql(sql);
+        admin.execute(sql);
     }
 };

@@ -58,9 +58,10 @@ int main(int argc, char **argv)
     const FeeSettings settings = Settings(demo.home).feeSettings();
     const DemoData::Summary summary = DemoData::fill(db, settings, Pinyin::fromHome(demo.home), childCount, today);
     const QString grade = largest(db, QStringLiteral("nj"));
-    const QString klass = largest(db, QStringLiteral("bj"));
+    const QString className = largest(db, QStringLiteral("bj"));
     std::printf("demo: %d children, %d items, %d receipts, %d lines; largest grade %s, largest class %s\n\n",
-                summary.children, summary.items, summary.receipts, summary.lines, qPrintable(grade), qPrintable(klass));
+                summary.children, summary.items, summary.receipts, summary.lines, qPrintable(grade),
+                qPrintable(className));
     std::printf("%-40s %13s %15s %9s\n", "work", "batch", "per child", "speed-up");
     FeeCalculator perChild(db, settings);
     const int slowRuns = std::max(1, runs / 2);
@@ -70,40 +71,43 @@ int main(int argc, char **argv)
     KindergartenOverview overview(db, settings);
     const double overviewBatch = best(runs, [&] { checksum += overview.compute(month).grades.size(); });
     const double overviewPerChild = best(slowRuns, [&] {
-        db.executesql(QStringLiteral("DELETE FROM sftemp"));
+        db.execute(QStringLiteral("DELETE FROM sftemp"));
         Transaction transaction(db);
         for (const ChildFeeProfile &child : perChild.store().currentChildren()) {
-            const auto owed = perChild.get_yeqfqk(child.xh, month, ArrearsRules::Variant::Overview);
-            db.executesql(QStringLiteral("INSERT INTO sftemp (xh, xm, nj, bj, je) VALUES (?, ?, ?, ?, ?)"),
-                          {child.xh, child.xm, child.nj, child.bj, Money::parse(owed->total)->units()});
+            const auto owed = perChild.amountOwed(child.childNumber, month, ArrearsRules::Variant::Overview);
+            db.execute(QStringLiteral("INSERT INTO sftemp (xh, xm, nj, bj, je) VALUES (?, ?, ?, ?, ?)"),
+                       {child.childNumber, child.childName, child.gradeName, child.className,
+                        Money::parse(owed->total)->units()});
         }
         transaction.commit();
-        checksum += overview.get_sfje().size();
+        checksum += overview.totalDue().size();
     });
     report("overview of every child", overviewBatch, overviewPerChild, 300);
 
     // Arrears list of the largest grade.
     ArrearsList list(db, settings);
     const double arrearsBatch =
-        best(runs, [&] { checksum += list.showqfxx(FeeStore::Group::Grade, grade, today).size(); });
+        best(runs, [&] { checksum += list.owingChildren(FeeStore::Group::Grade, grade, today).size(); });
     const double arrearsPerChild = best(slowRuns, [&] {
         for (const ChildFeeProfile &child : perChild.store().currentChildrenOf(FeeStore::Group::Grade, grade)) {
-            const auto owed = perChild.get_yeqfqk(child.xh, today, ArrearsRules::Variant::Notice);
+            const auto owed = perChild.amountOwed(child.childNumber, today, ArrearsRules::Variant::Notice);
             if (owed->owed)
-                checksum +=
-                    db.scalar(QStringLiteral("SELECT email FROM yeda WHERE xh=?"), {child.xh}).toString().size();
+                checksum += db.scalar(QStringLiteral("SELECT email FROM yeda WHERE xh=?"), {child.childNumber})
+                                .toString()
+                                .size();
         }
     });
     report("arrears list of the largest grade", arrearsBatch, arrearsPerChild, 200);
 
     // Payment status of the largest class.
     PaymentStatus status(db, settings);
-    const double statusBatch = best(runs, [&] { checksum += status.showjfqks(klass, month, today).rows.size(); });
+    const double statusBatch = best(runs, [&] { checksum += status.lookUpClass(className, month, today).rows.size(); });
     const double statusPerChild = best(slowRuns, [&] {
-        const ClassPaymentStatus shown = status.showjfqks(klass, month, today);
+        const ClassPaymentStatus shown = status.lookUpClass(className, month, today);
         for (const PaymentStatusRow &row : shown.rows)
             if (!row.paid)
-                checksum += perChild.get_yeqfqk(row.xh, month, ArrearsRules::Variant::PaymentStatus)->total.size();
+                checksum +=
+                    perChild.amountOwed(row.childNumber, month, ArrearsRules::Variant::PaymentStatus)->total.size();
     });
     report("payment status of the largest class", statusBatch, statusPerChild);
 

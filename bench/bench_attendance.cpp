@@ -61,7 +61,8 @@ int main(int argc, char **argv)
         const qint64 t1 = timer.nsecsElapsed();
         store.storeCounts(*counts);
         const qint64 t2 = timer.nsecsElapsed();
-        const AttendanceStore::CarryPlan plan = store.carryPlan(5, settings.kqlb(), settings.qqts(5));
+        const AttendanceStore::CarryPlan plan =
+            store.carryPlan(5, settings.loadedCountsPresentDays(), settings.fullAttendanceDays(5));
         const qint64 t3 = timer.nsecsElapsed();
         children = store.carry(plan);
         const qint64 t4 = timer.nsecsElapsed();

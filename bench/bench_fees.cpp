@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     const double duesPerItem = best(slowRuns, [&] {
         const QList<ChildFeeProfile> list = fees.store().currentChildren();
         for (const ChildFeeProfile &child : list)
-            checksum += perItem.jsjfje(child.xh, month)->lines.size();
+            checksum += perItem.calculateFees(child.childNumber, month)->lines.size();
     });
     report("dues of every child for a month", duesBatch, duesPerItem);
 
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
     const double owedPerItem = best(slowRuns, [&] {
         const QList<ChildFeeProfile> list = fees.store().currentChildren();
         for (const ChildFeeProfile &child : list)
-            checksum += perItem.show_qfjk(child.xh, today)->months.size();
+            checksum += perItem.findOwedMonths(child.childNumber, today)->months.size();
     });
     report("owed months of every child", owedBatch, owedPerItem);
 
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     const double noticeOneByOne = best(slowRuns, [&] {
         const QList<ChildFeeProfile> list = fees.store().currentChildren();
         for (const ChildFeeProfile &child : list)
-            checksum += fees.get_yeqfqk(child.xh, today, ArrearsRules::Variant::Notice)->pieces.size();
+            checksum += fees.amountOwed(child.childNumber, today, ArrearsRules::Variant::Notice)->pieces.size();
     });
     report("arrears notice of every child (vs per child)", noticeBatch, noticeOneByOne);
 
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
                                  [&] {
                                      for (int i = 0; i < sample; ++i) {
                                          FeeCalculator one(db, Settings(home).feeSettings());
-                                         checksum += one.jsjfje(children.at(i).xh, month)->lines.size();
+                                         checksum += one.calculateFees(children.at(i).childNumber, month)->lines.size();
                                      }
                                  }) /
                             sample;
@@ -105,11 +105,12 @@ int main(int argc, char **argv)
                                    [&] {
                                        for (int i = 0; i < sample; ++i) {
                                            PerItemFeeLoader one(db, Settings(home).feeSettings());
-                                           checksum += one.jsjfje(children.at(i).xh, month)->lines.size();
+                                           checksum +=
+                                               one.calculateFees(children.at(i).childNumber, month)->lines.size();
                                        }
                                    }) /
                               sample;
-    report("one jsjfje (settings read included)", oneBatch, onePerItem);
+    report("one calculateFees (settings read included)", oneBatch, onePerItem);
 
     // Where the batch time goes.
     std::printf("\n%-44s %13s\n", "part of the batch", "time");

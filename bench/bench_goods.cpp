@@ -32,27 +32,27 @@ int main(int argc, char **argv)
         Transaction transaction(db);
         for (int c = 1; c <= 20; ++c) {
             const QString category = QStringLiteral("%1").arg(c, 4, 10, QLatin1Char('0'));
-            db.executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES (?, ?)"),
-                          {category, QString(u"类别" + category)});
+            db.execute(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES (?, ?)"),
+                       {category, QString(u"类别" + category)});
             for (int g = 1; g <= 30; ++g)
-                db.executesql(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, kcl, spms) "
-                                             "VALUES (?, ?, '', '个', ?, 1000000, '')"),
-                              {QString(category + QStringLiteral("%1").arg(g, 4, 10, QLatin1Char('0'))),
-                               QStringLiteral("物品%1-%2").arg(c).arg(g), qint64(random.bounded(1, 5000000))});
+                db.execute(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, kcl, spms) "
+                                          "VALUES (?, ?, '', '个', ?, 1000000, '')"),
+                           {QString(category + QStringLiteral("%1").arg(g, 4, 10, QLatin1Char('0'))),
+                            QStringLiteral("物品%1-%2").arg(c).arg(g), qint64(random.bounded(1, 5000000))});
         }
         for (int i = 0; i < issueCount; ++i) {
             const QDateTime at(today.addDays(-int(random.bounded(1095))), QTime(9, 0).addSecs(random.bounded(28800)));
             const QString code = QStringLiteral("%1%2")
                                      .arg(1 + random.bounded(20), 4, 10, QLatin1Char('0'))
                                      .arg(1 + random.bounded(30), 4, 10, QLatin1Char('0'));
-            db.executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, '', ?, ?)"),
-                          {code, 1 + random.bounded(50), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+            db.execute(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, '', ?, ?)"),
+                       {code, 1 + random.bounded(50), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
             for (int line = 0; line < 3; ++line)
-                db.executesql(QStringLiteral("INSERT INTO wplqlsb (bm, mc, jldw, sl, lqr, jsr, lqsj, lsh) "
-                                             "VALUES (?, '物品', '个', 1, '王老师', 'admin', ?, ?)"),
-                              {code, at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                               QString(at.toString(QStringLiteral("yyyyMMddHHmmss")) +
-                                       QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0')))});
+                db.execute(QStringLiteral("INSERT INTO wplqlsb (bm, mc, jldw, sl, lqr, jsr, lqsj, lsh) "
+                                          "VALUES (?, '物品', '个', 1, '王老师', 'admin', ?, ?)"),
+                           {code, at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            QString(at.toString(QStringLiteral("yyyyMMddHHmmss")) +
+                                    QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0')))});
         }
         transaction.commit();
     }
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     });
     const double month = Bench::best(runs, [&] { statistics.compute(today.addMonths(-1), today); });
     const double year = Bench::best(runs, [&] { statistics.compute(today.addYears(-1), today); });
-    const double rebuild = Bench::best(std::max(3, runs / 3), [&] { stock.totalwplqxd(); });
+    const double rebuild = Bench::best(std::max(3, runs / 3), [&] { stock.rebuildIssueSummaries(); });
     std::printf("goods 600, registrations %d, issue lines %d\n", issueCount, issueCount * 3);
     std::printf("search (category + keyword)   %8.2f ms\n", search);
     std::printf("issue of 3 goods (stored)     %8.2f ms\n", issue);

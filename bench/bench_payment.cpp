@@ -71,19 +71,19 @@ int main(int argc, char **argv)
     if (found.isEmpty())
         found = store.search(QString(), column);
 
-    const QString xh = found.constFirst().xh;
+    const QString childNumber = found.constFirst().childNumber;
     std::optional<FeeSheet> sheet;
     const double select = median(runs, [&] {
-        settings.loadcs();
+        settings.loadSettings();
         FeeCalculator calculator(db, settings.feeSettings());
-        sheet = calculator.jsjfje(xh, clock.today());
-        store.receiptsOfYear(xh, clock.today().year());
-        calculator.show_qfjk(xh, clock.today());
+        sheet = calculator.calculateFees(childNumber, clock.today());
+        store.receiptsOfYear(childNumber, clock.today().year());
+        calculator.findOwedMonths(childNumber, clock.today());
     });
     std::printf("select a child (fees, receipts, owed months)   %8.3f ms\n", select);
 
     PaymentStore::Payment payment;
-    payment.xh = xh;
+    payment.childNumber = childNumber;
     payment.method = QStringLiteral("现金");
     payment.billingDate = clock.today();
     for (const FeeLine &line : sheet->lines)

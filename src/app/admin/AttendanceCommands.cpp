@@ -31,7 +31,8 @@ int runAttendanceImport(AdminContext &context)
     const Settings settings(context.home);
     AttendanceStore store(context.database());
     store.storeCounts(*counts);
-    const AttendanceStore::CarryPlan plan = store.carryPlan(month, settings.kqlb(), settings.qqts(month));
+    const AttendanceStore::CarryPlan plan =
+        store.carryPlan(month, settings.loadedCountsPresentDays(), settings.fullAttendanceDays(month));
     if (apply && !plan.overfullCards().isEmpty())
         throw AdminFailure{
             QStringLiteral("cards punched on more than 31 dates (the file holds more than one month): ") +
@@ -45,8 +46,8 @@ int runAttendanceImport(AdminContext &context)
             cards.append(
                 QJsonObject{{QStringLiteral("card"), line.card},
                             {QStringLiteral("days"), line.days},
-                            {QStringLiteral("xh"), line.known() ? QJsonValue(line.xh) : QJsonValue()},
-                            {QStringLiteral("xm"), line.known() ? QJsonValue(line.xm) : QJsonValue()},
+                            {QStringLiteral("xh"), line.known() ? QJsonValue(line.childNumber) : QJsonValue()},
+                            {QStringLiteral("xm"), line.known() ? QJsonValue(line.childName) : QJsonValue()},
                             {QStringLiteral("figure"), line.known() ? QJsonValue(*line.figure) : QJsonValue()}});
             if (!line.known())
                 unknown.append(line.card);
@@ -64,7 +65,7 @@ int runAttendanceImport(AdminContext &context)
     for (const AttendanceStore::CarryLine &line : plan.lines) {
         context.out << line.card << '\t' << line.days << '\t';
         if (line.known()) {
-            context.out << line.xh << '\t' << line.xm << '\t'
+            context.out << line.childNumber << '\t' << line.childName << '\t'
                         << (line.stored ? QString::number(*line.stored) : QString()) << " -> " << *line.figure << '\n';
         } else {
             context.out << "未登记卡号\n";

@@ -71,14 +71,15 @@ int runBirthdays(AdminContext &context)
     if (json) {
         QJsonArray list;
         for (const Birthdays::Child &child : children)
-            list.append(QJsonObject{{QStringLiteral("xh"), child.xh},
-                                    {QStringLiteral("xm"), child.xm},
-                                    {QStringLiteral("bj"), child.bj},
-                                    {QStringLiteral("csny"), child.csny}});
+            list.append(QJsonObject{{QStringLiteral("xh"), child.childNumber},
+                                    {QStringLiteral("xm"), child.childName},
+                                    {QStringLiteral("bj"), child.className},
+                                    {QStringLiteral("csny"), child.birthDate}});
         printJson(context, list);
     } else {
         for (const Birthdays::Child &child : children)
-            context.out << child.xh << '\t' << child.xm << '\t' << child.bj << '\t' << child.csny << '\n';
+            context.out << child.childNumber << '\t' << child.childName << '\t' << child.className << '\t'
+                        << child.birthDate << '\n';
     }
     return 0;
 }

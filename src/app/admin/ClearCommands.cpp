@@ -30,7 +30,7 @@ int runClear(AdminContext &context)
     // Clearing under a running program would pull its data away.
     context.claimHome();
 
-    QString folder = Settings(context.home).bakdb_bakpath();
+    QString folder = Settings(context.home).backupFolder();
     if (folder.trimmed().isEmpty())
         folder = context.home.defaultBackupFolder();
     const DataClearing::Outcome outcome = DataClearing::clear(context.database(), chosen, folder, context.clock.now());

@@ -69,11 +69,11 @@ int runBackup(AdminContext &context)
     QString folder = context.takeOption(QStringLiteral("--to"));
     if (folder.isEmpty()) {
         // The configured backup folder; an empty setting means the home's own backup folder.
-        folder = Settings(context.home).bakdb_bakpath();
+        folder = Settings(context.home).backupFolder();
         if (folder.trimmed().isEmpty())
             folder = context.home.defaultBackupFolder();
     }
-    const QString file = DatabaseFiles::Fileback(context.database(), folder, context.clock.now());
+    const QString file = DatabaseFiles::writeBackup(context.database(), folder, context.clock.now());
     context.out << file << '\n';
     return 0;
 }
@@ -84,8 +84,8 @@ int runRestore(AdminContext &context)
         throw AdminFailure{QStringLiteral("restore needs one FILE"), 2};
     // Replacing the file under a running program would send its later writes to the replaced file.
     context.claimHome();
-    const QString keptAside =
-        DatabaseFiles::filehy(context.database(), context.args.first(), context.clock.now(), Schema::adoptRestoredCopy);
+    const QString keptAside = DatabaseFiles::restoreBackup(context.database(), context.args.first(),
+                                                           context.clock.now(), Schema::adoptRestoredCopy);
     Schema::migrate(context.database());
     context.out << "restored; previous database kept as " << keptAside << '\n';
     return 0;

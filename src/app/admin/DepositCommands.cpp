@@ -32,11 +32,11 @@ int registerDeposit(AdminContext &context, DepositStore &store, bool json)
         dateText.isEmpty() ? context.clock.today() : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         throw AdminFailure{QStringLiteral("--date needs a date YYYY-MM-DD"), 2};
-    const QString lsh = store.registerDeposit(context.args.at(0), date, *amount, note);
+    const QString receiptNumber = store.registerDeposit(context.args.at(0), date, *amount, note);
     if (json)
-        printJson(context, {{QStringLiteral("lsh"), lsh}});
+        printJson(context, {{QStringLiteral("lsh"), receiptNumber}});
     else
-        context.out << "YJ" << lsh << '\n';
+        context.out << "YJ" << receiptNumber << '\n';
     return 0;
 }
 
@@ -52,11 +52,12 @@ int refundDeposit(AdminContext &context, DepositStore &store, bool json)
     if (!held)
         throw AdminFailure{QStringLiteral("child %1 holds no deposit (or more than one)").arg(context.args.at(0))};
     // The note the window shows for a refund is the stored one.
-    const DepositStore::Deposit done = store.refund(held->id, reason, held->bz, leave);
+    const DepositStore::Deposit done = store.refund(held->id, reason, held->note, leave);
     if (json)
-        printJson(context, {{QStringLiteral("lsh"), done.lsh}, {QStringLiteral("refunded"), done.ytje.toString()}});
+        printJson(context, {{QStringLiteral("lsh"), done.receiptNumber},
+                            {QStringLiteral("refunded"), done.refundedAmount.toString()}});
     else
-        context.out << "YJ" << done.lsh << " 退押金 " << done.ytje.toString() << '\n';
+        context.out << "YJ" << done.receiptNumber << " 退押金 " << done.refundedAmount.toString() << '\n';
     return 0;
 }
 
@@ -85,16 +86,16 @@ int runDepositReceipt(AdminContext &context)
     const QString pdf = context.takeOption(QStringLiteral("--pdf"));
     if (context.args.size() != 1 || pdf.isEmpty())
         throw AdminFailure{QStringLiteral("usage: deposit-receipt LSH --pdf FILE"), 2};
-    const QString lsh = context.args.first();
+    const QString receiptNumber = context.args.first();
     DepositStore store(context.database(), context.clock);
     Settings settings(context.home);
     PreparedReport receipt;
     try {
-        receipt = DepositReceiptPrinter(store, settings).printyj(lsh);
+        receipt = DepositReceiptPrinter(store, settings).prepare(receiptNumber);
     } catch (const ReportError &error) {
         throw AdminFailure{error.text()};
     }
-    writeReportsPdf({receipt}, pdf, QStringLiteral("押金收据 YJ") + lsh);
+    writeReportsPdf({receipt}, pdf, QStringLiteral("押金收据 YJ") + receiptNumber);
     context.out << pdf << ": 1 receipt\n";
     return 0;
 }

@@ -49,19 +49,19 @@ QString childArgument(AdminContext &context, const char *command, int maxArgumen
     return context.args.first();
 }
 
-AdminFailure noChild(const QString &xh)
+AdminFailure noChild(const QString &childNumber)
 {
-    return AdminFailure{QStringLiteral("no child with number ") + xh};
+    return AdminFailure{QStringLiteral("no child with number ") + childNumber};
 }
 
 // The child's fee sheet of the month, as the fee window works it out; refuses an unknown child and a kindergarten
 // without charge items.
-std::optional<FeeSheet> monthSheet(AdminContext &context, const QString &xh, QDate month)
+std::optional<FeeSheet> monthSheet(AdminContext &context, const QString &childNumber, QDate month)
 {
     FeeCalculator fees = calculator(context);
-    std::optional<FeeSheet> sheet = fees.jsjfje(xh, month);
+    std::optional<FeeSheet> sheet = fees.calculateFees(childNumber, month);
     if (!sheet)
-        throw noChild(xh);
+        throw noChild(childNumber);
     if (sheet->noItems)
         throw AdminFailure{QStringLiteral("请设置收费项目")};
     return sheet;
@@ -70,9 +70,9 @@ std::optional<FeeSheet> monthSheet(AdminContext &context, const QString &xh, QDa
 int runFee(AdminContext &context)
 {
     const bool json = context.takeFlag(QStringLiteral("--json"));
-    const QString xh = childArgument(context, "fee", 2);
+    const QString childNumber = childArgument(context, "fee", 2);
     const QDate month = billingMonth(context, context.args.value(1));
-    const std::optional<FeeSheet> sheet = monthSheet(context, xh, month);
+    const std::optional<FeeSheet> sheet = monthSheet(context, childNumber, month);
     if (json) {
         QJsonArray lines;
         for (const FeeLine &line : sheet->lines) {
@@ -112,12 +112,12 @@ int runOwed(AdminContext &context)
         variant = ArrearsRules::Variant::Notice;
     else
         throw AdminFailure{QStringLiteral("--rule is status, overview or notice"), 2};
-    const QString xh = childArgument(context, "owed", 2);
+    const QString childNumber = childArgument(context, "owed", 2);
     const QDate month = billingMonth(context, context.args.value(1));
     FeeCalculator fees = calculator(context);
-    const auto owed = fees.get_yeqfqk(xh, month, variant);
+    const auto owed = fees.amountOwed(childNumber, month, variant);
     if (!owed)
-        throw noChild(xh);
+        throw noChild(childNumber);
     if (json) {
         printJson(context, {{QStringLiteral("owed"), owed->owed},
                             {QStringLiteral("total"), owed->total},
@@ -134,11 +134,11 @@ int runOwed(AdminContext &context)
 int runArrears(AdminContext &context)
 {
     const bool json = context.takeFlag(QStringLiteral("--json"));
-    const QString xh = childArgument(context, "arrears", 1);
+    const QString childNumber = childArgument(context, "arrears", 1);
     FeeCalculator fees = calculator(context);
-    const auto owed = fees.show_qfjk(xh, context.clock.today());
+    const auto owed = fees.findOwedMonths(childNumber, context.clock.today());
     if (!owed)
-        throw noChild(xh);
+        throw noChild(childNumber);
     if (json) {
         QJsonArray months;
         for (int month : owed->months)
@@ -162,16 +162,16 @@ int runPay(AdminContext &context)
     const int count = context.takeOption(QStringLiteral("--count"), QStringLiteral("1")).toInt(&ok);
     if (!ok || count < 1 || count > 100000)
         throw AdminFailure{QStringLiteral("--count needs a number from 1 to 100000"), 2};
-    const QString xh = childArgument(context, "pay", 2);
+    const QString childNumber = childArgument(context, "pay", 2);
     const QDate month = billingMonth(context, context.args.value(1));
-    const std::optional<FeeSheet> sheet = monthSheet(context, xh, month);
+    const std::optional<FeeSheet> sheet = monthSheet(context, childNumber, month);
     // As in the window: nothing is stored while nothing is due.
     if (sheet->totals.due.isZero())
         throw AdminFailure{
-            QStringLiteral("nothing due for %1 in %2").arg(xh, month.toString(QStringLiteral("yyyy-MM")))};
+            QStringLiteral("nothing due for %1 in %2").arg(childNumber, month.toString(QStringLiteral("yyyy-MM")))};
 
     PaymentStore::Payment payment;
-    payment.xh = xh;
+    payment.childNumber = childNumber;
     payment.due = sheet->totals.due;
     payment.received = sheet->totals.due;
     payment.reduction = sheet->totals.reduction;
@@ -184,12 +184,12 @@ int runPay(AdminContext &context)
     PaymentStore store(context.database(), context.clock);
     QJsonArray numbers;
     for (int i = 0; i < count; ++i) {
-        const QString lsh = store.storePayment(payment);
+        const QString receiptNumber = store.storePayment(payment);
         if (json) {
-            numbers.append(lsh);
+            numbers.append(receiptNumber);
         } else {
             // Each number as soon as it is stored, so an interrupted run still tells what it kept.
-            context.out << lsh << '\n';
+            context.out << receiptNumber << '\n';
             context.out.flush();
         }
     }

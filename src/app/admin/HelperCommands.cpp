@@ -17,7 +17,7 @@ int runRmb(AdminContext &context)
     if (!amount)
         throw AdminFailure{QStringLiteral("not an amount: ") + context.args.first(), 2};
     try {
-        context.out << ToBigRMB(*amount) << '\n';
+        context.out << amountInCapitals(*amount) << '\n';
     } catch (const std::exception &error) {
         throw AdminFailure{QString::fromUtf8(error.what())};
     }
@@ -33,7 +33,7 @@ int runPinyin(AdminContext &context)
         throw AdminFailure{QStringLiteral("no pinyin table in ") +
                            context.home.file(QStringLiteral("config/hzpy.ini"))};
     for (const QString &name : std::as_const(context.args))
-        context.out << table.get_namepy(name) << '\n';
+        context.out << table.pinyinInitials(name) << '\n';
     return 0;
 }
 

@@ -11,7 +11,7 @@ namespace {
 int runSpeak(AdminContext &context)
 {
     // Without --voice, the voice configured for the home.
-    const QString voice = context.takeOption(QStringLiteral("--voice"), Settings(context.home).yylb());
+    const QString voice = context.takeOption(QStringLiteral("--voice"), Settings(context.home).loadedVoice());
     context.takeFlag(QStringLiteral("--")); // lets a negative amount follow "--"
     if (context.args.size() != 1)
         throw AdminFailure{QStringLiteral("speak needs one AMOUNT"), 2};
@@ -19,7 +19,7 @@ int runSpeak(AdminContext &context)
     const float amount = context.args.first().trimmed().toFloat(&ok);
     if (!ok || !std::isfinite(amount))
         throw AdminFailure{QStringLiteral("not an amount: ") + context.args.first(), 2};
-    context.out << SpokenAmount::ReadHz(2, SpokenAmount::voiceFromSetting(voice), amount).join(u' ') << '\n';
+    context.out << SpokenAmount::amountSounds(2, SpokenAmount::voiceFromSetting(voice), amount).join(u' ') << '\n';
     return 0;
 }
 

@@ -109,8 +109,8 @@ int runSettlement(AdminContext &context)
     if (json) {
         QJsonArray rows;
         for (const SettlementReceipt &receipt : settlement.receipts) {
-            rows.append(QJsonObject{{QStringLiteral("xm"), receipt.xm},
-                                    {QStringLiteral("bj"), receipt.bj},
+            rows.append(QJsonObject{{QStringLiteral("xm"), receipt.childName},
+                                    {QStringLiteral("bj"), receipt.className},
                                     {QStringLiteral("received"), receipt.received.toString()},
                                     {QStringLiteral("due"), receipt.due.toString()},
                                     {QStringLiteral("method"), receipt.method.trimmed()},
@@ -121,7 +121,7 @@ int runSettlement(AdminContext &context)
         return 0;
     }
     for (const SettlementReceipt &receipt : settlement.receipts) {
-        context.out << receipt.xm << '\t' << receipt.bj << '\t' << receipt.received.toString() << '\t'
+        context.out << receipt.childName << '\t' << receipt.className << '\t' << receipt.received.toString() << '\t'
                     << receipt.due.toString() << '\t' << receipt.method.trimmed() << '\t' << receipt.items << '\n';
     }
     context.out << settlement.summary.text() << '\n';
@@ -178,11 +178,12 @@ int runStatsAttendance(AdminContext &context, bool json)
     expectArguments(context, 1, 1, "stats attendance M [--json]");
     const int month = numberArgument(context.args.at(0), 1, 12, "the month");
     const Settings settings(context.home);
-    const QList<AttendanceRow> rows = StatisticsStore(context.database()).attendance(month, settings.qqts(month));
+    const QList<AttendanceRow> rows =
+        StatisticsStore(context.database()).attendance(month, settings.fullAttendanceDays(month));
     if (json) {
         QJsonArray array;
         for (const AttendanceRow &row : rows) {
-            array.append(QJsonObject{{QStringLiteral("class"), row.bj},
+            array.append(QJsonObject{{QStringLiteral("class"), row.className},
                                      {QStringLiteral("expected"), row.expected},
                                      {QStringLiteral("actual"), row.actual},
                                      {QStringLiteral("rate"), row.rate}});
@@ -192,7 +193,7 @@ int runStatsAttendance(AdminContext &context, bool json)
     }
     context.out << "班级\t应到\t实到\t出勤效\n";
     for (const AttendanceRow &row : rows)
-        context.out << row.bj << '\t' << row.expected << '\t' << row.actual << '\t' << row.rate << '\n';
+        context.out << row.className << '\t' << row.expected << '\t' << row.actual << '\t' << row.rate << '\n';
     return 0;
 }
 

@@ -36,16 +36,16 @@ int runStatus(AdminContext &context)
     const bool json = context.takeFlag(QStringLiteral("--json"));
     if (context.args.size() != 2)
         throw AdminFailure{QStringLiteral("status needs a class and a month: status CLASS YYYY-MM"), 2};
-    const QString klass = context.args.at(0);
+    const QString className = context.args.at(0);
     const QDate month = monthArgument(context.args.at(1));
     PaymentStatus query(context.database(), feeSettings(context));
-    const ClassPaymentStatus status = query.showjfqks(klass, month, context.clock.today());
-    if (status.zrs <= 0)
+    const ClassPaymentStatus status = query.lookUpClass(className, month, context.clock.today());
+    if (status.childCount <= 0)
         throw AdminFailure{QStringLiteral("所选班级下面没有幼儿。")};
     if (json) {
         QJsonArray rows;
         for (const PaymentStatusRow &row : status.rows)
-            rows.append(QJsonObject{{QStringLiteral("xm"), row.xm},
+            rows.append(QJsonObject{{QStringLiteral("xm"), row.childName},
                                     {QStringLiteral("days"), row.days},
                                     {QStringLiteral("total"), row.total},
                                     {QStringLiteral("detail"), row.detail},
@@ -56,8 +56,8 @@ int runStatus(AdminContext &context)
     }
     int number = 0;
     for (const PaymentStatusRow &row : status.rows)
-        context.out << ++number << '\t' << row.xm << '\t' << row.days << '\t' << row.total << '\t' << row.detail << '\t'
-                    << (row.paid ? "已缴" : "未缴") << '\n';
+        context.out << ++number << '\t' << row.childName << '\t' << row.days << '\t' << row.total << '\t' << row.detail
+                    << '\t' << (row.paid ? "已缴" : "未缴") << '\n';
     context.out << status.summary() << '\n';
     return 0;
 }
@@ -97,17 +97,17 @@ int runArrearsList(AdminContext &context)
 {
     const bool json = context.takeFlag(QStringLiteral("--json"));
     const QString grade = context.takeOption(QStringLiteral("--grade"));
-    const QString klass = context.takeOption(QStringLiteral("--class"));
-    if (grade.isEmpty() == klass.isEmpty() || !context.args.isEmpty())
+    const QString className = context.takeOption(QStringLiteral("--class"));
+    if (grade.isEmpty() == className.isEmpty() || !context.args.isEmpty())
         throw AdminFailure{QStringLiteral("arrears-list needs either --grade G or --class C"), 2};
     ArrearsList list(context.database(), feeSettings(context));
     const QList<ArrearsRow> rows = grade.isEmpty()
-                                       ? list.showqfxx(FeeStore::Group::Class, klass, context.clock.today())
-                                       : list.showqfxx(FeeStore::Group::Grade, grade, context.clock.today());
+                                       ? list.owingChildren(FeeStore::Group::Class, className, context.clock.today())
+                                       : list.owingChildren(FeeStore::Group::Grade, grade, context.clock.today());
     if (json) {
         QJsonArray array;
         for (const ArrearsRow &row : rows)
-            array.append(QJsonObject{{QStringLiteral("xm"), row.xm},
+            array.append(QJsonObject{{QStringLiteral("xm"), row.childName},
                                      {QStringLiteral("days"), row.days},
                                      {QStringLiteral("total"), row.total},
                                      {QStringLiteral("detail"), row.detail},
@@ -117,8 +117,8 @@ int runArrearsList(AdminContext &context)
     }
     int number = 0;
     for (const ArrearsRow &row : rows)
-        context.out << ++number << '\t' << row.xm << '\t' << row.days << '\t' << row.total << '\t' << row.detail << '\t'
-                    << row.email << '\n';
+        context.out << ++number << '\t' << row.childName << '\t' << row.days << '\t' << row.total << '\t' << row.detail
+                    << '\t' << row.email << '\n';
     return 0;
 }
 

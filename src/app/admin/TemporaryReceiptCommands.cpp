@@ -74,9 +74,9 @@ int runTemporaryReceipt(AdminContext &context)
         if (!found || db.scalar(QStringLiteral("SELECT isly FROM yeda WHERE xh=?"), {child}).toInt() != 0)
             throw AdminFailure{QStringLiteral("no current child with number ") + child};
         receipt.type = TemporaryReceiptStore::oldPupil();
-        receipt.xh = found->xh;
-        receipt.className = found->bj;
-        receipt.sex = found->xb;
+        receipt.childNumber = found->childNumber;
+        receipt.className = found->className;
+        receipt.sex = found->sex;
         receipt.addNewcomer = false;
     }
     receipt.received =
@@ -92,14 +92,14 @@ int runTemporaryReceipt(AdminContext &context)
         throw AdminFailure{error.text()};
     }
     if (json) {
-        const QJsonObject object{{QStringLiteral("lsh"), stored.lsh},
+        const QJsonObject object{{QStringLiteral("lsh"), stored.receiptNumber},
                                  {QStringLiteral("due"), stored.due.toString()},
                                  {QStringLiteral("received"), receipt.received.toString()},
-                                 {QStringLiteral("xh"), stored.xh}};
+                                 {QStringLiteral("xh"), stored.childNumber}};
         context.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
     } else {
-        context.out << stored.lsh << " 应收 " << stored.due.toString() << " 实收 " << receipt.received.toString()
-                    << " 学号 " << stored.xh << '\n';
+        context.out << stored.receiptNumber << " 应收 " << stored.due.toString() << " 实收 "
+                    << receipt.received.toString() << " 学号 " << stored.childNumber << '\n';
     }
     return 0;
 }

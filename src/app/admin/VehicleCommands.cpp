@@ -23,18 +23,19 @@ int runVehicles(AdminContext &context)
     const QDate today = context.clock.today();
     QJsonArray list;
     for (const Vehicle &v : store.vehicles()) {
-        const QString month = store.monthTotal(v.cphm, today).toString();
-        const QString year = store.yearTotal(v.cphm, today).toString();
+        const QString month = store.monthTotal(v.plateNumber, today).toString();
+        const QString year = store.yearTotal(v.plateNumber, today).toString();
         if (!json) {
-            context.out << v.cphm << '\t' << v.cllb << '\t' << v.sjxm << '\t' << (v.isprint ? "printed" : "not printed")
-                        << '\t' << monthTotalText(store.monthTotal(v.cphm, today)) << '\t'
-                        << yearTotalText(store.yearTotal(v.cphm, today)) << '\n';
+            context.out << v.plateNumber << '\t' << v.vehicleType << '\t' << v.driverName << '\t'
+                        << (v.fuelRecordsPrinted ? "printed" : "not printed") << '\t'
+                        << monthTotalText(store.monthTotal(v.plateNumber, today)) << '\t'
+                        << yearTotalText(store.yearTotal(v.plateNumber, today)) << '\n';
             continue;
         }
-        list.append(QJsonObject{{QStringLiteral("plate"), v.cphm},
-                                {QStringLiteral("type"), v.cllb},
-                                {QStringLiteral("driver"), v.sjxm},
-                                {QStringLiteral("isprint"), v.isprint},
+        list.append(QJsonObject{{QStringLiteral("plate"), v.plateNumber},
+                                {QStringLiteral("type"), v.vehicleType},
+                                {QStringLiteral("driver"), v.driverName},
+                                {QStringLiteral("isprint"), v.fuelRecordsPrinted},
                                 {QStringLiteral("month"), month},
                                 {QStringLiteral("year"), year}});
     }
@@ -53,8 +54,8 @@ int runVehicleSheet(AdminContext &context)
     VehicleStore store(context.database());
     std::optional<PreparedReport> sheet;
     try {
-        sheet = VehicleSheet::prepare(store, context.home.file(QStringLiteral("prt/clqk.fr3")), settings.dwmc(), plate,
-                                      context.clock.today());
+        sheet = VehicleSheet::prepare(store, context.home.file(QStringLiteral("prt/clqk.fr3")),
+                                      settings.kindergartenName(), plate, context.clock.today());
     } catch (const ReportError &error) {
         throw AdminFailure{error.text()};
     }

@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
         return 1;
     startup.restoreSettings();
     Settings &settings = startup.settings();
-    Themes::apply(app, settings.skin_name());
+    Themes::apply(app, settings.skinName());
 
     // No built-in password: a database without its super user gets one before anyone logs in.
     if (!startup.users().hasSuperUser()) {
@@ -79,15 +79,15 @@ int main(int argc, char *argv[])
             return 0;
     }
     {
-        LoginDialog login(startup.users(), startup.session(), messages, MainWindow::softtitle(),
-                          settings.user_username(), startup.home().file(QStringLiteral("image/top.jpg")));
+        LoginDialog login(startup.users(), startup.session(), messages, MainWindow::programTitle(),
+                          settings.lastUserName(), startup.home().file(QStringLiteral("image/top.jpg")));
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
-    settings.ini().writeString(QStringLiteral("user"), QStringLiteral("username"), startup.session().yfm);
+    settings.ini().writeString(QStringLiteral("user"), QStringLiteral("username"), startup.session().userName);
     if (!settings.save())
         messages.error(nullptr, QStringLiteral("无法保存设置文件“config/Config.ini”。"));
-    settings.loadcs();
+    settings.loadSettings();
 
     // Each subsystem adds its windows here as it arrives.
     QtReportPrinter printer(messages, &files);
@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
                               const auto child = ChildFinderDialog::pick(children, messages, parent);
                               if (!child)
                                   return std::nullopt;
-                              return FoundChild{child->xh, child->xm, child->bj, child->xb};
+                              return FoundChild{child->childNumber, child->childName, child->className, child->sex};
                           });
     installGoodsWindows(registry, startup.db(), settings, clock, startup.session(), messages, files, printer);
     installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);

@@ -145,35 +145,35 @@ BasicDataStore::Outcome BasicDataStore::save(List list, const QList<QStringList>
         m_db.lockUntilCommit(QStringLiteral("tevanu-basic-data"));
         switch (list) {
         case List::Grades:
-            m_db.executesql(QStringLiteral("DELETE FROM nj"));
+            m_db.execute(QStringLiteral("DELETE FROM nj"));
             for (int i : kept)
-                m_db.executesql(QStringLiteral("INSERT INTO nj (njmc, bz) VALUES (?, ?)"),
-                                {cell(rows.at(i), 0), cell(rows.at(i), 1)});
+                m_db.execute(QStringLiteral("INSERT INTO nj (njmc, bz) VALUES (?, ?)"),
+                             {cell(rows.at(i), 0), cell(rows.at(i), 1)});
             break;
         case List::Classes:
-            m_db.executesql(QStringLiteral("DELETE FROM bj"));
+            m_db.execute(QStringLiteral("DELETE FROM bj"));
             for (int i : kept)
-                m_db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc, bz) VALUES (?, ?, ?)"),
-                                {cell(rows.at(i), 0), cell(rows.at(i), 1), cell(rows.at(i), 2)});
+                m_db.execute(QStringLiteral("INSERT INTO bj (njmc, bjmc, bz) VALUES (?, ?, ?)"),
+                             {cell(rows.at(i), 0), cell(rows.at(i), 1), cell(rows.at(i), 2)});
             break;
         case List::Cycles:
-            m_db.executesql(QStringLiteral("DELETE FROM sflx"));
+            m_db.execute(QStringLiteral("DELETE FROM sflx"));
             for (int i : kept)
-                m_db.executesql(QStringLiteral("INSERT INTO sflx (sflx, bz) VALUES (?, ?)"),
-                                {cell(rows.at(i), 0), cell(rows.at(i), 1)});
+                m_db.execute(QStringLiteral("INSERT INTO sflx (sflx, bz) VALUES (?, ?)"),
+                             {cell(rows.at(i), 0), cell(rows.at(i), 1)});
             break;
         case List::ChargeItems:
-            m_db.executesql(QStringLiteral("DELETE FROM sfxm"));
+            m_db.execute(QStringLiteral("DELETE FROM sfxm"));
             for (int i : kept) {
                 const QStringList &row = rows.at(i);
                 QVariantList values{cell(row, Name), cell(row, Cycle), amounts.at(i), cell(row, Remark)};
                 for (int month = 0; month < 12; ++month)
                     values << cell(row, FirstMonth + month);
                 values << cell(row, Grade) << cell(row, Code) << cell(row, PrintGroup);
-                m_db.executesql(QStringLiteral("INSERT INTO sfxm (sfxm, sflx, sfje, bz, a1, a2, a3, a4, a5, a6, a7, "
-                                               "a8, a9, a10, a11, a12, yybj, sfbm, printwz) "
-                                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                values);
+                m_db.execute(QStringLiteral("INSERT INTO sfxm (sfxm, sflx, sfje, bz, a1, a2, a3, a4, a5, a6, a7, "
+                                            "a8, a9, a10, a11, a12, yybj, sfbm, printwz) "
+                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             values);
             }
             break;
         }
@@ -194,7 +194,7 @@ BasicDataStore::Removal BasicDataStore::remove(List list, const QStringList &row
             m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE nj=? AND isly=0"), {grade}).toInt();
         if (children > 0)
             return {Kind::Refused, infoCaption, grade + QStringLiteral("下还有班级信息，不能删除该年级。")};
-        m_db.executesql(QStringLiteral("DELETE FROM nj WHERE njmc=?"), {grade});
+        m_db.execute(QStringLiteral("DELETE FROM nj WHERE njmc=?"), {grade});
         return {Kind::DeletedAtOnce, {}, {}};
     }
     case List::Classes: {
@@ -206,7 +206,7 @@ BasicDataStore::Removal BasicDataStore::remove(List list, const QStringList &row
                     klass + QStringLiteral("下还有") + QString::number(children) +
                         QStringLiteral("名幼儿信息，不能删除该班级。")};
         }
-        m_db.executesql(QStringLiteral("DELETE FROM bj WHERE bjmc=?"), {klass});
+        m_db.execute(QStringLiteral("DELETE FROM bj WHERE bjmc=?"), {klass});
         return {Kind::DeletedAtOnce, {}, {}};
     }
     case List::Cycles:

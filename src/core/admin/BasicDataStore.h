@@ -54,7 +54,7 @@ public:
     // Applies the deletion checks to one sheet row (cells in heading order).
     Removal remove(List list, const QStringList &row);
 
-    // At least one grade exists (`isnj`).
+    // At least one grade exists.
     bool hasGrades();
     QStringList gradeNames();
     QStringList cycleNames();

@@ -68,13 +68,13 @@ QString name(Group group)
 Outcome clear(Database &db, const QList<Group> &chosen, const QString &backupFolder, const QDateTime &moment)
 {
     Outcome outcome;
-    outcome.backupFile = DatabaseFiles::Fileback(db, backupFolder, moment);
+    outcome.backupFile = DatabaseFiles::writeBackup(db, backupFolder, moment);
     Transaction transaction(db);
     for (const GroupInfo &info : groups()) {
         if (!chosen.contains(info.group))
             continue;
         for (const QString &sql : statements().at(std::size_t(info.group)))
-            db.executesql(sql);
+            db.execute(sql);
         outcome.cleared << info.name;
     }
     transaction.commit();

@@ -125,8 +125,8 @@ qint64 copyRows(Database &source, Database &target, const QString &table, const 
         if (pending == 0)
             return;
         try {
-            target.executesql(
-                pending == perStatement ? fullBatch : insertHead + QStringList(pending, rowMarks).join(u','), values);
+            target.execute(pending == perStatement ? fullBatch : insertHead + QStringList(pending, rowMarks).join(u','),
+                           values);
         } catch (const DatabaseError &error) {
             throw DatabaseError(
                 QStringLiteral("数据表 %1 的数据无法写入服务器，未迁移任何数据：%2").arg(table, error.text()),
@@ -233,7 +233,7 @@ Outcome copy(Database &source, Database &target)
     const QStringList tables = serverTables(target);
     // The migration's own rows (the new-pupil grade, the ethnic groups) make way for the file's.
     for (const QString &table : tables)
-        target.executesql(QStringLiteral("DELETE FROM ") + q(table));
+        target.execute(QStringLiteral("DELETE FROM ") + q(table));
 
     const QHash<QString, QString> fileTableNames = fileTables(source);
     for (auto it = fileTableNames.cbegin(); it != fileTableNames.cend(); ++it) {

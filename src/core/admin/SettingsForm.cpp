@@ -19,8 +19,8 @@ namespace {
 const QString Registration = QStringLiteral("Registration");
 const QString Email = QStringLiteral("email");
 const QString Print = QStringLiteral("print");
-const QString Qqts = QStringLiteral("qqts");
-const QString Byf = QStringLiteral("byf");
+const QString FullDaysSection = QStringLiteral("qqts");
+const QString ChildcareSection = QStringLiteral("byf");
 
 QString number(int value)
 {
@@ -62,40 +62,40 @@ SettingsForm SettingsForm::load(const Settings &settings)
 {
     const IniFile &ini = settings.ini();
     SettingsForm form;
-    form.bindDomain =
-        ini.readString(Registration, QStringLiteral("BindDomain"), SettingsDefaults::BindDomain.toString());
+    form.kindergartenName =
+        ini.readString(Registration, QStringLiteral("BindDomain"), SettingsDefaults::KindergartenName.toString());
     form.address = ini.readString(Registration, QStringLiteral("address"));
-    form.tel = ini.readString(Registration, QStringLiteral("tel"));
-    form.skr = settings.skr();
+    form.telephone = ini.readString(Registration, QStringLiteral("tel"));
+    form.payee = settings.payee();
 
-    form.emailUser = settings.emailzf();
-    form.emailPassword = settings.emailzfpaw();
-    form.emailPop = settings.email_pop();
-    form.emailPort = settings.email_portText();
+    form.emailUser = settings.emailUser();
+    form.emailPassword = settings.emailPassword();
+    form.emailServer = settings.emailServer();
+    form.emailPort = settings.emailPortText();
 
-    form.printXp = settings.print_xp();
-    form.printQt = settings.print_qt();
-    form.printZs = number(settings.print_zs());
-    form.printFx = settings.print_fx();
-    form.printW = settings.print_w();
+    form.receiptPrinter = settings.receiptPrinter();
+    form.reportPrinter = settings.reportPrinter();
+    form.printGroups = number(settings.printGroups());
+    form.portraitPaper = settings.portraitPaper();
+    form.paperSizeIndex = settings.paperSizeIndex();
     // A stored index outside the list cannot be shown; receipts then use the first size as well.
-    if (form.printW < 0 || form.printW >= paperSizes(form.printFx).size())
-        form.printW = 0;
+    if (form.paperSizeIndex < 0 || form.paperSizeIndex >= paperSizes(form.portraitPaper).size())
+        form.paperSizeIndex = 0;
 
-    form.kqfs = settings.qqts_kqfs();
-    form.sfms = settings.sfms_values();
+    form.countsPresentDays = settings.countsPresentDays();
+    form.normalCharging = settings.normalCharging();
     for (int month = 1; month <= 12; ++month)
-        form.qqts.at(std::size_t(month - 1)) = number(settings.qqts(month));
-    form.setByfType(settings.byf_type());
-    form.values1 = number(settings.byf_values(1));
-    form.values2 = number(settings.byf_values(2));
-    form.values3 = number(settings.byf_values(3));
-    form.byfbl = number(settings.byf_byfbl());
-    form.je1 = number(settings.byf_je1());
+        form.fullAttendanceDays.at(std::size_t(month - 1)) = number(settings.fullAttendanceDays(month));
+    form.setChildcareRule(settings.childcareRule());
+    form.rule1Days = number(settings.childcareRuleDays(1));
+    form.rule2Days = number(settings.childcareRuleDays(2));
+    form.rule3Days = number(settings.childcareRuleDays(3));
+    form.rule2Percent = number(settings.rule2Percent());
+    form.rule3DailyAmount = number(settings.rule3DailyAmount());
     form.notice = readTextFile(settings.home().file(QStringLiteral("msg.dat")));
 
-    form.skin = settings.skin_name();
-    form.voice = settings.by_values();
+    form.skin = settings.skinName();
+    form.voice = settings.voice();
     return form;
 }
 
@@ -109,7 +109,7 @@ const QStringList &SettingsForm::paperSizes(bool portrait)
     return portrait ? portraitSizes : landscapeSizes;
 }
 
-std::optional<int> SettingsForm::byfType(bool rule1, bool rule2, bool rule3)
+std::optional<int> SettingsForm::childcareRule(bool rule1, bool rule2, bool rule3)
 {
     if (rule1 && rule3)
         return std::nullopt;
@@ -120,7 +120,7 @@ std::optional<int> SettingsForm::byfType(bool rule1, bool rule2, bool rule3)
     return rule2 ? 2 : 0;
 }
 
-void SettingsForm::setByfType(int type)
+void SettingsForm::setChildcareRule(int type)
 {
     rule1 = type == 1 || type == 4;
     rule2 = type == 2 || type == 4 || type == 5;
@@ -137,30 +137,31 @@ std::optional<SettingsForm::Problem> SettingsForm::validate() const
     const int large = 1000000;
     if (auto p = range(QStringLiteral("发件箱端口号"), emailPort, 1, 65535))
         return p;
-    if (auto p = range(QStringLiteral("分组打印"), printZs, 1, 10))
+    if (auto p = range(QStringLiteral("分组打印"), printGroups, 1, 10))
         return p;
-    if (printW < 0 || printW >= paperSizes(printFx).size())
+    if (paperSizeIndex < 0 || paperSizeIndex >= paperSizes(portraitPaper).size())
         return Problem{QStringLiteral("打印纸张宽度"), QStringLiteral("请选择“打印纸张宽度”。")};
     for (int month = 1; month <= 12; ++month) {
-        if (auto p = range(QStringLiteral("全勤天数（%1月）").arg(month), qqts.at(std::size_t(month - 1)), 1, 31))
+        if (auto p = range(QStringLiteral("全勤天数（%1月）").arg(month), fullAttendanceDays.at(std::size_t(month - 1)),
+                           1, 31))
             return p;
     }
-    if (!byfType(rule1, rule2, rule3))
+    if (!childcareRule(rule1, rule2, rule3))
         return Problem{QStringLiteral("保育费规则"), QStringLiteral("“保育费规则”1与3不能同时选择。")};
-    if (auto p = range(QStringLiteral("规则1出勤天数"), values1, 0, 31))
+    if (auto p = range(QStringLiteral("规则1出勤天数"), rule1Days, 0, 31))
         return p;
-    if (auto p = range(QStringLiteral("规则2出勤天数"), values2, 0, 31))
+    if (auto p = range(QStringLiteral("规则2出勤天数"), rule2Days, 0, 31))
         return p;
-    if (auto p = range(QStringLiteral("规则2收取比例"), byfbl, 0, 100))
+    if (auto p = range(QStringLiteral("规则2收取比例"), rule2Percent, 0, 100))
         return p;
-    if (auto p = range(QStringLiteral("规则3出勤天数"), values3, 0, 31))
+    if (auto p = range(QStringLiteral("规则3出勤天数"), rule3Days, 0, 31))
         return p;
-    if (auto p = range(QStringLiteral("规则3每天金额"), je1, 0, large))
+    if (auto p = range(QStringLiteral("规则3每天金额"), rule3DailyAmount, 0, large))
         return p;
     for (const auto &[field, text] :
          {std::pair{QStringLiteral("发件箱名称"), emailUser}, std::pair{QStringLiteral("发件箱密码"), emailPassword}}) {
         try {
-            Elah(text, QStringLiteral("check"));
+            encipher(text, QStringLiteral("check"));
         } catch (const std::invalid_argument &) {
             return Problem{field, QStringLiteral("“%1”含有无法保存的字符。").arg(field)};
         }
@@ -188,8 +189,8 @@ SettingsApplyResult applySettings(const SettingsForm &form, Settings &settings, 
         logo = file.readAll();
     }
     const QString key = settings.emailCipherKey();
-    const QString storedUser = Elah(form.emailUser, key);
-    const QString storedPassword = Elah(form.emailPassword, key);
+    const QString storedUser = encipher(form.emailUser, key);
+    const QString storedPassword = encipher(form.emailPassword, key);
 
     IniFile &ini = settings.ini();
     const QByteArray before = ini.toBytes();
@@ -197,44 +198,45 @@ SettingsApplyResult applySettings(const SettingsForm &form, Settings &settings, 
         return text.trimmed().toInt();
     };
 
-    ini.writeString(Registration, QStringLiteral("BindDomain"), form.bindDomain);
+    ini.writeString(Registration, QStringLiteral("BindDomain"), form.kindergartenName);
     ini.writeString(Registration, QStringLiteral("address"), form.address);
-    ini.writeString(Registration, QStringLiteral("tel"), form.tel);
-    ini.writeString(Registration, QStringLiteral("skr"), form.skr);
+    ini.writeString(Registration, QStringLiteral("tel"), form.telephone);
+    ini.writeString(Registration, QStringLiteral("skr"), form.payee);
     ini.writeString(QStringLiteral("skin"), QStringLiteral("name"), form.skin);
-    ini.writeBool(Qqts, QStringLiteral("kqfs"), form.kqfs);
-    ini.writeBool(QStringLiteral("sfms"), QStringLiteral("values"), form.sfms);
-    ini.writeInteger(Print, QStringLiteral("print_w"), form.printW);
+    ini.writeBool(FullDaysSection, QStringLiteral("kqfs"), form.countsPresentDays);
+    ini.writeBool(QStringLiteral("sfms"), QStringLiteral("values"), form.normalCharging);
+    ini.writeInteger(Print, QStringLiteral("print_w"), form.paperSizeIndex);
     // An empty account box keeps the stored value.
     if (!form.emailUser.trimmed().isEmpty())
         ini.writeString(Email, QStringLiteral("username"), storedUser);
     if (!form.emailPassword.trimmed().isEmpty())
         ini.writeString(Email, QStringLiteral("userpaw"), storedPassword);
-    ini.writeString(Email, QStringLiteral("pop"), form.emailPop.trimmed());
+    ini.writeString(Email, QStringLiteral("pop"), form.emailServer.trimmed());
     ini.writeString(Email, QStringLiteral("port"), number(integer(form.emailPort)));
-    ini.writeString(Print, QStringLiteral("print_xp"), form.printXp);
-    ini.writeString(Print, QStringLiteral("print_qt"), form.printQt);
-    ini.writeInteger(Print, QStringLiteral("print_zs"), integer(form.printZs));
-    ini.writeBool(Print, QStringLiteral("print_fx"), form.printFx);
+    ini.writeString(Print, QStringLiteral("print_xp"), form.receiptPrinter);
+    ini.writeString(Print, QStringLiteral("print_qt"), form.reportPrinter);
+    ini.writeInteger(Print, QStringLiteral("print_zs"), integer(form.printGroups));
+    ini.writeBool(Print, QStringLiteral("print_fx"), form.portraitPaper);
     // Neither voice chosen: the stored value stays as it is.
     if (form.voice == QStringLiteral("男") || form.voice == QStringLiteral("女"))
         ini.writeString(QStringLiteral("by"), QStringLiteral("values"), form.voice);
-    ini.writeString(Byf, QStringLiteral("values1"), number(integer(form.values1)));
-    ini.writeString(Byf, QStringLiteral("values2"), number(integer(form.values2)));
-    ini.writeString(Byf, QStringLiteral("values3"), number(integer(form.values3)));
-    ini.writeInteger(Byf, QStringLiteral("je1"), integer(form.je1));
-    ini.writeString(Byf, QStringLiteral("byfbl"), number(integer(form.byfbl)));
-    ini.writeInteger(Byf, QStringLiteral("type"), *SettingsForm::byfType(form.rule1, form.rule2, form.rule3));
+    ini.writeString(ChildcareSection, QStringLiteral("values1"), number(integer(form.rule1Days)));
+    ini.writeString(ChildcareSection, QStringLiteral("values2"), number(integer(form.rule2Days)));
+    ini.writeString(ChildcareSection, QStringLiteral("values3"), number(integer(form.rule3Days)));
+    ini.writeInteger(ChildcareSection, QStringLiteral("je1"), integer(form.rule3DailyAmount));
+    ini.writeString(ChildcareSection, QStringLiteral("byfbl"), number(integer(form.rule2Percent)));
+    ini.writeInteger(ChildcareSection, QStringLiteral("type"),
+                     *SettingsForm::childcareRule(form.rule1, form.rule2, form.rule3));
     for (int month = 1; month <= 12; ++month)
-        ini.writeInteger(Qqts, number(month), integer(form.qqts.at(std::size_t(month - 1))));
+        ini.writeInteger(FullDaysSection, number(month), integer(form.fullAttendanceDays.at(std::size_t(month - 1))));
 
     // One atomic write of the file, then its copy in the database; either failing puts the file back.
     try {
-        settings.backconfig(db);
+        settings.storeInDatabase(db);
     } catch (const std::exception &e) {
         ini.loadBytes(before);
         ini.save();
-        settings.loadcs();
+        settings.loadSettings();
         result.error = QStringLiteral("参数保存失败：") + QString::fromLocal8Bit(e.what());
         return result;
     }
@@ -244,6 +246,6 @@ SettingsApplyResult applySettings(const SettingsForm &form, Settings &settings, 
         result.error = QStringLiteral("小票通知保存失败：") + home.file(QStringLiteral("msg.dat"));
     if (!form.newLogo.isEmpty() && !writeFileAtomically(home.file(QStringLiteral("image/logo.jpg")), logo))
         result.error = QStringLiteral("小票图标保存失败：") + home.file(QStringLiteral("image/logo.jpg"));
-    settings.loadcs();
+    settings.loadSettings();
     return result;
 }

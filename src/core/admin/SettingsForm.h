@@ -14,33 +14,33 @@ class Settings;
 struct SettingsForm
 {
     // 幼儿园信息
-    QString bindDomain;
+    QString kindergartenName;
     QString address;
-    QString tel;
-    QString skr;
+    QString telephone;
+    QString payee;
     // 邮箱设置: account shown deciphered; an empty box keeps the stored value.
     QString emailUser;
     QString emailPassword;
-    QString emailPop;
+    QString emailServer;
     QString emailPort;
     // 打印设置
-    QString printXp;
-    QString printQt;
-    QString printZs;     // "1" … "10"
-    bool printFx = true; // portrait strip printer
-    int printW = 0;      // index in paperSizes(printFx)
+    QString receiptPrinter;
+    QString reportPrinter;
+    QString printGroups;       // "1" … "10"
+    bool portraitPaper = true; // portrait strip printer
+    int paperSizeIndex = 0;    // index in paperSizes(portraitPaper)
     // 全勤及收费设置
-    bool kqfs = true; // 出勤
-    bool sfms = true; // 正常收费
-    std::array<QString, 12> qqts;
+    bool countsPresentDays = true; // 出勤
+    bool normalCharging = true;    // 正常收费
+    std::array<QString, 12> fullAttendanceDays;
     bool rule1 = false;
     bool rule2 = false;
     bool rule3 = false;
-    QString values1;
-    QString values2;
-    QString values3;
-    QString byfbl;
-    QString je1;
+    QString rule1Days;
+    QString rule2Days;
+    QString rule3Days;
+    QString rule2Percent;
+    QString rule3DailyAmount;
     QString notice; // msg.dat
     // 小票图标: a picture chosen to replace image/logo.jpg on apply; empty keeps the current logo.
     QString newLogo;
@@ -54,8 +54,8 @@ struct SettingsForm
     static const QStringList &paperSizes(bool portrait);
     // byf/type from the rule boxes: 1, 2, 3, 4 (rules 1+2), 5 (rules 2+3); 0 when none is ticked;
     // nullopt for a combination the window cannot produce (rules 1 and 3 together).
-    static std::optional<int> byfType(bool rule1, bool rule2, bool rule3);
-    void setByfType(int type);
+    static std::optional<int> childcareRule(bool rule1, bool rule2, bool rule3);
+    void setChildcareRule(int type);
 
     struct Problem
     {
@@ -67,7 +67,7 @@ struct SettingsForm
 };
 
 // Applies a checked form: every key written into the settings file in one atomic write, the file copied into
-// the database (backconfig), msg.dat and the logo replaced, the settings reloaded (loadcs). Nothing is written
+// the database (backconfig), msg.dat and the logo replaced, the settings reloaded (loadSettings). Nothing is written
 // when a field is refused; when the file or the database copy fails, the settings file is put back as it was.
 struct SettingsApplyResult
 {

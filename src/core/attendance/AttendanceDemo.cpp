@@ -11,7 +11,7 @@ namespace AttendanceDemo {
 void giveCards(Database &db)
 {
     // Eight digits or more: the number as text is the card code on both engines.
-    db.executesql(QStringLiteral("UPDATE yeda SET kqcode = CAST(10000000 + id * 7 AS TEXT) WHERE id % 10 <> 0"));
+    db.execute(QStringLiteral("UPDATE yeda SET kqcode = CAST(10000000 + id * 7 AS TEXT) WHERE id % 10 <> 0"));
 }
 
 QByteArray punchFile(Database &db, QDate month, int lines, quint32 seed)

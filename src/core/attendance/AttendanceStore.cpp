@@ -144,9 +144,9 @@ QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(ChildStore::Fi
                         condition,
                     values, [&rows](const QSqlQuery &query) {
                         RegisterRow row;
-                        row.xh = query.value(0).toString();
-                        row.xm = query.value(1).toString();
-                        row.bj = query.value(2).toString();
+                        row.childNumber = query.value(0).toString();
+                        row.childName = query.value(1).toString();
+                        row.className = query.value(2).toString();
                         for (int m = 0; m < 12; ++m)
                             row.figures[std::size_t(m)] = figureOf(query.value(3 + m));
                         rows.append(row);
@@ -154,7 +154,7 @@ QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(ChildStore::Fi
     return rows;
 }
 
-bool AttendanceStore::storeFigures(const QString &xh, const QMap<int, int> &figures)
+bool AttendanceStore::storeFigures(const QString &childNumber, const QMap<int, int> &figures)
 {
     if (figures.isEmpty())
         return false;
@@ -166,10 +166,10 @@ bool AttendanceStore::storeFigures(const QString &xh, const QMap<int, int> &figu
         assignments << checkedColumn(it.key()) + QStringLiteral("=?");
         values << it.value();
     }
-    values << xh;
-    return m_db.executesql(QStringLiteral("UPDATE yeda SET ") + assignments.join(QStringLiteral(", ")) +
-                               QStringLiteral(" WHERE xh=? AND isly=0"),
-                           values);
+    values << childNumber;
+    return m_db.execute(QStringLiteral("UPDATE yeda SET ") + assignments.join(QStringLiteral(", ")) +
+                            QStringLiteral(" WHERE xh=? AND isly=0"),
+                        values);
 }
 
 void AttendanceStore::storeCounts(const PunchFile::Counts &counts)
@@ -177,8 +177,8 @@ void AttendanceStore::storeCounts(const PunchFile::Counts &counts)
     Transaction transaction(m_db);
     // The counts are one shared set: two desks importing at once replace it one after the other.
     m_db.lockUntilCommit(QStringLiteral("tevanu-attendance-counts"));
-    m_db.executesql(QStringLiteral("DELETE FROM tempkq"));
-    m_db.executesql(QStringLiteral("DELETE FROM tempkqtotal"));
+    m_db.execute(QStringLiteral("DELETE FROM tempkq"));
+    m_db.execute(QStringLiteral("DELETE FROM tempkqtotal"));
     // Many rows per statement: binding row by row costs more than SQLite's own work.
     constexpr qsizetype rowsPerStatement = 250;
     auto statement = [](qsizetype rows) -> QString {
@@ -202,8 +202,8 @@ void AttendanceStore::storeCounts(const PunchFile::Counts &counts)
         }
     }
     // Totals in card order (the blank card first), whichever way the engine groups.
-    m_db.executesql(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) SELECT kqid, count(kqid) FROM tempkq "
-                                   "GROUP BY kqid ORDER BY kqid"));
+    m_db.execute(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) SELECT kqid, count(kqid) FROM tempkq "
+                                "GROUP BY kqid ORDER BY kqid"));
     transaction.commit();
 }
 
@@ -231,9 +231,9 @@ AttendanceStore::CarryPlan AttendanceStore::carryPlan(int month, bool countsPres
                         line.card = query.value(0).toString();
                         line.days = query.value(1).toInt();
                         if (!query.value(2).isNull()) {
-                            line.xh = query.value(2).toString();
-                            line.xm = query.value(3).toString();
-                            line.bj = query.value(4).toString();
+                            line.childNumber = query.value(2).toString();
+                            line.childName = query.value(3).toString();
+                            line.className = query.value(4).toString();
                             line.stored = figureOf(query.value(5));
                             line.figure = AttendanceRules::carriedFigure(line.days, countsPresentDays, fullDays);
                         }
@@ -254,7 +254,7 @@ int AttendanceStore::carry(const CarryPlan &plan)
     for (const CarryLine &line : plan.lines) {
         if (!line.known())
             continue;
-        update.run({*line.figure, line.xh, line.card});
+        update.run({*line.figure, line.childNumber, line.card});
         written += update.changed();
     }
     transaction.commit();

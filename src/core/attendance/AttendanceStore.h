@@ -21,9 +21,9 @@ public:
     // One child of the attendance register; a figure never entered is empty.
     struct RegisterRow
     {
-        QString xh;
-        QString xm;
-        QString bj;
+        QString childNumber;
+        QString childName;
+        QString className;
         std::array<std::optional<int>, 12> figures;
     };
 
@@ -32,9 +32,9 @@ public:
     {
         QString card;
         int days = 0;
-        QString xh; // empty for a card of no current child
-        QString xm;
-        QString bj;
+        QString childNumber; // empty for a card of no current child
+        QString childName;
+        QString className;
         std::optional<int> stored; // the month's figure now
         std::optional<int> figure; // the figure carrying writes; empty for an unknown card
         bool known() const { return figure.has_value(); }
@@ -57,7 +57,7 @@ public:
     QList<RegisterRow> registerRows(ChildStore::Filter filter, const QString &text = {});
     // Writes the given months' figures (month → figure, 0..31) of a current child in one statement; true when
     // the child's row changed. Throws std::invalid_argument for a month or figure out of range.
-    bool storeFigures(const QString &xh, const QMap<int, int> &figures);
+    bool storeFigures(const QString &childNumber, const QMap<int, int> &figures);
 
     // Replaces the work tables with the counts of a punch file, in one transaction.
     void storeCounts(const PunchFile::Counts &counts);

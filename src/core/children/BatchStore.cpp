@@ -70,15 +70,15 @@ QString BatchStore::transferRefusal(const QString &fromGrade, const QString &fro
 void BatchStore::transfer(const QStringList &numbers, const QString &grade, const QString &klass)
 {
     Transaction transaction(m_db);
-    for (const QString &xh : numbers)
-        m_db.executesql(QStringLiteral("UPDATE yeda SET nj=?, bj=? WHERE xh=?"), {grade, klass, xh});
+    for (const QString &childNumber : numbers)
+        m_db.execute(QStringLiteral("UPDATE yeda SET nj=?, bj=? WHERE xh=?"), {grade, klass, childNumber});
     transaction.commit();
 }
 
 void BatchStore::link(const QStringList &numbers, const QString &codes)
 {
     Transaction transaction(m_db);
-    for (const QString &xh : numbers)
-        m_db.executesql(QStringLiteral("UPDATE yeda SET sfgl=? WHERE xh=?"), {codes, xh});
+    for (const QString &childNumber : numbers)
+        m_db.execute(QStringLiteral("UPDATE yeda SET sfgl=? WHERE xh=?"), {codes, childNumber});
     transaction.commit();
 }

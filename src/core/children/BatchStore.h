@@ -14,10 +14,10 @@ class BatchStore
 public:
     struct Child
     {
-        QString xh;
-        QString xm;
-        QString nj;
-        QString bj;
+        QString childNumber;
+        QString childName;
+        QString gradeName;
+        QString className;
     };
 
     explicit BatchStore(Database &db);

@@ -18,12 +18,12 @@ public:
 
     struct Child
     {
-        QString xh;
-        QString xm;
-        QString xb;
-        QString bj;
-        QString csny;
-        QString sj;
+        QString childNumber;
+        QString childName;
+        QString sex;
+        QString className;
+        QString birthDate;
+        QString phone;
     };
 
     explicit Birthdays(Database &db);

@@ -195,7 +195,7 @@ ChildImport::Result ChildImport::store(const QList<Row> &rows, const QSet<int> &
     current = 0;
     {
         Transaction transaction(m_db);
-        const QString next = getxh(m_db, clock);
+        const QString next = nextChildNumber(m_db, clock);
         const QString year = next.left(4);
         const int firstSerial = next.mid(4).toInt();
         if (firstSerial + toWrite - 1 > 9999)
@@ -224,18 +224,18 @@ ChildImport::Result ChildImport::store(const QList<Row> &rows, const QSet<int> &
             if (progress)
                 progress(done);
             if (!grades.contains(row.grade())) {
-                m_db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {row.grade()});
+                m_db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {row.grade()});
                 grades.insert(row.grade());
                 result.gradesCreated << row.grade();
             }
             // A class belongs to its grade: the same class name under another grade is another class.
             const std::pair<QString, QString> pair{row.grade(), row.klass()};
             if (!classes.contains(pair)) {
-                m_db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES (?, ?)"), {pair.first, pair.second});
+                m_db.execute(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES (?, ?)"), {pair.first, pair.second});
                 classes.insert(pair);
                 result.classesCreated << pair;
             }
-            const QString xh = year + QStringLiteral("%1").arg(serial++, 4, 10, QLatin1Char('0'));
+            const QString childNumber = year + QStringLiteral("%1").arg(serial++, 4, 10, QLatin1Char('0'));
             // Blank cells are stored as empty texts, as the editor stores them.
             int position = 0;
             for (const QString &cell : row.cells) {
@@ -244,15 +244,15 @@ ChildImport::Result ChildImport::store(const QList<Row> &rows, const QSet<int> &
                     throw DatabaseError(QStringLiteral("文本中含有空字符（NUL），数据库服务器无法保存。"));
                 insert.bindValue(position++, cell.isNull() ? QVariant(QStringLiteral("")) : QVariant(cell));
             }
-            insert.bindValue(position++, xh);
-            insert.bindValue(position, m_pinyin.get_namepy(row.name()));
+            insert.bindValue(position++, childNumber);
+            insert.bindValue(position, m_pinyin.pinyinInitials(row.name()));
             if (!insert.exec())
                 throw engineError(insert);
             if (insert.numRowsAffected() != 1)
                 throw ImportError(QStringLiteral("第%1行的幼儿“%2”未能写入。").arg(row.sheetRow).arg(row.name()));
             if (result.first.isEmpty())
-                result.first = xh;
-            result.last = xh;
+                result.first = childNumber;
+            result.last = childNumber;
             ++result.imported;
             ++done;
         }
@@ -277,7 +277,7 @@ QString ChildImport::duplicateQuestion(const QList<Duplicate> &duplicates)
         const Duplicate &d = duplicates.at(i);
         text += QStringLiteral("第%1行 %2（%3），已登记为 %4 %5\n")
                     .arg(d.sheetRow)
-                    .arg(d.name, d.identity, d.existingXh, d.existingName);
+                    .arg(d.name, d.identity, d.existingNumber, d.existingName);
     }
     if (duplicates.size() > shown)
         text += QStringLiteral("……共%1行\n").arg(duplicates.size());

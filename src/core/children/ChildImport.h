@@ -52,7 +52,7 @@ public:
         int sheetRow = 0;
         QString name;
         QString identity;
-        QString existingXh;
+        QString existingNumber;
         QString existingName;
     };
 

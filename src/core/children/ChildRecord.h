@@ -3,33 +3,34 @@
 #include <QByteArray>
 #include <QString>
 
-// One row of the child register `yeda` as the editor shows it. Texts are kept exactly as typed.
+// One row of the child register `yeda` as the editor shows it (column names in the comments). Texts are kept
+// exactly as typed.
 struct ChildRecord
 {
-    QString xh;   // child number
-    QString xm;   // name
-    QString bm;   // pinyin initials of the name
-    QString xb;   // "男" or "女"
-    QString csny; // birth date, "yyyy-MM-dd"
-    QString nj;   // grade
-    QString bj;   // class
-    QString mq;   // parent
-    QString sj;   // telephone
-    QString jtdz; // address
-    QString email;
-    QString bydh;   // remark 1
-    QString bydh1;  // remark 2
-    QString rysj;   // enrolment date, "yyyy-MM-dd" or empty
-    QString sfgl;   // linked charge-item codes, "01,02"
-    QString kqcode; // attendance card ID
-    QString yesfzh; // child's identity number
-    QString mz;     // ethnic group
-    QString jg;     // native place
-    QString ybf = QStringLiteral("是");
-    QString dzf = QStringLiteral("是");
-    QString jzsfzh; // parent's identity number
-    QString jzgzdw; // parent's employer
-    QString jkdaf = QStringLiteral("是");
-    double zkl = 0; // nursery-fee discount, 0 = none
-    QByteArray zp;  // photo as JPEG, empty when there is none
+    QString childNumber;                             // xh, "YYYY" + 4 digits
+    QString childName;                               // xm
+    QString initials;                                // bm, pinyin initials of the name
+    QString sex;                                     // xb, "男" or "女"
+    QString birthDate;                               // csny, "yyyy-MM-dd"
+    QString gradeName;                               // nj
+    QString className;                               // bj
+    QString parentName;                              // mq
+    QString phone;                                   // sj
+    QString address;                                 // jtdz
+    QString email;                                   // email
+    QString remark1;                                 // bydh
+    QString remark2;                                 // bydh1
+    QString enrolmentDate;                           // rysj, "yyyy-MM-dd" or empty
+    QString linkedItemCodes;                         // sfgl, linked charge-item codes, "01,02"
+    QString cardNumber;                              // kqcode, attendance card ID
+    QString identityNumber;                          // yesfzh, the child's identity number
+    QString ethnicGroup;                             // mz
+    QString nativePlace;                             // jg
+    QString insured = QStringLiteral("是");          // ybf, "是" or "否"
+    QString onlyChild = QStringLiteral("是");        // dzf, "是" or "否"
+    QString parentIdentityNumber;                    // jzsfzh
+    QString parentEmployer;                          // jzgzdw
+    QString healthRecordKept = QStringLiteral("是"); // jkdaf, "是" or "否"
+    double nurseryDiscount = 0;                      // zkl, nursery-fee discount, 0 = none
+    QByteArray photo;                                // zp, JPEG, empty when there is none
 };

@@ -29,11 +29,31 @@ QVariant stored(const QString &value)
 QVariantList fieldValues(const ChildRecord &c)
 {
     QVariantList values;
-    for (const QString *field :
-         {&c.xm, &c.xb,   &c.csny,   &c.nj,     &c.bj, &c.mq, &c.sj,  &c.jtdz, &c.email,  &c.bydh,   &c.bydh1, &c.rysj,
-          &c.bm, &c.sfgl, &c.kqcode, &c.yesfzh, &c.mz, &c.jg, &c.ybf, &c.dzf,  &c.jzsfzh, &c.jzgzdw, &c.jkdaf})
+    for (const QString *field : {&c.childName,
+                                 &c.sex,
+                                 &c.birthDate,
+                                 &c.gradeName,
+                                 &c.className,
+                                 &c.parentName,
+                                 &c.phone,
+                                 &c.address,
+                                 &c.email,
+                                 &c.remark1,
+                                 &c.remark2,
+                                 &c.enrolmentDate,
+                                 &c.initials,
+                                 &c.linkedItemCodes,
+                                 &c.cardNumber,
+                                 &c.identityNumber,
+                                 &c.ethnicGroup,
+                                 &c.nativePlace,
+                                 &c.insured,
+                                 &c.onlyChild,
+                                 &c.parentIdentityNumber,
+                                 &c.parentEmployer,
+                                 &c.healthRecordKept})
         values << stored(*field);
-    values << c.zkl;
+    values << c.nurseryDiscount;
     return values;
 }
 
@@ -107,10 +127,10 @@ QList<QStringList> ChildStore::list(Filter filter, const QString &value)
     return rows;
 }
 
-std::optional<QStringList> ChildStore::listRow(const QString &xh)
+std::optional<QStringList> ChildStore::listRow(const QString &childNumber)
 {
     const std::optional<QSqlRecord> record =
-        m_db.selectOne(listSelect + QStringLiteral("xh=? AND isly=0 ORDER BY id"), {xh});
+        m_db.selectOne(listSelect + QStringLiteral("xh=? AND isly=0 ORDER BY id"), {childNumber});
     if (!record)
         return std::nullopt;
     QStringList row;
@@ -154,72 +174,72 @@ QList<ChildStore::FoundChild> ChildStore::findChildren(const QString &text)
     return found;
 }
 
-bool ChildStore::changeOne(const QString &sql, const QVariantList &values, const QString &xh)
+bool ChildStore::changeOne(const QString &sql, const QVariantList &values, const QString &childNumber)
 {
     // The change touches every row of the number; only a number held by exactly one child counts as done (the
     // rows are counted inside the same unit, as both engines can).
     Transaction transaction(m_db);
-    m_db.executesql(sql, values);
-    const bool one = m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE xh=?"), {xh}).toInt() == 1;
+    m_db.execute(sql, values);
+    const bool one = m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE xh=?"), {childNumber}).toInt() == 1;
     transaction.commit();
     return one;
 }
 
-bool ChildStore::remove(const QString &xh)
+bool ChildStore::remove(const QString &childNumber)
 {
-    return changeOne(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh=?"), {xh}, xh);
+    return changeOne(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh=?"), {childNumber}, childNumber);
 }
 
 QString ChildStore::nextNumber(const Clock &clock)
 {
-    return getxh(m_db, clock);
+    return nextChildNumber(m_db, clock);
 }
 
-std::optional<ChildRecord> ChildStore::find(const QString &xh)
+std::optional<ChildRecord> ChildStore::find(const QString &childNumber)
 {
-    const QList<QSqlRecord> rows = m_db.select(QStringLiteral("SELECT * FROM yeda WHERE xh=? LIMIT 2"), {xh});
+    const QList<QSqlRecord> rows = m_db.select(QStringLiteral("SELECT * FROM yeda WHERE xh=? LIMIT 2"), {childNumber});
     if (rows.size() != 1)
         return std::nullopt;
     const QSqlRecord &r = rows.first();
     ChildRecord c;
-    c.xh = text(r, "xh");
-    c.xm = text(r, "xm");
-    c.bm = text(r, "bm");
-    c.xb = text(r, "xb");
-    c.csny = text(r, "csny");
-    c.nj = text(r, "nj");
-    c.bj = text(r, "bj");
-    c.mq = text(r, "mq");
-    c.sj = text(r, "sj");
-    c.jtdz = text(r, "jtdz");
+    c.childNumber = text(r, "xh");
+    c.childName = text(r, "xm");
+    c.initials = text(r, "bm");
+    c.sex = text(r, "xb");
+    c.birthDate = text(r, "csny");
+    c.gradeName = text(r, "nj");
+    c.className = text(r, "bj");
+    c.parentName = text(r, "mq");
+    c.phone = text(r, "sj");
+    c.address = text(r, "jtdz");
     c.email = text(r, "email");
-    c.bydh = text(r, "bydh");
-    c.bydh1 = text(r, "bydh1");
-    c.rysj = text(r, "rysj");
-    c.sfgl = text(r, "sfgl");
-    c.kqcode = text(r, "kqcode");
-    c.yesfzh = text(r, "yesfzh");
-    c.mz = text(r, "mz");
-    c.jg = text(r, "jg");
-    c.ybf = text(r, "ybf");
-    c.dzf = text(r, "dzf");
-    c.jzsfzh = text(r, "jzsfzh");
-    c.jzgzdw = text(r, "jzgzdw");
-    c.jkdaf = text(r, "jkdaf");
-    c.zkl = r.value(QStringLiteral("zkl")).toDouble();
-    c.zp = r.value(QStringLiteral("zp")).toByteArray();
+    c.remark1 = text(r, "bydh");
+    c.remark2 = text(r, "bydh1");
+    c.enrolmentDate = text(r, "rysj");
+    c.linkedItemCodes = text(r, "sfgl");
+    c.cardNumber = text(r, "kqcode");
+    c.identityNumber = text(r, "yesfzh");
+    c.ethnicGroup = text(r, "mz");
+    c.nativePlace = text(r, "jg");
+    c.insured = text(r, "ybf");
+    c.onlyChild = text(r, "dzf");
+    c.parentIdentityNumber = text(r, "jzsfzh");
+    c.parentEmployer = text(r, "jzgzdw");
+    c.healthRecordKept = text(r, "jkdaf");
+    c.nurseryDiscount = r.value(QStringLiteral("zkl")).toDouble();
+    c.photo = r.value(QStringLiteral("zp")).toByteArray();
     return c;
 }
 
 bool ChildStore::insert(const ChildRecord &child)
 {
     QVariantList values = fieldValues(child);
-    values.prepend(stored(child.xh));
-    return m_db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, xb, csny, nj, bj, mq, sj, jtdz, email, bydh, "
-                                          "bydh1, rysj, bm, sfgl, kqcode, yesfzh, mz, jg, ybf, dzf, jzsfzh, jzgzdw, "
-                                          "jkdaf, zkl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                          "?, ?, ?, ?, ?, ?, ?)"),
-                           values);
+    values.prepend(stored(child.childNumber));
+    return m_db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, xb, csny, nj, bj, mq, sj, jtdz, email, bydh, "
+                                       "bydh1, rysj, bm, sfgl, kqcode, yesfzh, mz, jg, ybf, dzf, jzsfzh, jzgzdw, "
+                                       "jkdaf, zkl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                       "?, ?, ?, ?, ?, ?, ?)"),
+                        values);
 }
 
 QString ChildStore::add(ChildRecord child, const Clock &clock)
@@ -227,28 +247,28 @@ QString ChildStore::add(ChildRecord child, const Clock &clock)
     // A unit the server gave up for another desk's runs again with a fresh number.
     return retryingTransaction(m_db, [&] {
         Transaction transaction(m_db);
-        child.xh = getxh(m_db, clock);
+        child.childNumber = nextChildNumber(m_db, clock);
         insert(child);
         transaction.commit();
-        return child.xh;
+        return child.childNumber;
     });
 }
 
 bool ChildStore::update(const ChildRecord &child)
 {
     QVariantList values = fieldValues(child);
-    values << child.xh;
+    values << child.childNumber;
     return changeOne(QStringLiteral("UPDATE yeda SET xm=?, xb=?, csny=?, nj=?, bj=?, mq=?, sj=?, jtdz=?, email=?, "
                                     "bydh=?, bydh1=?, rysj=?, bm=?, sfgl=?, kqcode=?, yesfzh=?, mz=?, jg=?, ybf=?, "
                                     "dzf=?, jzsfzh=?, jzgzdw=?, jkdaf=?, zkl=? WHERE xh=?"),
-                     values, child.xh);
+                     values, child.childNumber);
 }
 
-bool ChildStore::savePhoto(const QString &xh, const QByteArray &jpeg)
+bool ChildStore::savePhoto(const QString &childNumber, const QByteArray &jpeg)
 {
-    if (m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE xh=?"), {xh}).toInt() != 1)
+    if (m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE xh=?"), {childNumber}).toInt() != 1)
         return false;
-    return m_db.executesql(QStringLiteral("UPDATE yeda SET zp=? WHERE xh=?"), {jpeg, xh});
+    return m_db.execute(QStringLiteral("UPDATE yeda SET zp=? WHERE xh=?"), {jpeg, childNumber});
 }
 
 QStringList ChildStore::gradeNames()

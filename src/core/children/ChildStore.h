@@ -44,21 +44,21 @@ public:
     // One charge item as the editor's grid shows it.
     struct ChargeItem
     {
-        QString sfbm;
-        QString sfxm;
-        QString sfje; // shortest decimal form
-        QString sflx;
-        QString bz;
+        QString itemCode;
+        QString itemName;
+        QString itemAmount; // shortest decimal form
+        QString chargeCycle;
+        QString note;
     };
 
     // A current child as the finder lists it.
     struct FoundChild
     {
-        QString xm;
-        QString xb;
-        QString xh;
-        QString nj;
-        QString bj;
+        QString childName;
+        QString sex;
+        QString childNumber;
+        QString gradeName;
+        QString className;
     };
 
     explicit ChildStore(Database &db);
@@ -71,21 +71,21 @@ public:
     // Rows of 22 texts, in register order.
     QList<QStringList> list(Filter filter, const QString &text = {});
     // The list row of one current child, by child number; nothing when no current child has it.
-    std::optional<QStringList> listRow(const QString &xh);
+    std::optional<QStringList> listRow(const QString &childNumber);
     QList<TreeGrade> tree();
     // Current children whose name or pinyin initials contain `text` (all of them for an empty text).
     QList<FoundChild> findChildren(const QString &text);
 
     // Marks the child as having left; true when exactly one row changed.
-    bool remove(const QString &xh);
+    bool remove(const QString &childNumber);
 
-    // The next child number of the year (`getxh`): the highest number of that year plus one, or
+    // The next child number of the year (`nextChildNumber`): the highest number of that year plus one, or
     // year + "0001". Numbers of children who left count too, so a number is never given out twice.
     // Throws SerialNumberError when the year's numbers are used up.
     QString nextNumber(const Clock &clock);
 
     // The child with that number, when exactly one row has it.
-    std::optional<ChildRecord> find(const QString &xh);
+    std::optional<ChildRecord> find(const QString &childNumber);
     // Inserts a new row (without photo); true when it was written.
     bool insert(const ChildRecord &child);
     // Adds a new child (without photo) under the next number of the year, taken in the same unit of work so two
@@ -95,7 +95,7 @@ public:
     // Updates every field but the photo; true when exactly one row changed.
     bool update(const ChildRecord &child);
     // Stores the JPEG photo of the one child with that number; false (nothing stored) otherwise.
-    bool savePhoto(const QString &xh, const QByteArray &jpeg);
+    bool savePhoto(const QString &childNumber, const QByteArray &jpeg);
 
     QStringList gradeNames();
     QStringList classNames(const QString &grade);
@@ -108,8 +108,8 @@ public:
 
 private:
     QList<ChargeItem> chargeItems(const QString &sql, const QVariantList &values);
-    // Runs a change of the rows numbered `xh`; true when exactly one row holds that number.
-    bool changeOne(const QString &sql, const QVariantList &values, const QString &xh);
+    // Runs a change of the rows numbered `childNumber`; true when exactly one row holds that number.
+    bool changeOne(const QString &sql, const QVariantList &values, const QString &childNumber);
 
     Database &m_db;
 };

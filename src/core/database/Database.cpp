@@ -206,7 +206,7 @@ QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
 
 } // namespace
 
-bool Database::executesql(const QString &sql, const QVariantList &values)
+bool Database::execute(const QString &sql, const QVariantList &values)
 {
     if (m_observer)
         m_observer(sql);

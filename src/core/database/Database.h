@@ -97,7 +97,7 @@ public:
     sqlite3 *handle() const;
 
     // Runs one statement; true when it changed more than zero rows.
-    bool executesql(const QString &sql, const QVariantList &values = {});
+    bool execute(const QString &sql, const QVariantList &values = {});
     // Runs a statement that returns rows, in order.
     QList<QSqlRecord> select(const QString &sql, const QVariantList &values = {});
     std::optional<QSqlRecord> selectOne(const QString &sql, const QVariantList &values = {});

@@ -18,7 +18,7 @@
 
 namespace DatabaseFiles {
 
-QString GetTempPathFileName()
+QString temporaryFileName()
 {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/~SMXXXXXX.tmp"));
     if (!file.open())
@@ -48,7 +48,7 @@ QString quotedLiteral(const QString &text)
 
 } // namespace
 
-bool CompactDatabase(const QString &fileName)
+bool compactFile(const QString &fileName)
 {
     if (!QFileInfo(fileName).isFile())
         return false;
@@ -75,7 +75,7 @@ bool CompactDatabase(const QString &fileName)
     return true;
 }
 
-bool FileCopy(const QString &source, const QString &destination)
+bool copyFile(const QString &source, const QString &destination)
 {
     if (source == destination)
         return false;
@@ -157,7 +157,7 @@ QString publishUnique(const QString &source, const QString &target)
     return {};
 }
 
-QString Fileback(Database &db, const QString &folder, const QDateTime &moment)
+QString writeBackup(Database &db, const QString &folder, const QDateTime &moment)
 {
     if (!QDir().mkpath(folder))
         throw DatabaseError(QStringLiteral("无法创建备份文件夹：") + folder);
@@ -264,7 +264,7 @@ QString prepareRestore(const QString &candidate, const QString &work, const Copy
     Database copy(QStringLiteral("restore-check-%1").arg(++serial));
     copy.open(checked);
     adoptCopy(copy);
-    copy.executesql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    copy.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     copy.close();
     QFile::remove(checked + QStringLiteral("-wal"));
     QFile::remove(checked + QStringLiteral("-shm"));
@@ -332,12 +332,12 @@ public:
     }
     void create(const QString &name)
     {
-        m_db.executesql(QStringLiteral("CREATE DATABASE ") + quotedIdentifier(name) +
-                        QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"));
+        m_db.execute(QStringLiteral("CREATE DATABASE ") + quotedIdentifier(name) +
+                     QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"));
     }
     void drop(const QString &name)
     {
-        m_db.executesql(QStringLiteral("DROP DATABASE IF EXISTS ") + quotedIdentifier(name));
+        m_db.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + quotedIdentifier(name));
     }
 
 private:
@@ -415,10 +415,10 @@ QString switchServerDatabase(Database &db, const QString &restored, const QDateT
     db.close();
     try {
         Transaction transaction(server.db());
-        server.db().executesql(QStringLiteral("ALTER DATABASE ") + quotedIdentifier(live.name) +
-                               QStringLiteral(" RENAME TO ") + quotedIdentifier(keptAside));
-        server.db().executesql(QStringLiteral("ALTER DATABASE ") + quotedIdentifier(restored) +
-                               QStringLiteral(" RENAME TO ") + quotedIdentifier(live.name));
+        server.db().execute(QStringLiteral("ALTER DATABASE ") + quotedIdentifier(live.name) +
+                            QStringLiteral(" RENAME TO ") + quotedIdentifier(keptAside));
+        server.db().execute(QStringLiteral("ALTER DATABASE ") + quotedIdentifier(restored) +
+                            QStringLiteral(" RENAME TO ") + quotedIdentifier(live.name));
         transaction.commit();
     } catch (const DatabaseError &error) {
         db.open(live);
@@ -450,7 +450,7 @@ QString restoreProblem(const DatabaseTarget &live, const QString &candidate, con
     return {};
 }
 
-QString filehy(Database &db, const QString &backupFile, const QDateTime &moment, const CopyCheck &adoptCopy)
+QString restoreBackup(Database &db, const QString &backupFile, const QDateTime &moment, const CopyCheck &adoptCopy)
 {
     if (db.isPostgresql()) {
         QTemporaryDir work;

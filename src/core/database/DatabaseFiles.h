@@ -18,14 +18,14 @@ namespace DatabaseFiles {
 using CopyCheck = std::function<void(Database &copy)>;
 
 // A fresh name in the system's temporary folder with the prefix "~SM"; no file is left behind.
-QString GetTempPathFileName();
+QString temporaryFileName();
 
 // Compacts a closed database file: a consistent compacted copy, then an atomic replace.
 // Any failure leaves the file as it was and returns false.
-bool CompactDatabase(const QString &fileName);
+bool compactFile(const QString &fileName);
 
 // Plain block copy keeping the last-write time and permissions; false for equal names or any failure.
-bool FileCopy(const QString &source, const QString &destination);
+bool copyFile(const QString &source, const QString &destination);
 
 // The backup stamp "yyyyMMddhhmmss": fourteen digits, so names sort by time and no two moments share one.
 QString backupStamp(const QDateTime &moment);
@@ -39,10 +39,10 @@ QString publishUnique(const QString &source, const QString &target);
 // stamp + ".bak" and returns the file's path. The snapshot is written under a temporary name and renamed
 // when complete, so a killed backup never leaves a half-written ".bak"; an existing backup is never
 // replaced (a second one in the same second gets "_01"). Throws DatabaseError on failure.
-QString Fileback(Database &db, const QString &folder, const QDateTime &moment);
+QString writeBackup(Database &db, const QString &folder, const QDateTime &moment);
 
 // Why `candidate` cannot be restored over the database `live`, or an empty text when it can. Works on a private
-// copy, checked by `adoptCopy` like filehy (on PostgreSQL in a scratch database that is dropped again).
+// copy, checked by `adoptCopy` like restoreBackup (on PostgreSQL in a scratch database that is dropped again).
 QString restoreProblem(const DatabaseTarget &live, const QString &candidate, const CopyCheck &adoptCopy);
 
 // Restores `backupFile` over the live database file. The chosen file (with a "-wal" beside it) is copied
@@ -58,6 +58,6 @@ QString restoreProblem(const DatabaseTarget &live, const QString &candidate, con
 // uses the live database, the live database is renamed "<name>_before_restore_<stamp>" (kept) and the new one takes
 // its name, in one transaction, and `db` is opened again. Any failure drops the new database and leaves the live
 // one as it was. Returns the name of the database kept aside.
-QString filehy(Database &db, const QString &backupFile, const QDateTime &moment, const CopyCheck &adoptCopy);
+QString restoreBackup(Database &db, const QString &backupFile, const QDateTime &moment, const CopyCheck &adoptCopy);
 
 } // namespace DatabaseFiles

@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
-QList<ArrearsRow> ArrearsList::showqfxx(FeeStore::Group group, const QString &name, QDate today)
+QList<ArrearsRow> ArrearsList::owingChildren(FeeStore::Group group, const QString &name, QDate today)
 {
     FeeCalculator fees(m_db, m_settings);
     const QList<ChildFeeProfile> children = fees.store().currentChildrenOf(group, name);
@@ -22,8 +22,8 @@ QList<ArrearsRow> ArrearsList::showqfxx(FeeStore::Group group, const QString &na
     for (const auto &one : fees.amountsOwedOf(children, today, ArrearsRules::Variant::Notice)) {
         if (!one.owed.owed)
             continue;
-        rows.append({one.child.xh, one.child.xm, QString::number(one.owed.days), one.owed.total, one.owed.detail(),
-                     emails.value(one.child.xh).trimmed()});
+        rows.append({one.child.childNumber, one.child.childName, QString::number(one.owed.days), one.owed.total,
+                     one.owed.detail(), emails.value(one.child.childNumber).trimmed()});
     }
     return rows;
 }
@@ -35,7 +35,7 @@ MailMessage ArrearsList::reminder(const ArrearsRow &row, const QString &sender, 
     message.from = sender.trimmed();
     message.to = PaymentMail::recipients(row.email);
     message.subject = month + QStringLiteral("月份欠费通知");
-    message.body = row.xm + QStringLiteral("小朋友，你") + month + QStringLiteral("月份欠费") + row.total +
+    message.body = row.childName + QStringLiteral("小朋友，你") + month + QStringLiteral("月份欠费") + row.total +
                    QStringLiteral("。\n欠费明细：") + row.detail + QStringLiteral("\n请尽快缴费 ") +
                    now.toString(QStringLiteral("yyyy/M/d H:mm:ss"));
     return message;

@@ -14,8 +14,8 @@ class Database;
 // One child with arrears for the current month, as the arrears grid shows it.
 struct ArrearsRow
 {
-    QString xh;
-    QString xm;
+    QString childNumber;
+    QString childName;
     QString days;   // attendance days used
     QString total;  // "1100元"
     QString detail; // " 伙食费:264元 保育费:800元"
@@ -33,7 +33,7 @@ public:
     {}
 
     // Children in register order; those who owe nothing get no row.
-    QList<ArrearsRow> showqfxx(FeeStore::Group group, const QString &name, QDate today);
+    QList<ArrearsRow> owingChildren(FeeStore::Group group, const QString &name, QDate today);
 
     // The reminder for one row: subject "6月份欠费通知", the body with the total, the detail and the time.
     static MailMessage reminder(const ArrearsRow &row, const QString &sender, const QDateTime &now);

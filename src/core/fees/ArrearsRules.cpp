@@ -21,31 +21,32 @@ struct Accumulator
 
     void piece(const QString &amount, const QString &why)
     {
-        result.pieces.append(OwedPiece{item.sfbm, item.sfxm, amount, why});
+        result.pieces.append(OwedPiece{item.itemCode, item.itemName, amount, why});
     }
 };
 
 void addMeal(Accumulator &acc, const FeeSymbols &s, Variant variant)
 {
     const ChargeItem &item = acc.item;
-    const QString &name = item.sfxm;
+    const QString &name = item.itemName;
     if (name.contains(mealFee)) {
         // Days present are charged afterwards; in days-absent mode the month's full days in advance.
         const int days = s.countsPresentDays ? s.daysAttended : s.fullDays;
-        const Money amount = item.sfje * days;
+        const Money amount = item.itemAmount * days;
         const QString shown = amount.toWholeYuanText();
-        acc.piece(shown, explainAmount(item.sfje.toString() + QStringLiteral("元/天 × %1天").arg(days), amount, shown));
+        acc.piece(shown,
+                  explainAmount(item.itemAmount.toString() + QStringLiteral("元/天 × %1天").arg(days), amount, shown));
         acc.result.sum += amount;
         return;
     }
     if (s.countsPresentDays || !name.contains(mealRefund))
         return; // other meal items count nothing
-    const Money refund = item.sfje * s.attendance;
+    const Money refund = item.itemAmount * s.attendance;
     if (variant == Variant::Overview) {
         acc.result.sum -= refund;
         return;
     }
-    const QString formula = item.sfje.toString() + QStringLiteral("元/天 × 缺勤%1天").arg(s.attendance);
+    const QString formula = item.itemAmount.toString() + QStringLiteral("元/天 × 缺勤%1天").arg(s.attendance);
     if (refund.units() > 0) {
         acc.piece(refund.toRefundText(), explainAmount(formula, refund, refund.toWholeYuanText()));
         acc.result.sum -= refund;
@@ -72,8 +73,8 @@ void addChildcare(Accumulator &acc, const FeeSymbols &s, Variant variant)
             acc.piece(whole, fee.explain(whole));
             acc.result.sum += Money::fromYuan(fee.wholeYuan());
         } else {
-            acc.piece(item.sfje.toString(), fee.explain(item.sfje.toString()));
-            acc.result.sum += item.sfje;
+            acc.piece(item.itemAmount.toString(), fee.explain(item.itemAmount.toString()));
+            acc.result.sum += item.itemAmount;
         }
         return;
     case ChildcareFee::Case::StartOfTerm:
@@ -82,9 +83,9 @@ void addChildcare(Accumulator &acc, const FeeSymbols &s, Variant variant)
             acc.result.sum += Money::fromYuan(fee.wholeYuan());
         } else {
             // The notice shows the fee as stored, the other windows in whole yuan; all add it unrounded.
-            const QString shown = variant == Variant::Notice ? item.sfje.toString() : whole;
+            const QString shown = variant == Variant::Notice ? item.itemAmount.toString() : whole;
             acc.piece(shown, fee.explain(shown));
-            acc.result.sum += item.sfje;
+            acc.result.sum += item.itemAmount;
         }
         return;
     case ChildcareFee::Case::DayRule: {
@@ -103,9 +104,10 @@ void addChildcare(Accumulator &acc, const FeeSymbols &s, Variant variant)
 
 } // namespace
 
-QString OwedMonths::actionLinks(const QString &xh, int year, int month)
+QString OwedMonths::actionLinks(const QString &childNumber, int year, int month)
 {
-    const QString target = xh + u',' + QString::number(year) + u'-' + QString::number(month) + QStringLiteral("-1");
+    const QString target =
+        childNumber + u',' + QString::number(year) + u'-' + QString::number(month) + QStringLiteral("-1");
     return QStringLiteral("<p align=\"center\" fontsize=12><a href=\"0,") + target +
            QStringLiteral("\">补收欠费</a>    <a href=\"1,") + target + QStringLiteral("\">本月不收费</a></p>");
 }
@@ -130,8 +132,8 @@ QList<const ChargeItem *> owingItems(const QList<ChargeItem> &items, const Child
     const QStringList linked = child.linkedCodes();
     QList<const ChargeItem *> result;
     for (const ChargeItem &item : items) {
-        if (item.appliesToGrade(child.nj) && linked.contains(item.sfbm, Qt::CaseInsensitive) && item.sfxm != mealFee &&
-            !(countsPresentDays && item.sfxm == mealRefund))
+        if (item.appliesToGrade(child.gradeName) && linked.contains(item.itemCode, Qt::CaseInsensitive) &&
+            item.itemName != mealFee && !(countsPresentDays && item.itemName == mealRefund))
             result.append(&item);
     }
     return result;
@@ -144,7 +146,7 @@ bool monthOwed(const QList<const ChargeItem *> &owing, int month, const MonthPay
     if (payments.firstRemark.contains(notChargedMark))
         return false;
     for (const ChargeItem *item : owing) {
-        if (item->chargedIn(month) && !payments.paidCodes.contains(item->sfbm))
+        if (item->chargedIn(month) && !payments.paidCodes.contains(item->itemCode))
             return true;
     }
     return false;
@@ -158,17 +160,18 @@ bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, b
     return monthOwed(owingItems(items, child, countsPresentDays), month, payments);
 }
 
-OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
-                     const YearPayments &payments, QDate today)
+OwedMonths findOwedMonths(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                          const YearPayments &payments, QDate today)
 {
     OwedMonths owed;
     owed.year = today.year();
     if (items.isEmpty())
         return owed;
-    const int first = child.rysj.isValid() && child.rysj.year() == owed.year ? child.rysj.month() : 1;
+    const int first =
+        child.enrolmentDate.isValid() && child.enrolmentDate.year() == owed.year ? child.enrolmentDate.month() : 1;
     if (first > today.month() - 1)
         return owed;
-    const QList<const ChargeItem *> owing = owingItems(items, child, settings.kqfs);
+    const QList<const ChargeItem *> owing = owingItems(items, child, settings.countsPresentDays);
     for (int month = first; month <= today.month() - 1; ++month) {
         if (monthOwed(owing, month, payments.at(std::size_t(month - 1))))
             owed.months.append(month);
@@ -176,27 +179,27 @@ OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &chil
     return owed;
 }
 
-AmountOwed get_yeqfqk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+AmountOwed amountOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
                       QDate referenceDate, Variant variant, const QSet<QString> &paidCodes)
 {
     AmountOwed result;
     const FeeSymbols s = FeeSymbols::work(settings, child, referenceDate);
     result.days = s.countsPresentDays ? s.attendance : s.daysAttended;
     for (const ChargeItem &item : items) {
-        if (!item.appliesToGrade(child.nj) || !item.chargedIn(s.month) || !s.isLinked(item.sfbm))
+        if (!item.appliesToGrade(child.gradeName) || !item.chargedIn(s.month) || !s.isLinked(item.itemCode))
             continue;
-        if (variant == Variant::Notice && paidCodes.contains(item.sfbm))
+        if (variant == Variant::Notice && paidCodes.contains(item.itemCode))
             continue;
         result.owed = true;
         Accumulator acc{result, item};
-        const QString &name = item.sfxm;
+        const QString &name = item.itemName;
         if (name.contains(mealWord)) {
             addMeal(acc, s, variant);
         } else if (name.contains(childcareFee)) {
             addChildcare(acc, s, variant);
         } else if (variant == Variant::PaymentStatus || !name.contains(childcareWord)) {
-            acc.piece(item.sfje.toString(), QStringLiteral("固定金额 ") + item.sfje.toString());
-            result.sum += item.sfje;
+            acc.piece(item.itemAmount.toString(), QStringLiteral("固定金额 ") + item.itemAmount.toString());
+            result.sum += item.itemAmount;
         }
     }
     if (variant == Variant::Overview) {
@@ -210,10 +213,10 @@ AmountOwed get_yeqfqk(const QList<ChargeItem> &items, const ChildFeeProfile &chi
     return result;
 }
 
-QString get_yejf(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
-                 QDate referenceDate)
+QString overviewDue(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                    QDate referenceDate)
 {
-    return get_yeqfqk(items, child, settings, referenceDate, Variant::Overview).total;
+    return amountOwed(items, child, settings, referenceDate, Variant::Overview).total;
 }
 
 } // namespace ArrearsRules

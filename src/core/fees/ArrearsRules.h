@@ -40,14 +40,14 @@ struct MonthPayments
 };
 using YearPayments = std::array<MonthPayments, 12>; // months 1..12
 
-// The months of the current year a child has not paid (`show_qfjk`).
+// The months of the current year a child has not paid (`findOwedMonths`).
 struct OwedMonths
 {
     int year = 0;
     QList<int> months; // ascending
 
     // The link text of the "操    作" cell for one owed month: "补收欠费" (action 0) and "本月不收费" (action 1).
-    static QString actionLinks(const QString &xh, int year, int month);
+    static QString actionLinks(const QString &childNumber, int year, int month);
 };
 
 // One piece of an amount owed: " 伙食费:264元".
@@ -77,26 +77,26 @@ namespace ArrearsRules {
 
 // The three windows that show an amount owed each apply the rule with small differences.
 enum class Variant {
-    PaymentStatus, // payment status window (`get_yeqfqk`): total rounded halves to even
-    Overview,      // whole-kindergarten overview (`get_yejf`): exact total, no pieces
-    Notice,        // arrears query and notices (`get_yeqfqk`): unpaid items only, total + "元"
+    PaymentStatus, // payment status window (`amountOwed`): total rounded halves to even
+    Overview,      // whole-kindergarten overview (`overviewDue`): exact total, no pieces
+    Notice,        // arrears query and notices (`amountOwed`): unpaid items only, total + "元"
 };
 
 // Owed months of the year of `today`, from the enrolment month (or January) to the month before today's.
 // `payments` are the child's receipts of that year.
-OwedMonths show_qfjk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
-                     const YearPayments &payments, QDate today);
+OwedMonths findOwedMonths(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                          const YearPayments &payments, QDate today);
 
-// Whether one month is owed (step 3 of show_qfjk).
+// Whether one month is owed (step 3 of findOwedMonths).
 bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
                  const MonthPayments &payments);
 
 // The amount owed for the month of `referenceDate`. `paidCodes` is used by the Notice variant only.
-AmountOwed get_yeqfqk(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+AmountOwed amountOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
                       QDate referenceDate, Variant variant, const QSet<QString> &paidCodes = {});
 
 // The overview's amount due: the exact total in general number form.
-QString get_yejf(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
-                 QDate referenceDate);
+QString overviewDue(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                    QDate referenceDate);
 
 } // namespace ArrearsRules

@@ -10,14 +10,14 @@
 // What the fee rules read of one child (a row of yeda).
 struct ChildFeeProfile
 {
-    QString xh;                       // child number
-    QString xm;                       // name
-    QString nj;                       // grade
-    QString bj;                       // class
-    QString sfgl;                     // linked item codes, "01,03,07"
-    double zkl = 0;                   // childcare discount in tenths (9.5 = 95 %); 0 or less means none
+    QString childNumber;              // child number
+    QString childName;                // name
+    QString gradeName;                // grade
+    QString className;                // class
+    QString linkedItemCodes;          // linked item codes, "01,03,07"
+    double nurseryDiscount = 0;       // childcare discount in tenths (9.5 = 95 %); 0 or less means none
     std::array<int, 12> attendance{}; // a1..a12
-    QDate rysj;                       // enrolment date; invalid when unknown
+    QDate enrolmentDate;              // enrolment date; invalid when unknown
 
     int attendanceOf(int month) const { return attendance.at(std::size_t(month - 1)); }
 

@@ -21,9 +21,9 @@ void fullFee(ChildcareFee &fee, const ChargeItem &item, const FeeSymbols &s, Chi
              const QString &reason)
 {
     fee.kind = kind;
-    fee.exact = item.sfje;
+    fee.exact = item.itemAmount;
     fee.reason = reason;
-    fee.formula = item.sfje.toString();
+    fee.formula = item.itemAmount.toString();
     applyDiscount(fee, s);
 }
 
@@ -35,8 +35,8 @@ void proRata(ChildcareFee &fee, const ChargeItem &item, const FeeSymbols &s)
     }
     fee.kind = ChildcareFee::Case::DayRule;
     fee.appliedRule = 1;
-    fee.exact = ExactAmount(item.sfje).scaled(s.daysAttended, s.fullDays);
-    fee.formula = item.sfje.toString() + QStringLiteral(" ÷ %1天 × %2天").arg(s.fullDays).arg(s.daysAttended);
+    fee.exact = ExactAmount(item.itemAmount).scaled(s.daysAttended, s.fullDays);
+    fee.formula = item.itemAmount.toString() + QStringLiteral(" ÷ %1天 × %2天").arg(s.fullDays).arg(s.daysAttended);
     applyDiscount(fee, s);
 }
 
@@ -44,8 +44,8 @@ void percentage(ChildcareFee &fee, const ChargeItem &item, const FeeSymbols &s)
 {
     fee.kind = ChildcareFee::Case::DayRule;
     fee.appliedRule = 2;
-    fee.exact = ExactAmount(item.sfje).scaled(s.percent, 100);
-    fee.formula = item.sfje.toString() + QStringLiteral(" × %1%").arg(s.percent);
+    fee.exact = ExactAmount(item.itemAmount).scaled(s.percent, 100);
+    fee.formula = item.itemAmount.toString() + QStringLiteral(" × %1%").arg(s.percent);
     applyDiscount(fee, s);
 }
 

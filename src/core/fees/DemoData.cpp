@@ -148,17 +148,17 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
 
     // Grades and classes; the new pupils' grade and class exist already.
     for (const char *grade : grades) {
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc, bz) VALUES (?, '')"), {QString::fromUtf8(grade)});
+        db.execute(QStringLiteral("INSERT INTO nj (njmc, bz) VALUES (?, '')"), {QString::fromUtf8(grade)});
         ++summary.grades;
         for (const char *digit : classDigits) {
             const QString className = QString::fromUtf8(grade).left(1) + QString::fromUtf8(digit) + u'班';
-            db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc, bz) VALUES (?, ?, '')"),
-                          {className, QString::fromUtf8(grade)});
+            db.execute(QStringLiteral("INSERT INTO bj (bjmc, njmc, bz) VALUES (?, ?, '')"),
+                       {className, QString::fromUtf8(grade)});
             ++summary.classes;
         }
     }
     for (const char *cycle : {"月", "学期", "学年", "次"})
-        db.executesql(QStringLiteral("INSERT INTO sflx (sflx, bz) VALUES (?, '')"), {QString::fromUtf8(cycle)});
+        db.execute(QStringLiteral("INSERT INTO sflx (sflx, bz) VALUES (?, '')"), {QString::fromUtf8(cycle)});
 
     QSqlQuery insertItem = g.prepare(QStringLiteral(
         "INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, bz, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, yybj, "
@@ -189,21 +189,22 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
         int gradeIndex = 0;
         if (g.chance(5)) {
             grade = QStringLiteral("新生年级");
-            c.bj = QStringLiteral("新生班级");
-            c.rysj = QDate(today.year(), g.number(1, today.month()), g.number(1, 28));
+            c.className = QStringLiteral("新生班级");
+            c.enrolmentDate = QDate(today.year(), g.number(1, today.month()), g.number(1, 28));
         } else {
             gradeIndex = g.number(0, 2);
             grade = QString::fromUtf8(grades[gradeIndex]);
-            c.bj = grade.left(1) + QString::fromUtf8(classDigits[g.number(0, 2)]) + u'班';
+            c.className = grade.left(1) + QString::fromUtf8(classDigits[g.number(0, 2)]) + u'班';
             const int schoolYear = today.month() >= 9 ? today.year() : today.year() - 1;
-            c.rysj = gradeIndex == 0 && g.chance(10) ? QDate(today.year(), g.number(1, today.month()), g.number(1, 28))
-                                                     : QDate(schoolYear - gradeIndex, 9, g.number(1, 5));
+            c.enrolmentDate = gradeIndex == 0 && g.chance(10)
+                                  ? QDate(today.year(), g.number(1, today.month()), g.number(1, 28))
+                                  : QDate(schoolYear - gradeIndex, 9, g.number(1, 5));
         }
-        c.nj = grade;
-        const int year = c.rysj.year();
-        c.xh = QString::number(year) + QStringLiteral("%1").arg(++serialOfYear[year], 4, 10, QLatin1Char('0'));
+        c.gradeName = grade;
+        const int year = c.enrolmentDate.year();
+        c.childNumber = QString::number(year) + QStringLiteral("%1").arg(++serialOfYear[year], 4, 10, QLatin1Char('0'));
         const QChar surname = g.pick(surnames);
-        c.xm = QString(surname) + g.pick(givenChars) + (g.chance(70) ? QString(g.pick(givenChars)) : QString());
+        c.childName = QString(surname) + g.pick(givenChars) + (g.chance(70) ? QString(g.pick(givenChars)) : QString());
 
         QStringList links{QStringLiteral("01"), QStringLiteral("02")};
         for (const auto &pair : childcareOfGrade) {
@@ -227,10 +228,10 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             links << QStringLiteral("27") << QStringLiteral("28");
         if (gradeIndex == 2)
             links << QStringLiteral("19") << QStringLiteral("26");
-        c.sfgl = links.join(u',');
-        c.zkl = g.chance(12) ? discounts[g.number(0, 4)] : 0;
+        c.linkedItemCodes = links.join(u',');
+        c.nurseryDiscount = g.chance(12) ? discounts[g.number(0, 4)] : 0;
         for (int m = 1; m <= 12; ++m) {
-            const int full = settings.qqts(m);
+            const int full = settings.fullAttendanceDays(m);
             int present = full - g.number(0, 3);
             if (g.chance(8))
                 present = g.number(0, 5);
@@ -239,20 +240,20 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
         const bool hasLeft = g.chance(3);
         const QString parent = QString(surname) + g.pick(givenChars) + g.pick(givenChars);
         QVariantList values{
-            c.xh,
-            c.xm,
-            pinyin.get_namepy(c.xm),
+            c.childNumber,
+            c.childName,
+            pinyin.pinyinInitials(c.childName),
             g.chance(50) ? QStringLiteral("男") : QStringLiteral("女"),
             QDate(year - 3 - gradeIndex, g.number(1, 12), g.number(1, 28)).toString(Qt::ISODate),
-            c.nj,
-            c.bj,
+            c.gradeName,
+            c.className,
             parent,
             QStringLiteral("13%1").arg(g.number(100000000, 999999999)),
             QString(streets.split(u'|').at(g.number(0, 7)) + QStringLiteral("%1号").arg(g.number(1, 300))),
             g.chance(40) ? QStringLiteral("parent%1@example.com").arg(i + 1) : QString(),
-            c.rysj.toString(Qt::ISODate),
-            c.sfgl,
-            c.zkl,
+            c.enrolmentDate.toString(Qt::ISODate),
+            c.linkedItemCodes,
+            c.nurseryDiscount,
             hasLeft ? 1 : 0};
         for (int figure : c.attendance)
             values << figure;
@@ -270,11 +271,11 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
     for (int i = 0; i < summary.items; ++i) {
         const ItemDef &def = itemDefs[i];
         ChargeItem item;
-        item.sfbm = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        item.sfxm = QString::fromUtf8(def.name);
-        item.sfje = Money::fromYuan(def.amount);
-        item.sflx = QString::fromUtf8(def.cycle);
-        item.yybj = QString::fromUtf8(def.grade);
+        item.itemCode = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        item.itemName = QString::fromUtf8(def.name);
+        item.itemAmount = Money::fromYuan(def.amount);
+        item.chargeCycle = QString::fromUtf8(def.cycle);
+        item.applicableGrade = QString::fromUtf8(def.grade);
         const QStringList flags = monthFlags(def.months);
         for (int m = 0; m < 12; ++m)
             item.months[std::size_t(m)] = flags.at(m);
@@ -296,21 +297,22 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
         const QDate firstDay(today.year(), month, 1);
         for (int i = 0; i < children.size(); ++i) {
             const ChildFeeProfile &c = children.at(i);
-            if (left.at(i) || c.rysj > firstDay.addMonths(1).addDays(-1))
+            if (left.at(i) || c.enrolmentDate > firstDay.addMonths(1).addDays(-1))
                 continue;
             const int roll = g.number(1, 100);
             const QDate paidOn(today.year(), month, g.number(1, thisMonth ? today.day() : 10));
             if (thisMonth ? roll > 40 : roll > 90)
                 continue; // not paid (yet)
-            const QString lsh = nextReceiptNumber(paidOn);
+            const QString receiptNumber = nextReceiptNumber(paidOn);
             if (!thisMonth && roll > 85) {
-                Generator::run(insertReceipt, {c.xh, QVariant(), QVariant(), QString(), lsh, QVariant(), yearText,
-                                               QString::number(month), QVariant(), QString(), QVariant(),
-                                               QStringLiteral("0"), QStringLiteral("admin设置该幼儿本月不收费")});
+                Generator::run(insertReceipt,
+                               {c.childNumber, QVariant(), QVariant(), QString(), receiptNumber, QVariant(), yearText,
+                                QString::number(month), QVariant(), QString(), QVariant(), QStringLiteral("0"),
+                                QStringLiteral("admin设置该幼儿本月不收费")});
                 ++summary.markers;
                 continue;
             }
-            FeeSheet sheet = FeeRules::jsjfje(items, c, settings, {}, firstDay);
+            FeeSheet sheet = FeeRules::calculateFees(items, c, settings, {}, firstDay);
             if (!thisMonth && roll > 80) {
                 // A partial payment: the last ticked line is left for later.
                 for (qsizetype l = sheet.lines.size() - 1; l >= 0; --l) {
@@ -319,16 +321,16 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
                         break;
                     }
                 }
-                sheet.totals = FeeRules::sumysje(sheet.lines);
+                sheet.totals = FeeRules::sumTicked(sheet.lines);
             }
             if (sheet.totals.due.isZero())
                 continue;
             const bool settled = !thisMonth;
             Generator::run(
                 insertReceipt,
-                {c.xh, sheet.totals.due.units(), paidOn.toString(Qt::ISODate),
-                 g.chance(70) ? QStringLiteral("现金") : QStringLiteral("刷卡"), lsh, sheet.totals.due.units(),
-                 yearText, QString::number(month), sheet.totals.reduction.units(),
+                {c.childNumber, sheet.totals.due.units(), paidOn.toString(Qt::ISODate),
+                 g.chance(70) ? QStringLiteral("现金") : QStringLiteral("刷卡"), receiptNumber,
+                 sheet.totals.due.units(), yearText, QString::number(month), sheet.totals.reduction.units(),
                  settled ? QStringLiteral("是") : QStringLiteral("否"),
                  settled ? QVariant(QString(paidOn.toString(Qt::ISODate) + QStringLiteral(" 17:30:00"))) : QVariant(),
                  QStringLiteral("1"), QString()});
@@ -336,8 +338,9 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             for (const FeeLine &line : sheet.lines) {
                 if (!line.ticked)
                     continue;
-                Generator::run(insertLine, {lsh, line.name, Money::parse(line.amount).value_or(Money()).units(),
-                                            line.code, c.xh, yearText, QString::number(month)});
+                Generator::run(insertLine,
+                               {receiptNumber, line.name, Money::parse(line.amount).value_or(Money()).units(),
+                                line.code, c.childNumber, yearText, QString::number(month)});
                 ++summary.lines;
             }
         }

@@ -11,29 +11,29 @@ DepositReceiptPrinter::DepositReceiptPrinter(DepositStore &deposits, const Setti
     , m_settings(settings)
 {}
 
-PreparedReport DepositReceiptPrinter::printyj(const QString &lsh)
+PreparedReport DepositReceiptPrinter::prepare(const QString &receiptNumber)
 {
-    const std::optional<DepositStore::Deposit> deposit = m_deposits.deposit(lsh);
+    const std::optional<DepositStore::Deposit> deposit = m_deposits.deposit(receiptNumber);
     if (!deposit)
-        throw ReportError(QStringLiteral("没有找到单号为YJ%1的押金记录，无法打印。").arg(lsh));
+        throw ReportError(QStringLiteral("没有找到单号为YJ%1的押金记录，无法打印。").arg(receiptNumber));
     ReportTemplate report = ReportTemplate::load(m_settings.home().file(QStringLiteral("prt/yjxp.fr3")));
     const IniFile &ini = m_settings.ini();
-    report.setText(QStringLiteral("dwmc"), m_settings.dwmc() + QStringLiteral("入园押金收据单"));
+    report.setText(QStringLiteral("dwmc"), m_settings.kindergartenName() + QStringLiteral("入园押金收据单"));
     report.setText(QStringLiteral("dz"), QStringLiteral("地址：") +
                                              ini.readString(QStringLiteral("Registration"), QStringLiteral("address")));
-    report.setText(QStringLiteral("dh"), QStringLiteral("电话：") + m_settings.dwlxdh());
-    report.setText(QStringLiteral("lsh"), QStringLiteral("单号：YJ") + deposit->lsh);
-    report.setText(QStringLiteral("xm"), QStringLiteral("姓名：") + deposit->xm);
-    report.setText(QStringLiteral("bj"), QStringLiteral("班级：") + deposit->bj);
-    report.setText(QStringLiteral("xh"), QStringLiteral("学号：") + deposit->xh);
-    report.setText(QStringLiteral("jkrq"), QStringLiteral("收款日期：") + deposit->yjsj);
-    report.setText(QStringLiteral("je"), QStringLiteral("金额：") + deposit->je.toString());
+    report.setText(QStringLiteral("dh"), QStringLiteral("电话：") + m_settings.telephone());
+    report.setText(QStringLiteral("lsh"), QStringLiteral("单号：YJ") + deposit->receiptNumber);
+    report.setText(QStringLiteral("xm"), QStringLiteral("姓名：") + deposit->childName);
+    report.setText(QStringLiteral("bj"), QStringLiteral("班级：") + deposit->className);
+    report.setText(QStringLiteral("xh"), QStringLiteral("学号：") + deposit->childNumber);
+    report.setText(QStringLiteral("jkrq"), QStringLiteral("收款日期：") + deposit->date);
+    report.setText(QStringLiteral("je"), QStringLiteral("金额：") + deposit->amount.toString());
     // The stored note breaks its lines with LF CR; printed, each break is one line break.
     report.setText(QStringLiteral("sm"),
-                   QString(deposit->bz).replace(QStringLiteral("\n\r"), QStringLiteral("\n")).trimmed());
-    report.setText(QStringLiteral("dx"), QStringLiteral("大写：") + ReceiptPrinter::capitals(deposit->je));
-    report.setText(QStringLiteral("dw"), QStringLiteral("单位盖章：") + m_settings.dwmc());
-    report.setText(QStringLiteral("pcount"), QStringLiteral("第 %1 次打印").arg(deposit->printcount + 1));
+                   QString(deposit->note).replace(QStringLiteral("\n\r"), QStringLiteral("\n")).trimmed());
+    report.setText(QStringLiteral("dx"), QStringLiteral("大写：") + ReceiptPrinter::capitals(deposit->amount));
+    report.setText(QStringLiteral("dw"), QStringLiteral("单位盖章：") + m_settings.kindergartenName());
+    report.setText(QStringLiteral("pcount"), QStringLiteral("第 %1 次打印").arg(deposit->printCount + 1));
     if (const std::optional<QString> notice = ReceiptPrinter::receiptNotice(m_settings.home()))
         report.setText(QStringLiteral("tz"), *notice);
     return ReportLayout::prepare(report);

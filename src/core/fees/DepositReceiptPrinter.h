@@ -7,15 +7,15 @@
 class DepositStore;
 class Settings;
 
-// The deposit receipt (`printyj`): prt/yjxp.fr3 filled from the stored deposit, with the amount in capitals
+// The deposit receipt: prt/yjxp.fr3 filled from the stored deposit, with the amount in capitals
 // and "第 n 次打印" counting this print among the receipts printed before.
 class DepositReceiptPrinter
 {
 public:
     DepositReceiptPrinter(DepositStore &deposits, const Settings &settings);
 
-    // Throws ReportError when the template cannot be used or there is no deposit `lsh`.
-    PreparedReport printyj(const QString &lsh);
+    // Throws ReportError when the template cannot be used or there is no deposit `receiptNumber`.
+    PreparedReport prepare(const QString &receiptNumber);
 
 private:
     DepositStore &m_deposits;

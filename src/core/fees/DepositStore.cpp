@@ -65,25 +65,27 @@ QList<DepositStore::ClassChild> DepositStore::classChildren(const QString &class
     return children;
 }
 
-std::optional<DepositStore::Deposit> DepositStore::heldDeposit(const QString &xh)
+std::optional<DepositStore::Deposit> DepositStore::heldDeposit(const QString &childNumber)
 {
-    const QList<QSqlRecord> rows = m_db.select(QStringLiteral("SELECT * FROM yjgl WHERE xh=? AND je>0 LIMIT 2"), {xh});
+    const QList<QSqlRecord> rows =
+        m_db.select(QStringLiteral("SELECT * FROM yjgl WHERE xh=? AND je>0 LIMIT 2"), {childNumber});
     if (rows.size() != 1)
         return std::nullopt;
     return depositOf(rows.constFirst());
 }
 
-std::optional<DepositStore::Deposit> DepositStore::deposit(const QString &lsh)
+std::optional<DepositStore::Deposit> DepositStore::deposit(const QString &receiptNumber)
 {
-    const std::optional<QSqlRecord> row = m_db.selectOne(QStringLiteral("SELECT * FROM yjgl WHERE lsh=?"), {lsh});
+    const std::optional<QSqlRecord> row =
+        m_db.selectOne(QStringLiteral("SELECT * FROM yjgl WHERE lsh=?"), {receiptNumber});
     if (!row)
         return std::nullopt;
     return depositOf(*row);
 }
 
-QString DepositStore::registerDeposit(const QString &xh, const QDate &date, Money amount, const QString &memo)
+QString DepositStore::registerDeposit(const QString &childNumber, const QDate &date, Money amount, const QString &memo)
 {
-    if (xh.trimmed().isEmpty())
+    if (childNumber.trimmed().isEmpty())
         throw DepositRefused(QStringLiteral("请先选择幼儿。"));
     if (amount <= Money())
         throw DepositRefused(QStringLiteral("押金金额必须大于0。"));
@@ -92,23 +94,23 @@ QString DepositStore::registerDeposit(const QString &xh, const QDate &date, Mone
     return retryingTransaction(m_db, [&] {
         Transaction transaction(m_db);
         // Two desks registering the same child's deposit are taken one after the other, so the second sees the first.
-        m_db.lockUntilCommit(QStringLiteral("tevanu-deposit ") + xh);
+        m_db.lockUntilCommit(QStringLiteral("tevanu-deposit ") + childNumber);
         const std::optional<QSqlRecord> child =
-            m_db.selectOne(QStringLiteral("SELECT xm, bj FROM yeda WHERE xh=? AND isly=0"), {xh});
+            m_db.selectOne(QStringLiteral("SELECT xm, bj FROM yeda WHERE xh=? AND isly=0"), {childNumber});
         if (!child)
-            throw DepositRefused(QStringLiteral("没有找到学号为%1的在园幼儿。").arg(xh));
-        if (m_db.selectOne(QStringLiteral("SELECT 1 FROM yjgl WHERE xh=? AND yjlb=? AND je>0"), {xh, held()}))
+            throw DepositRefused(QStringLiteral("没有找到学号为%1的在园幼儿。").arg(childNumber));
+        if (m_db.selectOne(QStringLiteral("SELECT 1 FROM yjgl WHERE xh=? AND yjlb=? AND je>0"), {childNumber, held()}))
             throw DepositRefused(QStringLiteral("该幼儿的入园押金尚未退还，不能重复登记。"));
         const QString dateText = date.toString(Qt::ISODate);
-        const QString lsh = getyjlsh(m_db, m_clock);
-        if (!m_db.executesql(
+        const QString receiptNumber = nextDepositNumber(m_db, m_clock);
+        if (!m_db.execute(
                 QStringLiteral("INSERT INTO yjgl (lsh,xh,xm,bj,yjsj,yjlb,je,yjyy,bz) VALUES (?,?,?,?,?,?,?,?,?)"),
-                {lsh, xh, child->value(0), child->value(1), dateText, held(), amount.units(), held(),
+                {receiptNumber, childNumber, child->value(0), child->value(1), dateText, held(), amount.units(), held(),
                  noteText(memo, dateText, held(), amount)}))
             throw DepositRefused(QStringLiteral("押金登记失败！"));
-        m_db.executesql(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("是"), xh});
+        m_db.execute(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("是"), childNumber});
         transaction.commit();
-        return lsh;
+        return receiptNumber;
     });
 }
 
@@ -125,22 +127,22 @@ DepositStore::Deposit DepositStore::refund(int id, const QString &reason, const 
         if (!row)
             throw DepositRefused(QStringLiteral("该押金已经退还，不能重复退押金。"));
         Deposit deposit = depositOf(*row);
-        const QString note = noteText(memo, deposit.yjsj, refunded(), deposit.je);
+        const QString note = noteText(memo, deposit.date, refunded(), deposit.amount);
         // The condition repeats the test, so that only a deposit still held is ever refunded.
-        if (!m_db.executesql(QStringLiteral("UPDATE yjgl SET yjlb=?, je=0, ytje=?, yjyy=?, bz=? "
-                                            "WHERE ID=? AND yjlb=? AND je>0"),
-                             {refunded(), deposit.je.units(), reason, note, id, held()}))
+        if (!m_db.execute(QStringLiteral("UPDATE yjgl SET yjlb=?, je=0, ytje=?, yjyy=?, bz=? "
+                                         "WHERE ID=? AND yjlb=? AND je>0"),
+                          {refunded(), deposit.amount.units(), reason, note, id, held()}))
             throw DepositRefused(QStringLiteral("该押金已经退还，不能重复退押金。"));
-        m_db.executesql(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("否"), deposit.xh});
+        m_db.execute(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("否"), deposit.childNumber});
         // Leaving keeps every receipt: the takings already settled and the year's statistics stay as they were.
         if (leave)
-            ChildStore(m_db).remove(deposit.xh);
+            ChildStore(m_db).remove(deposit.childNumber);
         transaction.commit();
-        deposit.ytje = deposit.je;
-        deposit.je = Money();
-        deposit.yjlb = refunded();
-        deposit.yjyy = reason;
-        deposit.bz = note;
+        deposit.refundedAmount = deposit.amount;
+        deposit.amount = Money();
+        deposit.kind = refunded();
+        deposit.reason = reason;
+        deposit.note = note;
         return deposit;
     });
 }
@@ -210,7 +212,7 @@ QList<QStringList> DepositStore::unpaidList()
     return rows;
 }
 
-void DepositStore::countPrint(const QString &lsh)
+void DepositStore::countPrint(const QString &receiptNumber)
 {
-    m_db.executesql(QStringLiteral("UPDATE yjgl SET printcount=printcount+1 WHERE lsh=?"), {lsh});
+    m_db.execute(QStringLiteral("UPDATE yjgl SET printcount=printcount+1 WHERE lsh=?"), {receiptNumber});
 }

@@ -44,26 +44,26 @@ public:
     // A current child of a class as the registration window lists it.
     struct ClassChild
     {
-        QString xh;
-        QString xm;
-        QString bj;
+        QString childNumber;
+        QString childName;
+        QString className;
         bool paid = false; // yjf "是"
     };
 
     struct Deposit
     {
         int id = 0;
-        QString lsh;
-        QString xh;
-        QString xm;
-        QString bj;
-        QString yjsj;
-        QString yjlb;
-        Money je;
-        Money ytje;
-        QString yjyy;
-        QString bz;
-        int printcount = 0;
+        QString receiptNumber;
+        QString childNumber;
+        QString childName;
+        QString className;
+        QString date;
+        QString kind;
+        Money amount;
+        Money refundedAmount;
+        QString reason;
+        QString note;
+        int printCount = 0;
     };
 
     // The list's filter ("筛选"): the search field always applies (an empty text matches every value that is
@@ -82,11 +82,11 @@ public:
     // A current child without deposit ("未交押金幼儿").
     struct Unpaid
     {
-        QString xh;
-        QString xm;
-        QString xb;
-        QString bj;
-        QString rysj;
+        QString childNumber;
+        QString childName;
+        QString sex;
+        QString className;
+        QString enrolmentDate;
     };
 
     DepositStore(Database &db, const Clock &clock)
@@ -102,13 +102,13 @@ public:
     // Current children of the class, optionally only those whose name or initials contain `search`.
     QList<ClassChild> classChildren(const QString &className, const QString &search = {});
     // The one deposit the child holds; nullopt when it holds none or more than one.
-    std::optional<Deposit> heldDeposit(const QString &xh);
-    std::optional<Deposit> deposit(const QString &lsh);
+    std::optional<Deposit> heldDeposit(const QString &childNumber);
+    std::optional<Deposit> deposit(const QString &receiptNumber);
 
-    // Registers a deposit of `amount` paid on `date` for the current child `xh` and sets its flag, in one
+    // Registers a deposit of `amount` paid on `date` for the current child `childNumber` and sets its flag, in one
     // transaction. Returns the deposit number. Throws DepositRefused (no child chosen, amount not above 0,
     // no such current child, a deposit still held), DatabaseError or SerialNumberError.
-    QString registerDeposit(const QString &xh, const QDate &date, Money amount, const QString &memo);
+    QString registerDeposit(const QString &childNumber, const QDate &date, Money amount, const QString &memo);
     // Refunds the held deposit `id` in full with `reason`, clears the flag and, when `leave` is set, marks the
     // child as having left (its receipts stay). One transaction. Throws DepositRefused when the deposit is not
     // held (already refunded, by another clerk too) or the reason is not one of reasons().
@@ -126,7 +126,7 @@ public:
     QList<QStringList> unpaidList();
 
     // One more print of the deposit receipt.
-    void countPrint(const QString &lsh);
+    void countPrint(const QString &receiptNumber);
 
 private:
     QList<QStringList> listWhere(const QString &condition, const QVariantList &values);

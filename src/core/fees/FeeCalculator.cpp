@@ -2,38 +2,39 @@
 
 #include "core/fees/FeeRules.h"
 
-std::optional<FeeSheet> FeeCalculator::jsjfje(const QString &xh, QDate billingDate)
+std::optional<FeeSheet> FeeCalculator::calculateFees(const QString &childNumber, QDate billingDate)
 {
-    const auto child = m_store.child(xh);
+    const auto child = m_store.child(childNumber);
     if (!child)
         return std::nullopt;
     const QList<ChargeItem> items = m_store.chargeItems();
-    const QSet<QString> paid = m_store.paidCodes(xh, billingDate.year(), billingDate.month());
-    return FeeRules::jsjfje(items, *child, m_settings, paid, billingDate);
+    const QSet<QString> paid = m_store.paidCodes(childNumber, billingDate.year(), billingDate.month());
+    return FeeRules::calculateFees(items, *child, m_settings, paid, billingDate);
 }
 
-std::optional<OwedMonths> FeeCalculator::show_qfjk(const QString &xh, QDate today)
+std::optional<OwedMonths> FeeCalculator::findOwedMonths(const QString &childNumber, QDate today)
 {
-    const auto child = m_store.child(xh);
+    const auto child = m_store.child(childNumber);
     if (!child)
         return std::nullopt;
     const QList<ChargeItem> items = m_store.chargeItems();
     if (items.isEmpty() || today.month() == 1)
-        return ArrearsRules::show_qfjk(items, *child, m_settings, {}, today);
-    return ArrearsRules::show_qfjk(items, *child, m_settings, m_store.yearPayments(xh, today.year()), today);
+        return ArrearsRules::findOwedMonths(items, *child, m_settings, {}, today);
+    return ArrearsRules::findOwedMonths(items, *child, m_settings, m_store.yearPayments(childNumber, today.year()),
+                                        today);
 }
 
-std::optional<AmountOwed> FeeCalculator::get_yeqfqk(const QString &xh, QDate referenceDate,
+std::optional<AmountOwed> FeeCalculator::amountOwed(const QString &childNumber, QDate referenceDate,
                                                     ArrearsRules::Variant variant)
 {
-    const auto child = m_store.child(xh);
+    const auto child = m_store.child(childNumber);
     if (!child)
         return std::nullopt;
     const QList<ChargeItem> items = m_store.chargeItems();
     QSet<QString> paid;
     if (variant == ArrearsRules::Variant::Notice)
-        paid = m_store.paidCodes(xh, referenceDate.year(), referenceDate.month());
-    return ArrearsRules::get_yeqfqk(items, *child, m_settings, referenceDate, variant, paid);
+        paid = m_store.paidCodes(childNumber, referenceDate.year(), referenceDate.month());
+    return ArrearsRules::amountOwed(items, *child, m_settings, referenceDate, variant, paid);
 }
 
 QList<FeeCalculator::ChildDues> FeeCalculator::duesOfCurrentChildren(QDate billingDate)
@@ -45,9 +46,9 @@ QList<FeeCalculator::ChildDues> FeeCalculator::duesOfCurrentChildren(QDate billi
     QList<ChildDues> result;
     result.reserve(children.size());
     for (const ChildFeeProfile &child : children) {
-        const auto found = paid.constFind(child.xh);
-        result.append(
-            {child, FeeRules::jsjfje(items, child, m_settings, found == paid.cend() ? none : *found, billingDate)});
+        const auto found = paid.constFind(child.childNumber);
+        result.append({child, FeeRules::calculateFees(items, child, m_settings, found == paid.cend() ? none : *found,
+                                                      billingDate)});
     }
     return result;
 }
@@ -61,9 +62,9 @@ QList<FeeCalculator::ChildOwedMonths> FeeCalculator::owedMonthsOfCurrentChildren
     QList<ChildOwedMonths> result;
     result.reserve(children.size());
     for (const ChildFeeProfile &child : children) {
-        const auto found = payments.constFind(child.xh);
-        result.append({child, ArrearsRules::show_qfjk(items, child, m_settings,
-                                                      found == payments.cend() ? none : *found, today)});
+        const auto found = payments.constFind(child.childNumber);
+        result.append({child, ArrearsRules::findOwedMonths(items, child, m_settings,
+                                                           found == payments.cend() ? none : *found, today)});
     }
     return result;
 }
@@ -79,8 +80,8 @@ QList<FeeCalculator::ChildAmountOwed> FeeCalculator::amountsOwedOf(const QList<C
     QList<ChildAmountOwed> result;
     result.reserve(children.size());
     for (const ChildFeeProfile &child : children) {
-        const auto found = paid.constFind(child.xh);
-        result.append({child, ArrearsRules::get_yeqfqk(items, child, m_settings, referenceDate, variant,
+        const auto found = paid.constFind(child.childNumber);
+        result.append({child, ArrearsRules::amountOwed(items, child, m_settings, referenceDate, variant,
                                                        found == paid.cend() ? none : *found)});
     }
     return result;

@@ -27,11 +27,12 @@ public:
     FeeStore &store() { return m_store; }
 
     // The fee calculation for one child; nullopt when there is no such child.
-    std::optional<FeeSheet> jsjfje(const QString &xh, QDate billingDate);
+    std::optional<FeeSheet> calculateFees(const QString &childNumber, QDate billingDate);
     // Owed months of the year of `today`.
-    std::optional<OwedMonths> show_qfjk(const QString &xh, QDate today);
+    std::optional<OwedMonths> findOwedMonths(const QString &childNumber, QDate today);
     // Amount owed for the month of `referenceDate`.
-    std::optional<AmountOwed> get_yeqfqk(const QString &xh, QDate referenceDate, ArrearsRules::Variant variant);
+    std::optional<AmountOwed> amountOwed(const QString &childNumber, QDate referenceDate,
+                                         ArrearsRules::Variant variant);
 
     struct ChildDues
     {

@@ -9,9 +9,9 @@ PreparedReport FeeListReport::prepare(const QString &templateFile, const QString
     ReportTemplate report = ReportTemplate::load(templateFile);
     for (const Text &text : texts)
         report.setText(text.object, text.text);
-    ReportDataSet frxdb(fields);
+    ReportDataSet dataSet(fields);
     for (const QStringList &row : rows)
-        frxdb.addRow(row);
-    report.bindDataSet(QStringLiteral("frxdb"), std::move(frxdb));
+        dataSet.addRow(row);
+    report.bindDataSet(QStringLiteral("frxdb"), std::move(dataSet));
     return ReportLayout::prepare(report);
 }

@@ -24,31 +24,31 @@ struct Amount
 // "12元/天 × 22天 = 264"
 Amount perDayMeal(const ChargeItem &item, int days)
 {
-    const Money exact = item.sfje * days;
+    const Money exact = item.itemAmount * days;
     const QString shown = exact.toWholeYuanText();
-    return {shown, explainAmount(item.sfje.toString() + QStringLiteral("元/天 × %1天").arg(days), exact, shown)};
+    return {shown, explainAmount(item.itemAmount.toString() + QStringLiteral("元/天 × %1天").arg(days), exact, shown)};
 }
 
 // Step 3 to 6 of the calculation: the amount text of one item.
 Amount amountOf(const ChargeItem &item, const FeeSymbols &s)
 {
-    const QString &name = item.sfxm;
+    const QString &name = item.itemName;
     Amount amount;
     if (name.contains(mealFee)) {
         amount = perDayMeal(item, s.countsPresentDays ? s.attendance : s.fullDays);
     } else if (name.contains(mealMonthly)) {
-        amount.text = item.sfje.toWholeYuanText();
-        amount.why = QStringLiteral("每月 ") + item.sfje.toString();
-        if (amount.text != item.sfje.toString())
+        amount.text = item.itemAmount.toWholeYuanText();
+        amount.why = QStringLiteral("每月 ") + item.itemAmount.toString();
+        if (amount.text != item.itemAmount.toString())
             amount.why += QStringLiteral(" → ") + amount.text;
     }
 
     if (name.contains(mealRefund)) {
         if (!s.countsPresentDays && s.normalCharging) {
             // The test uses the daily amount rounded halves to even, the refund the exact product.
-            const qint64 roundedDaily = item.sfje.wholeYuan(Money::Rounding::HalfToEven);
-            const Money refund = item.sfje * s.attendance;
-            const QString formula = item.sfje.toString() + QStringLiteral("元/天 × 缺勤%1天").arg(s.attendance);
+            const qint64 roundedDaily = item.itemAmount.wholeYuan(Money::Rounding::HalfToEven);
+            const Money refund = item.itemAmount * s.attendance;
+            const QString formula = item.itemAmount.toString() + QStringLiteral("元/天 × 缺勤%1天").arg(s.attendance);
             if (roundedDaily * s.attendance <= 0) {
                 amount.text = QStringLiteral("0");
                 amount.why = formula + QStringLiteral("，不退");
@@ -73,14 +73,14 @@ Amount amountOf(const ChargeItem &item, const FeeSymbols &s)
             break; // nothing is written
         default:
             amount.text = fee.discounted || fee.kind == ChildcareFee::Case::DayRule ? QString::number(fee.wholeYuan())
-                                                                                    : item.sfje.toString();
+                                                                                    : item.itemAmount.toString();
             break;
         }
         amount.why = fee.explain(amount.text);
     }
 
     if (!name.contains(mealWord) && !name.contains(childcareWord)) {
-        amount.text = item.sfje.toString();
+        amount.text = item.itemAmount.toString();
         amount.why = QStringLiteral("固定金额 ") + amount.text;
     } else if (amount.text.isEmpty() && amount.why.isEmpty()) {
         amount.why = name.contains(mealWord) ? QStringLiteral("未识别的伙食项目，不计金额")
@@ -103,22 +103,22 @@ bool preTicked(const ChargeItem &item, const QString &amountText, const FeeSymbo
         *reason = QStringLiteral("本月不收");
         return false;
     }
-    if (paidCodes.contains(item.sfbm)) {
+    if (paidCodes.contains(item.itemCode)) {
         *reason = QStringLiteral("本月已缴");
         return false;
     }
-    if (!s.isLinked(item.sfbm)) {
+    if (!s.isLinked(item.itemCode)) {
         *reason = QStringLiteral("未关联该幼儿");
         return false;
     }
-    const QString &name = item.sfxm;
+    const QString &name = item.itemName;
     if (!name.contains(mealWord))
         return true;
     // A monthly meal fee is due like the daily one.
     if (name.contains(mealFee) || name.contains(mealMonthly))
         return true;
     if (!s.countsPresentDays && name.contains(mealRefund)) {
-        if (item.yybj == allGrades || !isZeroAmount(amountText))
+        if (item.applicableGrade == allGrades || !isZeroAmount(amountText))
             return true;
         *reason = QStringLiteral("退费为0，不勾选");
         return false;
@@ -136,11 +136,11 @@ QString caption(const QString &childName, QDate billingDate)
     return childName + QStringLiteral("%1年%2月缴费详情").arg(billingDate.year()).arg(billingDate.month());
 }
 
-FeeSheet jsjfje(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
-                const QSet<QString> &paidCodes, QDate billingDate)
+FeeSheet calculateFees(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                       const QSet<QString> &paidCodes, QDate billingDate)
 {
     FeeSheet sheet;
-    sheet.caption = caption(child.xm, billingDate);
+    sheet.caption = caption(child.childName, billingDate);
     sheet.billingDate = billingDate;
     if (items.isEmpty()) {
         sheet.noItems = true;
@@ -149,12 +149,12 @@ FeeSheet jsjfje(const QList<ChargeItem> &items, const ChildFeeProfile &child, co
     const FeeSymbols s = FeeSymbols::work(settings, child, billingDate);
     sheet.lines.reserve(items.size());
     for (const ChargeItem &item : items) {
-        if (!item.appliesToGrade(child.nj))
+        if (!item.appliesToGrade(child.gradeName))
             continue;
         FeeLine line;
-        line.code = item.sfbm;
-        line.name = item.sfxm;
-        line.cycle = item.sflx;
+        line.code = item.itemCode;
+        line.name = item.itemName;
+        line.cycle = item.chargeCycle;
         const Amount amount = amountOf(item, s);
         line.amount = amount.text;
         line.why = amount.why;
@@ -166,11 +166,11 @@ FeeSheet jsjfje(const QList<ChargeItem> &items, const ChildFeeProfile &child, co
     }
     // Ticked lines first; within each group the items keep their table order.
     std::stable_partition(sheet.lines.begin(), sheet.lines.end(), [](const FeeLine &line) { return line.ticked; });
-    sheet.totals = sumysje(sheet.lines);
+    sheet.totals = sumTicked(sheet.lines);
     return sheet;
 }
 
-FeeTotals sumysje(const QList<FeeLine> &lines)
+FeeTotals sumTicked(const QList<FeeLine> &lines)
 {
     FeeTotals totals;
     for (const FeeLine &line : lines) {

@@ -16,11 +16,11 @@ namespace FeeRules {
 
 // The detail lines, pre-ticked, and the totals. `paidCodes` holds the codes of the items that already have
 // a payment line for this child and month; `items` come in table order.
-FeeSheet jsjfje(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
-                const QSet<QString> &paidCodes, QDate billingDate);
+FeeSheet calculateFees(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
+                       const QSet<QString> &paidCodes, QDate billingDate);
 
 // Totals of the ticked lines with a non-blank amount: their sum, and the magnitude of the negative ones.
-FeeTotals sumysje(const QList<FeeLine> &lines);
+FeeTotals sumTicked(const QList<FeeLine> &lines);
 
 // "王小明" + "2024年3月" + "缴费详情".
 QString caption(const QString &childName, QDate billingDate);

@@ -14,13 +14,13 @@ const QString childColumns =
 template <typename Row> ChildFeeProfile childFrom(const Row &row)
 {
     ChildFeeProfile child;
-    child.xh = row.value(0).toString();
-    child.xm = row.value(1).toString();
-    child.nj = row.value(2).toString();
-    child.bj = row.value(3).toString();
-    child.sfgl = row.value(4).toString();
-    child.zkl = row.value(5).toDouble();
-    child.rysj = FeeStore::parseDate(row.value(6).toString());
+    child.childNumber = row.value(0).toString();
+    child.childName = row.value(1).toString();
+    child.gradeName = row.value(2).toString();
+    child.className = row.value(3).toString();
+    child.linkedItemCodes = row.value(4).toString();
+    child.nurseryDiscount = row.value(5).toDouble();
+    child.enrolmentDate = FeeStore::parseDate(row.value(6).toString());
     for (int month = 0; month < 12; ++month)
         child.attendance[std::size_t(month)] = qRound(row.value(7 + month).toDouble());
     return child;
@@ -30,13 +30,13 @@ template <typename Row> ChildFeeProfile childFrom(const Row &row)
 ChildFeeProfile childFromRaw(const RawRow &row)
 {
     ChildFeeProfile child;
-    child.xh = row.text(0);
-    child.xm = row.text(1);
-    child.nj = row.text(2);
-    child.bj = row.text(3);
-    child.sfgl = row.text(4);
-    child.zkl = row.toDouble(5);
-    child.rysj = FeeStore::parseDate(row.text(6));
+    child.childNumber = row.text(0);
+    child.childName = row.text(1);
+    child.gradeName = row.text(2);
+    child.className = row.text(3);
+    child.linkedItemCodes = row.text(4);
+    child.nurseryDiscount = row.toDouble(5);
+    child.enrolmentDate = FeeStore::parseDate(row.text(6));
     for (int month = 0; month < 12; ++month)
         child.attendance[std::size_t(month)] = qRound(row.toDouble(7 + month));
     return child;
@@ -108,11 +108,11 @@ QList<ChargeItem> FeeStore::chargeItems()
                                    "a12 FROM sfxm ORDER BY ID"),
                     {}, [&items](const QSqlQuery &row) {
                         ChargeItem item;
-                        item.sfbm = row.value(0).toString();
-                        item.sfxm = row.value(1).toString();
-                        item.sfje = Money::fromUnits(row.value(2).toLongLong());
-                        item.sflx = row.value(3).toString();
-                        item.yybj = row.value(4).toString();
+                        item.itemCode = row.value(0).toString();
+                        item.itemName = row.value(1).toString();
+                        item.itemAmount = Money::fromUnits(row.value(2).toLongLong());
+                        item.chargeCycle = row.value(3).toString();
+                        item.applicableGrade = row.value(4).toString();
                         for (int month = 0; month < 12; ++month)
                             item.months[std::size_t(month)] = row.value(5 + month).toString();
                         items.append(item);
@@ -120,10 +120,10 @@ QList<ChargeItem> FeeStore::chargeItems()
     return items;
 }
 
-std::optional<ChildFeeProfile> FeeStore::child(const QString &xh)
+std::optional<ChildFeeProfile> FeeStore::child(const QString &childNumber)
 {
     const auto row = m_db.selectOne(
-        QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE xh=? ORDER BY id"), {xh});
+        QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE xh=? ORDER BY id"), {childNumber});
     if (!row)
         return std::nullopt;
     return childFrom(*row);
@@ -147,11 +147,11 @@ QList<ChildFeeProfile> FeeStore::currentChildrenOf(Group group, const QString &n
     return children;
 }
 
-QSet<QString> FeeStore::paidCodes(const QString &xh, int year, int month)
+QSet<QString> FeeStore::paidCodes(const QString &childNumber, int year, int month)
 {
     QSet<QString> codes;
     m_db.forEachRow(QStringLiteral("SELECT DISTINCT sfbm FROM jflsb WHERE jfy=? AND jfm=? AND xh=?"),
-                    {QString::number(year), QString::number(month), xh},
+                    {QString::number(year), QString::number(month), childNumber},
                     [&codes](const QSqlQuery &row) { codes.insert(row.value(0).toString()); });
     return codes;
 }
@@ -167,12 +167,12 @@ QHash<QString, QSet<QString>> FeeStore::paidCodesOfMonth(int year, int month)
     return codes;
 }
 
-YearPayments FeeStore::yearPayments(const QString &xh, int year)
+YearPayments FeeStore::yearPayments(const QString &childNumber, int year)
 {
     YearPayments payments;
     const QString yearText = QString::number(year);
-    m_db.forEachRow(QStringLiteral("SELECT jfm, bz FROM jfjl WHERE xh=? AND jfy=? ORDER BY ID"), {xh, yearText},
-                    [&payments](const QSqlQuery &row) {
+    m_db.forEachRow(QStringLiteral("SELECT jfm, bz FROM jfjl WHERE xh=? AND jfy=? ORDER BY ID"),
+                    {childNumber, yearText}, [&payments](const QSqlQuery &row) {
                         const int month = monthIndex(row.value(0));
                         if (month == 0)
                             return;
@@ -182,7 +182,7 @@ YearPayments FeeStore::yearPayments(const QString &xh, int year)
                             slot.firstRemark = row.value(1).toString();
                         }
                     });
-    m_db.forEachRow(QStringLiteral("SELECT jfm, sfbm FROM jflsb WHERE jfy=? AND xh=?"), {yearText, xh},
+    m_db.forEachRow(QStringLiteral("SELECT jfm, sfbm FROM jflsb WHERE jfy=? AND xh=?"), {yearText, childNumber},
                     [&payments](const QSqlQuery &row) {
                         const int month = monthIndex(row.value(0));
                         if (month != 0)
@@ -203,10 +203,10 @@ QHash<QString, YearPayments> FeeStore::yearPaymentsOfAll(int year)
     // stays valid because nothing else inserts into the hash in between.
     QString lastChild;
     YearPayments *lastPayments = nullptr;
-    const auto paymentsOf = [&](const QString &xh) -> YearPayments & {
-        if (!lastPayments || xh != lastChild) {
-            lastPayments = &payments[xh];
-            lastChild = xh;
+    const auto paymentsOf = [&](const QString &childNumber) -> YearPayments & {
+        if (!lastPayments || childNumber != lastChild) {
+            lastPayments = &payments[childNumber];
+            lastChild = childNumber;
         }
         return *lastPayments;
     };

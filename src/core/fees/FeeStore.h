@@ -25,7 +25,7 @@ public:
     // Every charge item in table order.
     QList<ChargeItem> chargeItems();
 
-    std::optional<ChildFeeProfile> child(const QString &xh);
+    std::optional<ChildFeeProfile> child(const QString &childNumber);
     // Children who have not left, in register order.
     QList<ChildFeeProfile> currentChildren();
     // The same for one grade or one class (by name).
@@ -33,12 +33,12 @@ public:
     QList<ChildFeeProfile> currentChildrenOf(Group group, const QString &name);
 
     // Codes of the items paid for one child and month.
-    QSet<QString> paidCodes(const QString &xh, int year, int month);
+    QSet<QString> paidCodes(const QString &childNumber, int year, int month);
     // The same for every child: child number → codes.
     QHash<QString, QSet<QString>> paidCodesOfMonth(int year, int month);
 
     // Receipts, markers and paid codes of one child for the months of a year.
-    YearPayments yearPayments(const QString &xh, int year);
+    YearPayments yearPayments(const QString &childNumber, int year);
     // The same for every child: child number → payments.
     QHash<QString, YearPayments> yearPaymentsOfAll(int year);
 

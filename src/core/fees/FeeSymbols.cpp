@@ -11,13 +11,13 @@ FeeSymbols FeeSymbols::work(const FeeSettings &settings, const ChildFeeProfile &
     FeeSymbols s;
     s.year = billingDate.year();
     s.month = billingDate.month();
-    s.previousMonth = DateHelpers::get_yf(billingDate);
-    s.normalCharging = settings.sfms;
-    s.countsPresentDays = settings.kqfs;
+    s.previousMonth = DateHelpers::monthBefore(billingDate);
+    s.normalCharging = settings.normalCharging;
+    s.countsPresentDays = settings.countsPresentDays;
     s.attendance = s.normalCharging ? child.attendanceOf(s.previousMonth) : 0;
 
-    const int fullDaysPrevious = settings.qqts(s.previousMonth);
-    const int fullDaysThis = settings.qqts(s.month);
+    const int fullDaysPrevious = settings.fullAttendanceDays(s.previousMonth);
+    const int fullDaysThis = settings.fullAttendanceDays(s.month);
     if (s.countsPresentDays)
         s.fullDays = s.normalCharging ? fullDaysPrevious : 0;
     else
@@ -28,34 +28,34 @@ FeeSymbols FeeSymbols::work(const FeeSettings &settings, const ChildFeeProfile &
     else
         s.daysAttended = s.attendance <= 0 ? fullDaysPrevious : fullDaysPrevious - s.attendance;
 
-    s.rule = settings.byfType;
-    s.values1 = settings.byfValues1;
-    s.values3 = settings.byfValues3;
+    s.rule = settings.childcareRule;
+    s.values1 = settings.rule1Days;
+    s.values3 = settings.rule3Days;
     switch (s.rule) {
     case 1:
-        s.threshold = settings.byfValues1;
+        s.threshold = settings.rule1Days;
         break;
     case 2:
-        s.threshold = settings.byfValues2;
+        s.threshold = settings.rule2Days;
         break;
     case 3:
-        s.threshold = settings.byfValues3;
+        s.threshold = settings.rule3Days;
         break;
     case 4:
-        s.threshold = std::max(settings.byfValues1, settings.byfValues2);
+        s.threshold = std::max(settings.rule1Days, settings.rule2Days);
         break;
     case 5:
-        s.threshold = std::max(settings.byfValues2, settings.byfValues3);
+        s.threshold = std::max(settings.rule2Days, settings.rule3Days);
         break;
     default:
         s.threshold = 0;
         break;
     }
-    s.percent = settings.byfBl != 0 ? settings.byfBl : 100;
-    s.perDay = settings.byfJe1;
+    s.percent = settings.rule2Percent != 0 ? settings.rule2Percent : 100;
+    s.perDay = settings.rule3DailyAmount;
     // The discount is typed with one decimal; four are kept so a value stored as single precision
     // (5.8 → 5.80000019) reads back as typed.
-    s.discountUnits = std::isfinite(child.zkl) ? std::llround(child.zkl * 10000.0) : 0;
+    s.discountUnits = std::isfinite(child.nurseryDiscount) ? std::llround(child.nurseryDiscount * 10000.0) : 0;
     s.linked = child.linkedCodes();
     return s;
 }

@@ -21,7 +21,7 @@ KindergartenOverview::Result KindergartenOverview::count()
     return result;
 }
 
-void KindergartenOverview::jssfje(QDate tjyf)
+void KindergartenOverview::fillAmountsDue(QDate chosenMonth)
 {
     FeeCalculator fees(m_db, m_settings);
     m_filled.reset();
@@ -30,8 +30,8 @@ void KindergartenOverview::jssfje(QDate tjyf)
         m_filled.emplace();
         return;
     }
-    const auto amounts = fees.amountsOwedOf(children, tjyf, ArrearsRules::Variant::Overview);
-    m_db.executesql(QStringLiteral("DELETE FROM sftemp"));
+    const auto amounts = fees.amountsOwedOf(children, chosenMonth, ArrearsRules::Variant::Overview);
+    m_db.execute(QStringLiteral("DELETE FROM sftemp"));
     // Nothing is kept until the fill is stored: a failure reads "0" everywhere, as the emptied table would.
     m_filled.emplace();
     Filled filled;
@@ -42,22 +42,22 @@ void KindergartenOverview::jssfje(QDate tjyf)
         throw DatabaseError(insert.lastError().text());
     for (const auto &one : amounts) {
         const std::optional<Money> due = Money::parse(one.owed.total);
-        insert.bindValue(0, one.child.xh);
-        insert.bindValue(1, one.child.xm);
-        insert.bindValue(2, one.child.nj);
-        insert.bindValue(3, one.child.bj);
+        insert.bindValue(0, one.child.childNumber);
+        insert.bindValue(1, one.child.childName);
+        insert.bindValue(2, one.child.gradeName);
+        insert.bindValue(3, one.child.className);
         insert.bindValue(4, due ? due->units() : 0);
         if (!insert.exec())
             throw DatabaseError(insert.lastError().text());
         const Money amount = due.value_or(Money());
         filled.total = filled.total.value_or(Money()) + amount;
-        filled.grades[one.child.nj] = filled.grades.value(one.child.nj) + amount;
+        filled.grades[one.child.gradeName] = filled.grades.value(one.child.gradeName) + amount;
     }
     transaction.commit();
     m_filled = std::move(filled);
 }
 
-QString KindergartenOverview::get_sfje(const QString &grade)
+QString KindergartenOverview::totalDue(const QString &grade)
 {
     // After a fill, its own sums: the work table is shared by every desk, and another desk's fill or clearing
     // must not change what this one shows.
@@ -75,21 +75,21 @@ QString KindergartenOverview::get_sfje(const QString &grade)
     return Money::fromUnits(sum.toLongLong()).toOneDecimalText();
 }
 
-KindergartenOverview::Result KindergartenOverview::compute(QDate tjyf)
+KindergartenOverview::Result KindergartenOverview::compute(QDate chosenMonth)
 {
     Result result = count();
     try {
-        jssfje(tjyf);
+        fillAmountsDue(chosenMonth);
     } catch (const DatabaseError &error) {
         result.error = error.text(); // the fill was rolled back: every amount reads "0"
     }
-    result.due = get_sfje();
+    result.due = totalDue();
     for (Grade &grade : result.grades)
-        grade.due = get_sfje(grade.name);
+        grade.due = totalDue(grade.name);
     return result;
 }
 
 void KindergartenOverview::clear()
 {
-    m_db.executesql(QStringLiteral("DELETE FROM sftemp"));
+    m_db.execute(QStringLiteral("DELETE FROM sftemp"));
 }

@@ -39,14 +39,14 @@ public:
 
     // Current children in total and per grade (due left empty).
     Result count();
-    // Fills `sftemp` with the amount due by every current child for the month of `tjyf` (`jssfje`). A failure
+    // Fills `sftemp` with the amount due by every current child for the month of `chosenMonth`. A failure
     // rolls the fill back, leaving the table empty, and is thrown on.
-    void jssfje(QDate tjyf);
+    void fillAmountsDue(QDate chosenMonth);
     // Sum of `sftemp` in the "0.0" form, of one grade or (empty name) of all; "0" when there is none. After
-    // jssfje the sums of this object's own fill, whatever another desk did to the shared table since.
-    QString get_sfje(const QString &grade = {});
+    // fillAmountsDue the sums of this object's own fill, whatever another desk did to the shared table since.
+    QString totalDue(const QString &grade = {});
     // All of it: counts, fill, sums.
-    Result compute(QDate tjyf);
+    Result compute(QDate chosenMonth);
     // Empties the work table (the window does it when it closes).
     void clear();
 

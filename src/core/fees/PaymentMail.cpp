@@ -5,16 +5,16 @@
 MailServer PaymentMail::mailServer(const Settings &settings)
 {
     MailServer server;
-    server.host = settings.email_pop().trimmed();
-    server.port = settings.email_port();
-    server.user = settings.emailzf().trimmed();
-    server.password = settings.emailzfpaw().trimmed();
+    server.host = settings.emailServer().trimmed();
+    server.port = settings.emailPort();
+    server.user = settings.emailUser().trimmed();
+    server.password = settings.emailPassword().trimmed();
     return server;
 }
 
 QString PaymentMail::sender(const Settings &settings)
 {
-    return settings.emailzf().trimmed();
+    return settings.emailUser().trimmed();
 }
 
 QStringList PaymentMail::recipients(const QString &email)

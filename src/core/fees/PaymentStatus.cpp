@@ -9,49 +9,53 @@
 
 QString ClassPaymentStatus::summary() const
 {
-    QString text = bj + QStringLiteral("共计%1人，已缴费%2人,缴费合计:").arg(zrs).arg(jfrs) + jfje.toString() +
-                   QStringLiteral("元;未缴费：%1人,未缴费合计:%2").arg(qfrs).arg(qfje);
-    if (bjfrs == 0)
+    QString text = className + QStringLiteral("共计%1人，已缴费%2人,缴费合计:").arg(childCount).arg(receiptCount) +
+                   paidTotal.toString() +
+                   QStringLiteral("元;未缴费：%1人,未缴费合计:%2").arg(unpaidCount).arg(owedTotal);
+    if (notChargedCount == 0)
         return text + QStringLiteral("元。");
-    return text + QStringLiteral("元，无需缴费：%1人。").arg(bjfrs);
+    return text + QStringLiteral("元，无需缴费：%1人。").arg(notChargedCount);
 }
 
-QString PaymentStatus::getjfmx(const QString &lsh)
+QString PaymentStatus::receiptDetail(const QString &receiptNumber)
 {
     QStringList lines;
-    m_db.forEachRow(
-        QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {lsh}, [&lines](const QSqlQuery &row) {
-            lines << row.value(0).toString() + u':' + Money::fromUnits(row.value(1).toLongLong()).toString() + u'元';
-        });
+    m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {receiptNumber},
+                    [&lines](const QSqlQuery &row) {
+                        lines << row.value(0).toString() + u':' +
+                                     Money::fromUnits(row.value(1).toLongLong()).toString() + u'元';
+                    });
     return lines.join(u';');
 }
 
-ClassPaymentStatus PaymentStatus::showjfqks(const QString &bj, QDate tjyf, QDate today)
+ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate chosenMonth, QDate today)
 {
     ClassPaymentStatus status;
-    status.bj = bj;
-    status.zrs = m_db.scalar(QStringLiteral("SELECT count(xh) FROM yeda WHERE bj=? AND isly=0"), {bj}).toInt();
-    if (status.zrs <= 0)
+    status.className = className;
+    status.childCount =
+        m_db.scalar(QStringLiteral("SELECT count(xh) FROM yeda WHERE bj=? AND isly=0"), {className}).toInt();
+    if (status.childCount <= 0)
         return status;
 
-    const int previous = DateHelpers::get_yf(tjyf);
+    const int previous = DateHelpers::monthBefore(chosenMonth);
     // The attendance column of the month before: a1..a12 from the month number, never from outside.
     const QString column = QStringLiteral("yeda.a") + QString::number(previous);
-    const QString year = tjyf.toString(QStringLiteral("yyyy"));
-    const QString month = QString::number(tjyf.month());
+    const QString year = chosenMonth.toString(QStringLiteral("yyyy"));
+    const QString month = QString::number(chosenMonth.month());
     // Children who have left count as payers only while the month before lies before today's month.
     const QString leavers = previous < today.month() ? QString() : QStringLiteral(" AND yeda.isly=0");
 
-    status.bjfrs = m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda INNER JOIN jfjl ON yeda.xh = jfjl.xh "
-                                              "WHERE jfjl.jfy=? AND jfjl.jfm=? AND yeda.bj=? AND jfjl.djlb='0'") +
-                                   leavers,
-                               {year, month, bj})
-                       .toInt();
+    status.notChargedCount =
+        m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda INNER JOIN jfjl ON yeda.xh = jfjl.xh "
+                                   "WHERE jfjl.jfy=? AND jfjl.jfm=? AND yeda.bj=? AND jfjl.djlb='0'") +
+                        leavers,
+                    {year, month, className})
+            .toInt();
 
     // Receipts of the month with their lines, in one pass each.
     struct Receipt
     {
-        QString lsh;
+        QString receiptNumber;
         PaymentStatusRow row;
     };
     QList<Receipt> receipts;
@@ -59,27 +63,27 @@ ClassPaymentStatus PaymentStatus::showjfqks(const QString &bj, QDate tjyf, QDate
                         QStringLiteral(" FROM yeda INNER JOIN jfjl ON yeda.xh = jfjl.xh WHERE jfjl.jfy=? AND "
                                        "jfjl.jfm=? AND yeda.bj=? AND jfjl.djlb='1'") +
                         leavers + QStringLiteral(" ORDER BY yeda.xh, jfjl.ID, yeda.id"),
-                    {year, month, bj}, [&](const QSqlQuery &row) {
+                    {year, month, className}, [&](const QSqlQuery &row) {
                         const Money amount = Money::fromUnits(row.value(2).toLongLong());
                         receipts.append({row.value(3).toString(),
                                          {row.value(0).toString(), row.value(1).toString(), row.value(4).toString(),
                                           amount.toString(), QString(), true}});
-                        status.jfje += amount;
+                        status.paidTotal += amount;
                     });
     QHash<QString, QStringList> lines;
     m_db.forEachRow(QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
                                    "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
                                    "jfjl.jfy=? AND jfjl.jfm=? AND yeda.bj=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
-                    {year, month, bj}, [&lines](const QSqlQuery &row) {
+                    {year, month, className}, [&lines](const QSqlQuery &row) {
                         lines[row.value(0).toString()] << row.value(1).toString() + u':' +
                                                               Money::fromUnits(row.value(2).toLongLong()).toString() +
                                                               u'元';
                     });
     for (Receipt &receipt : receipts) {
-        receipt.row.detail = lines.value(receipt.lsh).join(u';');
+        receipt.row.detail = lines.value(receipt.receiptNumber).join(u';');
         status.rows.append(receipt.row);
     }
-    status.jfrs = int(receipts.size());
+    status.receiptCount = int(receipts.size());
 
     // Current children without a fee receipt (a child marked as not charged is one of them).
     QHash<QString, QString> unpaidDays;
@@ -87,35 +91,35 @@ ClassPaymentStatus PaymentStatus::showjfqks(const QString &bj, QDate tjyf, QDate
     m_db.forEachRow(QStringLiteral("SELECT xh, ") + column +
                         QStringLiteral(" FROM yeda WHERE xh NOT IN (SELECT xh FROM jfjl WHERE jfy=? AND jfm=? AND "
                                        "djlb='1' AND xh IS NOT NULL) AND bj=? AND isly=0 ORDER BY xh, id"),
-                    {year, month, bj}, [&](const QSqlQuery &row) {
-                        const QString xh = row.value(0).toString();
-                        if (!unpaidDays.contains(xh))
-                            unpaidOrder << xh;
-                        unpaidDays.insert(xh, row.value(1).toString());
+                    {year, month, className}, [&](const QSqlQuery &row) {
+                        const QString childNumber = row.value(0).toString();
+                        if (!unpaidDays.contains(childNumber))
+                            unpaidOrder << childNumber;
+                        unpaidDays.insert(childNumber, row.value(1).toString());
                     });
     if (unpaidOrder.isEmpty())
         return status;
     FeeCalculator fees(m_db, m_settings);
     QHash<QString, AmountOwed> owed;
-    for (const auto &one : fees.amountsOwedOf(fees.store().currentChildrenOf(FeeStore::Group::Class, bj), tjyf,
-                                              ArrearsRules::Variant::PaymentStatus))
-        owed.insert(one.child.xh, one.owed);
+    for (const auto &one : fees.amountsOwedOf(fees.store().currentChildrenOf(FeeStore::Group::Class, className),
+                                              chosenMonth, ArrearsRules::Variant::PaymentStatus))
+        owed.insert(one.child.childNumber, one.owed);
     QHash<QString, QString> names;
-    m_db.forEachRow(QStringLiteral("SELECT xh, xm FROM yeda WHERE bj=? AND isly=0 ORDER BY id DESC"), {bj},
+    m_db.forEachRow(QStringLiteral("SELECT xh, xm FROM yeda WHERE bj=? AND isly=0 ORDER BY id DESC"), {className},
                     [&names](const QSqlQuery &row) { names.insert(row.value(0).toString(), row.value(1).toString()); });
-    for (const QString &xh : std::as_const(unpaidOrder)) {
-        const QString stored = unpaidDays.value(xh);
+    for (const QString &childNumber : std::as_const(unpaidOrder)) {
+        const QString stored = unpaidDays.value(childNumber);
         QString days;
-        if (m_settings.kqfs)
+        if (m_settings.countsPresentDays)
             days = stored;
-        else if (m_settings.sfms)
-            days = QString::number(m_settings.qqts(previous) - stored.toInt());
+        else if (m_settings.normalCharging)
+            days = QString::number(m_settings.fullAttendanceDays(previous) - stored.toInt());
         else
             days = QStringLiteral("0");
-        const AmountOwed amount = owed.value(xh);
-        status.rows.append({xh, names.value(xh), days, amount.total, amount.detail(), false});
-        ++status.qfrs;
-        status.qfje += amount.total.toLongLong();
+        const AmountOwed amount = owed.value(childNumber);
+        status.rows.append({childNumber, names.value(childNumber), days, amount.total, amount.detail(), false});
+        ++status.unpaidCount;
+        status.owedTotal += amount.total.toLongLong();
     }
     return status;
 }

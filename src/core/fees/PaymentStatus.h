@@ -12,24 +12,24 @@ class Database;
 // One row of the payment status grid: a receipt of the month, or a child without one.
 struct PaymentStatusRow
 {
-    QString xh;
-    QString xm;
+    QString childNumber;
+    QString childName;
     QString days;   // attendance column
     QString total;  // amount of the receipt, or amount owed
     QString detail; // the receipt's lines, or what the amount owed is made of
     bool paid = false;
 };
 
-// Who of one class has paid for a month and who has not (`showjfqks`).
+// Who of one class has paid for a month and who has not (`lookUpClass`).
 struct ClassPaymentStatus
 {
-    QString bj;
-    int zrs = 0;                  // current children of the class
-    int jfrs = 0;                 // receipts of the month (a child with two receipts counts twice)
-    int bjfrs = 0;                // "本月不收费" markers of the month
-    int qfrs = 0;                 // current children without a receipt
-    Money jfje;                   // sum of the receipts
-    qint64 qfje = 0;              // sum of the amounts owed (whole yuan each)
+    QString className;
+    int childCount = 0;           // current children of the class
+    int receiptCount = 0;         // receipts of the month (a child with two receipts counts twice)
+    int notChargedCount = 0;      // "本月不收费" markers of the month
+    int unpaidCount = 0;          // current children without a receipt
+    Money paidTotal;              // sum of the receipts
+    qint64 owedTotal = 0;         // sum of the amounts owed (whole yuan each)
     QList<PaymentStatusRow> rows; // paid first, then unpaid, each by child number
 
     // "小一班共计30人，已缴费25人,缴费合计:…元;未缴费：5人,未缴费合计:…元，无需缴费：2人。"
@@ -46,12 +46,12 @@ public:
         , m_settings(settings)
     {}
 
-    // `tjyf` is any day of the chosen month; `today` decides whether children who have left count as payers
+    // `chosenMonth` is any day of the chosen month; `today` decides whether children who have left count as payers
     // (they do while the month before the chosen one lies before today's month).
-    ClassPaymentStatus showjfqks(const QString &bj, QDate tjyf, QDate today);
+    ClassPaymentStatus lookUpClass(const QString &className, QDate chosenMonth, QDate today);
 
     // The lines of one receipt: "保育费:800元;伙食费:264元".
-    QString getjfmx(const QString &lsh);
+    QString receiptDetail(const QString &receiptNumber);
 
 private:
     Database &m_db;

@@ -60,12 +60,12 @@ QList<PaymentStore::FoundChild> PaymentStore::search(const QString &text, const 
     return children;
 }
 
-QList<PaymentStore::Receipt> PaymentStore::receiptsOfYear(const QString &xh, int year)
+QList<PaymentStore::Receipt> PaymentStore::receiptsOfYear(const QString &childNumber, int year)
 {
     QList<Receipt> receipts;
     m_db.forEachRow(QStringLiteral("SELECT lsh, ssje, jfsj, jffs, jfy, jfm FROM jfjl WHERE xh=? AND jfy=? AND jffs<>'' "
                                    "ORDER BY jfsj DESC NULLS LAST, ID DESC"),
-                    {xh, QString::number(year)}, [&receipts](const QSqlQuery &row) {
+                    {childNumber, QString::number(year)}, [&receipts](const QSqlQuery &row) {
                         receipts.append({row.value(0).toString(), Money::fromUnits(row.value(1).toLongLong()),
                                          row.value(2).toString(), row.value(3).toString(), row.value(4).toString(),
                                          row.value(5).toString()});
@@ -75,67 +75,68 @@ QList<PaymentStore::Receipt> PaymentStore::receiptsOfYear(const QString &xh, int
 
 QString PaymentStore::storePayment(const Payment &payment)
 {
-    const QString jfy = QString::number(payment.billingDate.year());
-    const QString jfm = QString::number(payment.billingDate.month());
+    const QString billingYear = QString::number(payment.billingDate.year());
+    const QString billingMonth = QString::number(payment.billingDate.month());
     // When another desk's transaction gets in the way the whole payment is stored again under a new number,
     // never lost.
     return retryingTransaction(m_db, [&] {
         Transaction transaction(m_db);
-        const QString lsh = getlsh(m_db, m_clock).trimmed();
-        if (lsh.isEmpty())
+        const QString receiptNumber = nextReceiptNumber(m_db, m_clock).trimmed();
+        if (receiptNumber.isEmpty())
             throw DatabaseError(QStringLiteral("没有可用的小票号。"));
-        // add_jfjl
-        if (!m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfje,jfsj,jffs,lsh,ssje,jfy,jfm,jmje,jsf,djlb) "
-                                            "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                             {payment.xh, payment.due.units(), m_clock.today().toString(Qt::ISODate), payment.method,
-                              lsh, payment.received.units(), jfy, jfm, payment.reduction.units(), QStringLiteral("否"),
-                              QStringLiteral("1")}))
+        // The receipt row.
+        if (!m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfje,jfsj,jffs,lsh,ssje,jfy,jfm,jmje,jsf,djlb) "
+                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                          {payment.childNumber, payment.due.units(), m_clock.today().toString(Qt::ISODate),
+                           payment.method, receiptNumber, payment.received.units(), billingYear, billingMonth,
+                           payment.reduction.units(), QStringLiteral("否"), QStringLiteral("1")}))
             throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
-        // add_jfls
+        // Its lines.
         for (const Line &line : payment.lines)
-            m_db.executesql(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) VALUES (?,?,?,?,?,?,?)"),
-                            {lsh, line.name, line.amount.units(), line.code, payment.xh, jfy, jfm});
+            m_db.execute(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) VALUES (?,?,?,?,?,?,?)"),
+                         {receiptNumber, line.name, line.amount.units(), line.code, payment.childNumber, billingYear,
+                          billingMonth});
         transaction.commit();
-        return lsh;
+        return receiptNumber;
     });
 }
 
-bool PaymentStore::deleteReceipt(const QString &lsh)
+bool PaymentStore::deleteReceipt(const QString &receiptNumber)
 {
     Transaction transaction(m_db);
-    m_db.executesql(QStringLiteral("DELETE FROM jflsb WHERE lsh=?"), {lsh});
-    const bool deleted = m_db.executesql(QStringLiteral("DELETE FROM jfjl WHERE lsh=?"), {lsh});
+    m_db.execute(QStringLiteral("DELETE FROM jflsb WHERE lsh=?"), {receiptNumber});
+    const bool deleted = m_db.execute(QStringLiteral("DELETE FROM jfjl WHERE lsh=?"), {receiptNumber});
     transaction.commit();
     return deleted;
 }
 
-QString PaymentStore::markNotCharged(const QString &xh, int year, int month, const QString &user)
+QString PaymentStore::markNotCharged(const QString &childNumber, int year, int month, const QString &user)
 {
     return retryingTransaction(m_db, [&] {
         Transaction transaction(m_db);
-        const QString lsh = getlsh(m_db, m_clock);
-        m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfy,jfm,lsh,bz,djlb) VALUES (?,?,?,?,?,?)"),
-                        {xh, QString::number(year), QString::number(month), lsh,
-                         QString(user + QStringLiteral("设置该幼儿本月不收费")), QStringLiteral("0")});
+        const QString receiptNumber = nextReceiptNumber(m_db, m_clock);
+        m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfy,jfm,lsh,bz,djlb) VALUES (?,?,?,?,?,?)"),
+                     {childNumber, QString::number(year), QString::number(month), receiptNumber,
+                      QString(user + QStringLiteral("设置该幼儿本月不收费")), QStringLiteral("0")});
         transaction.commit();
-        return lsh;
+        return receiptNumber;
     });
 }
 
-QList<PaymentMail::Line> PaymentStore::receiptLines(const QString &lsh)
+QList<PaymentMail::Line> PaymentStore::receiptLines(const QString &receiptNumber)
 {
     QList<PaymentMail::Line> lines;
-    m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {lsh},
+    m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {receiptNumber},
                     [&lines](const QSqlQuery &row) {
                         lines.append({row.value(0).toString(), Money::fromUnits(row.value(1).toLongLong())});
                     });
     return lines;
 }
 
-PaymentStore::MailAddress PaymentStore::mailAddress(const QString &xh)
+PaymentStore::MailAddress PaymentStore::mailAddress(const QString &childNumber)
 {
     const QList<QSqlRecord> rows =
-        m_db.select(QStringLiteral("SELECT xm, email FROM yeda WHERE xh=? AND email<>''"), {xh});
+        m_db.select(QStringLiteral("SELECT xm, email FROM yeda WHERE xh=? AND email<>''"), {childNumber});
     if (rows.size() != 1)
         return {};
     return {true, rows.constFirst().value(0).toString(), rows.constFirst().value(1).toString()};

@@ -22,12 +22,12 @@ public:
     // A child of the quick search.
     struct FoundChild
     {
-        QString xh;          // 学号
-        QString xm;          // 姓名
-        QString nj;          // 年级
-        QString bj;          // 班级
-        QString mq;          // 家长
-        QString sj;          // 联系电话
+        QString childNumber; // 学号
+        QString childName;   // 姓名
+        QString gradeName;   // 年级
+        QString className;   // 班级
+        QString parentName;  // 家长
+        QString phone;       // 联系电话
         QVariant attendance; // the month's attendance figure as shown; null when none is stored
     };
 
@@ -45,12 +45,12 @@ public:
     // One stored receipt of the year ("历次缴费记录").
     struct Receipt
     {
-        QString lsh;
-        Money ssje;
-        QString jfsj;
-        QString jffs;
-        QString jfy; // the month the receipt pays for
-        QString jfm;
+        QString receiptNumber;
+        Money amountReceived;
+        QString paidAt;
+        QString paymentMethod;
+        QString billingYear; // the month the receipt pays for
+        QString billingMonth;
     };
 
     // One line of a payment (a ticked line of the detail grid).
@@ -64,7 +64,7 @@ public:
     // A payment to store.
     struct Payment
     {
-        QString xh;
+        QString childNumber;
         Money due;         // jfje
         Money received;    // ssje
         Money reduction;   // jmje
@@ -77,7 +77,7 @@ public:
     struct MailAddress
     {
         bool found = false;
-        QString xm;
+        QString childName;
         QString email;
     };
 
@@ -94,22 +94,22 @@ public:
     QList<FoundChild> search(const QString &text, const AttendanceColumn &column);
 
     // Receipts of the child in `year`, newest payment date first; "本月不收费" markers are left out.
-    QList<Receipt> receiptsOfYear(const QString &xh, int year);
+    QList<Receipt> receiptsOfYear(const QString &childNumber, int year);
 
-    // Stores the receipt row (add_jfjl) and all its lines (add_jfls) under a new receipt number, all in
+    // Stores the receipt row and all its lines under a new receipt number, all in
     // one transaction: either everything is stored or nothing. The payment date is today. Returns the
     // receipt number; throws DatabaseError or SerialNumberError when nothing was stored.
     QString storePayment(const Payment &payment);
 
     // Deletes the receipt's lines and its row together; false when there was no such receipt.
-    bool deleteReceipt(const QString &lsh);
+    bool deleteReceipt(const QString &receiptNumber);
 
     // Marks the month as not charged for the child (a jfjl row of kind "0"). Returns the marker's number.
-    QString markNotCharged(const QString &xh, int year, int month, const QString &user);
+    QString markNotCharged(const QString &childNumber, int year, int month, const QString &user);
 
     // The lines of a receipt in the order they were stored, for the mailed bill.
-    QList<PaymentMail::Line> receiptLines(const QString &lsh);
-    MailAddress mailAddress(const QString &xh);
+    QList<PaymentMail::Line> receiptLines(const QString &receiptNumber);
+    MailAddress mailAddress(const QString &childNumber);
 
 private:
     Database &m_db;

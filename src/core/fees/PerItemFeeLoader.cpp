@@ -7,40 +7,42 @@
 
 #include <QSqlRecord>
 
-std::optional<FeeSheet> PerItemFeeLoader::jsjfje(const QString &xh, QDate billingDate)
+std::optional<FeeSheet> PerItemFeeLoader::calculateFees(const QString &childNumber, QDate billingDate)
 {
     FeeStore store(m_db);
     const QList<ChargeItem> items = store.chargeItems();
-    const auto child = store.child(xh);
+    const auto child = store.child(childNumber);
     if (!child)
         return std::nullopt;
     const QString year = QString::number(billingDate.year());
     const QString month = QString::number(billingDate.month());
     QSet<QString> paid;
     for (const ChargeItem &item : items) {
-        if (item.appliesToGrade(child->nj) && item.chargedIn(billingDate.month()) &&
-            SharedQueries::hasPaymentLine(m_db, item.sfbm, xh, year, month))
-            paid.insert(item.sfbm);
+        if (item.appliesToGrade(child->gradeName) && item.chargedIn(billingDate.month()) &&
+            SharedQueries::hasPaymentLine(m_db, item.itemCode, childNumber, year, month))
+            paid.insert(item.itemCode);
     }
-    return FeeRules::jsjfje(items, *child, m_settings, paid, billingDate);
+    return FeeRules::calculateFees(items, *child, m_settings, paid, billingDate);
 }
 
-std::optional<OwedMonths> PerItemFeeLoader::show_qfjk(const QString &xh, QDate today)
+std::optional<OwedMonths> PerItemFeeLoader::findOwedMonths(const QString &childNumber, QDate today)
 {
     FeeStore store(m_db);
-    const auto child = store.child(xh);
+    const auto child = store.child(childNumber);
     if (!child)
         return std::nullopt;
     const QList<ChargeItem> items = store.chargeItems();
     const QStringList linked = child->linkedCodes();
     const QString year = QString::number(today.year());
     YearPayments payments;
-    const int first = child->rysj.isValid() && child->rysj.year() == today.year() ? child->rysj.month() : 1;
+    const int first = child->enrolmentDate.isValid() && child->enrolmentDate.year() == today.year()
+                          ? child->enrolmentDate.month()
+                          : 1;
     for (int month = first; month <= today.month() - 1 && !items.isEmpty(); ++month) {
         MonthPayments &slot = payments[std::size_t(month - 1)];
         const auto row =
             m_db.selectOne(QStringLiteral("SELECT bz FROM jfjl WHERE xh=? AND jfy=? AND jfm=? ORDER BY ID"),
-                           {xh, year, QString::number(month)});
+                           {childNumber, year, QString::number(month)});
         if (!row)
             continue;
         slot.hasRecord = true;
@@ -48,11 +50,11 @@ std::optional<OwedMonths> PerItemFeeLoader::show_qfjk(const QString &xh, QDate t
         if (slot.firstRemark.contains(QStringLiteral("本月不收费")))
             continue;
         for (const ChargeItem &item : items) {
-            if (item.appliesToGrade(child->nj) && item.chargedIn(month) &&
-                linked.contains(item.sfbm, Qt::CaseInsensitive) &&
-                SharedQueries::hasPaymentLine(m_db, item.sfbm, xh, year, QString::number(month)))
-                slot.paidCodes.insert(item.sfbm);
+            if (item.appliesToGrade(child->gradeName) && item.chargedIn(month) &&
+                linked.contains(item.itemCode, Qt::CaseInsensitive) &&
+                SharedQueries::hasPaymentLine(m_db, item.itemCode, childNumber, year, QString::number(month)))
+                slot.paidCodes.insert(item.itemCode);
         }
     }
-    return ArrearsRules::show_qfjk(items, *child, m_settings, payments, today);
+    return ArrearsRules::findOwedMonths(items, *child, m_settings, payments, today);
 }

@@ -22,8 +22,8 @@ public:
         , m_settings(settings)
     {}
 
-    std::optional<FeeSheet> jsjfje(const QString &xh, QDate billingDate);
-    std::optional<OwedMonths> show_qfjk(const QString &xh, QDate today);
+    std::optional<FeeSheet> calculateFees(const QString &childNumber, QDate billingDate);
+    std::optional<OwedMonths> findOwedMonths(const QString &childNumber, QDate today);
 
 private:
     Database &m_db;

@@ -18,14 +18,14 @@
 // The stored payment and its child, as the receipt shows them.
 struct ReceiptData
 {
-    QString lsh;
-    Money jfje; // amount due
-    Money ssje; // amount received
-    QString jfy;
-    QString jfm;
-    QString xh;
-    QString xm;
-    QString bj;
+    QString receiptNumber;
+    Money amountDue;      // amount due
+    Money amountReceived; // amount received
+    QString billingYear;
+    QString billingMonth;
+    QString childNumber;
+    QString childName;
+    QString className;
     QString attendance; // the child's figure of the month before the paid month
 };
 
@@ -40,10 +40,10 @@ Money moneyOf(const QSqlRecord &record, const QString &field)
 
 // The attendance column of the month before the paid month: January reads December's "a12".
 // Only "a1".."a12" can come out, so the name is safe to put into SQL.
-QString previousMonthColumn(const QString &jfm)
+QString previousMonthColumn(const QString &billingMonth)
 {
     bool ok = false;
-    const int month = jfm.trimmed().toInt(&ok);
+    const int month = billingMonth.trimmed().toInt(&ok);
     if (!ok || month < 1 || month > 12)
         return {};
     return QStringLiteral("a%1").arg(month == 1 ? 12 : month - 1);
@@ -72,16 +72,16 @@ QString ReceiptPrinter::templateFile(bool ticket, int paper)
     return paper >= 0 && paper < int(std::size(sheets)) ? QLatin1String(sheets[paper]) : QString();
 }
 
-Money ReceiptPrinter::getprintwzzje(const QString &wz)
+Money ReceiptPrinter::printGroupTotal(const QString &groupNumber)
 {
-    const QVariant sum = m_db.scalar(QStringLiteral("select sum(sfje) as zje from printxp where wz=?"), {wz});
+    const QVariant sum = m_db.scalar(QStringLiteral("select sum(sfje) as zje from printxp where wz=?"), {groupNumber});
     return Money::fromUnits(sum.isNull() ? 0 : sum.toLongLong());
 }
 
 QString ReceiptPrinter::capitals(Money amount)
 {
     try {
-        return ToBigRMB(amount);
+        return amountInCapitals(amount);
     } catch (const std::exception &) {
         // No capitals for an amount a receipt cannot carry; the figures stay on the receipt.
         return amount.toString();
@@ -107,13 +107,13 @@ std::optional<QString> ReceiptPrinter::receiptNotice(const AppHome &home)
     return text.trimmed();
 }
 
-ReceiptPrint ReceiptPrinter::printxb(const QString &lsh)
+ReceiptPrint ReceiptPrinter::printReceipt(const QString &receiptNumber)
 {
     ReceiptPrint result;
-    result.printerName = m_settings.printname().trimmed();
-    const bool ticket = m_settings.print_fx();
-    const int paper = m_settings.print_w();
-    const int printGroups = m_settings.print_zs();
+    result.printerName = m_settings.loadedReceiptPrinter().trimmed();
+    const bool ticket = m_settings.portraitPaper();
+    const int paper = m_settings.paperSizeIndex();
+    const int printGroups = m_settings.printGroups();
 
     // The work table holds the lines of the receipt being printed with the print group of their item; lines whose
     // item no longer exists are not printed. Every desk shares it, so it is filled and read in one transaction under
@@ -123,37 +123,39 @@ ReceiptPrint ReceiptPrinter::printxb(const QString &lsh)
     {
         Transaction unit(m_db);
         m_db.lockUntilCommit(QStringLiteral("tevanu-printxp"));
-        m_db.executesql(QStringLiteral("delete from printxp"));
-        m_db.executesql(QStringLiteral("INSERT INTO printxp (jfxm,sfje,wz) SELECT jflsb.jfxm, jflsb.jfje, sfxm.printwz "
-                                       "FROM jflsb INNER JOIN sfxm ON jflsb.sfbm=sfxm.sfbm where jflsb.lsh=? "
-                                       "ORDER BY jflsb.ID"),
-                        {lsh});
+        m_db.execute(QStringLiteral("delete from printxp"));
+        m_db.execute(QStringLiteral("INSERT INTO printxp (jfxm,sfje,wz) SELECT jflsb.jfxm, jflsb.jfje, sfxm.printwz "
+                                    "FROM jflsb INNER JOIN sfxm ON jflsb.sfbm=sfxm.sfbm where jflsb.lsh=? "
+                                    "ORDER BY jflsb.ID"),
+                     {receiptNumber});
         for (int group = 1; group <= printGroups; ++group) {
-            const QString wz = QString::number(group);
-            groupLines.append(m_db.select(QStringLiteral("select * from printxp where wz=? order by ID"), {wz}));
-            groupTotals.append(getprintwzzje(wz));
+            const QString groupNumber = QString::number(group);
+            groupLines.append(
+                m_db.select(QStringLiteral("select * from printxp where wz=? order by ID"), {groupNumber}));
+            groupTotals.append(printGroupTotal(groupNumber));
         }
         unit.commit();
     }
 
-    const std::optional<QSqlRecord> payment = m_db.selectOne(QStringLiteral("select * from jfjl where lsh=?"), {lsh});
+    const std::optional<QSqlRecord> payment =
+        m_db.selectOne(QStringLiteral("select * from jfjl where lsh=?"), {receiptNumber});
     if (!payment) {
-        result.error = QStringLiteral("没有找到单号为%1的缴费记录，无法打印。").arg(lsh);
+        result.error = QStringLiteral("没有找到单号为%1的缴费记录，无法打印。").arg(receiptNumber);
         result.errorCaption = Caption;
         return result;
     }
     ReceiptData data;
-    data.lsh = lsh;
-    data.jfje = moneyOf(*payment, QStringLiteral("jfje"));
-    data.ssje = moneyOf(*payment, QStringLiteral("ssje"));
-    data.jfy = payment->value(QStringLiteral("jfy")).toString();
-    data.jfm = payment->value(QStringLiteral("jfm")).toString();
-    data.xh = payment->value(QStringLiteral("xh")).toString();
+    data.receiptNumber = receiptNumber;
+    data.amountDue = moneyOf(*payment, QStringLiteral("jfje"));
+    data.amountReceived = moneyOf(*payment, QStringLiteral("ssje"));
+    data.billingYear = payment->value(QStringLiteral("jfy")).toString();
+    data.billingMonth = payment->value(QStringLiteral("jfm")).toString();
+    data.childNumber = payment->value(QStringLiteral("xh")).toString();
     if (const std::optional<QSqlRecord> child =
-            m_db.selectOne(QStringLiteral("select * from yeda where xh=?"), {data.xh})) {
-        data.xm = child->value(QStringLiteral("xm")).toString();
-        data.bj = child->value(QStringLiteral("bj")).toString();
-        const QString column = previousMonthColumn(data.jfm);
+            m_db.selectOne(QStringLiteral("select * from yeda where xh=?"), {data.childNumber})) {
+        data.childName = child->value(QStringLiteral("xm")).toString();
+        data.className = child->value(QStringLiteral("bj")).toString();
+        const QString column = previousMonthColumn(data.billingMonth);
         if (!column.isEmpty())
             data.attendance = child->value(column).toString();
     }
@@ -179,15 +181,15 @@ ReceiptPrint ReceiptPrinter::printxb(const QString &lsh)
             return result;
         }
 
-        ReportDataSet frxdb({QStringLiteral("jfxm"), QStringLiteral("sfje")});
+        ReportDataSet dataSet({QStringLiteral("jfxm"), QStringLiteral("sfje")});
         QStringList lineTexts;
         for (const QSqlRecord &line : lines) {
             const QString item = line.value(QStringLiteral("jfxm")).toString();
             const Money amount = moneyOf(line, QStringLiteral("sfje"));
-            frxdb.addRow({item, amount.toString()});
+            dataSet.addRow({item, amount.toString()});
             lineTexts.append(item.trimmed() + u':' + yuan(amount) + QStringLiteral("\r\n"));
         }
-        report.bindDataSet(QStringLiteral("frxdb"), frxdb);
+        report.bindDataSet(QStringLiteral("frxdb"), dataSet);
 
         const Money groupTotal = groupTotals.at(group - 1);
         if (ticket)
@@ -205,50 +207,52 @@ void ReceiptPrinter::fillTicket(ReportTemplate &report, const ReceiptData &data,
     const QImage logo(m_settings.home().file(QStringLiteral("image/logo.jpg")));
     if (!logo.isNull())
         report.setPicture(QStringLiteral("picture1"), logo);
-    report.setText(QStringLiteral("dwmc"), m_settings.dwmc());
-    report.setText(QStringLiteral("tel"), QStringLiteral("电话：") + m_settings.dwlxdh());
-    const QString attendanceLabel = m_settings.kqlb() ? QStringLiteral(" 考勤:") : QStringLiteral(" 缺勤:");
-    report.setText(QStringLiteral("yemc"), QStringLiteral("姓名:") + data.xm + attendanceLabel + data.attendance +
-                                               QStringLiteral("天\r班级:") + data.bj + QStringLiteral("\r学号:") +
-                                               data.xh);
+    report.setText(QStringLiteral("dwmc"), m_settings.kindergartenName());
+    report.setText(QStringLiteral("tel"), QStringLiteral("电话：") + m_settings.telephone());
+    const QString attendanceLabel =
+        m_settings.loadedCountsPresentDays() ? QStringLiteral(" 考勤:") : QStringLiteral(" 缺勤:");
+    report.setText(QStringLiteral("yemc"), QStringLiteral("姓名:") + data.childName + attendanceLabel +
+                                               data.attendance + QStringLiteral("天\r班级:") + data.className +
+                                               QStringLiteral("\r学号:") + data.childNumber);
     const bool perGroup = printGroups > 1;
-    report.setText(QStringLiteral("ssje"), yuan(perGroup ? groupTotal : data.ssje));
-    report.setText(QStringLiteral("zje"), yuan(perGroup ? groupTotal : data.jfje));
+    report.setText(QStringLiteral("ssje"), yuan(perGroup ? groupTotal : data.amountReceived));
+    report.setText(QStringLiteral("zje"), yuan(perGroup ? groupTotal : data.amountDue));
     report.setText(QStringLiteral("dysj"), m_clock.now().toString(QStringLiteral("yyyy-M-d hh:m:ss")));
-    report.setText(QStringLiteral("jfyf"), data.jfy + u'-' + data.jfm);
-    report.setText(QStringLiteral("zl"), yuan(data.jfje));
-    report.setText(QStringLiteral("xph"), data.lsh);
+    report.setText(QStringLiteral("jfyf"), data.billingYear + u'-' + data.billingMonth);
+    report.setText(QStringLiteral("zl"), yuan(data.amountDue));
+    report.setText(QStringLiteral("xph"), data.receiptNumber);
     report.setText(QStringLiteral("gg"), QStringLiteral("    "));
-    if (const std::optional<QString> tz = notice())
-        report.setText(QStringLiteral("tz"), *tz);
+    if (const std::optional<QString> noticeText = notice())
+        report.setText(QStringLiteral("tz"), *noticeText);
 }
 
 void ReceiptPrinter::fillSheet(ReportTemplate &report, const ReceiptData &data, int printGroups, Money groupTotal,
                                const QStringList &lines) const
 {
     const bool perGroup = printGroups > 1;
-    report.setText(QStringLiteral("memo2"), m_settings.dwmc());
-    report.setText(QStringLiteral("memo5"), data.xm);
-    if (!m_settings.kqlb())
+    report.setText(QStringLiteral("memo2"), m_settings.kindergartenName());
+    report.setText(QStringLiteral("memo5"), data.childName);
+    if (!m_settings.loadedCountsPresentDays())
         report.setText(QStringLiteral("kq"), QStringLiteral("缺勤"));
     report.setText(QStringLiteral("memo8"), data.attendance + u'天');
-    report.setText(QStringLiteral("jfyf"), data.jfy + u'年' + data.jfm + u'月');
-    report.setText(QStringLiteral("memo11"), QStringLiteral("大写:") + capitals(perGroup ? groupTotal : data.ssje));
-    report.setText(QStringLiteral("memo12"), yuan(perGroup ? groupTotal : data.ssje));
-    report.setText(QStringLiteral("memo14"), yuan(perGroup ? groupTotal : data.jfje));
-    report.setText(QStringLiteral("memo9"), data.bj);
-    report.setText(QStringLiteral("Memo17"), QStringLiteral("单位盖章:") + m_settings.dwmc());
+    report.setText(QStringLiteral("jfyf"), data.billingYear + u'年' + data.billingMonth + u'月');
+    report.setText(QStringLiteral("memo11"),
+                   QStringLiteral("大写:") + capitals(perGroup ? groupTotal : data.amountReceived));
+    report.setText(QStringLiteral("memo12"), yuan(perGroup ? groupTotal : data.amountReceived));
+    report.setText(QStringLiteral("memo14"), yuan(perGroup ? groupTotal : data.amountDue));
+    report.setText(QStringLiteral("memo9"), data.className);
+    report.setText(QStringLiteral("Memo17"), QStringLiteral("单位盖章:") + m_settings.kindergartenName());
     // Three lines to a column: 1-3, 4-6, the rest.
     report.setText(QStringLiteral("memo1"), lines.mid(0, 3).join(QString()));
     report.setText(QStringLiteral("memo15"), lines.mid(3, 3).join(QString()));
     report.setText(QStringLiteral("memo16"), lines.mid(6).join(QString()));
-    if (const std::optional<QString> tz = notice())
-        report.setText(QStringLiteral("tz"), *tz);
-    report.setText(QStringLiteral("memo13"), QStringLiteral("收款人:") + m_settings.skr());
+    if (const std::optional<QString> noticeText = notice())
+        report.setText(QStringLiteral("tz"), *noticeText);
+    report.setText(QStringLiteral("memo13"), QStringLiteral("收款人:") + m_settings.payee());
     const IniFile &ini = m_settings.ini();
     report.setText(QStringLiteral("memo3"),
                    QStringLiteral("地址:") + ini.readString(QStringLiteral("Registration"), QStringLiteral("address")));
     report.setText(QStringLiteral("memo4"),
                    QStringLiteral("电话:") + ini.readString(QStringLiteral("Registration"), QStringLiteral("tel")));
-    report.setText(QStringLiteral("memo6"), QStringLiteral("单号:") + data.lsh);
+    report.setText(QStringLiteral("memo6"), QStringLiteral("单号:") + data.receiptNumber);
 }

@@ -27,17 +27,17 @@ struct ReceiptPrint
     bool ok() const { return error.isEmpty(); }
 };
 
-// Receipt printing (`printxb`): turns the stored payment `lsh` (its jfjl row and jflsb lines) into one
+// Receipt printing (`printReceipt`): turns the stored payment `receiptNumber` (its jfjl row and jflsb lines) into one
 // receipt per print group of the charge items, on the ticket or sheet template the settings choose.
 class ReceiptPrinter
 {
 public:
     ReceiptPrinter(Database &db, const Settings &settings, const Clock &clock);
 
-    ReceiptPrint printxb(const QString &lsh);
+    ReceiptPrint printReceipt(const QString &receiptNumber);
 
-    // Sum of the line amounts of print group `wz` in the work table printxp (0 for an empty group).
-    Money getprintwzzje(const QString &wz);
+    // Sum of the line amounts of print group `groupNumber` in the work table printxp (0 for an empty group).
+    Money printGroupTotal(const QString &groupNumber);
 
     // The template file for a family and paper index, relative to the home; empty outside the table.
     static QString templateFile(bool ticket, int paper);

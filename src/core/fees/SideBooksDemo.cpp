@@ -19,7 +19,7 @@ SideBooksDemo::Summary SideBooksDemo::fill(Database &db, const Pinyin &pinyin, Q
     // The first child of each class pays a deposit; the first of them has it refunded.
     struct Child
     {
-        QString xh, xm, bj, xb;
+        QString childNumber, childName, className, sex;
     };
     QList<Child> children;
     db.forEachRow(QStringLiteral("SELECT xh, xm, bj, xb FROM yeda WHERE isly=0 AND id IN "
@@ -29,22 +29,22 @@ SideBooksDemo::Summary SideBooksDemo::fill(Database &db, const Pinyin &pinyin, Q
                           {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
                   });
     for (const Child &child : children) {
-        deposits.registerDeposit(child.xh, first, Money::fromYuan(1000), QStringLiteral("现金"));
+        deposits.registerDeposit(child.childNumber, first, Money::fromYuan(1000), QStringLiteral("现金"));
         ++summary.deposits;
     }
     if (!children.isEmpty()) {
-        const auto held = deposits.heldDeposit(children.constFirst().xh);
-        deposits.refund(held->id, QStringLiteral("中途离园"), held->bz, false);
+        const auto held = deposits.heldDeposit(children.constFirst().childNumber);
+        deposits.refund(held->id, QStringLiteral("中途离园"), held->note, false);
     }
     // Children of the register pay uniforms, bedding and books on temporary receipts.
     int day = 0;
     for (const Child &child : children) {
         TemporaryReceiptStore::Receipt r;
-        r.name = child.xm;
+        r.name = child.childName;
         r.type = TemporaryReceiptStore::oldPupil();
-        r.xh = child.xh;
-        r.className = child.bj;
-        r.sex = child.xb;
+        r.childNumber = child.childNumber;
+        r.className = child.className;
+        r.sex = child.sex;
         r.date = qMin(first.addDays(day), today);
         r.lines = {{QStringLiteral("园服"), Money::fromYuan(180)}, {QStringLiteral("被褥"), Money::fromYuan(120)}};
         if (day % 3 == 0)

@@ -30,13 +30,13 @@ SpokenAmount::Voice SpokenAmount::voiceFromSetting(const QString &setting)
     return setting == QStringLiteral("女") ? Voice::Female : Voice::Male;
 }
 
-QString SpokenAmount::ReadString(const QString &name, Voice voice)
+QString SpokenAmount::clipName(const QString &name, Voice voice)
 {
     const QString upper = name.toUpper();
     return voice == Voice::Female ? upper : u'M' + upper;
 }
 
-QString SpokenAmount::RoundValue(int bit, float value)
+QString SpokenAmount::roundedText(int bit, float value)
 {
     const double factor = std::pow(10.0, bit);
     // The product is a single-precision value; adding the half and cutting the fraction happen in double,
@@ -46,11 +46,11 @@ QString SpokenAmount::RoundValue(int bit, float value)
     return generalForm(cut / factor);
 }
 
-QStringList SpokenAmount::ReadHz(int bit, Voice voice, float value)
+QStringList SpokenAmount::amountSounds(int bit, Voice voice, float value)
 {
     QStringList sounds;
     const auto say = [&](const QString &name) {
-        sounds << ReadString(name, voice);
+        sounds << clipName(name, voice);
     };
 
     if (value < 0) {
@@ -59,7 +59,7 @@ QStringList SpokenAmount::ReadHz(int bit, Voice voice, float value)
     }
     // Whole values are read as they are; any fraction is rounded to `bit` decimals first.
     const double exact = value;
-    const QString s = std::trunc(exact) == exact ? generalForm(exact) : RoundValue(bit, value);
+    const QString s = std::trunc(exact) == exact ? generalForm(exact) : roundedText(bit, value);
 
     const qsizetype n = s.size();
     const qsizetype p = s.indexOf(u'.') + 1; // 1-based, 0 without a point
@@ -129,12 +129,12 @@ QStringList SpokenAmount::announcement(float due, float received, Voice voice)
 {
     const float change = received - due;
     QStringList sounds;
-    sounds << ReadString(QStringLiteral("QFK"), voice) << ReadHz(2, voice, due);
-    sounds << ReadString(QStringLiteral("SN"), voice) << ReadHz(2, voice, received);
+    sounds << clipName(QStringLiteral("QFK"), voice) << amountSounds(2, voice, due);
+    sounds << clipName(QStringLiteral("SN"), voice) << amountSounds(2, voice, received);
     if (change > 0)
-        sounds << ReadString(QStringLiteral("ZN"), voice) << ReadHz(2, voice, change)
-               << ReadString(QStringLiteral("ZL"), voice);
+        sounds << clipName(QStringLiteral("ZN"), voice) << amountSounds(2, voice, change)
+               << clipName(QStringLiteral("ZL"), voice);
     else
-        sounds << ReadString(QStringLiteral("XX"), voice);
+        sounds << clipName(QStringLiteral("XX"), voice);
     return sounds;
 }

@@ -15,14 +15,14 @@ public:
     static Voice voiceFromSetting(const QString &setting);
 
     // `name` in the given voice: "QFK" or "MQFK".
-    static QString ReadString(const QString &name, Voice voice);
+    static QString clipName(const QString &name, Voice voice);
 
     // `value` rounded to `bit` decimals (half up, product formed in single precision), in the shortest
     // general form without trailing zeros: "12.5", "1028".
-    static QString RoundValue(int bit, float value);
+    static QString roundedText(int bit, float value);
 
     // The sounds that speak `value` with at most `bit` decimals: 1028 → ONE QIAN LING TWO SHI EIGHT YUAN ZHEN.
-    static QStringList ReadHz(int bit, Voice voice, float value);
+    static QStringList amountSounds(int bit, Voice voice, float value);
 
     // The whole announcement after a payment: the prompt and the amount due, the prompt and the amount
     // received, then the change and its phrase, or the closing phrase when there is no change.

@@ -17,10 +17,10 @@ QString yuan(Money amount)
 }
 
 // "2024-03" of a stored date text; the text itself when it is no date.
-QString monthOf(const QString &rq)
+QString monthOf(const QString &dateText)
 {
-    const QDate date = QDate::fromString(rq.left(10), Qt::ISODate);
-    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM")) : rq;
+    const QDate date = QDate::fromString(dateText.left(10), Qt::ISODate);
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM")) : dateText;
 }
 
 } // namespace
@@ -31,22 +31,23 @@ TemporaryReceiptPrinter::TemporaryReceiptPrinter(Database &db, const Settings &s
     , m_clock(clock)
 {}
 
-bool TemporaryReceiptPrinter::isTemporary(Database &db, const QString &lsh)
+bool TemporaryReceiptPrinter::isTemporary(Database &db, const QString &receiptNumber)
 {
-    return db.scalar(QStringLiteral("SELECT djlb FROM jfjl WHERE lsh=?"), {lsh}).toString() == u"2";
+    return db.scalar(QStringLiteral("SELECT djlb FROM jfjl WHERE lsh=?"), {receiptNumber}).toString() == u"2";
 }
 
-ReceiptPrint TemporaryReceiptPrinter::print_lssj(const QString &lsh)
+ReceiptPrint TemporaryReceiptPrinter::printTemporaryReceipt(const QString &receiptNumber)
 {
     ReceiptPrint result;
-    result.printerName = m_settings.printname().trimmed();
-    const bool ticket = m_settings.print_fx();
-    const int paper = m_settings.print_w();
-    const int passes = m_settings.print_zs();
+    result.printerName = m_settings.loadedReceiptPrinter().trimmed();
+    const bool ticket = m_settings.portraitPaper();
+    const int paper = m_settings.paperSizeIndex();
+    const int passes = m_settings.printGroups();
 
-    const std::optional<QSqlRecord> row = m_db.selectOne(QStringLiteral("SELECT * FROM lssjb WHERE lsh=?"), {lsh});
+    const std::optional<QSqlRecord> row =
+        m_db.selectOne(QStringLiteral("SELECT * FROM lssjb WHERE lsh=?"), {receiptNumber});
     if (!row) {
-        result.error = QStringLiteral("没有找到单号为%1的临时收据，无法打印。").arg(lsh);
+        result.error = QStringLiteral("没有找到单号为%1的临时收据，无法打印。").arg(receiptNumber);
         result.errorCaption = QStringLiteral("错误");
         return result;
     }
@@ -57,16 +58,16 @@ ReceiptPrint TemporaryReceiptPrinter::print_lssj(const QString &lsh)
     const Money received = Money::fromUnits(row->value(QStringLiteral("ssje")).toLongLong());
 
     for (int pass = 1; pass <= passes; ++pass) {
-        ReportDataSet frxdb({QStringLiteral("jfxm"), QStringLiteral("sfje")});
+        ReportDataSet dataSet({QStringLiteral("jfxm"), QStringLiteral("sfje")});
         QStringList lineTexts;
-        m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {lsh},
-                        [&frxdb, &lineTexts](const QSqlQuery &q) {
+        m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {receiptNumber},
+                        [&dataSet, &lineTexts](const QSqlQuery &q) {
                             const Money amount = Money::fromUnits(q.value(1).toLongLong());
-                            frxdb.addRow({q.value(0).toString(), amount.toString()});
+                            dataSet.addRow({q.value(0).toString(), amount.toString()});
                             lineTexts.append(q.value(0).toString().trimmed() + u':' + yuan(amount) +
                                              QStringLiteral("\r\n"));
                         });
-        if (frxdb.isEmpty())
+        if (dataSet.isEmpty())
             continue;
 
         const QString relative = ReceiptPrinter::templateFile(ticket, paper);
@@ -85,14 +86,14 @@ ReceiptPrint TemporaryReceiptPrinter::print_lssj(const QString &lsh)
             result.receipts.clear();
             return result;
         }
-        report.bindDataSet(QStringLiteral("frxdb"), frxdb);
+        report.bindDataSet(QStringLiteral("frxdb"), dataSet);
         const std::optional<QString> notice = ReceiptPrinter::receiptNotice(m_settings.home());
         if (ticket) {
             const QImage logo(m_settings.home().file(QStringLiteral("image/logo.jpg")));
             if (!logo.isNull())
                 report.setPicture(QStringLiteral("picture1"), logo);
-            report.setText(QStringLiteral("dwmc"), m_settings.dwmc());
-            report.setText(QStringLiteral("tel"), QStringLiteral("电话：") + m_settings.dwlxdh());
+            report.setText(QStringLiteral("dwmc"), m_settings.kindergartenName());
+            report.setText(QStringLiteral("tel"), QStringLiteral("电话：") + m_settings.telephone());
             report.setText(QStringLiteral("yemc"),
                            QStringLiteral("姓名:") + text("xm") + QStringLiteral("\r班级:") + text("bj"));
             report.setText(QStringLiteral("ssje"), yuan(received));
@@ -100,12 +101,12 @@ ReceiptPrint TemporaryReceiptPrinter::print_lssj(const QString &lsh)
             report.setText(QStringLiteral("zl"), yuan(due));
             report.setText(QStringLiteral("dysj"), m_clock.now().toString(QStringLiteral("yyyy-M-d hh:m:ss")));
             report.setText(QStringLiteral("jfyf"), monthOf(text("rq")));
-            report.setText(QStringLiteral("xph"), lsh);
+            report.setText(QStringLiteral("xph"), receiptNumber);
             report.setText(QStringLiteral("gg"), QStringLiteral("备注:") + text("bz"));
             if (notice)
                 report.setText(QStringLiteral("tz"), *notice);
         } else {
-            report.setText(QStringLiteral("memo2"), m_settings.dwmc());
+            report.setText(QStringLiteral("memo2"), m_settings.kindergartenName());
             report.setText(QStringLiteral("memo5"), text("xm"));
             // No attendance on a temporary receipt: the sheet's attendance cells stay empty.
             report.setText(QStringLiteral("kq"), QString());
@@ -115,14 +116,14 @@ ReceiptPrint TemporaryReceiptPrinter::print_lssj(const QString &lsh)
             report.setText(QStringLiteral("memo12"), yuan(received));
             report.setText(QStringLiteral("memo14"), yuan(due));
             report.setText(QStringLiteral("memo9"), text("bj"));
-            report.setText(QStringLiteral("Memo17"), QStringLiteral("单位盖章:") + m_settings.dwmc());
+            report.setText(QStringLiteral("Memo17"), QStringLiteral("单位盖章:") + m_settings.kindergartenName());
             report.setText(QStringLiteral("memo1"), lineTexts.mid(0, 3).join(QString()));
             report.setText(QStringLiteral("memo15"), lineTexts.mid(3, 3).join(QString()));
             report.setText(QStringLiteral("memo16"), lineTexts.mid(6).join(QString()));
             if (notice)
                 report.setText(QStringLiteral("tz"),
                                QStringLiteral("备注:") + text("bz") + QStringLiteral("\n\r") + *notice);
-            report.setText(QStringLiteral("memo13"), QStringLiteral("收款人:") + m_settings.skr());
+            report.setText(QStringLiteral("memo13"), QStringLiteral("收款人:") + m_settings.payee());
             const IniFile &ini = m_settings.ini();
             report.setText(QStringLiteral("memo3"),
                            QStringLiteral("地址:") +
@@ -130,7 +131,7 @@ ReceiptPrint TemporaryReceiptPrinter::print_lssj(const QString &lsh)
             report.setText(QStringLiteral("memo4"),
                            QStringLiteral("电话:") +
                                ini.readString(QStringLiteral("Registration"), QStringLiteral("tel")));
-            report.setText(QStringLiteral("memo6"), QStringLiteral("单号:") + lsh);
+            report.setText(QStringLiteral("memo6"), QStringLiteral("单号:") + receiptNumber);
         }
         result.receipts.append(ReportLayout::prepare(report));
     }

@@ -55,7 +55,7 @@ QString TemporaryReceiptStore::refusal(const Receipt &receipt)
         return QStringLiteral("幼儿姓名不能为空");
     if (receipt.received <= Money())
         return QStringLiteral("收费金额不能为0");
-    if (receipt.type != newPupil() && receipt.xh.trimmed().isEmpty())
+    if (receipt.type != newPupil() && receipt.childNumber.trimmed().isEmpty())
         return QStringLiteral("请选择幼儿");
     if (!receipt.date.isValid())
         return QStringLiteral("收据日期不正确");
@@ -69,42 +69,43 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
     const Money due = amountDue(receipt.lines);
     const QString method = receipt.cash ? QStringLiteral("现金") : QStringLiteral("刷卡");
     const QString date = receipt.date.toString(Qt::ISODate);
-    const QString jfy = QString::number(receipt.date.year());
-    const QString jfm = QString::number(receipt.date.month());
+    const QString billingYear = QString::number(receipt.date.year());
+    const QString billingMonth = QString::number(receipt.date.month());
     const QString discount = discountText(receipt.discountTenths);
     const bool newcomer = receipt.type == newPupil();
 
     // Stored again as a whole, under new numbers, when another desk's transaction gets in the way.
     return retryingTransaction(m_db, [&]() -> Stored {
         Transaction transaction(m_db);
-        const QString lsh = getlsh(m_db, m_clock);
-        const QString xh = newcomer ? getxh(m_db, m_clock) : receipt.xh;
+        const QString receiptNumber = nextReceiptNumber(m_db, m_clock);
+        const QString childNumber = newcomer ? nextChildNumber(m_db, m_clock) : receipt.childNumber;
         if (newcomer && receipt.addNewcomer) {
             // The receipt date is the enrolment date and its discount the nursery-fee discount.
-            m_db.executesql(QStringLiteral("INSERT INTO yeda (xm,xh,xb,csny,nj,bj,sj,rysj,bm,yesfzh,zkl) "
-                                           "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                            {receipt.name, xh, receipt.sex,
-                             receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
-                             SharedQueries::getnj(m_db, receipt.className), receipt.className, receipt.phone, date,
-                             m_pinyin.get_namepy(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
+            m_db.execute(QStringLiteral("INSERT INTO yeda (xm,xh,xb,csny,nj,bj,sj,rysj,bm,yesfzh,zkl) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                         {receipt.name, childNumber, receipt.sex,
+                          receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
+                          SharedQueries::gradeOfClass(m_db, receipt.className), receipt.className, receipt.phone, date,
+                          m_pinyin.pinyinInitials(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
         }
-        if (!m_db.executesql(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
-                                            "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                             {lsh, receipt.name, receipt.sex, date, receipt.type, contentText(receipt.lines),
-                              due.units(), receipt.discountTenths / 10.0, receipt.received.units(), receipt.note,
-                              receipt.className}))
+        if (!m_db.execute(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
+                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                          {receiptNumber, receipt.name, receipt.sex, date, receipt.type, contentText(receipt.lines),
+                           due.units(), receipt.discountTenths / 10.0, receipt.received.units(), receipt.note,
+                           receipt.className}))
             throw DatabaseError(QStringLiteral("临时收据未能保存。"));
-        if (!m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm) "
-                                            "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                             {xh, due.units(), receipt.received.units(), date, method, lsh, QStringLiteral("2"),
-                              QStringLiteral("否"), QStringLiteral(""), jfy, jfm}))
+        if (!m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm) "
+                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                          {childNumber, due.units(), receipt.received.units(), date, method, receiptNumber,
+                           QStringLiteral("2"), QStringLiteral("否"), QStringLiteral(""), billingYear, billingMonth}))
             throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
         for (const Line &line : storedLines(receipt.lines))
-            m_db.executesql(
+            m_db.execute(
                 QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,xh,jfy,jfm,jflb,sfbm) VALUES (?,?,?,?,?,?,?,?)"),
-                {lsh, line.item, line.amount.units(), xh, jfy, jfm, QStringLiteral("1"), QStringLiteral("lssj")});
+                {receiptNumber, line.item, line.amount.units(), childNumber, billingYear, billingMonth,
+                 QStringLiteral("1"), QStringLiteral("lssj")});
         transaction.commit();
-        return {lsh, xh, due};
+        return {receiptNumber, childNumber, due};
     });
 }
 
@@ -122,10 +123,10 @@ QList<TemporaryReceiptStore::BookRow> TemporaryReceiptStore::book(const QDate &f
     return rows;
 }
 
-QList<TemporaryReceiptStore::Line> TemporaryReceiptStore::lines(const QString &lsh)
+QList<TemporaryReceiptStore::Line> TemporaryReceiptStore::lines(const QString &receiptNumber)
 {
     QList<Line> result;
-    m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {lsh},
+    m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {receiptNumber},
                     [&result](const QSqlQuery &q) {
                         result.append({q.value(0).toString(), Money::fromUnits(q.value(1).toLongLong())});
                     });

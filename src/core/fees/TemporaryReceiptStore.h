@@ -54,7 +54,7 @@ public:
         QString identity; // 幼儿身份证号
         QDate birth;
         QString phone;
-        QString xh; // the chosen child ("老生"); a newcomer gets a new number
+        QString childNumber; // the chosen child ("老生"); a newcomer gets a new number
         QList<Line> lines;
         int discountTenths = 0; // 0 = none, 95 = 9.5
         Money received;
@@ -66,22 +66,22 @@ public:
     // One row of the book.
     struct BookRow
     {
-        QString lsh;
-        QString xm;
-        QString xb;
+        QString receiptNumber;
+        QString childName;
+        QString sex;
         int discountTenths = 0;
         Money due;
         Money received;
-        QString rq;
-        QString bj;
-        QString xslb;
-        QString bz;
+        QString date;
+        QString className;
+        QString type;
+        QString note;
     };
 
     struct Stored
     {
-        QString lsh;
-        QString xh;
+        QString receiptNumber;
+        QString childNumber;
         Money due;
     };
 
@@ -112,7 +112,7 @@ public:
     // Book rows dated from `from` to `to` inclusive, oldest first.
     QList<BookRow> book(const QDate &from, const QDate &to);
     // The lines of a receipt (item, amount) in stored order.
-    QList<Line> lines(const QString &lsh);
+    QList<Line> lines(const QString &receiptNumber);
     // Class names in table order (the editor's class choice).
     QStringList classNames();
 

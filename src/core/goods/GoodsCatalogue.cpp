@@ -38,13 +38,13 @@ QList<GoodsItem> GoodsCatalogue::goods(const QString &condition, const QVariantL
     const QString where = condition.isEmpty() ? QString() : u" WHERE " + condition;
     m_db.forEachRow(goodsColumns + where + u" ORDER BY " + order, values, [&result](const QSqlQuery &row) {
         GoodsItem item;
-        item.hwbm = row.value(0).toString();
-        item.fields.hwmc = row.value(1).toString();
-        item.fields.hwgg = row.value(2).toString();
-        item.fields.jldw = row.value(3).toString();
-        item.fields.cgj = Money::fromUnits(row.value(4).toLongLong());
-        item.kcl = row.value(5).toLongLong();
-        item.fields.spms = row.value(6).toString();
+        item.code = row.value(0).toString();
+        item.fields.name = row.value(1).toString();
+        item.fields.specification = row.value(2).toString();
+        item.fields.unit = row.value(3).toString();
+        item.fields.purchasePrice = Money::fromUnits(row.value(4).toLongLong());
+        item.stock = row.value(5).toLongLong();
+        item.fields.description = row.value(6).toString();
         result.append(item);
     });
     return result;
@@ -71,39 +71,39 @@ QList<GoodsItem> GoodsCatalogue::goodsOf(const QString &categoryCode)
                  QStringLiteral("hwbm, ID"));
 }
 
-int GoodsCatalogue::goodsCount(const QString &bm)
+int GoodsCatalogue::goodsCount(const QString &code)
 {
     return m_db
         .scalar(u"SELECT count(*) FROM kcb WHERE hwbm " + m_db.like() + u" ? ESCAPE '\\'",
-                {SearchText::startsWithPattern(bm)})
+                {SearchText::startsWithPattern(code)})
         .toInt();
 }
 
-GoodsCatalogue::CategoryResult GoodsCatalogue::addCategory(const QString &bm, const QString &mc)
+GoodsCatalogue::CategoryResult GoodsCatalogue::addCategory(const QString &code, const QString &name)
 {
     Transaction transaction(m_db);
     lockCatalogue();
-    if (m_db.selectOne(QStringLiteral("SELECT 1 FROM wplbb WHERE bm=?"), {bm}))
+    if (m_db.selectOne(QStringLiteral("SELECT 1 FROM wplbb WHERE bm=?"), {code}))
         return CategoryResult::CodeExists;
-    m_db.executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES (?, ?)"), {bm, mc});
+    m_db.execute(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES (?, ?)"), {code, name});
     transaction.commit();
     return CategoryResult::Done;
 }
 
-GoodsCatalogue::CategoryResult GoodsCatalogue::renameCategory(const QString &bm, const QString &mc)
+GoodsCatalogue::CategoryResult GoodsCatalogue::renameCategory(const QString &code, const QString &name)
 {
-    return m_db.executesql(QStringLiteral("UPDATE wplbb SET mc=? WHERE bm=?"), {mc, bm}) ? CategoryResult::Done
-                                                                                         : CategoryResult::NotFound;
+    return m_db.execute(QStringLiteral("UPDATE wplbb SET mc=? WHERE bm=?"), {name, code}) ? CategoryResult::Done
+                                                                                          : CategoryResult::NotFound;
 }
 
-GoodsCatalogue::CategoryResult GoodsCatalogue::deleteCategory(const QString &bm)
+GoodsCatalogue::CategoryResult GoodsCatalogue::deleteCategory(const QString &code)
 {
     // The check and the deletion in one unit, so goods added in between cannot lose their category.
     Transaction transaction(m_db);
     lockCatalogue();
-    if (goodsCount(bm) > 0)
+    if (goodsCount(code) > 0)
         return CategoryResult::HasGoods;
-    if (!m_db.executesql(QStringLiteral("DELETE FROM wplbb WHERE bm=?"), {bm}))
+    if (!m_db.execute(QStringLiteral("DELETE FROM wplbb WHERE bm=?"), {code}))
         return CategoryResult::NotFound;
     transaction.commit();
     return CategoryResult::Done;
@@ -116,38 +116,40 @@ QString GoodsCatalogue::addGoods(const QString &categoryCode, const GoodsFields 
     return retryingTransaction(m_db, [&] {
         Transaction transaction(m_db);
         lockCatalogue();
-        const QString code = getspid(m_db, categoryCode);
-        m_db.executesql(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, spms, kcl) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, 0)"),
-                        {code, fields.hwmc, fields.hwgg, fields.jldw, fields.cgj.units(), fields.spms});
+        const QString code = nextGoodsCode(m_db, categoryCode);
+        m_db.execute(
+            QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, spms, kcl) "
+                           "VALUES (?, ?, ?, ?, ?, ?, 0)"),
+            {code, fields.name, fields.specification, fields.unit, fields.purchasePrice.units(), fields.description});
         transaction.commit();
         return code;
     });
 }
 
-QString GoodsCatalogue::movedCode(const QString &spid, const QString &categoryCode)
+QString GoodsCatalogue::movedCode(const QString &goodsCode, const QString &categoryCode)
 {
-    return categoryCode + spid.mid(4);
+    return categoryCode + goodsCode.mid(4);
 }
 
-GoodsCatalogue::Update GoodsCatalogue::updateGoods(const QString &spid, const QString &categoryCode,
+GoodsCatalogue::Update GoodsCatalogue::updateGoods(const QString &goodsCode, const QString &categoryCode,
                                                    const GoodsFields &fields)
 {
-    const QString code = movedCode(spid, categoryCode);
+    const QString code = movedCode(goodsCode, categoryCode);
     Transaction transaction(m_db);
     lockCatalogue();
-    if (code != spid && m_db.selectOne(QStringLiteral("SELECT 1 FROM kcb WHERE hwbm=?"), {code}))
+    if (code != goodsCode && m_db.selectOne(QStringLiteral("SELECT 1 FROM kcb WHERE hwbm=?"), {code}))
         return {UpdateResult::CodeTaken, code};
-    if (!m_db.executesql(QStringLiteral("UPDATE kcb SET hwmc=?, hwgg=?, jldw=?, cgj=?, spms=?, hwbm=? WHERE hwbm=?"),
-                         {fields.hwmc, fields.hwgg, fields.jldw, fields.cgj.units(), fields.spms, code, spid}))
-        return {UpdateResult::NotFound, spid};
+    if (!m_db.execute(QStringLiteral("UPDATE kcb SET hwmc=?, hwgg=?, jldw=?, cgj=?, spms=?, hwbm=? WHERE hwbm=?"),
+                      {fields.name, fields.specification, fields.unit, fields.purchasePrice.units(), fields.description,
+                       code, goodsCode}))
+        return {UpdateResult::NotFound, goodsCode};
     transaction.commit();
     return {UpdateResult::Updated, code};
 }
 
 GoodsCatalogue::DeleteResult GoodsCatalogue::deleteGoods(const QString &code)
 {
-    if (m_db.executesql(QStringLiteral("DELETE FROM kcb WHERE hwbm=? AND coalesce(kcl, 0)<=0"), {code}))
+    if (m_db.execute(QStringLiteral("DELETE FROM kcb WHERE hwbm=? AND coalesce(kcl, 0)<=0"), {code}))
         return DeleteResult::Deleted;
     return m_db.selectOne(QStringLiteral("SELECT 1 FROM kcb WHERE hwbm=?"), {code}) ? DeleteResult::HasStock
                                                                                     : DeleteResult::NotFound;

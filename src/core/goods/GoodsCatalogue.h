@@ -10,29 +10,29 @@ class Database;
 // A goods category: a code (four digits by convention) and a name.
 struct GoodsCategory
 {
-    QString bm;
-    QString mc;
+    QString code;
+    QString name;
 
     // The drop-down text "0001-文具".
-    QString itemText() const { return bm + u'-' + mc; }
+    QString itemText() const { return code + u'-' + name; }
 };
 
 // What the goods editor edits; the code and the stock are not among them.
 struct GoodsFields
 {
-    QString hwmc; // name
-    QString hwgg; // size or pack ("500ml", "24色")
-    QString jldw; // unit of measure
-    Money cgj;    // purchase price
-    QString spms; // description
+    QString name;          // hwmc
+    QString specification; // hwgg, size or pack ("500ml", "24色")
+    QString unit;          // jldw, unit of measure
+    Money purchasePrice;   // cgj
+    QString description;   // spms
 };
 
 // A goods item as the goods list shows it.
 struct GoodsItem
 {
-    QString hwbm; // category code + four-digit running number
+    QString code; // hwbm, category code + four-digit running number
     GoodsFields fields;
-    qint64 kcl = 0; // stock
+    qint64 stock = 0; // kcl
 };
 
 // The goods catalogue and its categories. A goods item belongs to every category whose code its own code
@@ -53,12 +53,12 @@ public:
 
     enum class CategoryResult { Done, CodeExists, HasGoods, NotFound };
     // Adds a category; CodeExists when the code is taken.
-    CategoryResult addCategory(const QString &bm, const QString &mc);
-    CategoryResult renameCategory(const QString &bm, const QString &mc);
+    CategoryResult addCategory(const QString &code, const QString &name);
+    CategoryResult renameCategory(const QString &code, const QString &name);
     // Deletes an empty category; HasGoods when a goods code still starts with its code.
-    CategoryResult deleteCategory(const QString &bm);
+    CategoryResult deleteCategory(const QString &code);
     // Number of goods whose code starts with `bm` (`isdel`).
-    int goodsCount(const QString &bm);
+    int goodsCount(const QString &code);
 
     // Adds goods with stock 0 and the next free code of the category; returns the code.
     // Throws SerialNumberError when the category has no number left.
@@ -70,16 +70,16 @@ public:
         UpdateResult result = UpdateResult::NotFound;
         QString code; // the goods code after the update (the taken code for CodeTaken)
     };
-    // Changes the fields of goods `spid`; a different category moves it there with its running number
+    // Changes the fields of goods `goodsCode`; a different category moves it there with its running number
     // (the last four characters of its code). Refused when that code already exists. Stock is never changed.
-    Update updateGoods(const QString &spid, const QString &categoryCode, const GoodsFields &fields);
+    Update updateGoods(const QString &goodsCode, const QString &categoryCode, const GoodsFields &fields);
 
     enum class DeleteResult { Deleted, HasStock, NotFound };
     // Deletes goods whose stock is 0 or less; the stock is checked in the database, not in a list.
     DeleteResult deleteGoods(const QString &code);
 
-    // The new code of `spid` when moved to `categoryCode`.
-    static QString movedCode(const QString &spid, const QString &categoryCode);
+    // The new code of `goodsCode` when moved to `categoryCode`.
+    static QString movedCode(const QString &goodsCode, const QString &categoryCode);
 
 private:
     // Held until the change commits, so a code checked free stays free.

@@ -94,7 +94,7 @@ Summary fill(Database &db, QDate today)
         QList<IntakeLine> lines;
         for (const GoodsItem &item : std::as_const(all))
             if (day == -90 || random.bounded(3) == 0)
-                lines.append({item.hwbm, item.fields.hwmc, qint64(10 + random.bounded(40))});
+                lines.append({item.code, item.fields.name, qint64(10 + random.bounded(40))});
         summary.registrations += stock.registerIntake(lines).stored;
     }
     // Issues to staff on most working days, one to three goods each, never more than the stock.
@@ -110,9 +110,9 @@ Summary fill(Database &db, QDate today)
         for (int i = 0; i < count; ++i) {
             const GoodsItem &item = current.at(int(random.bounded(qsizetype(current.size()))));
             const bool listed = std::any_of(lines.cbegin(), lines.cend(),
-                                            [&item](const IssueLine &line) { return line.code == item.hwbm; });
-            if (!listed && item.kcl > 2)
-                lines.append({item.hwbm, item.fields.hwmc, item.fields.jldw, qint64(1 + random.bounded(2))});
+                                            [&item](const IssueLine &line) { return line.code == item.code; });
+            if (!listed && item.stock > 2)
+                lines.append({item.code, item.fields.name, item.fields.unit, qint64(1 + random.bounded(2))});
         }
         if (!lines.isEmpty() &&
             stock

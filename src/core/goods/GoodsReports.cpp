@@ -27,17 +27,17 @@ PreparedReport stockList(const QString &templateFile, const QString &title, cons
     ReportDataSet rows({QStringLiteral("hwbm"), QStringLiteral("hwmc"), QStringLiteral("hwgg"), QStringLiteral("jldw"),
                         QStringLiteral("cgj"), QStringLiteral("kcl"), QStringLiteral("spms")});
     for (const GoodsItem &item : goods)
-        rows.addRow({item.hwbm, item.fields.hwmc, item.fields.hwgg, item.fields.jldw, item.fields.cgj.toString(),
-                     QString::number(item.kcl), item.fields.spms});
+        rows.addRow({item.code, item.fields.name, item.fields.specification, item.fields.unit,
+                     item.fields.purchasePrice.toString(), QString::number(item.stock), item.fields.description});
     return fill(templateFile, title, QStringLiteral("kcb"), std::move(rows), {});
 }
 
-PreparedReport issueTicket(const QString &templateFile, const QString &title, const QString &lsh,
+PreparedReport issueTicket(const QString &templateFile, const QString &title, const QString &issueNumber,
                            const QList<IssuedGoods> &goods, const QDateTime &printed)
 {
     ReportTemplate report = ReportTemplate::load(templateFile);
     report.setText(QStringLiteral("dwmc"), title);
-    report.setText(QStringLiteral("lsh"), lsh);
+    report.setText(QStringLiteral("lsh"), issueNumber);
     report.setText(QStringLiteral("lqr"), goods.isEmpty() ? QString() : goods.first().receiver);
     report.setText(QStringLiteral("dysj"), printed.toString(printTimeFormat));
     ReportDataSet rows({QStringLiteral("hwmc"), QStringLiteral("sl")});
@@ -62,7 +62,7 @@ PreparedReport issueList(const QString &templateFile, const QString &title, cons
 {
     ReportDataSet data({QStringLiteral("lqr"), QStringLiteral("lqsj"), QStringLiteral("lsh"), QStringLiteral("lqxd")});
     for (const IssueSummary &row : rows)
-        data.addRow({row.receiver, row.time, row.lsh, row.detail});
+        data.addRow({row.receiver, row.time, row.issueNumber, row.detail});
     return fill(templateFile, title, QStringLiteral("wplq"), std::move(data), printed);
 }
 

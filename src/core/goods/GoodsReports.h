@@ -17,7 +17,7 @@ PreparedReport stockList(const QString &templateFile, const QString &title, cons
 
 // prt/wpxp.fr3: the issue ticket for the receipt roll, data set "wpxp" (hwmc, sl), objects "dwmc", "lsh",
 // "lqr" and "dysj" (the print time).
-PreparedReport issueTicket(const QString &templateFile, const QString &title, const QString &lsh,
+PreparedReport issueTicket(const QString &templateFile, const QString &title, const QString &issueNumber,
                            const QList<IssuedGoods> &goods, const QDateTime &printed);
 
 // prt/wpdjxd.fr3: the registrations listed, data set "wpdj", objects "dwmc" and "dysj".

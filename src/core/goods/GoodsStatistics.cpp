@@ -42,18 +42,18 @@ GoodsStatisticsResult GoodsStatistics::compute(QDate from, QDate to)
     GoodsStatisticsResult result;
     GoodsCatalogue catalogue(m_db);
     for (const GoodsCategory &category : catalogue.categories()) {
-        GoodsStatisticsCategory band{category.mc, {}};
-        for (const GoodsItem &item : catalogue.goodsOf(category.bm)) {
+        GoodsStatisticsCategory band{category.name, {}};
+        for (const GoodsItem &item : catalogue.goodsOf(category.code)) {
             GoodsFigures figures;
-            const Money price = item.fields.cgj;
-            figures.bought = bought.value(item.hwbm);
+            const Money price = item.fields.purchasePrice;
+            figures.bought = bought.value(item.code);
             figures.boughtCost = price * figures.bought;
-            figures.used = used.value(item.hwbm);
+            figures.used = used.value(item.code);
             figures.usedCost = price * figures.used;
-            figures.stock = item.kcl;
+            figures.stock = item.stock;
             figures.stockCost = price * figures.stock;
             result.total += figures;
-            band.goods.append({item.fields.hwmc, figures});
+            band.goods.append({item.fields.name, figures});
         }
         result.categories.append(band);
     }

@@ -39,12 +39,12 @@ GoodsStock::Registration GoodsStock::registerIntake(const QList<IntakeLine> &lin
             const IntakeLine &line = lines.at(i);
             if (line.quantity <= 0)
                 continue;
-            if (!m_db.executesql(QStringLiteral("UPDATE kcb SET kcl=coalesce(kcl, 0)+? WHERE hwbm=?"),
-                                 {line.quantity, line.code}))
+            if (!m_db.execute(QStringLiteral("UPDATE kcb SET kcl=coalesce(kcl, 0)+? WHERE hwbm=?"),
+                              {line.quantity, line.code}))
                 return {0, i};
             // The log keeps the whole name: every registration is its own line, never merged.
-            m_db.executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, ?, ?, ?)"),
-                            {line.code, line.name, line.quantity, now});
+            m_db.execute(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, ?, ?, ?)"),
+                         {line.code, line.name, line.quantity, now});
             ++result.stored;
         }
         transaction.commit();
@@ -83,33 +83,33 @@ GoodsStock::Issue GoodsStock::issue(const QString &receiver, const QString &hand
     return retryingTransaction(m_db, [&]() -> Issue {
         Transaction transaction(m_db);
         const QDateTime now = m_clock.now();
-        const QString lsh = nextIssueNumber(now);
+        const QString issueNumber = nextIssueNumber(now);
         const QString time = now.toString(timeFormat);
         for (int i = 0; i < lines.size(); ++i) {
             const IssueLine &line = lines.at(i);
             // Guarded by the stock as the database holds it now, not as a list showed it earlier.
-            if (!m_db.executesql(QStringLiteral("UPDATE kcb SET kcl=kcl-? WHERE hwbm=? AND kcl>=?"),
-                                 {line.quantity, line.code, line.quantity})) {
+            if (!m_db.execute(QStringLiteral("UPDATE kcb SET kcl=kcl-? WHERE hwbm=? AND kcl>=?"),
+                              {line.quantity, line.code, line.quantity})) {
                 const QVariant stock = m_db.scalar(QStringLiteral("SELECT kcl FROM kcb WHERE hwbm=?"), {line.code});
                 if (!stock.isValid())
                     return failedIssue(IssueFailure::GoodsMissing, i);
                 return failedIssue(IssueFailure::NotEnoughStock, i, stock.toLongLong());
             }
-            m_db.executesql(QStringLiteral("INSERT INTO wplqlsb (bm, mc, jldw, sl, lqr, jsr, lqsj, lsh) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {line.code, line.name, line.unit, line.quantity, receiver, handler, time, lsh});
+            m_db.execute(QStringLiteral("INSERT INTO wplqlsb (bm, mc, jldw, sl, lqr, jsr, lqsj, lsh) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {line.code, line.name, line.unit, line.quantity, receiver, handler, time, issueNumber});
         }
         transaction.commit();
         Issue done;
-        done.lsh = lsh;
+        done.issueNumber = issueNumber;
         return done;
     });
 }
 
-QList<IssuedGoods> GoodsStock::issuedGoods(const QString &lsh)
+QList<IssuedGoods> GoodsStock::issuedGoods(const QString &issueNumber)
 {
     QList<IssuedGoods> result;
-    m_db.forEachRow(QStringLiteral("SELECT mc, sl, lqr FROM wplqlsb WHERE lsh=? ORDER BY ID"), {lsh},
+    m_db.forEachRow(QStringLiteral("SELECT mc, sl, lqr FROM wplqlsb WHERE lsh=? ORDER BY ID"), {issueNumber},
                     [&result](const QSqlQuery &row) {
                         result.append({row.value(0).toString(), row.value(1).toLongLong(), row.value(2).toString()});
                     });
@@ -129,15 +129,15 @@ QList<IntakeRecord> GoodsStock::registrations(const QString &keyword)
     return result;
 }
 
-bool GoodsStock::totalwplqxd()
+bool GoodsStock::rebuildIssueSummaries()
 {
     // One pass over the lines in serial order; receiver and time are those of each issue's first line.
     QList<IssueSummary> summaries;
     m_db.forEachRow(QStringLiteral("SELECT lsh, lqr, lqsj, mc, sl, jldw FROM wplqlsb ORDER BY lsh, ID"), {},
                     [&summaries](const QSqlQuery &row) {
-                        const QString lsh = row.value(0).toString();
-                        if (summaries.isEmpty() || summaries.constLast().lsh != lsh)
-                            summaries.append({row.value(1).toString(), row.value(2).toString(), lsh, {}});
+                        const QString issueNumber = row.value(0).toString();
+                        if (summaries.isEmpty() || summaries.constLast().issueNumber != issueNumber)
+                            summaries.append({row.value(1).toString(), row.value(2).toString(), issueNumber, {}});
                         summaries.last().detail +=
                             row.value(3).toString() + u'(' + row.value(4).toString() + row.value(5).toString() + u");";
                     });
@@ -145,10 +145,10 @@ bool GoodsStock::totalwplqxd()
         Transaction transaction(m_db);
         // One shared set of summaries: two desks refreshing it at once replace it one after the other.
         m_db.lockUntilCommit(QStringLiteral("tevanu-issue-summaries"));
-        m_db.executesql(QStringLiteral("DELETE FROM templqwpxd"));
+        m_db.execute(QStringLiteral("DELETE FROM templqwpxd"));
         for (const IssueSummary &summary : std::as_const(summaries))
-            m_db.executesql(QStringLiteral("INSERT INTO templqwpxd (lqr, lqsj, lsh, lqxd) VALUES (?, ?, ?, ?)"),
-                            {summary.receiver, summary.time, summary.lsh, summary.detail});
+            m_db.execute(QStringLiteral("INSERT INTO templqwpxd (lqr, lqsj, lsh, lqxd) VALUES (?, ?, ?, ?)"),
+                         {summary.receiver, summary.time, summary.issueNumber, summary.detail});
         transaction.commit();
     } catch (const DatabaseError &) {
         return false;
@@ -171,5 +171,5 @@ QList<IssueSummary> GoodsStock::issueSummaries(const QString &keyword)
 
 void GoodsStock::clearIssueSummaries()
 {
-    m_db.executesql(QStringLiteral("DELETE FROM templqwpxd"));
+    m_db.execute(QStringLiteral("DELETE FROM templqwpxd"));
 }

@@ -46,7 +46,7 @@ struct IssueSummary
 {
     QString receiver;
     QString time;
-    QString lsh;
+    QString issueNumber;
     QString detail; // name + "(" + quantity + unit + ");" per line
 };
 
@@ -70,7 +70,7 @@ public:
     struct Issue
     {
         IssueFailure failure = IssueFailure::None;
-        QString lsh;          // the issue's serial number when stored
+        QString issueNumber;  // the issue's serial number when stored
         int failedRow = -1;   // the line that could not be issued
         qint64 stockLeft = 0; // that line's stock in the database (NotEnoughStock)
         bool ok() const { return failure == IssueFailure::None; }
@@ -81,7 +81,7 @@ public:
     Issue issue(const QString &receiver, const QString &handler, const QList<IssueLine> &lines);
 
     // The issue's lines in the order written.
-    QList<IssuedGoods> issuedGoods(const QString &lsh);
+    QList<IssuedGoods> issuedGoods(const QString &issueNumber);
 
     // The serial number of an issue made at `now`: "YYYYMMDDHHMMSSZZZ", one millisecond after the newest
     // stored number when that one is not older (two issues in one millisecond get different numbers).
@@ -93,7 +93,7 @@ public:
 
     // Rebuilds the issue summaries (`templqwpxd`) from the issue lines in one transaction; false when it
     // failed and the table kept what it held.
-    bool totalwplqxd();
+    bool rebuildIssueSummaries();
     // Issues whose receiver or detail contains `keyword` (literally), newest first.
     QList<IssueSummary> issueSummaries(const QString &keyword = {});
     // Empties the summaries when the issue query closes.

@@ -94,7 +94,7 @@ DecipherResult failure(const QString &message)
 
 } // namespace
 
-QString Elah(const QString &plain, const QString &key, int keyBits)
+QString encipher(const QString &plain, const QString &key, int keyBits)
 {
     if (!cipherFor(keyBits))
         throw std::invalid_argument("key size must be 128, 192 or 256 bits");
@@ -119,7 +119,7 @@ QString Elah(const QString &plain, const QString &key, int keyBits)
     return QString::fromLatin1(lines.toHex().toUpper());
 }
 
-DecipherResult Dlah(const QString &stored, const QString &key, int keyBits)
+DecipherResult decipher(const QString &stored, const QString &key, int keyBits)
 {
     if (!cipherFor(keyBits))
         return failure(QStringLiteral("密钥长度必须是128、192或256位"));

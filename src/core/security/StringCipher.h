@@ -4,7 +4,7 @@
 
 // The string cipher of stored account values (e-mail sender name and password in Config.ini).
 //
-// Elah: trim blanks and control characters at both ends; encode as GBK; AES (128, 192 or 256 bits) in ECB mode
+// encipher: trim blanks and control characters at both ends; encode as GBK; AES (128, 192 or 256 bits) in ECB mode
 // with a zero-filled last block; Base64 with CR LF between lines of 76 characters; every Base64 character written
 // as two uppercase hexadecimal digits. The key is a zero-filled block into which the first n bytes of the key
 // text's UTF-16LE form are copied, n being the key's length in characters (so an eight-character key
@@ -19,8 +19,8 @@ struct DecipherResult
 
 // Throws std::invalid_argument when the text holds a character GBK cannot represent, or keyBits is not
 // 128, 192 or 256. An empty (or blank) text gives an empty value.
-QString Elah(const QString &plain, const QString &key, int keyBits = 128);
+QString encipher(const QString &plain, const QString &key, int keyBits = 128);
 
-// Reverses Elah. Bad hexadecimal, bad Base64, a cipher length that is not a multiple of 16 bytes or bytes that
+// Reverses encipher. Bad hexadecimal, bad Base64, a cipher length that is not a multiple of 16 bytes or bytes that
 // are not GBK after deciphering give an error. An empty value gives an empty text.
-DecipherResult Dlah(const QString &stored, const QString &key, int keyBits = 128);
+DecipherResult decipher(const QString &stored, const QString &key, int keyBits = 128);

@@ -41,7 +41,7 @@ DatabaseTarget read(const IniFile &ini, const AppHome &home)
     target.user = ini.readString(Section, QStringLiteral("user")).trimmed();
     const QString stored = ini.readString(Section, QStringLiteral("password")).trimmed();
     if (!stored.isEmpty()) {
-        const DecipherResult password = Dlah(stored, cipherKey(ini));
+        const DecipherResult password = decipher(stored, cipherKey(ini));
         if (!password.ok())
             throw Problem(QStringLiteral("设置文件 [database] password 无法解密：") + password.error);
         target.password = password.text;
@@ -68,7 +68,7 @@ void write(IniFile &ini, const DatabaseTarget &target)
     ini.writeInteger(Section, QStringLiteral("port"), target.port);
     ini.writeString(Section, QStringLiteral("name"), target.name);
     ini.writeString(Section, QStringLiteral("user"), target.user);
-    ini.writeString(Section, QStringLiteral("password"), Elah(target.password, cipherKey(ini)));
+    ini.writeString(Section, QStringLiteral("password"), encipher(target.password, cipherKey(ini)));
 }
 
 } // namespace DatabaseSettings

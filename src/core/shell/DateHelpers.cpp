@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-std::optional<QDateTime> DateHelpers::StringToDatetime(const QString &text)
+std::optional<QDateTime> DateHelpers::parseDateTime(const QString &text)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?: +([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
@@ -19,7 +19,7 @@ std::optional<QDateTime> DateHelpers::StringToDatetime(const QString &text)
     return QDateTime(date, time);
 }
 
-int DateHelpers::get_yf(QDate date)
+int DateHelpers::monthBefore(QDate date)
 {
     const int month = date.month();
     return month == 1 ? 12 : month - 1;

@@ -10,13 +10,13 @@ namespace DateHelpers {
 
 // Reads "yyyy-m-d" or "yyyy-m-d h:nn" or "yyyy-m-d h:nn:ss" (month, day and hour with one or two digits,
 // surrounding blanks ignored). Anything else, or a date or time that does not exist: nullopt.
-std::optional<QDateTime> StringToDatetime(const QString &text);
+std::optional<QDateTime> parseDateTime(const QString &text);
 
 // The number of the month before the date's month: 12 for January, m - 1 otherwise.
-int get_yf(QDate date);
-inline int get_yf(const QDateTime &moment)
+int monthBefore(QDate date);
+inline int monthBefore(const QDateTime &moment)
 {
-    return get_yf(moment.date());
+    return monthBefore(moment.date());
 }
 
 } // namespace DateHelpers

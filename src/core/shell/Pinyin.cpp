@@ -15,10 +15,10 @@ char32_t foldedCodePoint(char32_t c)
 
 } // namespace
 
-Pinyin Pinyin::fromFile(const QString &hzpyIni)
+Pinyin Pinyin::fromFile(const QString &tableFile)
 {
     Pinyin table;
-    IniFile ini(hzpyIni);
+    IniFile ini(tableFile);
     if (!ini.load())
         return table;
     const QString section = QStringLiteral("hzpy");
@@ -40,7 +40,7 @@ Pinyin Pinyin::fromHome(const AppHome &home)
     return fromFile(QFileInfo::exists(own) ? own : QStringLiteral(":/home/config/hzpy.ini"));
 }
 
-QString Pinyin::get_namepy(const QString &name) const
+QString Pinyin::pinyinInitials(const QString &name) const
 {
     QString initials;
     for (const char32_t c : QStringView(name).toUcs4()) {

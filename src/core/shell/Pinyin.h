@@ -12,12 +12,12 @@ class Pinyin
 public:
     Pinyin() = default;
     // Reads the table from an INI file; a missing or unreadable file gives an empty table.
-    static Pinyin fromFile(const QString &hzpyIni);
+    static Pinyin fromFile(const QString &tableFile);
     // The home's config/hzpy.ini (the shipped table while the home has none).
     static Pinyin fromHome(const AppHome &home);
 
     // The initials of every character that has a key, in order ("张小明" → "ZXM"); others contribute nothing.
-    QString get_namepy(const QString &name) const;
+    QString pinyinInitials(const QString &name) const;
 
     bool isEmpty() const { return m_initials.isEmpty(); }
     qsizetype size() const { return m_initials.size(); }

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-QString ToBigRMB(Money amount)
+QString amountInCapitals(Money amount)
 {
     if (amount.isNegative())
         throw std::invalid_argument("a negative amount has no Chinese capital form");

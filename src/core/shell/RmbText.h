@@ -9,4 +9,4 @@
 // (halves away from zero).
 // Throws std::invalid_argument for a negative amount (receipts never carry one) and std::out_of_range for
 // more than 13 digits of yuan.
-QString ToBigRMB(Money amount);
+QString amountInCapitals(Money amount);

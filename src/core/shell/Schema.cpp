@@ -60,7 +60,7 @@ const TableDef baseTables[] = {
 };
 
 // One row per payment line with the child's grade, the item code, the payment date and the amount.
-const char *const flxmView =
+const char *const paymentLineView =
     "CREATE VIEW v_flxm AS SELECT yeda.nj AS nj, jflsb.sfbm AS sfbm, jfjl.jfsj AS jfsj, jflsb.jfje AS je "
     "FROM jflsb INNER JOIN jfjl ON jfjl.lsh = jflsb.lsh INNER JOIN yeda ON yeda.xh = jflsb.xh";
 
@@ -195,16 +195,16 @@ QString ddl(Database &db, const char *statement, const char *table = nullptr)
     return sql;
 }
 
-void addtable(Database &db, const TableDef &table)
+void ensureTable(Database &db, const TableDef &table)
 {
     if (!db.hasTable(QLatin1String(table.name)))
-        db.executesql(ddl(db, table.create, table.name));
+        db.execute(ddl(db, table.create, table.name));
 }
 
-void updatetable(Database &db, const ColumnDef &column)
+void ensureColumn(Database &db, const ColumnDef &column)
 {
     if (!db.hasColumn(QLatin1String(column.table), QLatin1String(column.column)))
-        db.executesql(ddl(db, column.alter));
+        db.execute(ddl(db, column.alter));
 }
 
 void fillEthnicGroups(Database &db)
@@ -213,7 +213,7 @@ void fillEthnicGroups(Database &db)
         return;
     Transaction transaction(db);
     for (const char *name : ethnicGroups)
-        db.executesql(QStringLiteral("INSERT INTO mzb (mzmc) VALUES (?)"), {QString::fromUtf8(name)});
+        db.execute(QStringLiteral("INSERT INTO mzb (mzmc) VALUES (?)"), {QString::fromUtf8(name)});
     transaction.commit();
 }
 
@@ -337,7 +337,7 @@ void dropForeignObjects(Database &db)
                                     QStringLiteral(" CASCADE");
                    });
         for (const QString &drop : std::as_const(drops))
-            db.executesql(drop);
+            db.execute(drop);
         return;
     }
     QList<QPair<QString, QString>> objects;
@@ -348,7 +348,7 @@ void dropForeignObjects(Database &db)
     for (const auto &[type, name] : std::as_const(objects)) {
         // Names come from the file, so they are quoted as identifiers; the kind is one of two fixed words.
         const QString kind = type == QLatin1String("view") ? QStringLiteral("VIEW") : QStringLiteral("TRIGGER");
-        db.executesql(QStringLiteral("DROP ") + kind + QStringLiteral(" IF EXISTS ") + quotedIdentifier(name));
+        db.execute(QStringLiteral("DROP ") + kind + QStringLiteral(" IF EXISTS ") + quotedIdentifier(name));
     }
 }
 
@@ -368,35 +368,35 @@ void migrate(Database &db)
 void migrateTables(Database &db)
 {
     for (const TableDef &table : baseTables)
-        addtable(db, table);
+        ensureTable(db, table);
     if (!db.hasTable(QStringLiteral("v_flxm")))
-        db.executesql(ddl(db, flxmView));
+        db.execute(ddl(db, paymentLineView));
     for (const TableDef &table : programTables)
-        addtable(db, table);
+        ensureTable(db, table);
     ensureIssuedNumbers(db);
     for (const ColumnDef &column : addedColumns)
-        updatetable(db, column);
-    isnewnjbj(db);
+        ensureColumn(db, column);
+    ensureNewPupilClass(db);
     for (const TableDef &index : indexes) {
         if (!db.hasIndex(QLatin1String(index.name)))
-            db.executesql(ddl(db, index.create));
+            db.execute(ddl(db, index.create));
     }
     fillEthnicGroups(db);
 }
 
 void ensureIssuedNumbers(Database &db)
 {
-    addtable(db, issuedNumbers);
+    ensureTable(db, issuedNumbers);
 }
 
-void isnewnjbj(Database &db)
+void ensureNewPupilClass(Database &db)
 {
     const QString grade = QStringLiteral("新生年级");
     const QString klass = QStringLiteral("新生班级");
     if (!db.selectOne(QStringLiteral("SELECT njmc FROM nj WHERE njmc=?"), {grade}))
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {grade});
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {grade});
     if (!db.selectOne(QStringLiteral("SELECT bjmc FROM bj WHERE bjmc=?"), {klass}))
-        db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES (?, ?)"), {klass, grade});
+        db.execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES (?, ?)"), {klass, grade});
 }
 
 QStringList missingParts(Database &db)

@@ -15,7 +15,7 @@ void migrate(Database &db);
 void migrateTables(Database &db);
 
 // Ensures the grade "新生年级" and its class "新生班级" exist.
-void isnewnjbj(Database &db);
+void ensureNewPupilClass(Database &db);
 
 // Creates the table of the highest serial number issued per series and period when it is missing.
 void ensureIssuedNumbers(Database &db);

@@ -17,10 +17,10 @@ QString highestIssued(Database &db, const QString &series, const QString &prefix
 
 void recordIssued(Database &db, const QString &series, const QString &prefix, const QString &number)
 {
-    if (!db.executesql(QStringLiteral("UPDATE issued_numbers SET highest = ? WHERE series = ? AND period = ?"),
-                       {number, series, prefix}))
-        db.executesql(QStringLiteral("INSERT INTO issued_numbers (series, period, highest) VALUES (?, ?, ?)"),
-                      {series, prefix, number});
+    if (!db.execute(QStringLiteral("UPDATE issued_numbers SET highest = ? WHERE series = ? AND period = ?"),
+                    {number, series, prefix}))
+        db.execute(QStringLiteral("INSERT INTO issued_numbers (series, period, highest) VALUES (?, ?, ?)"),
+                   {series, prefix, number});
 }
 
 // Next number of the series `prefix` + `digits` digits stored in table.column (both fixed names, never input).
@@ -69,28 +69,28 @@ QString nextNumber(Database &db, const QString &table, const QString &column, co
 
 } // namespace
 
-QString getlsh(Database &db, const Clock &clock)
+QString nextReceiptNumber(Database &db, const Clock &clock)
 {
     const QString month = clock.now().date().toString(QStringLiteral("yyyyMM"));
     return nextNumber(db, QStringLiteral("jfjl"), QStringLiteral("lsh"), month, 5,
                       u"本月收据编号已用完（" + month + u"，99999张）", QStringLiteral("lsh"));
 }
 
-QString getyjlsh(Database &db, const Clock &clock)
+QString nextDepositNumber(Database &db, const Clock &clock)
 {
     const QString year = clock.now().date().toString(QStringLiteral("yyyy"));
     return nextNumber(db, QStringLiteral("yjgl"), QStringLiteral("lsh"), year, 4,
                       u"本年押金编号已用完（" + year + u"，9999个）", QStringLiteral("yjlsh"));
 }
 
-QString getxh(Database &db, const Clock &clock)
+QString nextChildNumber(Database &db, const Clock &clock)
 {
     const QString year = clock.now().date().toString(QStringLiteral("yyyy"));
     return nextNumber(db, QStringLiteral("yeda"), QStringLiteral("xh"), year, 4,
                       u"本年幼儿编号已用完（" + year + u"，9999个）");
 }
 
-QString getspid(Database &db, const QString &categoryCode)
+QString nextGoodsCode(Database &db, const QString &categoryCode)
 {
     return nextNumber(db, QStringLiteral("kcb"), QStringLiteral("hwbm"), categoryCode, 4,
                       u"类别 " + categoryCode + u" 的货物编号已用完（9999个）", QStringLiteral("spid"));

@@ -26,20 +26,21 @@ private:
 // Receipt, deposit and goods numbers are never issued twice: the highest number issued per series and period is
 // kept in the table issued_numbers (written in the caller's transaction), so deleting the newest row does not
 // hand its number out again. Child numbers need no record: a child's row is never deleted.
-//   getlsh    receipts (ordinary and temporary, table jfjl): "YYYYMM" + 5 digits, e.g. "20130600001"
-//   getyjlsh  deposits (table yjgl): "YYYY" + 4 digits, e.g. "20130001"
-//   getxh     child numbers (table yeda): "YYYY" + 4 digits
-//   getspid   goods codes (table kcb): category code + 4 digits, e.g. "00030001"
+//   nextReceiptNumber  receipts (ordinary and temporary, table jfjl): "YYYYMM" + 5 digits, e.g. "20130600001"
+//   nextDepositNumber  deposits (table yjgl): "YYYY" + 4 digits, e.g. "20130001"
+//   nextChildNumber    child numbers (table yeda): "YYYY" + 4 digits
+//   nextGoodsCode      goods codes (table kcb): category code + 4 digits, e.g. "00030001"
 // Take the number inside the transaction that stores its row, so two numbers can never be equal:
-//   Transaction t(db); const QString lsh = getlsh(db, clock); db.executesql("INSERT INTO jfjl ...", {lsh, ...});
+//   Transaction t(db); const QString number = nextReceiptNumber(db, clock);
+//   db.execute("INSERT INTO jfjl ...", {number, ...});
 //   t.commit();
 // When the period has no number left (99 999 receipts in a month, 9 999 deposits or children in a year,
 // 9 999 goods in a category) they throw SerialNumberError rather than run into the next period's numbers.
-QString getlsh(Database &db, const Clock &clock);
-QString getyjlsh(Database &db, const Clock &clock);
-QString getxh(Database &db, const Clock &clock);
-QString getspid(Database &db, const QString &categoryCode);
-inline QString getspid(Database &db, const Clock &, const QString &categoryCode)
+QString nextReceiptNumber(Database &db, const Clock &clock);
+QString nextDepositNumber(Database &db, const Clock &clock);
+QString nextChildNumber(Database &db, const Clock &clock);
+QString nextGoodsCode(Database &db, const QString &categoryCode);
+inline QString nextGoodsCode(Database &db, const Clock &, const QString &categoryCode)
 {
-    return getspid(db, categoryCode);
+    return nextGoodsCode(db, categoryCode);
 }

@@ -17,7 +17,7 @@ QString ServerEndpoint::fileName(const AppHome &home)
     return home.file(QStringLiteral("config/server_client.ini"));
 }
 
-std::optional<ServerEndpoint> ServerEndpoint::loadserverini(const AppHome &home, const QString &key, QString *error)
+std::optional<ServerEndpoint> ServerEndpoint::load(const AppHome &home, const QString &key, QString *error)
 {
     const QString file = fileName(home);
     if (!QFileInfo::exists(file))
@@ -35,25 +35,25 @@ std::optional<ServerEndpoint> ServerEndpoint::loadserverini(const AppHome &home,
     const auto value = [&](const QString &name, const QString &fallback) -> std::optional<QString> {
         if (!ini.hasKey(Section, name))
             return fallback;
-        const DecipherResult result = Dlah(ini.readString(Section, name), key);
+        const DecipherResult result = decipher(ini.readString(Section, name), key);
         if (!result.ok())
             return std::nullopt;
         return result.text;
     };
     ServerEndpoint endpoint;
-    const auto serverName = value(QStringLiteral("server_name"), QString());
-    const auto msgPort = value(QStringLiteral("MsgPort"), QString::number(DefaultMsgPort));
-    const auto taskPort = value(QStringLiteral("TaskPort"), QString::number(DefaultTaskPort));
-    const auto nodeId = value(QStringLiteral("nodeid"), QString());
-    if (!serverName || !msgPort || !taskPort || !nodeId)
+    const auto hostText = value(QStringLiteral("server_name"), QString());
+    const auto messagePortText = value(QStringLiteral("MsgPort"), QString::number(DefaultMessagePort));
+    const auto taskPortText = value(QStringLiteral("TaskPort"), QString::number(DefaultTaskPort));
+    const auto nodeIdText = value(QStringLiteral("nodeid"), QString());
+    if (!hostText || !messagePortText || !taskPortText || !nodeIdText)
         return fail(QStringLiteral("升级服务器设置无法解密：") + file);
-    bool msgOk = false;
-    bool taskOk = false;
-    endpoint.server_name = *serverName;
-    endpoint.MsgPort = msgPort->toInt(&msgOk);
-    endpoint.TaskPort = taskPort->toInt(&taskOk);
-    endpoint.nodeid = *nodeId;
-    if (!msgOk || !taskOk)
+    bool messagePortOk = false;
+    bool taskPortOk = false;
+    endpoint.host = *hostText;
+    endpoint.messagePort = messagePortText->toInt(&messagePortOk);
+    endpoint.taskPort = taskPortText->toInt(&taskPortOk);
+    endpoint.nodeId = *nodeIdText;
+    if (!messagePortOk || !taskPortOk)
         return fail(QStringLiteral("升级服务器端口不是数字：") + file);
     return endpoint;
 }
@@ -63,9 +63,9 @@ bool ServerEndpoint::save(const AppHome &home, const QString &key) const
     IniFile ini(fileName(home));
     if (!ini.load())
         return false;
-    ini.writeString(Section, QStringLiteral("server_name"), Elah(server_name, key));
-    ini.writeString(Section, QStringLiteral("MsgPort"), Elah(QString::number(MsgPort), key));
-    ini.writeString(Section, QStringLiteral("TaskPort"), Elah(QString::number(TaskPort), key));
-    ini.writeString(Section, QStringLiteral("nodeid"), Elah(nodeid, key));
+    ini.writeString(Section, QStringLiteral("server_name"), encipher(host, key));
+    ini.writeString(Section, QStringLiteral("MsgPort"), encipher(QString::number(messagePort), key));
+    ini.writeString(Section, QStringLiteral("TaskPort"), encipher(QString::number(taskPort), key));
+    ini.writeString(Section, QStringLiteral("nodeid"), encipher(nodeId, key));
     return ini.save();
 }

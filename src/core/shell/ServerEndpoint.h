@@ -10,19 +10,18 @@ class AppHome;
 // enciphered with the string cipher under the server key (Settings::serverCipherKey()).
 struct ServerEndpoint
 {
-    static constexpr int DefaultMsgPort = 5882;
+    static constexpr int DefaultMessagePort = 5882;
     static constexpr int DefaultTaskPort = 5881;
 
-    QString server_name;
-    int MsgPort = DefaultMsgPort;
-    int TaskPort = DefaultTaskPort;
-    QString nodeid;
+    QString host;
+    int messagePort = DefaultMessagePort;
+    int taskPort = DefaultTaskPort;
+    QString nodeId;
 
     // nullopt when the file does not exist (the upgrade endpoint stays unset), or when a value cannot be
     // deciphered or a port is not a number (then *error says why). Absent keys take the defaults above and an
     // empty server name and node id.
-    static std::optional<ServerEndpoint> loadserverini(const AppHome &home, const QString &key,
-                                                       QString *error = nullptr);
+    static std::optional<ServerEndpoint> load(const AppHome &home, const QString &key, QString *error = nullptr);
     // Writes the four values enciphered; false when the file cannot be written.
     bool save(const AppHome &home, const QString &key) const;
 

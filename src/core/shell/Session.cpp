@@ -4,12 +4,12 @@
 
 bool Session::isSuperUser() const
 {
-    return yflb == QStringLiteral("超级管理员");
+    return userCategory == QStringLiteral("超级管理员");
 }
 
-bool Session::getyfqx(const QString &permission) const
+bool Session::hasPermission(const QString &permission) const
 {
-    return yfqx.contains(permission, Qt::CaseInsensitive);
+    return permissions.contains(permission, Qt::CaseInsensitive);
 }
 
 bool Session::verify(const QString &password) const
@@ -19,6 +19,6 @@ bool Session::verify(const QString &password) const
 
 QString Session::statusText() const
 {
-    return QStringLiteral("用户名【") + yfm + QStringLiteral("】用户类别【") + yflb + QStringLiteral("】用户角色【") +
-           yfjs + QStringLiteral("】");
+    return QStringLiteral("用户名【") + userName + QStringLiteral("】用户类别【") + userCategory +
+           QStringLiteral("】用户角色【") + userRole + QStringLiteral("】");
 }

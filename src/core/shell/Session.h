@@ -8,15 +8,15 @@
 class Session
 {
 public:
-    QString yfm;      // name
-    QString yflb;     // category
-    QString yfjs;     // role
-    QStringList yfqx; // permission names
+    QString userName;        // name
+    QString userCategory;    // category
+    QString userRole;        // role
+    QStringList permissions; // permission names
 
-    bool isLoggedIn() const { return !yfm.isEmpty(); }
+    bool isLoggedIn() const { return !userName.isEmpty(); }
     bool isSuperUser() const;
     // True when `permission` is one of the user's permission names (letter case ignored).
-    bool getyfqx(const QString &permission) const;
+    bool hasPermission(const QString &permission) const;
     // True when `password` is the user's password.
     bool verify(const QString &password) const;
     void setVerifier(const QString &verifier) { m_verifier = verifier; }

@@ -18,8 +18,8 @@ namespace {
 const QString Registration = QStringLiteral("Registration");
 const QString Email = QStringLiteral("email");
 const QString Print = QStringLiteral("print");
-const QString Qqts = QStringLiteral("qqts");
-const QString Byf = QStringLiteral("byf");
+const QString FullDaysSection = QStringLiteral("qqts");
+const QString ChildcareSection = QStringLiteral("byf");
 const QString Security = QStringLiteral("security");
 
 } // namespace
@@ -67,7 +67,7 @@ Settings::Settings(AppHome home)
         m_fileProblem = QStringLiteral("设置文件“%1”中有无法识别的字符，已读取其余内容；原文件已另存为“%2”。")
                             .arg(shown, QFileInfo(aside).fileName());
     }
-    loadcs();
+    loadSettings();
 }
 
 bool Settings::reopen()
@@ -75,7 +75,7 @@ bool Settings::reopen()
     return m_ini.load();
 }
 
-bool Settings::readconfig(Database &db)
+bool Settings::restoreFromDatabase(Database &db)
 {
     const auto row = db.selectOne(QStringLiteral("SELECT fini FROM backconfig ORDER BY rowid DESC LIMIT 1"));
     if (!row || row->value(0).isNull())
@@ -101,7 +101,7 @@ bool Settings::readconfig(Database &db)
     return true;
 }
 
-void Settings::backconfig(Database &db)
+void Settings::storeInDatabase(Database &db)
 {
     if (!m_ini.save())
         throw std::runtime_error("cannot write the settings file " + m_ini.fileName().toStdString());
@@ -118,35 +118,36 @@ void Settings::backconfig(Database &db)
     Transaction transaction(db);
     // One stored copy: two desks saving at once replace it one after the other.
     db.lockUntilCommit(QStringLiteral("tevanu-backconfig"));
-    db.executesql(QStringLiteral("DELETE FROM backconfig"));
-    db.executesql(QStringLiteral("INSERT INTO backconfig (fini) VALUES (?)"), {QVariant(bytes)});
+    db.execute(QStringLiteral("DELETE FROM backconfig"));
+    db.execute(QStringLiteral("INSERT INTO backconfig (fini) VALUES (?)"), {QVariant(bytes)});
     transaction.commit();
 }
 
-bool Settings::loadcs()
+bool Settings::loadSettings()
 {
-    m_dwmc = m_ini.readString(Registration, QStringLiteral("BindDomain"), SettingsDefaults::BindDomain.toString());
-    m_dwdz = m_ini.readString(Registration, QStringLiteral("address"));
-    m_dwlxdh = m_ini.readString(Registration, QStringLiteral("tel"));
-    m_printname = print_xp();
-    m_yylb = by_values();
-    m_kqlb = qqts_kqfs();
+    m_kindergartenName =
+        m_ini.readString(Registration, QStringLiteral("BindDomain"), SettingsDefaults::KindergartenName.toString());
+    m_address = m_ini.readString(Registration, QStringLiteral("address"));
+    m_telephone = m_ini.readString(Registration, QStringLiteral("tel"));
+    m_receiptPrinter = receiptPrinter();
+    m_voice = voice();
+    m_countsPresentDays = countsPresentDays();
 
     m_cipherError.clear();
     const QString key = emailCipherKey();
-    const auto decipher = [&](const QString &name, QString &target) {
+    const auto readDeciphered = [&](const QString &name, QString &target) {
         target.clear();
         const QString stored = m_ini.readString(Email, name).trimmed();
         if (stored.isEmpty())
             return;
-        const DecipherResult result = Dlah(stored, key);
+        const DecipherResult result = decipher(stored, key);
         if (result.ok())
             target = result.text;
         else if (m_cipherError.isEmpty())
             m_cipherError = QStringLiteral("[email] ") + name + QStringLiteral(": ") + result.error;
     };
-    decipher(QStringLiteral("username"), m_emailzf);
-    decipher(QStringLiteral("userpaw"), m_emailzfpaw);
+    readDeciphered(QStringLiteral("username"), m_emailUser);
+    readDeciphered(QStringLiteral("userpaw"), m_emailPassword);
 
     // Numbers no office would set (a typing slip, a damaged file) would change every fee or receipt.
     m_valueProblems.clear();
@@ -162,44 +163,45 @@ bool Settings::loadcs()
                                    .arg(high);
     };
     for (int month = 1; month <= 12; ++month)
-        checkRange(Qqts, QString::number(month), minFullDays, maxFullDays, QStringLiteral("“%1月全勤天数”").arg(month));
+        checkRange(FullDaysSection, QString::number(month), minFullDays, maxFullDays,
+                   QStringLiteral("“%1月全勤天数”").arg(month));
     checkRange(Print, QStringLiteral("print_zs"), minPrintGroups, maxPrintGroups, QStringLiteral("“分组打印”"));
     return m_cipherError.isEmpty();
 }
 
 QString Settings::modeText() const
 {
-    return u"收费模式【" + (sfms_values() ? QStringLiteral("正常收费") : QStringLiteral("开学收费")) +
-           u"】  考勤模式【" + (qqts_kqfs() ? QStringLiteral("全勤") : QStringLiteral("缺勤")) + u"】";
+    return u"收费模式【" + (normalCharging() ? QStringLiteral("正常收费") : QStringLiteral("开学收费")) +
+           u"】  考勤模式【" + (countsPresentDays() ? QStringLiteral("全勤") : QStringLiteral("缺勤")) + u"】";
 }
 
-QString Settings::skr() const
+QString Settings::payee() const
 {
     return m_ini.readString(Registration, QStringLiteral("skr"));
 }
 
-QString Settings::email_pop() const
+QString Settings::emailServer() const
 {
     return m_ini.readString(Email, QStringLiteral("pop"));
 }
 
-QString Settings::email_portText() const
+QString Settings::emailPortText() const
 {
     return m_ini.readString(Email, QStringLiteral("port"), SettingsDefaults::EmailPort.toString());
 }
 
-int Settings::email_port() const
+int Settings::emailPort() const
 {
     bool ok = false;
-    const int port = email_portText().toInt(&ok);
+    const int port = emailPortText().toInt(&ok);
     return ok && port > 0 && port <= 65535 ? port : SettingsDefaults::EmailPort.toString().toInt();
 }
 
 void Settings::setEmailAccount(const QString &user, const QString &password)
 {
     const QString key = emailCipherKey();
-    const QString storedUser = Elah(user, key);
-    const QString storedPassword = Elah(password, key);
+    const QString storedUser = encipher(user, key);
+    const QString storedPassword = encipher(password, key);
     m_ini.writeString(Email, QStringLiteral("username"), storedUser);
     m_ini.writeString(Email, QStringLiteral("userpaw"), storedPassword);
 }
@@ -214,111 +216,111 @@ QString Settings::serverCipherKey() const
     return m_ini.readString(Security, QStringLiteral("serverkey"), SettingsDefaults::ServerCipherKey.toString());
 }
 
-QString Settings::print_xp() const
+QString Settings::receiptPrinter() const
 {
     return m_ini.readString(Print, QStringLiteral("print_xp"));
 }
 
-QString Settings::print_qt() const
+QString Settings::reportPrinter() const
 {
     return m_ini.readString(Print, QStringLiteral("print_qt"));
 }
 
-int Settings::print_zs(int defaultValue) const
+int Settings::printGroups(int defaultValue) const
 {
     const int value = m_ini.readInteger(Print, QStringLiteral("print_zs"), defaultValue);
     return value < minPrintGroups || value > maxPrintGroups ? defaultValue : value;
 }
 
-bool Settings::print_fx() const
+bool Settings::portraitPaper() const
 {
-    return m_ini.readBool(Print, QStringLiteral("print_fx"), SettingsDefaults::print_fx);
+    return m_ini.readBool(Print, QStringLiteral("print_fx"), SettingsDefaults::portraitPaper);
 }
 
-int Settings::print_w() const
+int Settings::paperSizeIndex() const
 {
-    return m_ini.readInteger(Print, QStringLiteral("print_w"), SettingsDefaults::print_w);
+    return m_ini.readInteger(Print, QStringLiteral("print_w"), SettingsDefaults::paperSizeIndex);
 }
 
-QString Settings::by_values() const
+QString Settings::voice() const
 {
     return m_ini.readString(QStringLiteral("by"), QStringLiteral("values"), SettingsDefaults::Voice.toString());
 }
 
-QString Settings::skin_name() const
+QString Settings::skinName() const
 {
     return m_ini.readString(QStringLiteral("skin"), QStringLiteral("name"), SettingsDefaults::Skin.toString());
 }
 
-QString Settings::bakdb_bakpath() const
+QString Settings::backupFolder() const
 {
     return m_ini.readString(QStringLiteral("bakdb"), QStringLiteral("bakpath"), m_home.defaultBackupFolder());
 }
 
-bool Settings::bakdb_autbak() const
+bool Settings::autoBackup() const
 {
-    return m_ini.readBool(QStringLiteral("bakdb"), QStringLiteral("autbak"), SettingsDefaults::autbak);
+    return m_ini.readBool(QStringLiteral("bakdb"), QStringLiteral("autbak"), SettingsDefaults::autoBackup);
 }
 
-QString Settings::user_username() const
+QString Settings::lastUserName() const
 {
     return m_ini.readString(QStringLiteral("user"), QStringLiteral("username"));
 }
 
-QString Settings::lssfmb_value() const
+QString Settings::lastReceiptTemplate() const
 {
     return m_ini.readString(QStringLiteral("lssfmb"), QStringLiteral("value"));
 }
 
-bool Settings::sfms_values() const
+bool Settings::normalCharging() const
 {
-    return m_ini.readBool(QStringLiteral("sfms"), QStringLiteral("values"), SettingsDefaults::sfms);
+    return m_ini.readBool(QStringLiteral("sfms"), QStringLiteral("values"), SettingsDefaults::normalCharging);
 }
 
-bool Settings::qqts_kqfs() const
+bool Settings::countsPresentDays() const
 {
-    return m_ini.readBool(Qqts, QStringLiteral("kqfs"), SettingsDefaults::kqfs);
+    return m_ini.readBool(FullDaysSection, QStringLiteral("kqfs"), SettingsDefaults::countsPresentDays);
 }
 
-int Settings::qqts(int month, int defaultValue) const
+int Settings::fullAttendanceDays(int month, int defaultValue) const
 {
-    const int value = m_ini.readInteger(Qqts, QString::number(month), defaultValue);
+    const int value = m_ini.readInteger(FullDaysSection, QString::number(month), defaultValue);
     return value < minFullDays || value > maxFullDays ? defaultValue : value;
 }
 
-int Settings::byf_type() const
+int Settings::childcareRule() const
 {
-    return m_ini.readInteger(Byf, QStringLiteral("type"), SettingsDefaults::byfType);
+    return m_ini.readInteger(ChildcareSection, QStringLiteral("type"), SettingsDefaults::childcareRule);
 }
 
-int Settings::byf_values(int rule, int defaultValue) const
+int Settings::childcareRuleDays(int rule, int defaultValue) const
 {
-    return m_ini.readInteger(Byf, QStringLiteral("values") + QString::number(rule), defaultValue);
+    return m_ini.readInteger(ChildcareSection, QStringLiteral("values") + QString::number(rule), defaultValue);
 }
 
-int Settings::byf_je1() const
+int Settings::rule3DailyAmount() const
 {
-    return m_ini.readInteger(Byf, QStringLiteral("je1"), SettingsDefaults::byfValue);
+    return m_ini.readInteger(ChildcareSection, QStringLiteral("je1"), SettingsDefaults::childcareRuleValue);
 }
 
-int Settings::byf_byfbl() const
+int Settings::rule2Percent() const
 {
-    return m_ini.readInteger(Byf, QStringLiteral("byfbl"), SettingsDefaults::byfValue);
+    return m_ini.readInteger(ChildcareSection, QStringLiteral("byfbl"), SettingsDefaults::childcareRuleValue);
 }
 
 FeeSettings Settings::feeSettings() const
 {
     FeeSettings fee;
-    fee.sfms = sfms_values();
-    fee.kqfs = qqts_kqfs();
+    fee.normalCharging = normalCharging();
+    fee.countsPresentDays = countsPresentDays();
     for (int month = 1; month <= 12; ++month)
-        fee.qqtsDays.at(std::size_t(month - 1)) = qqts(month);
-    fee.byfType = byf_type();
-    fee.byfValues1 = byf_values(1);
-    fee.byfValues2 = byf_values(2);
-    fee.byfValues3 = byf_values(3);
-    fee.byfJe1 = byf_je1();
-    fee.byfBl = byf_byfbl();
+        fee.fullDaysByMonth.at(std::size_t(month - 1)) = fullAttendanceDays(month);
+    fee.childcareRule = childcareRule();
+    fee.rule1Days = childcareRuleDays(1);
+    fee.rule2Days = childcareRuleDays(2);
+    fee.rule3Days = childcareRuleDays(3);
+    fee.rule3DailyAmount = rule3DailyAmount();
+    fee.rule2Percent = rule2Percent();
     return fee;
 }
 

@@ -2,26 +2,26 @@
 
 #include "core/database/Database.h"
 
-QString SharedQueries::getnj(Database &db, const QString &className)
+QString SharedQueries::gradeOfClass(Database &db, const QString &className)
 {
     const QVariant grade =
         db.scalar(QStringLiteral("SELECT njmc FROM bj WHERE bjmc = ? ORDER BY rowid LIMIT 1"), {className});
     return grade.isNull() ? QString() : grade.toString();
 }
 
-bool SharedQueries::isnj(Database &db)
+bool SharedQueries::hasGrades(Database &db)
 {
     return db.selectOne(QStringLiteral("SELECT 1 FROM nj LIMIT 1")).has_value();
 }
 
-bool SharedQueries::isjfxm(Database &db, const QString &sql, const QVariantList &values)
+bool SharedQueries::hasRows(Database &db, const QString &sql, const QVariantList &values)
 {
     return db.selectOne(sql, values).has_value();
 }
 
-bool SharedQueries::hasPaymentLine(Database &db, const QString &sfbm, const QString &xh, const QString &jfy,
-                                   const QString &jfm)
+bool SharedQueries::hasPaymentLine(Database &db, const QString &itemCode, const QString &childNumber,
+                                   const QString &billingYear, const QString &billingMonth)
 {
-    return isjfxm(db, QStringLiteral("SELECT 1 FROM jflsb WHERE jfy = ? AND jfm = ? AND xh = ? AND sfbm = ? LIMIT 1"),
-                  {jfy, jfm, xh, sfbm});
+    return hasRows(db, QStringLiteral("SELECT 1 FROM jflsb WHERE jfy = ? AND jfm = ? AND xh = ? AND sfbm = ? LIMIT 1"),
+                   {billingYear, billingMonth, childNumber, itemCode});
 }

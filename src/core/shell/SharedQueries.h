@@ -9,16 +9,17 @@ class Database;
 namespace SharedQueries {
 
 // The grade (njmc) of a class, empty when no such class exists.
-QString getnj(Database &db, const QString &className);
+QString gradeOfClass(Database &db, const QString &className);
 // True when at least one grade exists.
-bool isnj(Database &db);
+bool hasGrades(Database &db);
 // True when the statement returns at least one row; values are bound to its "?" placeholders.
-bool isjfxm(Database &db, const QString &sql, const QVariantList &values = {});
-inline bool isjl(Database &db, const QString &sql, const QVariantList &values = {})
+bool hasRows(Database &db, const QString &sql, const QVariantList &values = {});
+inline bool hasRecord(Database &db, const QString &sql, const QVariantList &values = {})
 {
-    return isjfxm(db, sql, values);
+    return hasRows(db, sql, values);
 }
 // True when a payment line exists for this item, child and month (jfy 4-digit year, jfm month without zero).
-bool hasPaymentLine(Database &db, const QString &sfbm, const QString &xh, const QString &jfy, const QString &jfm);
+bool hasPaymentLine(Database &db, const QString &itemCode, const QString &childNumber, const QString &billingYear,
+                    const QString &billingMonth);
 
 } // namespace SharedQueries

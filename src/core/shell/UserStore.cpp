@@ -31,7 +31,7 @@ QString timeText(const QDateTime &moment)
 
 bool UserRecord::isSuperUser() const
 {
-    return yflb == superUser;
+    return userCategory == superUser;
 }
 
 const QStringList &UserStore::permissionColumns()
@@ -71,11 +71,11 @@ QStringList UserStore::permissionsOf(const UserRecord &user)
 UserRecord UserStore::fromRecord(const QSqlRecord &record)
 {
     UserRecord user;
-    user.yfm = record.value(QStringLiteral("yfm")).toString();
-    user.yfjs = record.value(QStringLiteral("yfjs")).toString();
-    user.yflb = record.value(QStringLiteral("yflb")).toString();
-    user.yfzt = record.value(QStringLiteral("yfzt")).toString();
-    user.yfcjsj = record.value(QStringLiteral("yfcjsj")).toString();
+    user.userName = record.value(QStringLiteral("yfm")).toString();
+    user.userRole = record.value(QStringLiteral("yfjs")).toString();
+    user.userCategory = record.value(QStringLiteral("yflb")).toString();
+    user.state = record.value(QStringLiteral("yfzt")).toString();
+    user.createdAt = record.value(QStringLiteral("yfcjsj")).toString();
     for (const QString &column : permissionColumns())
         user.flags << (record.value(column).toInt() != 0);
     return user;
@@ -97,8 +97,8 @@ void UserStore::createSuperUser(const QString &name, const QString &password, co
     const QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns() +
                         QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") + QStringLiteral(", 1").repeated(flags.size()) +
                         u')';
-    m_db.executesql(sql, {name, PasswordHash::hash(password), QStringLiteral("系统管理员"), superUser, enabled,
-                          timeText(clock.now())});
+    m_db.execute(sql, {name, PasswordHash::hash(password), QStringLiteral("系统管理员"), superUser, enabled,
+                       timeText(clock.now())});
 }
 
 QStringList UserStore::userNames() const
@@ -119,7 +119,7 @@ UserStore::LoginResult UserStore::login(const QString &name, const QString &pass
         return result;
     const QSqlRecord &row = rows.constFirst();
     result.user = fromRecord(row);
-    if (result.user.yfzt != enabled) {
+    if (result.user.state != enabled) {
         result.outcome = LoginOutcome::Disabled;
         return result;
     }
@@ -138,8 +138,8 @@ UserStore::LoginResult UserStore::login(const QString &name, const QString &pass
             return result;
         }
         result.verifier = PasswordHash::hash(password);
-        m_db.executesql(QStringLiteral("UPDATE yfb SET yfmm=? WHERE ID=?"),
-                        {result.verifier, row.value(QStringLiteral("ID"))});
+        m_db.execute(QStringLiteral("UPDATE yfb SET yfmm=? WHERE ID=?"),
+                     {result.verifier, row.value(QStringLiteral("ID"))});
     }
     result.outcome = LoginOutcome::LoggedIn;
     result.permissions = permissionsOf(result.user);
@@ -151,7 +151,7 @@ std::optional<QString> UserStore::changePassword(const QString &name, const QStr
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM yfb WHERE yfm=?"), {name}).toInt() != 1)
         return std::nullopt;
     const QString verifier = PasswordHash::hash(newPassword);
-    if (!m_db.executesql(QStringLiteral("UPDATE yfb SET yfmm=? WHERE yfm=?"), {verifier, name}))
+    if (!m_db.execute(QStringLiteral("UPDATE yfb SET yfmm=? WHERE yfm=?"), {verifier, name}))
         return std::nullopt;
     return verifier;
 }
@@ -185,23 +185,24 @@ void UserStore::lockUsers()
 
 UserStore::SaveOutcome UserStore::add(UserRecord user, const QString &password, const Clock &clock)
 {
-    user.yfm = user.yfm.trimmed();
-    if (user.yfm.isEmpty())
+    user.userName = user.userName.trimmed();
+    if (user.userName.isEmpty())
         return SaveOutcome::EmptyName;
     Transaction transaction(m_db);
     lockUsers();
-    if (exists(user.yfm))
+    if (exists(user.userName))
         return SaveOutcome::DuplicateName;
     // Only the installed account is the super user; the editor offers the two other categories.
     if (user.isSuperUser())
-        user.yflb = QStringLiteral("普通管理员");
-    QVariantList values{user.yfm, PasswordHash::hash(password), user.yfjs, user.yflb, user.yfzt, timeText(clock.now())};
+        user.userCategory = QStringLiteral("普通管理员");
+    QVariantList values{user.userName, PasswordHash::hash(password), user.userRole, user.userCategory,
+                        user.state,    timeText(clock.now())};
     for (qsizetype i = 0; i < permissionColumns().size(); ++i)
         values << int(i < user.flags.size() && user.flags.at(i));
     const QString sql = QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, yfcjsj, ") + flagColumns() +
                         QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") +
                         QStringLiteral(", ?").repeated(permissionColumns().size()) + u')';
-    m_db.executesql(sql, values);
+    m_db.execute(sql, values);
     transaction.commit();
     return SaveOutcome::Saved;
 }
@@ -213,21 +214,21 @@ UserStore::SaveOutcome UserStore::update(const QString &originalName, UserRecord
     const std::optional<UserRecord> current = find(originalName);
     if (!current)
         return SaveOutcome::NotFound;
-    user.yfm = user.yfm.trimmed();
-    if (user.yfm.isEmpty())
+    user.userName = user.userName.trimmed();
+    if (user.userName.isEmpty())
         return SaveOutcome::EmptyName;
-    if (user.yfm != originalName && exists(user.yfm))
+    if (user.userName != originalName && exists(user.userName))
         return SaveOutcome::DuplicateName;
     if (current->isSuperUser()) {
-        user.yflb = current->yflb;
-        user.yfzt = current->yfzt;
+        user.userCategory = current->userCategory;
+        user.state = current->state;
         user.flags = QList<bool>(permissionColumns().size(), true);
     } else if (user.isSuperUser()) {
-        user.yflb = current->yflb;
+        user.userCategory = current->userCategory;
     }
 
     QString sql = QStringLiteral("UPDATE yfb SET yfm=?, yfjs=?, yflb=?, yfzt=?");
-    QVariantList values{user.yfm, user.yfjs, user.yflb, user.yfzt};
+    QVariantList values{user.userName, user.userRole, user.userCategory, user.state};
     for (qsizetype i = 0; i < permissionColumns().size(); ++i) {
         sql += QStringLiteral(", ") + permissionColumns().at(i) + QStringLiteral("=?");
         values << int(i < user.flags.size() && user.flags.at(i));
@@ -238,7 +239,7 @@ UserStore::SaveOutcome UserStore::update(const QString &originalName, UserRecord
     }
     sql += QStringLiteral(" WHERE yfm=?");
     values << originalName;
-    m_db.executesql(sql, values);
+    m_db.execute(sql, values);
     transaction.commit();
     return SaveOutcome::Saved;
 }
@@ -253,6 +254,6 @@ UserStore::RemoveOutcome UserStore::remove(const QString &name, const QString &c
         return RemoveOutcome::IsSuperUser;
     if (name == currentUser)
         return RemoveOutcome::IsCurrentUser;
-    m_db.executesql(QStringLiteral("DELETE FROM yfb WHERE yfm=?"), {name});
+    m_db.execute(QStringLiteral("DELETE FROM yfb WHERE yfm=?"), {name});
     return RemoveOutcome::Removed;
 }

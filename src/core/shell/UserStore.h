@@ -12,11 +12,11 @@ class Database;
 // One row of `yfb` as the editor shows it; the password never leaves the store.
 struct UserRecord
 {
-    QString yfm;  // name
-    QString yfjs; // role
-    QString yflb; // category
-    QString yfzt; // state: "启用" or "禁用"
-    QString yfcjsj;
+    QString userName;     // name
+    QString userRole;     // role
+    QString userCategory; // category
+    QString state;        // state: "启用" or "禁用"
+    QString createdAt;
     QList<bool> flags; // one per permission column, in table order
 
     bool isSuperUser() const;

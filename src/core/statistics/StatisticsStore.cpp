@@ -129,7 +129,7 @@ QList<AttendanceRow> StatisticsStore::attendance(int month, int fullDays)
                                        "(SELECT min(rowid) FROM bj WHERE bjmc=y.bj), y.bj NULLS FIRST"),
                     {}, [&rows, fullDays](const QSqlQuery &row) {
                         AttendanceRow line;
-                        line.bj = row.value(0).toString();
+                        line.className = row.value(0).toString();
                         line.expected = row.value(1).toLongLong() * fullDays;
                         line.actual = row.value(2).toLongLong();
                         line.rate = attendanceRate(line.actual, line.expected);

@@ -41,7 +41,7 @@ struct FeeTable
 // One class in the attendance statistic.
 struct AttendanceRow
 {
-    QString bj;
+    QString className;
     qint64 expected = 0; // current children × the month's full-attendance days
     qint64 actual = 0;   // sum of the children's attendance figures of the month
     QString rate;        // percent, rounded to one decimal, shortest form ("95.2", "100", "0")

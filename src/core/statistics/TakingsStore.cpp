@@ -93,7 +93,7 @@ TakingsStore::SettleResult TakingsStore::settleLocked(const QString &date)
                           {at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), date}))
         at = at.addSecs(1);
     result.settledAt = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    m_db.executesql(QStringLiteral("UPDATE jfjl SET jsf='是', jssj=? WHERE jfsj=?"), {result.settledAt, date});
+    m_db.execute(QStringLiteral("UPDATE jfjl SET jsf='是', jssj=? WHERE jfsj=?"), {result.settledAt, date});
     // The settlement time is this settlement's own, so its rows are exactly the ones just stamped.
     result.receipts =
         m_db.scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jfsj=? AND jssj=?"), {date, result.settledAt})
@@ -131,16 +131,16 @@ Settlement TakingsStore::settlement(const QString &settledAt)
                                    "FROM jfjl a WHERE a.jssj=? ORDER BY a.jfsj, a.lsh"),
                     {settledAt}, [&](const QSqlQuery &row) {
                         SettlementReceipt receipt;
-                        receipt.lsh = row.value(0).toString();
-                        receipt.xh = row.value(1).toString();
+                        receipt.receiptNumber = row.value(0).toString();
+                        receipt.childNumber = row.value(1).toString();
                         receipt.due = money(row.value(2));
                         receipt.received = money(row.value(3));
                         receipt.method = row.value(4).toString();
                         const bool registered = row.value(9).toBool();
-                        receipt.xm = registered ? row.value(7).toString() : receipt.xh;
-                        receipt.bj = registered ? row.value(8).toString() : QString();
-                        receipt.items = itemText(lines.value(receipt.lsh)) + u'(' + row.value(5).toString() + u'年' +
-                                        row.value(6).toString() + QStringLiteral("月)");
+                        receipt.childName = registered ? row.value(7).toString() : receipt.childNumber;
+                        receipt.className = registered ? row.value(8).toString() : QString();
+                        receipt.items = itemText(lines.value(receipt.receiptNumber)) + u'(' + row.value(5).toString() +
+                                        u'年' + row.value(6).toString() + QStringLiteral("月)");
                         result.summary.add(receipt);
                         result.receipts.append(std::move(receipt));
                     });

@@ -21,10 +21,10 @@ struct TakingsRow
 // One receipt of a settlement as the detail grid shows it.
 struct SettlementReceipt
 {
-    QString lsh;
-    QString xh;
-    QString xm; // the child's name, or the child number when the child is no longer in the register
-    QString bj; // empty when the child is no longer in the register
+    QString receiptNumber;
+    QString childNumber;
+    QString childName; // the child's name, or the child number when the child is no longer in the register
+    QString className; // empty when the child is no longer in the register
     Money received;
     Money due;
     QString method;

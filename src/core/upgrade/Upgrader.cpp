@@ -45,10 +45,10 @@ QString Upgrader::configuredUrl(const Settings &settings)
 {
     QString url = settings.ini().readString(UpgradeSection, QStringLiteral("url")).trimmed();
     if (url.isEmpty()) {
-        const auto endpoint = ServerEndpoint::loadserverini(settings.home(), settings.serverCipherKey());
-        if (!endpoint || endpoint->server_name.trimmed().isEmpty())
+        const auto endpoint = ServerEndpoint::load(settings.home(), settings.serverCipherKey());
+        if (!endpoint || endpoint->host.trimmed().isEmpty())
             return {};
-        url = QStringLiteral("http://%1:%2/").arg(endpoint->server_name.trimmed()).arg(endpoint->TaskPort);
+        url = QStringLiteral("http://%1:%2/").arg(endpoint->host.trimmed()).arg(endpoint->taskPort);
     }
     if (!url.endsWith(u'/'))
         url += u'/';

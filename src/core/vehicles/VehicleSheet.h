@@ -11,7 +11,7 @@
 namespace VehicleSheet {
 
 // nullopt when the plate is not in the register. Throws ReportError when the template cannot be used.
-std::optional<PreparedReport> prepare(VehicleStore &store, const QString &templateFile, const QString &dwmc,
-                                      const QString &cphm, QDate today);
+std::optional<PreparedReport> prepare(VehicleStore &store, const QString &templateFile, const QString &kindergartenName,
+                                      const QString &plateNumber, QDate today);
 
 } // namespace VehicleSheet

@@ -16,15 +16,15 @@ QVariant text(const QString &value)
 Vehicle vehicleOf(const QSqlQuery &q)
 {
     Vehicle v;
-    v.cphm = q.value(0).toString();
-    v.scdh = q.value(1).toString();
-    v.sjxm = q.value(2).toString();
-    v.sjdh = q.value(3).toString();
-    v.gcsj = q.value(4).toString();
-    v.bz = q.value(5).toString();
-    v.cllb = q.value(6).toString();
-    v.zp = q.value(7).toByteArray();
-    v.isprint = q.value(8).toInt() != 0;
+    v.plateNumber = q.value(0).toString();
+    v.vehiclePhone = q.value(1).toString();
+    v.driverName = q.value(2).toString();
+    v.driverPhone = q.value(3).toString();
+    v.purchaseDate = q.value(4).toString();
+    v.note = q.value(5).toString();
+    v.vehicleType = q.value(6).toString();
+    v.photo = q.value(7).toByteArray();
+    v.fuelRecordsPrinted = q.value(8).toInt() != 0;
     return v;
 }
 
@@ -54,29 +54,30 @@ QList<Vehicle> VehicleStore::vehicles()
     return list;
 }
 
-std::optional<Vehicle> VehicleStore::find(const QString &cphm)
+std::optional<Vehicle> VehicleStore::find(const QString &plateNumber)
 {
     std::optional<Vehicle> found;
-    m_db.forEachRow(vehicleColumns + QStringLiteral("WHERE cphm=?"), {cphm},
+    m_db.forEachRow(vehicleColumns + QStringLiteral("WHERE cphm=?"), {plateNumber},
                     [&found](const QSqlQuery &q) { found = vehicleOf(q); });
     return found;
 }
 
 VehicleStore::Saved VehicleStore::insert(const Vehicle &v, const std::optional<QByteArray> &photo)
 {
-    if (v.cphm.trimmed().isEmpty())
+    if (v.plateNumber.trimmed().isEmpty())
         throw std::invalid_argument("blank plate");
     Transaction transaction(m_db);
     // The plate is checked and stored as one step for every desk.
     m_db.lockUntilCommit(QStringLiteral("tevanu-vehicle-plates"));
-    if (m_db.scalar(QStringLiteral("SELECT count(*) FROM clxx WHERE cphm=?"), {v.cphm}).toInt() > 0)
+    if (m_db.scalar(QStringLiteral("SELECT count(*) FROM clxx WHERE cphm=?"), {v.plateNumber}).toInt() > 0)
         return Saved::PlateExists;
-    if (!m_db.executesql(QStringLiteral("INSERT INTO clxx (cphm, scdh, sjxm, sjdh, gcsj, bz, cllb, isprint) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
-                         {v.cphm, text(v.scdh), text(v.sjxm), text(v.sjdh), text(v.gcsj), text(v.bz), text(v.cllb)}))
+    if (!m_db.execute(QStringLiteral("INSERT INTO clxx (cphm, scdh, sjxm, sjdh, gcsj, bz, cllb, isprint) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
+                      {v.plateNumber, text(v.vehiclePhone), text(v.driverName), text(v.driverPhone),
+                       text(v.purchaseDate), text(v.note), text(v.vehicleType)}))
         return Saved::No;
     if (photo)
-        m_db.executesql(QStringLiteral("UPDATE clxx SET zp=? WHERE cphm=?"), {*photo, v.cphm});
+        m_db.execute(QStringLiteral("UPDATE clxx SET zp=? WHERE cphm=?"), {*photo, v.plateNumber});
     transaction.commit();
     return Saved::Yes;
 }
@@ -84,29 +85,30 @@ VehicleStore::Saved VehicleStore::insert(const Vehicle &v, const std::optional<Q
 bool VehicleStore::update(const Vehicle &v, const std::optional<QByteArray> &photo)
 {
     Transaction transaction(m_db);
-    if (!m_db.executesql(QStringLiteral("UPDATE clxx SET scdh=?, sjxm=?, sjdh=?, cllb=?, gcsj=?, bz=? WHERE cphm=?"),
-                         {text(v.scdh), text(v.sjxm), text(v.sjdh), text(v.cllb), text(v.gcsj), text(v.bz), v.cphm}))
+    if (!m_db.execute(QStringLiteral("UPDATE clxx SET scdh=?, sjxm=?, sjdh=?, cllb=?, gcsj=?, bz=? WHERE cphm=?"),
+                      {text(v.vehiclePhone), text(v.driverName), text(v.driverPhone), text(v.vehicleType),
+                       text(v.purchaseDate), text(v.note), v.plateNumber}))
         return false;
     if (photo)
-        m_db.executesql(QStringLiteral("UPDATE clxx SET zp=? WHERE cphm=?"), {*photo, v.cphm});
+        m_db.execute(QStringLiteral("UPDATE clxx SET zp=? WHERE cphm=?"), {*photo, v.plateNumber});
     transaction.commit();
     return true;
 }
 
-bool VehicleStore::remove(const QString &cphm)
+bool VehicleStore::remove(const QString &plateNumber)
 {
-    return m_db.executesql(QStringLiteral("DELETE FROM clxx WHERE cphm=?"), {cphm});
+    return m_db.execute(QStringLiteral("DELETE FROM clxx WHERE cphm=?"), {plateNumber});
 }
 
-bool VehicleStore::addFuel(const QString &cphm, QDate day, Money amount)
+bool VehicleStore::addFuel(const QString &plateNumber, QDate day, Money amount)
 {
     if (amount <= Money())
         throw std::invalid_argument("refuelling amount not above 0");
     Transaction transaction(m_db);
-    if (!m_db.executesql(QStringLiteral("UPDATE clxx SET isprint=0 WHERE cphm=?"), {cphm}))
+    if (!m_db.execute(QStringLiteral("UPDATE clxx SET isprint=0 WHERE cphm=?"), {plateNumber}))
         return false; // no such vehicle
-    m_db.executesql(QStringLiteral("INSERT INTO jyjl (cphm, jysj, jyje) VALUES (?, ?, ?)"),
-                    {cphm, day.toString(Qt::ISODate), amount.units()});
+    m_db.execute(QStringLiteral("INSERT INTO jyjl (cphm, jysj, jyje) VALUES (?, ?, ?)"),
+                 {plateNumber, day.toString(Qt::ISODate), amount.units()});
     transaction.commit();
     return true;
 }
@@ -120,40 +122,41 @@ QList<FuelRecord> VehicleStore::fuel(const QString &sql, const QVariantList &val
     return records;
 }
 
-QList<FuelRecord> VehicleStore::fuelRecords(const QString &cphm)
+QList<FuelRecord> VehicleStore::fuelRecords(const QString &plateNumber)
 {
-    return fuel(QStringLiteral("SELECT ID, jysj, jyje FROM jyjl WHERE cphm=? ORDER BY jysj DESC, ID DESC"), {cphm});
+    return fuel(QStringLiteral("SELECT ID, jysj, jyje FROM jyjl WHERE cphm=? ORDER BY jysj DESC, ID DESC"),
+                {plateNumber});
 }
 
-QList<FuelRecord> VehicleStore::fuelRecords(const QString &cphm, int year)
+QList<FuelRecord> VehicleStore::fuelRecords(const QString &plateNumber, int year)
 {
     return fuel(QStringLiteral("SELECT ID, jysj, jyje FROM jyjl WHERE cphm=? AND jysj >= ? AND jysj < ? "
                                "ORDER BY jysj DESC, ID DESC"),
-                {cphm, QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0')),
+                {plateNumber, QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0')),
                  QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'))});
 }
 
-Money VehicleStore::sum(const QString &cphm, const QString &from, const QString &until)
+Money VehicleStore::sum(const QString &plateNumber, const QString &from, const QString &until)
 {
     return Money::fromUnits(
         m_db.scalar(QStringLiteral("SELECT coalesce(sum(jyje), 0) FROM jyjl WHERE cphm=? AND jysj >= ? AND jysj < ?"),
-                    {cphm, from, until})
+                    {plateNumber, from, until})
             .toLongLong());
 }
 
-Money VehicleStore::monthTotal(const QString &cphm, QDate today)
+Money VehicleStore::monthTotal(const QString &plateNumber, QDate today)
 {
     const QDate first(today.year(), today.month(), 1);
-    return sum(cphm, first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate));
+    return sum(plateNumber, first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate));
 }
 
-Money VehicleStore::yearTotal(const QString &cphm, QDate today)
+Money VehicleStore::yearTotal(const QString &plateNumber, QDate today)
 {
-    return sum(cphm, QDate(today.year(), 1, 1).toString(Qt::ISODate),
+    return sum(plateNumber, QDate(today.year(), 1, 1).toString(Qt::ISODate),
                QDate(today.year() + 1, 1, 1).toString(Qt::ISODate));
 }
 
-void VehicleStore::setPrinted(const QString &cphm)
+void VehicleStore::setPrinted(const QString &plateNumber)
 {
-    m_db.executesql(QStringLiteral("UPDATE clxx SET isprint=1 WHERE cphm=?"), {cphm});
+    m_db.execute(QStringLiteral("UPDATE clxx SET isprint=1 WHERE cphm=?"), {plateNumber});
 }

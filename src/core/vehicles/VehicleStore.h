@@ -14,26 +14,26 @@ class Database;
 // One vehicle of the register (`clxx`).
 struct Vehicle
 {
-    QString cphm; // plate number
-    QString scdh; // telephone carried in the vehicle
-    QString sjxm; // driver
-    QString sjdh; // driver's telephone
-    QString gcsj; // purchase date, yyyy-MM-dd
-    QString bz;
-    QString cllb = QStringLiteral("小车"); // 小车, 货车 or 校车
-    QByteArray zp;                         // JPEG photo; empty when none
-    bool isprint = true;                   // the fuel records were printed since the last refuelling
+    QString plateNumber;                          // cphm
+    QString vehiclePhone;                         // scdh, telephone carried in the vehicle
+    QString driverName;                           // sjxm
+    QString driverPhone;                          // sjdh
+    QString purchaseDate;                         // gcsj, yyyy-MM-dd
+    QString note;                                 // bz
+    QString vehicleType = QStringLiteral("小车"); // cllb: 小车, 货车 or 校车
+    QByteArray photo;                             // zp, JPEG; empty when none
+    bool fuelRecordsPrinted = true;               // isprint: printed since the last refuelling
 };
 
 // One refuelling (`jyjl`).
 struct FuelRecord
 {
     qint64 id = 0;
-    QString jysj; // yyyy-MM-dd
-    Money jyje;
+    QString refuelDate; // jysj, yyyy-MM-dd
+    Money refuelAmount; // jyje
 };
 
-// The vehicles and their fuel log. A vehicle may be deleted only while `isprint` holds: a refuelling clears
+// The vehicles and their fuel log. A vehicle may be deleted only while `fuelRecordsPrinted` holds: a refuelling clears
 // it, a printed vehicle sheet sets it again.
 class VehicleStore
 {
@@ -44,32 +44,32 @@ public:
 
     // In table order.
     QList<Vehicle> vehicles();
-    std::optional<Vehicle> find(const QString &cphm);
+    std::optional<Vehicle> find(const QString &plateNumber);
 
-    // A new vehicle (isprint yes) with its photo when given, in one transaction. A plate already in the
+    // A new vehicle (fuelRecordsPrinted yes) with its photo when given, in one transaction. A plate already in the
     // register is refused; a blank plate throws std::invalid_argument.
     Saved insert(const Vehicle &vehicle, const std::optional<QByteArray> &photo);
-    // Every field but the plate and isprint, and the photo when given, in one transaction.
+    // Every field but the plate and fuelRecordsPrinted, and the photo when given, in one transaction.
     bool update(const Vehicle &vehicle, const std::optional<QByteArray> &photo);
     // Removes the vehicle; its fuel records stay. True when a row was deleted.
-    bool remove(const QString &cphm);
+    bool remove(const QString &plateNumber);
 
     // Records a refuelling of a saved vehicle and marks its records unprinted, in one transaction. False (nothing
     // stored) when the plate is not in the register; std::invalid_argument for an amount not above 0.
-    bool addFuel(const QString &cphm, QDate day, Money amount);
+    bool addFuel(const QString &plateNumber, QDate day, Money amount);
     // Every fuel record of the vehicle, latest first.
-    QList<FuelRecord> fuelRecords(const QString &cphm);
+    QList<FuelRecord> fuelRecords(const QString &plateNumber);
     // The fuel records of one year, latest first.
-    QList<FuelRecord> fuelRecords(const QString &cphm, int year);
-    Money monthTotal(const QString &cphm, QDate today);
-    Money yearTotal(const QString &cphm, QDate today);
+    QList<FuelRecord> fuelRecords(const QString &plateNumber, int year);
+    Money monthTotal(const QString &plateNumber, QDate today);
+    Money yearTotal(const QString &plateNumber, QDate today);
 
     // After a vehicle sheet was really printed.
-    void setPrinted(const QString &cphm);
+    void setPrinted(const QString &plateNumber);
 
 private:
     QList<FuelRecord> fuel(const QString &sql, const QVariantList &values);
-    Money sum(const QString &cphm, const QString &from, const QString &until);
+    Money sum(const QString &plateNumber, const QString &from, const QString &until);
 
     Database &m_db;
 };

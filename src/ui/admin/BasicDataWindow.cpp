@@ -45,13 +45,13 @@ BasicDataWindow::BasicDataWindow(BasicDataStore &store, MessageService &messages
     setObjectName(QStringLiteral("BasicDataWindow"));
     setWindowTitle(QStringLiteral("基础将资料维护"));
 
-    m_lists->setObjectName(QStringLiteral("ListView1"));
+    m_lists->setObjectName(QStringLiteral("listsView"));
     m_lists->addItems({QStringLiteral("年级设置"), QStringLiteral("班级设置"), QStringLiteral("收费周期设置"),
                        QStringLiteral("收费项目")});
     m_lists->setFixedWidth(140);
     m_lists->setSpacing(3);
 
-    m_grid->setObjectName(QStringLiteral("jczlgrid"));
+    m_grid->setObjectName(QStringLiteral("basicDataGrid"));
     m_grid->setItemDelegate(m_delegate);
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString Bakdb = QStringLiteral("bakdb");
+const QString BackupSection = QStringLiteral("bakdb");
 
 QString checkBoxName(const DataClearing::GroupInfo &info)
 {
@@ -33,11 +33,11 @@ DataManagementWindow::DataManagementWindow(Services services, QWidget *parent)
 {
     m_ui->setupUi(this);
     const IniFile &ini = m_services.settings.ini();
-    m_ui->bakpath->setText(ini.readString(Bakdb, QStringLiteral("bakpath")));
-    m_ui->autbak->setChecked(m_services.settings.bakdb_autbak());
+    m_ui->backupFolderEdit->setText(ini.readString(BackupSection, QStringLiteral("bakpath")));
+    m_ui->autoBackupCheck->setChecked(m_services.settings.autoBackup());
 
-    connect(m_ui->bakpathBrowse, &QPushButton::clicked, this, &DataManagementWindow::browseFolder);
-    connect(m_ui->autbak, &QCheckBox::clicked, this, &DataManagementWindow::storeSettings);
+    connect(m_ui->backupFolderBrowse, &QPushButton::clicked, this, &DataManagementWindow::browseFolder);
+    connect(m_ui->autoBackupCheck, &QCheckBox::clicked, this, &DataManagementWindow::storeSettings);
     connect(m_ui->backupButton, &QPushButton::clicked, this, &DataManagementWindow::backup);
     connect(m_ui->usbButton, &QPushButton::clicked, this, &DataManagementWindow::backupToVolume);
     connect(m_ui->restoreBrowse, &QPushButton::clicked, this, &DataManagementWindow::browseBackupFile);
@@ -58,11 +58,11 @@ void DataManagementWindow::done(int result)
 void DataManagementWindow::storeSettings()
 {
     IniFile &ini = m_services.settings.ini();
-    ini.writeString(Bakdb, QStringLiteral("bakpath"), m_ui->bakpath->text());
-    ini.writeBool(Bakdb, QStringLiteral("autbak"), m_ui->autbak->isChecked());
+    ini.writeString(BackupSection, QStringLiteral("bakpath"), m_ui->backupFolderEdit->text());
+    ini.writeBool(BackupSection, QStringLiteral("autbak"), m_ui->autoBackupCheck->isChecked());
     // The database copy too, or the next start would bring the old values back from it.
     try {
-        m_services.settings.backconfig(m_services.db);
+        m_services.settings.storeInDatabase(m_services.db);
     } catch (const std::exception &e) {
         m_services.messages.error(this, QStringLiteral("参数保存失败：") + QString::fromLocal8Bit(e.what()));
     }
@@ -70,17 +70,17 @@ void DataManagementWindow::storeSettings()
 
 void DataManagementWindow::browseFolder()
 {
-    QString folder = m_ui->bakpath->text();
+    QString folder = m_ui->backupFolderEdit->text();
     if (!m_services.files.selectFolder(this, QStringLiteral("选择存放备份文件的目录"), folder) || folder.isEmpty())
         return;
-    m_ui->bakpath->setText(folder.endsWith(u'/') ? folder : folder + u'/');
+    m_ui->backupFolderEdit->setText(folder.endsWith(u'/') ? folder : folder + u'/');
     storeSettings();
 }
 
 bool DataManagementWindow::backupTo(const QString &folder)
 {
     try {
-        const QString file = DatabaseFiles::Fileback(m_services.db, folder, m_services.clock.now());
+        const QString file = DatabaseFiles::writeBackup(m_services.db, folder, m_services.clock.now());
         m_services.messages.notice(this, QStringLiteral("数据库备份成功\n") + QDir::toNativeSeparators(file));
         return true;
     } catch (const std::exception &e) {
@@ -91,7 +91,7 @@ bool DataManagementWindow::backupTo(const QString &folder)
 
 void DataManagementWindow::backup()
 {
-    const QString folder = m_ui->bakpath->text().trimmed();
+    const QString folder = m_ui->backupFolderEdit->text().trimmed();
     if (folder.isEmpty()) {
         m_services.messages.inform(this, QStringLiteral("注意"), QStringLiteral("请选择备份路径。"),
                                    MessageService::Icon::Warning);
@@ -131,7 +131,7 @@ void DataManagementWindow::restore()
         return;
     }
     try {
-        DatabaseFiles::filehy(m_services.db, file, m_services.clock.now(), Schema::adoptRestoredCopy);
+        DatabaseFiles::restoreBackup(m_services.db, file, m_services.clock.now(), Schema::adoptRestoredCopy);
     } catch (const std::exception &e) {
         m_services.messages.notice(this, QStringLiteral("数据恢复失败！\n") + QString::fromLocal8Bit(e.what()));
         return;
@@ -139,7 +139,7 @@ void DataManagementWindow::restore()
     try {
         // An older backup may lack the settings copy; the current settings file then stays.
         Schema::migrate(m_services.db);
-        m_services.settings.readconfig(m_services.db);
+        m_services.settings.restoreFromDatabase(m_services.db);
     } catch (const std::exception &e) {
         m_services.messages.error(this, QString::fromLocal8Bit(e.what()));
     }
@@ -161,7 +161,7 @@ void DataManagementWindow::clearData()
         m_services.messages.warning(this, QStringLiteral("请选择要清空的数据。"));
         return;
     }
-    QString folder = m_ui->bakpath->text().trimmed();
+    QString folder = m_ui->backupFolderEdit->text().trimmed();
     folder = folder.isEmpty() ? m_services.settings.home().defaultBackupFolder()
                               : QDir(m_services.settings.home().folder()).filePath(folder);
     DataClearing::Outcome outcome;

@@ -51,13 +51,13 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
     setFixedSize(size());
 
     for (int groups = 1; groups <= 10; ++groups)
-        m_ui->printzs->addItem(QString::number(groups));
+        m_ui->printGroupsCombo->addItem(QString::number(groups));
     const QStringList printers = m_services.printers ? m_services.printers() : QStringList();
-    fillPrinters(m_ui->printxp, printers);
-    fillPrinters(m_ui->printqt, printers);
+    fillPrinters(m_ui->receiptPrinterCombo, printers);
+    fillPrinters(m_ui->reportPrinterCombo, printers);
     m_ui->skinList->addItems(m_services.skins);
 
-    auto *grid = m_ui->qqtsGrid;
+    auto *grid = m_ui->fullAttendanceGrid;
     grid->setColumnCount(2);
     grid->setRowCount(12);
     grid->setHorizontalHeaderLabels({QStringLiteral("月份"), QStringLiteral("全勤天数")});
@@ -69,7 +69,7 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
         grid->setItem(month - 1, 0, item);
         grid->setItem(month - 1, 1, new QTableWidgetItem);
     }
-    m_ui->emailport->setValidator(new QIntValidator(1, 65535, m_ui->emailport));
+    m_ui->emailPortEdit->setValidator(new QIntValidator(1, 65535, m_ui->emailPortEdit));
 
     m_loaded = SettingsForm::load(m_services.settings);
     showForm(m_loaded);
@@ -103,36 +103,36 @@ SettingsWindow::~SettingsWindow()
 
 void SettingsWindow::showForm(const SettingsForm &form)
 {
-    m_ui->dwmc->setText(form.bindDomain);
-    m_ui->dwdz->setText(form.address);
-    m_ui->dwlxdh->setText(form.tel);
-    m_ui->skr->setText(form.skr);
-    m_ui->emailzf->setText(form.emailUser);
-    m_ui->emailpaw->setText(form.emailPassword);
-    m_ui->emailpop->setText(form.emailPop);
-    m_ui->emailport->setText(form.emailPort);
+    m_ui->kindergartenNameEdit->setText(form.kindergartenName);
+    m_ui->addressEdit->setText(form.address);
+    m_ui->telephoneEdit->setText(form.telephone);
+    m_ui->payee->setText(form.payee);
+    m_ui->emailUserEdit->setText(form.emailUser);
+    m_ui->emailPasswordEdit->setText(form.emailPassword);
+    m_ui->emailServerEdit->setText(form.emailServer);
+    m_ui->emailPortEdit->setText(form.emailPort);
 
-    selectPrinter(m_ui->printxp, form.printXp);
-    selectPrinter(m_ui->printqt, form.printQt);
-    if (m_ui->printzs->findText(form.printZs) < 0)
-        m_ui->printzs->addItem(form.printZs);
-    m_ui->printzs->setCurrentText(form.printZs);
-    (form.printFx ? m_ui->printPortrait : m_ui->printLandscape)->setChecked(true);
-    fillPaperSizes(form.printFx);
-    m_ui->paperSize->setCurrentIndex(form.printW);
+    selectPrinter(m_ui->receiptPrinterCombo, form.receiptPrinter);
+    selectPrinter(m_ui->reportPrinterCombo, form.reportPrinter);
+    if (m_ui->printGroupsCombo->findText(form.printGroups) < 0)
+        m_ui->printGroupsCombo->addItem(form.printGroups);
+    m_ui->printGroupsCombo->setCurrentText(form.printGroups);
+    (form.portraitPaper ? m_ui->printPortrait : m_ui->printLandscape)->setChecked(true);
+    fillPaperSizes(form.portraitPaper);
+    m_ui->paperSize->setCurrentIndex(form.paperSizeIndex);
 
-    (form.kqfs ? m_ui->kqfsPresent : m_ui->kqfsAbsent)->setChecked(true);
-    (form.sfms ? m_ui->sfmsNormal : m_ui->sfmsTerm)->setChecked(true);
+    (form.countsPresentDays ? m_ui->countPresentDaysRadio : m_ui->countAbsentDaysRadio)->setChecked(true);
+    (form.normalCharging ? m_ui->normalChargingRadio : m_ui->termStartChargingRadio)->setChecked(true);
     for (int month = 1; month <= 12; ++month)
-        m_ui->qqtsGrid->item(month - 1, 1)->setText(form.qqts.at(std::size_t(month - 1)));
+        m_ui->fullAttendanceGrid->item(month - 1, 1)->setText(form.fullAttendanceDays.at(std::size_t(month - 1)));
     m_ui->rule1->setChecked(form.rule1);
     m_ui->rule2->setChecked(form.rule2);
     m_ui->rule3->setChecked(form.rule3);
-    m_ui->values1->setText(form.values1);
-    m_ui->values2->setText(form.values2);
-    m_ui->values3->setText(form.values3);
-    m_ui->byfbl->setText(form.byfbl);
-    m_ui->je1->setText(form.je1);
+    m_ui->rule1Days->setText(form.rule1Days);
+    m_ui->rule2Days->setText(form.rule2Days);
+    m_ui->rule3Days->setText(form.rule3Days);
+    m_ui->rule2Percent->setText(form.rule2Percent);
+    m_ui->rule3DailyAmount->setText(form.rule3DailyAmount);
     m_ui->notice->setPlainText(form.notice);
 
     const QString logo = m_services.settings.home().file(QStringLiteral("image/logo.jpg"));
@@ -162,31 +162,31 @@ void SettingsWindow::fillPaperSizes(bool portrait)
 SettingsForm SettingsWindow::form() const
 {
     SettingsForm form;
-    form.bindDomain = m_ui->dwmc->text();
-    form.address = m_ui->dwdz->text();
-    form.tel = m_ui->dwlxdh->text();
-    form.skr = m_ui->skr->text();
-    form.emailUser = m_ui->emailzf->text();
-    form.emailPassword = m_ui->emailpaw->text();
-    form.emailPop = m_ui->emailpop->text();
-    form.emailPort = m_ui->emailport->text();
-    form.printXp = m_ui->printxp->currentData().toString();
-    form.printQt = m_ui->printqt->currentData().toString();
-    form.printZs = m_ui->printzs->currentText();
-    form.printFx = m_ui->printPortrait->isChecked();
-    form.printW = m_ui->paperSize->currentIndex();
-    form.kqfs = m_ui->kqfsPresent->isChecked();
-    form.sfms = m_ui->sfmsNormal->isChecked();
+    form.kindergartenName = m_ui->kindergartenNameEdit->text();
+    form.address = m_ui->addressEdit->text();
+    form.telephone = m_ui->telephoneEdit->text();
+    form.payee = m_ui->payee->text();
+    form.emailUser = m_ui->emailUserEdit->text();
+    form.emailPassword = m_ui->emailPasswordEdit->text();
+    form.emailServer = m_ui->emailServerEdit->text();
+    form.emailPort = m_ui->emailPortEdit->text();
+    form.receiptPrinter = m_ui->receiptPrinterCombo->currentData().toString();
+    form.reportPrinter = m_ui->reportPrinterCombo->currentData().toString();
+    form.printGroups = m_ui->printGroupsCombo->currentText();
+    form.portraitPaper = m_ui->printPortrait->isChecked();
+    form.paperSizeIndex = m_ui->paperSize->currentIndex();
+    form.countsPresentDays = m_ui->countPresentDaysRadio->isChecked();
+    form.normalCharging = m_ui->normalChargingRadio->isChecked();
     for (int month = 1; month <= 12; ++month)
-        form.qqts.at(std::size_t(month - 1)) = m_ui->qqtsGrid->item(month - 1, 1)->text();
+        form.fullAttendanceDays.at(std::size_t(month - 1)) = m_ui->fullAttendanceGrid->item(month - 1, 1)->text();
     form.rule1 = m_ui->rule1->isChecked();
     form.rule2 = m_ui->rule2->isChecked();
     form.rule3 = m_ui->rule3->isChecked();
-    form.values1 = m_ui->values1->text();
-    form.values2 = m_ui->values2->text();
-    form.values3 = m_ui->values3->text();
-    form.byfbl = m_ui->byfbl->text();
-    form.je1 = m_ui->je1->text();
+    form.rule1Days = m_ui->rule1Days->text();
+    form.rule2Days = m_ui->rule2Days->text();
+    form.rule3Days = m_ui->rule3Days->text();
+    form.rule2Percent = m_ui->rule2Percent->text();
+    form.rule3DailyAmount = m_ui->rule3DailyAmount->text();
     form.notice = m_ui->notice->toPlainText();
     form.newLogo = m_newLogo;
     form.skin = m_ui->skinList->currentText();
@@ -203,7 +203,7 @@ bool SettingsWindow::isTestingMail() const
 
 void SettingsWindow::apply()
 {
-    m_ui->qqtsGrid->setCurrentItem(nullptr); // commits a cell still being edited
+    m_ui->fullAttendanceGrid->setCurrentItem(nullptr); // commits a cell still being edited
     const SettingsApplyResult result = applySettings(form(), m_services.settings, m_services.db);
     if (result.refused) {
         m_services.messages.inform(this, QStringLiteral("操作提示"), result.refused->message,
@@ -222,19 +222,19 @@ void SettingsWindow::apply()
 void SettingsWindow::showField(const QString &field)
 {
     const QHash<QString, QWidget *> controls{
-        {QStringLiteral("发件箱端口号"), m_ui->emailport}, {QStringLiteral("发件箱名称"), m_ui->emailzf},
-        {QStringLiteral("发件箱密码"), m_ui->emailpaw},    {QStringLiteral("分组打印"), m_ui->printzs},
-        {QStringLiteral("打印纸张宽度"), m_ui->paperSize}, {QStringLiteral("保育费规则"), m_ui->rule1},
-        {QStringLiteral("规则1出勤天数"), m_ui->values1},  {QStringLiteral("规则2出勤天数"), m_ui->values2},
-        {QStringLiteral("规则2收取比例"), m_ui->byfbl},    {QStringLiteral("规则3出勤天数"), m_ui->values3},
-        {QStringLiteral("规则3每天金额"), m_ui->je1},      {QStringLiteral("小票图标"), m_ui->insertLogo}};
+        {QStringLiteral("发件箱端口号"), m_ui->emailPortEdit},     {QStringLiteral("发件箱名称"), m_ui->emailUserEdit},
+        {QStringLiteral("发件箱密码"), m_ui->emailPasswordEdit},   {QStringLiteral("分组打印"), m_ui->printGroupsCombo},
+        {QStringLiteral("打印纸张宽度"), m_ui->paperSize},         {QStringLiteral("保育费规则"), m_ui->rule1},
+        {QStringLiteral("规则1出勤天数"), m_ui->rule1Days},        {QStringLiteral("规则2出勤天数"), m_ui->rule2Days},
+        {QStringLiteral("规则2收取比例"), m_ui->rule2Percent},     {QStringLiteral("规则3出勤天数"), m_ui->rule3Days},
+        {QStringLiteral("规则3每天金额"), m_ui->rule3DailyAmount}, {QStringLiteral("小票图标"), m_ui->insertLogo}};
     QWidget *control = controls.value(field);
     if (!control && field.startsWith(QStringLiteral("全勤天数"))) {
         // "全勤天数（3月）": the month's cell.
         const int month = field.mid(5).section(u'月', 0, 0).toInt();
-        control = m_ui->qqtsGrid;
+        control = m_ui->fullAttendanceGrid;
         if (month >= 1 && month <= 12)
-            m_ui->qqtsGrid->setCurrentCell(month - 1, 1);
+            m_ui->fullAttendanceGrid->setCurrentCell(month - 1, 1);
     }
     if (!control)
         return;
@@ -274,10 +274,10 @@ void SettingsWindow::testMail()
     if (isTestingMail())
         return;
     m_ui->testMail->setEnabled(false);
-    const QString host = m_ui->emailpop->text();
-    const QString port = m_ui->emailport->text();
-    const QString user = m_ui->emailzf->text();
-    const QString password = m_ui->emailpaw->text();
+    const QString host = m_ui->emailServerEdit->text();
+    const QString port = m_ui->emailPortEdit->text();
+    const QString user = m_ui->emailUserEdit->text();
+    const QString password = m_ui->emailPasswordEdit->text();
     QPointer<SettingsWindow> window(this);
     delete m_mailThread;
     m_mailThread = QThread::create([=] {

@@ -41,11 +41,11 @@ QVariant AttendanceModel::data(const QModelIndex &index, int role) const
     case 0:
         return QString::number(index.row() + 1);
     case 1:
-        return row.xh;
+        return row.childNumber;
     case 2:
-        return row.xm;
+        return row.childName;
     case 3:
-        return row.bj;
+        return row.className;
     default: {
         const std::optional<int> figure = row.figures.at(std::size_t(monthOfColumn(column) - 1));
         return figure ? QString::number(*figure) : QString();

@@ -34,7 +34,7 @@ AttendanceRegisterWindow::AttendanceRegisterWindow(AttendanceStore &store, Child
     m_ui->splitter->setStretchFactor(1, 1);
     m_ui->splitter->setSizes({180, 1000});
 
-    QTableView *grid = m_ui->kqgrid;
+    QTableView *grid = m_ui->attendanceGrid;
     grid->setModel(m_model);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
@@ -53,11 +53,12 @@ AttendanceRegisterWindow::AttendanceRegisterWindow(AttendanceStore &store, Child
         connect(box, &QCheckBox::toggled, this, [this, m](bool ticked) { showMonth(m, ticked); });
     }
 
-    connect(m_ui->ye_tree, &QTreeWidget::itemClicked, this, &AttendanceRegisterWindow::treeClicked);
-    connect(m_ui->cxtj, &QLineEdit::textChanged, this, [this](const QString &text) { showyeqk(Filter::Search, text); });
-    connect(m_ui->sSpeedButton1, &QToolButton::clicked, this, &AttendanceRegisterWindow::printList);
-    connect(m_ui->sSpeedButton5, &QToolButton::clicked, this, &AttendanceRegisterWindow::exportList);
-    connect(m_ui->sSpeedButton2, &QToolButton::clicked, this, &AttendanceRegisterWindow::openImport);
+    connect(m_ui->childTree, &QTreeWidget::itemClicked, this, &AttendanceRegisterWindow::treeClicked);
+    connect(m_ui->searchBox, &QLineEdit::textChanged, this,
+            [this](const QString &text) { showFigures(Filter::Search, text); });
+    connect(m_ui->printButton, &QToolButton::clicked, this, &AttendanceRegisterWindow::printList);
+    connect(m_ui->exportButton, &QToolButton::clicked, this, &AttendanceRegisterWindow::exportList);
+    connect(m_ui->importButton, &QToolButton::clicked, this, &AttendanceRegisterWindow::openImport);
     // A row's edits are stored as soon as the clerk moves to another row (the open editor commits first).
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &, const QModelIndex &previous) {
@@ -84,7 +85,7 @@ void AttendanceRegisterWindow::showEvent(QShowEvent *event)
 void AttendanceRegisterWindow::loadTree()
 {
     try {
-        ChildTree::fill(*m_ui->ye_tree, m_children.tree());
+        ChildTree::fill(*m_ui->childTree, m_children.tree());
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
     }
@@ -96,18 +97,18 @@ void AttendanceRegisterWindow::treeClicked(QTreeWidgetItem *item)
         return;
     switch (ChildTree::kindOf(*item)) {
     case ChildTree::GradeNode:
-        showyeqk(Filter::Grade, item->text(0));
+        showFigures(Filter::Grade, item->text(0));
         break;
     case ChildTree::ClassNode:
-        showyeqk(Filter::Class, item->text(0));
+        showFigures(Filter::Class, item->text(0));
         break;
     default:
-        showyeqk(Filter::Name, item->text(0));
+        showFigures(Filter::Name, item->text(0));
         break;
     }
 }
 
-void AttendanceRegisterWindow::showyeqk(Filter filter, const QString &text)
+void AttendanceRegisterWindow::showFigures(Filter filter, const QString &text)
 {
     if (!storeEdits())
         return;
@@ -120,7 +121,7 @@ void AttendanceRegisterWindow::showyeqk(Filter filter, const QString &text)
     }
     m_model->setRows(std::move(rows));
     m_shown = std::make_pair(filter, text);
-    QTableView *grid = m_ui->kqgrid;
+    QTableView *grid = m_ui->attendanceGrid;
     for (int column = 1; column < AttendanceModel::firstMonthColumn; ++column) {
         grid->resizeColumnToContents(column);
         grid->setColumnWidth(column, grid->columnWidth(column) + 12);
@@ -130,7 +131,7 @@ void AttendanceRegisterWindow::showyeqk(Filter filter, const QString &text)
 
 void AttendanceRegisterWindow::showMonth(int month, bool shown)
 {
-    m_ui->kqgrid->setColumnHidden(AttendanceModel::columnOfMonth(month), !shown);
+    m_ui->attendanceGrid->setColumnHidden(AttendanceModel::columnOfMonth(month), !shown);
 }
 
 bool AttendanceRegisterWindow::storeRow(int row)
@@ -139,7 +140,7 @@ bool AttendanceRegisterWindow::storeRow(int row)
     if (figures.isEmpty())
         return true;
     try {
-        m_store.storeFigures(m_model->rows().at(row).xh, figures);
+        m_store.storeFigures(m_model->rows().at(row).childNumber, figures);
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
         return false;
@@ -151,7 +152,7 @@ bool AttendanceRegisterWindow::storeRow(int row)
 bool AttendanceRegisterWindow::storeEdits()
 {
     // An editor still open is committed and closed first, as when the clerk leaves the cell.
-    QTableView *grid = m_ui->kqgrid;
+    QTableView *grid = m_ui->attendanceGrid;
     if (QWidget *editor = grid->indexWidget(grid->currentIndex())) {
         QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
         QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
@@ -174,8 +175,8 @@ void AttendanceRegisterWindow::printList()
     // A list of one child is printed too.
     if (m_model->rowCount() == 0)
         return;
-    QStringList titles{m_settings.dwmc() + QStringLiteral(" 考勤表")};
-    if (const QTreeWidgetItem *node = m_ui->ye_tree->currentItem();
+    QStringList titles{m_settings.kindergartenName() + QStringLiteral(" 考勤表")};
+    if (const QTreeWidgetItem *node = m_ui->childTree->currentItem();
         node && m_shown && m_shown->first != Filter::Search) {
         switch (ChildTree::kindOf(*node)) {
         case ChildTree::GradeNode:
@@ -190,7 +191,7 @@ void AttendanceRegisterWindow::printList()
             break;
         }
     }
-    GridPrintPreview(m_printer).preview(this, *m_ui->kqgrid, titles, 18);
+    GridPrintPreview(m_printer).preview(this, *m_ui->attendanceGrid, titles, 18);
 }
 
 void AttendanceRegisterWindow::exportList()
@@ -199,7 +200,7 @@ void AttendanceRegisterWindow::exportList()
     QList<int> numeric{0};
     for (int m = 1; m <= 12; ++m)
         numeric << AttendanceModel::columnOfMonth(m);
-    GridExport(m_files, m_messages).exportView(this, *m_ui->kqgrid, numeric);
+    GridExport(m_files, m_messages).exportView(this, *m_ui->attendanceGrid, numeric);
 }
 
 void AttendanceRegisterWindow::openImport()
@@ -213,7 +214,7 @@ void AttendanceRegisterWindow::openImport()
     m_openImport();
     // The import may have changed the figures shown.
     if (m_shown)
-        showyeqk(m_shown->first, m_shown->second);
+        showFigures(m_shown->first, m_shown->second);
 }
 
 void AttendanceRegisterWindow::done(int result)

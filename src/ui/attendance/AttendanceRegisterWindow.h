@@ -37,8 +37,8 @@ public:
     // Opens the attendance-machine import modally ("导入考勤机数据").
     void setImportOpener(std::function<void()> opener) { m_openImport = std::move(opener); }
 
-    // Fills the grid (`showyeqk`); edits still waiting are stored first.
-    void showyeqk(ChildStore::Filter filter, const QString &text);
+    // Fills the grid; edits still waiting are stored first.
+    void showFigures(ChildStore::Filter filter, const QString &text);
     // Stores every edited row; false when a row could not be stored (the error has been shown).
     bool storeEdits();
     void printList();

@@ -43,7 +43,7 @@ PunchImportWindow::PunchImportWindow(AttendanceStore &store, MessageService &mes
     , m_settings(settings)
 {
     m_ui->setupUi(this);
-    QTableWidget *table = m_ui->kqgrid;
+    QTableWidget *table = m_ui->planGrid;
     table->setColumnCount(int(headings.size()));
     table->setHorizontalHeaderLabels(headings);
     table->verticalHeader()->hide();
@@ -66,7 +66,7 @@ PunchImportWindow::~PunchImportWindow() = default;
 
 QTableWidget *PunchImportWindow::grid() const
 {
-    return m_ui->kqgrid;
+    return m_ui->planGrid;
 }
 
 QPushButton *PunchImportWindow::monthButton(int month) const
@@ -95,7 +95,7 @@ void PunchImportWindow::chooseFile()
                                               QStringLiteral("考勤数据文件|*.txt;*.dat;*.log;*.csv|所有文件|*.*"));
     if (fileName.isEmpty())
         return;
-    m_ui->kqfile->setText(fileName);
+    m_ui->fileBox->setText(fileName);
     importFile(fileName);
 }
 
@@ -134,12 +134,12 @@ void PunchImportWindow::showPlan()
 {
     const int m = month();
     try {
-        m_plan = m_store.carryPlan(m, m_settings.kqlb(), m_settings.qqts(m));
+        m_plan = m_store.carryPlan(m, m_settings.loadedCountsPresentDays(), m_settings.fullAttendanceDays(m));
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
         return;
     }
-    QTableWidget *table = m_ui->kqgrid;
+    QTableWidget *table = m_ui->planGrid;
     table->setHorizontalHeaderItem(6, new QTableWidgetItem(QStringLiteral("%1月现有数值").arg(m)));
     table->setHorizontalHeaderItem(7, new QTableWidgetItem(QStringLiteral("%1月导入数值").arg(m)));
     QFont changed = table->font();
@@ -151,9 +151,9 @@ void PunchImportWindow::showPlan()
         const QStringList cells{QString::number(r + 1),
                                 line.card,
                                 QString::number(line.days),
-                                line.xh,
-                                line.known() ? line.xm : QStringLiteral("未登记卡号"),
-                                line.bj,
+                                line.childNumber,
+                                line.known() ? line.childName : QStringLiteral("未登记卡号"),
+                                line.className,
                                 figureText(line.stored),
                                 figureText(line.figure)};
         for (int c = 0; c < cells.size(); ++c) {

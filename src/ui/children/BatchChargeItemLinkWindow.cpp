@@ -22,11 +22,11 @@ BatchChargeItemLinkWindow::BatchChargeItemLinkWindow(ChildStore &children, Batch
     , m_messages(messages)
 {
     m_ui->setupUi(this);
-    TickGrid::setup(*m_ui->gridsfxm,
+    TickGrid::setup(*m_ui->itemGrid,
                     {QStringLiteral("选定"), QStringLiteral("收费编码"), QStringLiteral("收费项目"),
                      QStringLiteral("收费金额"), QStringLiteral("收费周期"), QStringLiteral("备注")},
                     ItemTick);
-    TickGrid::setup(*m_ui->gridye,
+    TickGrid::setup(*m_ui->childGrid,
                     {QStringLiteral("选定"), QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("年级"),
                      QStringLiteral("班级")},
                     ChildTick);
@@ -34,7 +34,7 @@ BatchChargeItemLinkWindow::BatchChargeItemLinkWindow(ChildStore &children, Batch
     try {
         const QStringList grades = m_children.gradeNames();
         if (!grades.isEmpty())
-            for (QComboBox *box : {m_ui->sComboBox1, m_ui->sComboBox4}) {
+            for (QComboBox *box : {m_ui->itemGradeCombo, m_ui->childGradeCombo}) {
                 box->addItem(everyGrade);
                 box->addItems(grades);
                 box->setCurrentIndex(0);
@@ -42,9 +42,9 @@ BatchChargeItemLinkWindow::BatchChargeItemLinkWindow(ChildStore &children, Batch
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
     }
-    connect(m_ui->sComboBox1, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseItemGrade);
-    connect(m_ui->sComboBox4, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseChildGrade);
-    connect(m_ui->sComboBox3, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseChildClass);
+    connect(m_ui->itemGradeCombo, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseItemGrade);
+    connect(m_ui->childGradeCombo, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseChildGrade);
+    connect(m_ui->childClassCombo, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseChildClass);
     connect(m_ui->selectAllBox, &QCheckBox::toggled, this, &BatchChargeItemLinkWindow::tickAllChildren);
     connect(m_ui->linkButton, &QPushButton::clicked, this, &BatchChargeItemLinkWindow::link);
 }
@@ -53,34 +53,34 @@ BatchChargeItemLinkWindow::~BatchChargeItemLinkWindow() = default;
 
 QString BatchChargeItemLinkWindow::gradeChoice(int index) const
 {
-    const QString text = m_ui->sComboBox4->itemText(index);
+    const QString text = m_ui->childGradeCombo->itemText(index);
     return text == everyGrade ? QString() : text;
 }
 
 void BatchChargeItemLinkWindow::chooseItemGrade(int index)
 {
-    const QString grade = m_ui->sComboBox1->itemText(index);
+    const QString grade = m_ui->itemGradeCombo->itemText(index);
     QList<QStringList> rows;
     try {
         const QList<ChildStore::ChargeItem> items =
             grade == everyGrade ? m_children.allChargeItems() : m_children.chargeItemsFor(grade);
         for (const ChildStore::ChargeItem &item : items)
-            rows << QStringList{item.sfbm, item.sfxm, item.sfje, item.sflx, item.bz};
+            rows << QStringList{item.itemCode, item.itemName, item.itemAmount, item.chargeCycle, item.note};
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
         return;
     }
     // A grade without items shows none, so no item of the grade chosen before can be linked by mistake.
-    TickGrid::fill(*m_ui->gridsfxm, ItemTick, rows);
-    TickGrid::fitColumns(*m_ui->gridsfxm, 45);
+    TickGrid::fill(*m_ui->itemGrid, ItemTick, rows);
+    TickGrid::fitColumns(*m_ui->itemGrid, 45);
 }
 
 void BatchChargeItemLinkWindow::chooseChildGrade(int index)
 {
     const QString grade = gradeChoice(index);
     try {
-        m_ui->sComboBox3->clear();
-        m_ui->sComboBox3->addItems(m_batch.classNames(grade));
+        m_ui->childClassCombo->clear();
+        m_ui->childClassCombo->addItems(m_batch.classNames(grade));
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
     }
@@ -89,7 +89,7 @@ void BatchChargeItemLinkWindow::chooseChildGrade(int index)
 
 void BatchChargeItemLinkWindow::chooseChildClass(int index)
 {
-    showChildren(gradeChoice(m_ui->sComboBox4->currentIndex()), m_ui->sComboBox3->itemText(index));
+    showChildren(gradeChoice(m_ui->childGradeCombo->currentIndex()), m_ui->childClassCombo->itemText(index));
 }
 
 void BatchChargeItemLinkWindow::showChildren(const QString &grade, const QString &klass)
@@ -97,12 +97,12 @@ void BatchChargeItemLinkWindow::showChildren(const QString &grade, const QString
     QList<QStringList> rows;
     try {
         for (const BatchStore::Child &child : m_batch.linkableChildren(grade, klass))
-            rows << QStringList{child.xh, child.xm, child.nj, child.bj};
+            rows << QStringList{child.childNumber, child.childName, child.gradeName, child.className};
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
     }
-    TickGrid::fill(*m_ui->gridye, ChildTick, rows);
-    TickGrid::fitColumns(*m_ui->gridye, 45);
+    TickGrid::fill(*m_ui->childGrid, ChildTick, rows);
+    TickGrid::fitColumns(*m_ui->childGrid, 45);
     // A new list starts unticked.
     const QSignalBlocker blocker(m_ui->selectAllBox);
     m_ui->selectAllBox->setChecked(false);
@@ -111,22 +111,22 @@ void BatchChargeItemLinkWindow::showChildren(const QString &grade, const QString
 
 void BatchChargeItemLinkWindow::tickAllChildren(bool tick)
 {
-    TickGrid::setAllTicked(*m_ui->gridye, ChildTick, tick);
+    TickGrid::setAllTicked(*m_ui->childGrid, ChildTick, tick);
     m_ui->selectAllBox->setText(tick ? QStringLiteral("全部取消") : QStringLiteral("全部选定"));
 }
 
 void BatchChargeItemLinkWindow::link()
 {
     QStringList codes;
-    for (int row : TickGrid::tickedRows(*m_ui->gridsfxm, ItemTick))
-        codes << m_ui->gridsfxm->item(row, ItemCode)->text();
+    for (int row : TickGrid::tickedRows(*m_ui->itemGrid, ItemTick))
+        codes << m_ui->itemGrid->item(row, ItemCode)->text();
     if (codes.isEmpty()) {
         m_messages.warning(this, QStringLiteral("没有选定任何收费项！"));
         return;
     }
     QStringList numbers;
-    for (int row : TickGrid::tickedRows(*m_ui->gridye, ChildTick))
-        numbers << m_ui->gridye->item(row, ChildXh)->text();
+    for (int row : TickGrid::tickedRows(*m_ui->childGrid, ChildTick))
+        numbers << m_ui->childGrid->item(row, ChildNumber)->text();
     try {
         m_batch.link(numbers, BatchStore::linkedCodes(codes));
     } catch (const DatabaseError &error) {

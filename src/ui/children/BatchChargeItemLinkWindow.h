@@ -19,7 +19,7 @@ class BatchChargeItemLinkWindow : public QDialog
 
 public:
     enum ItemColumn { ItemTick, ItemCode, ItemName, ItemAmount, ItemCycle, ItemNote };
-    enum ChildColumn { ChildTick, ChildXh, ChildName, ChildGrade, ChildClass };
+    enum ChildColumn { ChildTick, ChildNumber, ChildName, ChildGrade, ChildClass };
 
     BatchChargeItemLinkWindow(ChildStore &children, BatchStore &batch, MessageService &messages,
                               QWidget *parent = nullptr);

@@ -18,8 +18,8 @@ class BatchClassTransferWindow : public QDialog
     Q_OBJECT
 
 public:
-    // Columns of the child grid `advyelist`.
-    enum Column { Number, Class, Xh, Name, Tick };
+    // Columns of the child grid `childGrid`.
+    enum Column { Number, Class, ChildNumber, Name, Tick };
 
     BatchClassTransferWindow(ChildStore &children, BatchStore &batch, MessageService &messages,
                              QWidget *parent = nullptr);

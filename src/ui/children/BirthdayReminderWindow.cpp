@@ -27,7 +27,7 @@ BirthdayReminderWindow::BirthdayReminderWindow(Birthdays &birthdays, const Clock
     , m_printer(printer)
 {
     m_ui->setupUi(this);
-    TickGrid::setup(*m_ui->srgrid, QStringList{QStringLiteral("序号")} + Birthdays::headings(), -1);
+    TickGrid::setup(*m_ui->birthdayGrid, QStringList{QStringLiteral("序号")} + Birthdays::headings(), -1);
 
     auto *spans = new QButtonGroup(this);
     const std::pair<QToolButton *, Span> buttons[] = {{m_ui->todayButton, Span::Today},
@@ -37,7 +37,7 @@ BirthdayReminderWindow::BirthdayReminderWindow(Birthdays &birthdays, const Clock
                                                       {m_ui->monthButton, Span::Month}};
     for (const auto &[button, span] : buttons) {
         spans->addButton(button, int(span));
-        connect(button, &QToolButton::clicked, this, [this, span] { showyesr(span); });
+        connect(button, &QToolButton::clicked, this, [this, span] { showBirthdays(span); });
     }
     m_ui->todayButton->setChecked(true);
     connect(m_ui->printButton, &QToolButton::clicked, this, &BirthdayReminderWindow::printList);
@@ -52,10 +52,10 @@ void BirthdayReminderWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Shown by the program (the navigation entry), not merely restored: today's birthdays again.
     if (!event->spontaneous())
-        showyesr(Span::Today);
+        showBirthdays(Span::Today);
 }
 
-void BirthdayReminderWindow::showyesr(Span span)
+void BirthdayReminderWindow::showBirthdays(Span span)
 {
     m_span = span;
     if (QAbstractButton *button = m_ui->todayButton->group()->button(int(span)))
@@ -63,26 +63,31 @@ void BirthdayReminderWindow::showyesr(Span span)
     QList<QStringList> rows;
     try {
         for (const Birthdays::Child &child : m_birthdays.list(span, m_clock.today()))
-            rows << QStringList{
-                QString::number(rows.size() + 1), child.xh, child.xm, child.xb, child.bj, child.csny, child.sj};
+            rows << QStringList{QString::number(rows.size() + 1),
+                                child.childNumber,
+                                child.childName,
+                                child.sex,
+                                child.className,
+                                child.birthDate,
+                                child.phone};
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
     }
-    TickGrid::fill(*m_ui->srgrid, -1, rows);
-    TickGrid::fitColumns(*m_ui->srgrid, 40);
+    TickGrid::fill(*m_ui->birthdayGrid, -1, rows);
+    TickGrid::fitColumns(*m_ui->birthdayGrid, 40);
 }
 
 QString BirthdayReminderWindow::title() const
 {
-    return m_settings.dwmc() + Birthdays::titleSuffix(m_span);
+    return m_settings.kindergartenName() + Birthdays::titleSuffix(m_span);
 }
 
 void BirthdayReminderWindow::printList()
 {
-    GridPrintPreview(m_printer).preview(this, *m_ui->srgrid, {title()}, 18);
+    GridPrintPreview(m_printer).preview(this, *m_ui->birthdayGrid, {title()}, 18);
 }
 
 void BirthdayReminderWindow::exportList()
 {
-    GridExport(m_files, m_messages).exportView(this, *m_ui->srgrid, {}, title().trimmed());
+    GridExport(m_files, m_messages).exportView(this, *m_ui->birthdayGrid, {}, title().trimmed());
 }

@@ -27,8 +27,8 @@ public:
                            FileDialogService &files, ReportPrinter &printer, QWidget *parent = nullptr);
     ~BirthdayReminderWindow() override;
 
-    // Fills the list for a button (`showyesr`).
-    void showyesr(Birthdays::Span span);
+    // Fills the list for a button.
+    void showBirthdays(Birthdays::Span span);
     Birthdays::Span span() const { return m_span; }
     void printList();
     void exportList();

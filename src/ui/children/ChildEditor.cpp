@@ -87,7 +87,7 @@ void setYesNo(QRadioButton *yes, QRadioButton *no, const QString &stored)
 } // namespace
 
 ChildEditor::ChildEditor(ChildStore &store, MessageService &messages, FileDialogService &files, const Clock &clock,
-                         Initials initials, int mode, const QString &xh, QWidget *parent)
+                         Initials initials, int mode, const QString &childNumber, QWidget *parent)
     : QDialog(parent)
     , m_store(store)
     , m_messages(messages)
@@ -107,36 +107,36 @@ ChildEditor::ChildEditor(ChildStore &store, MessageService &messages, FileDialog
     QWidget *fields = buildFields();
 
     auto *photoGroup = new QGroupBox(QStringLiteral("照片"), this);
-    m_image1 = new QLabel(photoGroup);
-    m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setFixedSize(photoBox);
-    m_image1->setAlignment(Qt::AlignCenter);
-    m_image1->setFrameShape(QFrame::StyledPanel);
+    m_photoLabel = new QLabel(photoGroup);
+    m_photoLabel->setObjectName(QStringLiteral("photoLabel"));
+    m_photoLabel->setFixedSize(photoBox);
+    m_photoLabel->setAlignment(Qt::AlignCenter);
+    m_photoLabel->setFrameShape(QFrame::StyledPanel);
     auto *insertButton = new QPushButton(QStringLiteral("插入照片"), photoGroup);
     insertButton->setObjectName(QStringLiteral("insertPhotoButton"));
     auto *cameraButton = new QPushButton(QStringLiteral("拍照..."), photoGroup);
     cameraButton->setObjectName(QStringLiteral("cameraButton"));
     auto *photoLayout = new QVBoxLayout(photoGroup);
-    photoLayout->addWidget(m_image1, 0, Qt::AlignHCenter);
+    photoLayout->addWidget(m_photoLabel, 0, Qt::AlignHCenter);
     photoLayout->addWidget(insertButton);
     photoLayout->addWidget(cameraButton);
     photoLayout->addStretch();
 
     auto *gridGroup = new QGroupBox(QStringLiteral("缴费关联"), this);
-    m_jfgrid = new QTableWidget(gridGroup);
-    m_jfgrid->setObjectName(QStringLiteral("jfgrid"));
-    m_jfgrid->setColumnCount(7);
-    m_jfgrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("收费编码"), QStringLiteral("收费名称"),
-                                         QStringLiteral("金额"), QStringLiteral("收费周期"), QStringLiteral("备注"),
-                                         QStringLiteral("是否关联")});
-    m_jfgrid->verticalHeader()->hide();
-    m_jfgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_jfgrid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_jfgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_jfgrid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_jfgrid->verticalHeader()->setDefaultSectionSize(m_jfgrid->fontMetrics().height() + 6);
+    m_chargeItemGrid = new QTableWidget(gridGroup);
+    m_chargeItemGrid->setObjectName(QStringLiteral("chargeItemGrid"));
+    m_chargeItemGrid->setColumnCount(7);
+    m_chargeItemGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("收费编码"), QStringLiteral("收费名称"), QStringLiteral("金额"),
+         QStringLiteral("收费周期"), QStringLiteral("备注"), QStringLiteral("是否关联")});
+    m_chargeItemGrid->verticalHeader()->hide();
+    m_chargeItemGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_chargeItemGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_chargeItemGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_chargeItemGrid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_chargeItemGrid->verticalHeader()->setDefaultSectionSize(m_chargeItemGrid->fontMetrics().height() + 6);
     auto *gridLayout = new QVBoxLayout(gridGroup);
-    gridLayout->addWidget(m_jfgrid);
+    gridLayout->addWidget(m_chargeItemGrid);
 
     m_saveButton = new QPushButton(QStringLiteral("保存"), this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -158,21 +158,21 @@ ChildEditor::ChildEditor(ChildStore &store, MessageService &messages, FileDialog
     layout->addLayout(buttons);
     resize(940, 640);
 
-    connect(m_saveButton, &QPushButton::clicked, this, &ChildEditor::savexx);
+    connect(m_saveButton, &QPushButton::clicked, this, &ChildEditor::save);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(insertButton, &QPushButton::clicked, this, &ChildEditor::insertPhoto);
     connect(cameraButton, &QPushButton::clicked, this, &ChildEditor::takePhoto);
-    connect(m_yesfzh, &QLineEdit::editingFinished, this, &ChildEditor::yesfzhExit);
+    connect(m_identityNumberEdit, &QLineEdit::editingFinished, this, &ChildEditor::fillFromIdentityNumber);
 
     try {
         if (m_mode == 1) {
             loadGrades();
-            loadmz();
-            m_userxh->setText(m_store.nextNumber(m_clock));
+            loadEthnicGroups();
+            m_childNumberEdit->setText(m_store.nextNumber(m_clock));
         } else {
             loadGrades();
-            loadmz();
-            showxx(xh);
+            loadEthnicGroups();
+            showChild(childNumber);
         }
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
@@ -180,13 +180,13 @@ ChildEditor::ChildEditor(ChildStore &store, MessageService &messages, FileDialog
         m_messages.error(this, error.text());
     }
     if (m_mode == 3) {
-        setename();
+        makeReadOnly();
         insertButton->setEnabled(false);
         cameraButton->setEnabled(false);
     } else {
-        connect(m_nj, &QComboBox::currentTextChanged, this, &ChildEditor::njChange);
+        connect(m_gradeCombo, &QComboBox::currentTextChanged, this, &ChildEditor::chooseGrade);
     }
-    m_username->setFocus();
+    m_childNameEdit->setFocus();
 }
 
 ChildEditor::~ChildEditor() = default;
@@ -198,248 +198,256 @@ QWidget *ChildEditor::buildFields()
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
 
-    m_username = edit("username", 0, box);
-    m_userxh = edit("userxh", 0, box);
-    m_userxh->setReadOnly(true);
-    m_yesfzh = edit("yesfzh", 18, box);
-    m_csny = new DateBox(box);
-    m_csny->setObjectName(QStringLiteral("csny"));
-    QWidget *sex = pair("xb", QStringLiteral("女"), QStringLiteral("男"), m_nr, m_lr, box);
-    m_nr->setObjectName(QStringLiteral("nr"));
-    m_lr->setObjectName(QStringLiteral("lr"));
-    m_rysj = new DateBox(box);
-    m_rysj->setObjectName(QStringLiteral("rysj"));
-    m_mz = new QComboBox(box);
-    m_mz->setObjectName(QStringLiteral("mz"));
-    m_mz->setEditable(true);
-    m_jg = edit("jg", 0, box);
-    QWidget *dzf = pair("dzf", QStringLiteral("是"), QStringLiteral("否"), m_dzfYes, m_dzfNo, box);
-    QWidget *ybf = pair("ybf", QStringLiteral("是"), QStringLiteral("否"), m_ybfYes, m_ybfNo, box);
-    m_nj = new QComboBox(box);
-    m_nj->setObjectName(QStringLiteral("nj"));
-    m_bj = new QComboBox(box);
-    m_bj->setObjectName(QStringLiteral("bj"));
-    m_mq = edit("mq", 0, box);
-    m_jzsfzh = edit("jzsfzh", 18, box);
-    m_jzgzdw = edit("jzgzdw", 0, box);
-    m_sj = edit("sj", 0, box);
-    m_jtdz = edit("jtdz", 0, box);
-    m_email = edit("email", 0, box);
-    m_kqid = edit("kqid", 10, box);
-    m_bydh = edit("bydh", 0, box);
-    m_bydh2 = edit("bydh2", 0, box);
-    QWidget *jkdaf = pair("jkdaf", QStringLiteral("是"), QStringLiteral("否"), m_jkdafYes, m_jkdafNo, box);
-    m_zkl = new DiscountBox(box);
-    m_zkl->setObjectName(QStringLiteral("zkl"));
+    m_childNameEdit = edit("childName", 0, box);
+    m_childNumberEdit = edit("childNumber", 0, box);
+    m_childNumberEdit->setReadOnly(true);
+    m_identityNumberEdit = edit("identityNumber", 18, box);
+    m_birthDateBox = new DateBox(box);
+    m_birthDateBox->setObjectName(QStringLiteral("birthDate"));
+    QWidget *sex = pair("sex", QStringLiteral("女"), QStringLiteral("男"), m_girlButton, m_boyButton, box);
+    m_girlButton->setObjectName(QStringLiteral("girlButton"));
+    m_boyButton->setObjectName(QStringLiteral("boyButton"));
+    m_enrolmentDateBox = new DateBox(box);
+    m_enrolmentDateBox->setObjectName(QStringLiteral("enrolmentDate"));
+    m_ethnicGroupCombo = new QComboBox(box);
+    m_ethnicGroupCombo->setObjectName(QStringLiteral("ethnicGroup"));
+    m_ethnicGroupCombo->setEditable(true);
+    m_nativePlaceEdit = edit("nativePlace", 0, box);
+    QWidget *onlyChild =
+        pair("onlyChild", QStringLiteral("是"), QStringLiteral("否"), m_onlyChildYes, m_onlyChildNo, box);
+    QWidget *insured = pair("insured", QStringLiteral("是"), QStringLiteral("否"), m_insuredYes, m_insuredNo, box);
+    m_gradeCombo = new QComboBox(box);
+    m_gradeCombo->setObjectName(QStringLiteral("gradeName"));
+    m_classCombo = new QComboBox(box);
+    m_classCombo->setObjectName(QStringLiteral("className"));
+    m_parentNameEdit = edit("parentName", 0, box);
+    m_parentIdentityNumberEdit = edit("parentIdentityNumber", 18, box);
+    m_parentEmployerEdit = edit("parentEmployer", 0, box);
+    m_phoneEdit = edit("phone", 0, box);
+    m_addressEdit = edit("address", 0, box);
+    m_emailEdit = edit("email", 0, box);
+    m_cardNumberEdit = edit("cardNumber", 10, box);
+    m_remark1Edit = edit("remark1", 0, box);
+    m_remark2Edit = edit("remark2", 0, box);
+    QWidget *healthRecordKept = pair("healthRecordKept", QStringLiteral("是"), QStringLiteral("否"),
+                                     m_healthRecordKeptYes, m_healthRecordKeptNo, box);
+    m_discountBox = new DiscountBox(box);
+    m_discountBox->setObjectName(QStringLiteral("nurseryDiscount"));
 
     const auto place = [&](int row, int pairIndex, const QString &text, bool required, QWidget *field) {
         grid->addWidget(caption(text, required, box), row, pairIndex * 2, Qt::AlignRight);
         grid->addWidget(field, row, pairIndex * 2 + 1);
     };
-    place(0, 0, QStringLiteral("幼儿姓名"), true, m_username);
-    place(0, 1, QStringLiteral("幼儿学号"), true, m_userxh);
-    place(0, 2, QStringLiteral("幼儿身份证号"), false, m_yesfzh);
-    place(1, 0, QStringLiteral("出生年月"), true, m_csny);
+    place(0, 0, QStringLiteral("幼儿姓名"), true, m_childNameEdit);
+    place(0, 1, QStringLiteral("幼儿学号"), true, m_childNumberEdit);
+    place(0, 2, QStringLiteral("幼儿身份证号"), false, m_identityNumberEdit);
+    place(1, 0, QStringLiteral("出生年月"), true, m_birthDateBox);
     place(1, 1, QStringLiteral("性别"), true, sex);
-    place(1, 2, QStringLiteral("入园时间"), true, m_rysj);
-    place(2, 0, QStringLiteral("民族"), false, m_mz);
-    place(2, 1, QStringLiteral("籍贯"), false, m_jg);
-    place(2, 2, QStringLiteral("独生子女否"), false, dzf);
-    place(3, 0, QStringLiteral("幼儿年级"), true, m_nj);
-    place(3, 1, QStringLiteral("幼儿班级"), true, m_bj);
-    place(3, 2, QStringLiteral("是否医保"), false, ybf);
-    place(4, 0, QStringLiteral("家长姓名"), true, m_mq);
-    place(4, 1, QStringLiteral("家长身份证号"), false, m_jzsfzh);
-    place(4, 2, QStringLiteral("家长工作单位"), false, m_jzgzdw);
-    place(5, 0, QStringLiteral("联系电话"), true, m_sj);
-    place(5, 1, QStringLiteral("家庭住址"), false, m_jtdz);
-    place(5, 2, QStringLiteral("电子邮箱"), false, m_email);
-    place(6, 0, QStringLiteral("考勤卡ID"), false, m_kqid);
-    place(6, 1, QStringLiteral("备注1"), false, m_bydh);
-    place(6, 2, QStringLiteral("备注2"), false, m_bydh2);
-    place(7, 0, QStringLiteral("健康档案是否在园"), false, jkdaf);
+    place(1, 2, QStringLiteral("入园时间"), true, m_enrolmentDateBox);
+    place(2, 0, QStringLiteral("民族"), false, m_ethnicGroupCombo);
+    place(2, 1, QStringLiteral("籍贯"), false, m_nativePlaceEdit);
+    place(2, 2, QStringLiteral("独生子女否"), false, onlyChild);
+    place(3, 0, QStringLiteral("幼儿年级"), true, m_gradeCombo);
+    place(3, 1, QStringLiteral("幼儿班级"), true, m_classCombo);
+    place(3, 2, QStringLiteral("是否医保"), false, insured);
+    place(4, 0, QStringLiteral("家长姓名"), true, m_parentNameEdit);
+    place(4, 1, QStringLiteral("家长身份证号"), false, m_parentIdentityNumberEdit);
+    place(4, 2, QStringLiteral("家长工作单位"), false, m_parentEmployerEdit);
+    place(5, 0, QStringLiteral("联系电话"), true, m_phoneEdit);
+    place(5, 1, QStringLiteral("家庭住址"), false, m_addressEdit);
+    place(5, 2, QStringLiteral("电子邮箱"), false, m_emailEdit);
+    place(6, 0, QStringLiteral("考勤卡ID"), false, m_cardNumberEdit);
+    place(6, 1, QStringLiteral("备注1"), false, m_remark1Edit);
+    place(6, 2, QStringLiteral("备注2"), false, m_remark2Edit);
+    place(7, 0, QStringLiteral("健康档案是否在园"), false, healthRecordKept);
 
     auto *discount = new QHBoxLayout;
     discount->addWidget(new QLabel(QStringLiteral("保育费是否打"), box));
-    m_zkl->setFixedWidth(64);
-    discount->addWidget(m_zkl);
+    m_discountBox->setFixedWidth(64);
+    discount->addWidget(m_discountBox);
     discount->addWidget(new QLabel(QStringLiteral("折,例如：5代表5折，5.8代表58折,输入0表示不打折。"), box));
     discount->addStretch();
     grid->addLayout(discount, 7, 2, 1, 4);
     for (int column : {1, 3, 5})
         grid->setColumnStretch(column, 1);
 
-    m_enterOrder = {m_username, m_userxh, m_yesfzh, m_jg,   m_mq,   m_jtdz,  m_jzsfzh,
-                    m_jzgzdw,   m_sj,     m_email,  m_kqid, m_bydh, m_bydh2, m_zkl};
+    m_enterOrder = {m_childNameEdit,  m_childNumberEdit, m_identityNumberEdit,       m_nativePlaceEdit,
+                    m_parentNameEdit, m_addressEdit,     m_parentIdentityNumberEdit, m_parentEmployerEdit,
+                    m_phoneEdit,      m_emailEdit,       m_cardNumberEdit,           m_remark1Edit,
+                    m_remark2Edit,    m_discountBox};
     return box;
 }
 
 void ChildEditor::loadGrades()
 {
-    const QSignalBlocker blocker(m_nj);
-    m_nj->clear();
-    m_nj->addItems(m_store.gradeNames());
-    m_nj->setCurrentIndex(-1);
+    const QSignalBlocker blocker(m_gradeCombo);
+    m_gradeCombo->clear();
+    m_gradeCombo->addItems(m_store.gradeNames());
+    m_gradeCombo->setCurrentIndex(-1);
 }
 
-void ChildEditor::loadmz()
+void ChildEditor::loadEthnicGroups()
 {
     const QStringList groups = m_store.ethnicGroups();
     if (groups.isEmpty())
         return;
-    m_mz->clear();
-    m_mz->addItems(groups);
-    m_mz->setCurrentIndex(-1);
+    m_ethnicGroupCombo->clear();
+    m_ethnicGroupCombo->addItems(groups);
+    m_ethnicGroupCombo->setCurrentIndex(-1);
 }
 
-void ChildEditor::showxx(const QString &xh)
+void ChildEditor::showChild(const QString &childNumber)
 {
-    const std::optional<ChildRecord> found = m_store.find(xh);
+    const std::optional<ChildRecord> found = m_store.find(childNumber);
     if (!found) {
         m_messages.info(this, QStringLiteral("查无幼儿信息！"));
         return;
     }
     const ChildRecord &c = *found;
-    m_username->setText(c.xm);
-    m_userxh->setText(c.xh);
-    m_yesfzh->setText(c.yesfzh);
-    m_jzsfzh->setText(c.jzsfzh);
-    m_jg->setText(c.jg);
-    m_mz->setCurrentText(c.mz);
-    m_jzgzdw->setText(c.jzgzdw);
+    m_childNameEdit->setText(c.childName);
+    m_childNumberEdit->setText(c.childNumber);
+    m_identityNumberEdit->setText(c.identityNumber);
+    m_parentIdentityNumberEdit->setText(c.parentIdentityNumber);
+    m_nativePlaceEdit->setText(c.nativePlace);
+    m_ethnicGroupCombo->setCurrentText(c.ethnicGroup);
+    m_parentEmployerEdit->setText(c.parentEmployer);
     {
         // Showing the stored grade is no change of grade: the class list and the links stay as stored.
-        const QSignalBlocker blocker(m_nj);
-        if (m_nj->findText(c.nj) < 0)
-            m_nj->addItem(c.nj);
-        m_nj->setCurrentIndex(m_nj->findText(c.nj));
+        const QSignalBlocker blocker(m_gradeCombo);
+        if (m_gradeCombo->findText(c.gradeName) < 0)
+            m_gradeCombo->addItem(c.gradeName);
+        m_gradeCombo->setCurrentIndex(m_gradeCombo->findText(c.gradeName));
     }
-    m_bj->clear();
-    m_bj->addItems(m_store.classNames(c.nj));
-    if (m_bj->findText(c.bj) < 0)
-        m_bj->addItem(c.bj);
-    m_bj->setCurrentIndex(m_bj->findText(c.bj));
-    m_mq->setText(c.mq);
-    m_sj->setText(c.sj);
-    m_jtdz->setText(c.jtdz);
-    m_email->setText(c.email);
-    m_bydh->setText(c.bydh);
-    m_bydh2->setText(c.bydh1);
-    m_kqid->setText(c.kqcode);
-    m_zkl->setValue(c.zkl);
-    m_csny->setDateText(c.csny);
-    m_rysj->setDateText(c.rysj);
-    (ChildRules::sexOf(c.xb) == QStringLiteral("男") ? m_lr : m_nr)->setChecked(true);
-    setYesNo(m_ybfYes, m_ybfNo, c.ybf);
-    setYesNo(m_dzfYes, m_dzfNo, c.dzf);
-    setYesNo(m_jkdafYes, m_jkdafNo, c.jkdaf);
-    if (c.zp.isEmpty())
+    m_classCombo->clear();
+    m_classCombo->addItems(m_store.classNames(c.gradeName));
+    if (m_classCombo->findText(c.className) < 0)
+        m_classCombo->addItem(c.className);
+    m_classCombo->setCurrentIndex(m_classCombo->findText(c.className));
+    m_parentNameEdit->setText(c.parentName);
+    m_phoneEdit->setText(c.phone);
+    m_addressEdit->setText(c.address);
+    m_emailEdit->setText(c.email);
+    m_remark1Edit->setText(c.remark1);
+    m_remark2Edit->setText(c.remark2);
+    m_cardNumberEdit->setText(c.cardNumber);
+    m_discountBox->setValue(c.nurseryDiscount);
+    m_birthDateBox->setDateText(c.birthDate);
+    m_enrolmentDateBox->setDateText(c.enrolmentDate);
+    (ChildRules::sexOf(c.sex) == QStringLiteral("男") ? m_boyButton : m_girlButton)->setChecked(true);
+    setYesNo(m_insuredYes, m_insuredNo, c.insured);
+    setYesNo(m_onlyChildYes, m_onlyChildNo, c.onlyChild);
+    setYesNo(m_healthRecordKeptYes, m_healthRecordKeptNo, c.healthRecordKept);
+    if (c.photo.isEmpty())
         showPhoto({}, {});
     else
-        showPhoto(QImage::fromData(c.zp, "JPEG"), c.zp);
-    loadjfxm(c.nj, c.sfgl);
+        showPhoto(QImage::fromData(c.photo, "JPEG"), c.photo);
+    loadChargeItems(c.gradeName, c.linkedItemCodes);
 }
 
-void ChildEditor::njChange(const QString &grade)
+void ChildEditor::chooseGrade(const QString &grade)
 {
     try {
-        m_bj->clear();
-        m_bj->addItems(m_store.classNames(grade));
-        m_bj->setCurrentIndex(-1);
-        loadjfxm(grade, QString());
+        m_classCombo->clear();
+        m_classCombo->addItems(m_store.classNames(grade));
+        m_classCombo->setCurrentIndex(-1);
+        loadChargeItems(grade, QString());
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
     }
 }
 
-void ChildEditor::loadjfxm(const QString &grade, const QString &linked)
+void ChildEditor::loadChargeItems(const QString &grade, const QString &linked)
 {
     const QStringList codes = linked.split(u',');
     const QList<ChildStore::ChargeItem> items = m_store.chargeItemsFor(grade);
-    m_jfgrid->setRowCount(0);
-    m_jfgrid->setRowCount(int(items.size()));
+    m_chargeItemGrid->setRowCount(0);
+    m_chargeItemGrid->setRowCount(int(items.size()));
     for (int row = 0; row < items.size(); ++row) {
         const ChildStore::ChargeItem &item = items.at(row);
-        const QStringList cells{QString::number(row + 1), item.sfbm, item.sfxm, item.sfje, item.sflx, item.bz};
+        const QStringList cells{QString::number(row + 1), item.itemCode,    item.itemName,
+                                item.itemAmount,          item.chargeCycle, item.note};
         for (int column = 0; column < cells.size(); ++column) {
             auto *cell = new QTableWidgetItem(cells.at(column));
             cell->setFlags(Qt::ItemIsEnabled);
-            m_jfgrid->setItem(row, column, cell);
+            m_chargeItemGrid->setItem(row, column, cell);
         }
-        const bool ticked = m_mode == 1 || codes.contains(item.sfbm);
+        const bool ticked = m_mode == 1 || codes.contains(item.itemCode);
         auto *check = new QTableWidgetItem;
         check->setFlags(m_mode == 3 ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-        m_jfgrid->setItem(row, LinkColumn, check);
+        m_chargeItemGrid->setItem(row, LinkColumn, check);
         // The viewer sees only the linked items.
-        m_jfgrid->setRowHidden(row, m_mode == 3 && !ticked);
+        m_chargeItemGrid->setRowHidden(row, m_mode == 3 && !ticked);
     }
 }
 
 QString ChildEditor::linkedItems() const
 {
     QList<std::pair<QString, bool>> rows;
-    for (int row = 0; row < m_jfgrid->rowCount(); ++row)
-        rows.append({m_jfgrid->item(row, 1)->text(), m_jfgrid->item(row, LinkColumn)->checkState() == Qt::Checked});
+    for (int row = 0; row < m_chargeItemGrid->rowCount(); ++row)
+        rows.append({m_chargeItemGrid->item(row, 1)->text(),
+                     m_chargeItemGrid->item(row, LinkColumn)->checkState() == Qt::Checked});
     return ChildRules::linkedItems(rows);
 }
 
-void ChildEditor::yesfzhExit()
+void ChildEditor::fillFromIdentityNumber()
 {
     if (m_mode == 3)
         return;
-    const std::optional<ChildRules::IdentityFacts> facts = ChildRules::identityFacts(m_yesfzh->text());
+    const std::optional<ChildRules::IdentityFacts> facts = ChildRules::identityFacts(m_identityNumberEdit->text());
     if (!facts)
         return;
     const QDate birth = QDate::fromString(facts->birthDate, QStringLiteral("yyyy-MM-dd"));
     if (birth.isValid())
-        m_csny->setDate(birth);
+        m_birthDateBox->setDate(birth);
     if (facts->sex)
-        (*facts->sex == QStringLiteral("男") ? m_lr : m_nr)->setChecked(true);
+        (*facts->sex == QStringLiteral("男") ? m_boyButton : m_girlButton)->setChecked(true);
 }
 
-void ChildEditor::setename()
+void ChildEditor::makeReadOnly()
 {
     m_saveButton->setEnabled(false);
     for (QLineEdit *line :
-         {m_username, m_mq, m_sj, m_jtdz, m_email, m_bydh, m_jg, m_jzgzdw, m_yesfzh, m_jzsfzh, m_bydh2, m_kqid})
+         {m_childNameEdit, m_parentNameEdit, m_phoneEdit, m_addressEdit, m_emailEdit, m_remark1Edit, m_nativePlaceEdit,
+          m_parentEmployerEdit, m_identityNumberEdit, m_parentIdentityNumberEdit, m_remark2Edit, m_cardNumberEdit})
         line->setReadOnly(true);
-    m_csny->setReadOnly(true);
-    m_rysj->setReadOnly(true);
-    m_zkl->setReadOnly(true);
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_nr, m_lr, m_nj, m_bj, m_mz, m_dzfYes, m_dzfNo, m_ybfYes,
-                                                            m_ybfNo, m_jkdafYes, m_jkdafNo})
+    m_birthDateBox->setReadOnly(true);
+    m_enrolmentDateBox->setReadOnly(true);
+    m_discountBox->setReadOnly(true);
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             m_girlButton, m_boyButton, m_gradeCombo, m_classCombo, m_ethnicGroupCombo, m_onlyChildYes, m_onlyChildNo,
+             m_insuredYes, m_insuredNo, m_healthRecordKeptYes, m_healthRecordKeptNo})
         widget->setEnabled(false);
 }
 
 ChildRecord ChildEditor::record() const
 {
     ChildRecord c;
-    c.xm = m_username->text();
-    c.xh = m_userxh->text();
-    c.xb = m_nr->isChecked() ? QStringLiteral("女") : QStringLiteral("男");
-    c.csny = m_csny->dateText();
-    c.nj = m_nj->currentText();
-    c.bj = m_bj->currentText();
-    c.mq = m_mq->text();
-    c.sj = m_sj->text();
-    c.jtdz = m_jtdz->text();
-    c.email = m_email->text();
-    c.bydh = m_bydh->text();
-    c.bydh1 = m_bydh2->text();
-    c.rysj = m_rysj->dateText();
-    c.bm = m_initials ? m_initials(c.xm) : QString();
-    c.sfgl = linkedItems();
-    c.kqcode = m_kqid->text();
-    c.yesfzh = m_yesfzh->text();
-    c.mz = m_mz->currentText();
-    c.jg = m_jg->text();
-    c.ybf = yesNo(m_ybfYes);
-    c.dzf = yesNo(m_dzfYes);
-    c.jzsfzh = m_jzsfzh->text();
-    c.jzgzdw = m_jzgzdw->text();
-    c.jkdaf = yesNo(m_jkdafYes);
-    c.zkl = m_zkl->plainText().toDouble();
+    c.childName = m_childNameEdit->text();
+    c.childNumber = m_childNumberEdit->text();
+    c.sex = m_girlButton->isChecked() ? QStringLiteral("女") : QStringLiteral("男");
+    c.birthDate = m_birthDateBox->dateText();
+    c.gradeName = m_gradeCombo->currentText();
+    c.className = m_classCombo->currentText();
+    c.parentName = m_parentNameEdit->text();
+    c.phone = m_phoneEdit->text();
+    c.address = m_addressEdit->text();
+    c.email = m_emailEdit->text();
+    c.remark1 = m_remark1Edit->text();
+    c.remark2 = m_remark2Edit->text();
+    c.enrolmentDate = m_enrolmentDateBox->dateText();
+    c.initials = m_initials ? m_initials(c.childName) : QString();
+    c.linkedItemCodes = linkedItems();
+    c.cardNumber = m_cardNumberEdit->text();
+    c.identityNumber = m_identityNumberEdit->text();
+    c.ethnicGroup = m_ethnicGroupCombo->currentText();
+    c.nativePlace = m_nativePlaceEdit->text();
+    c.insured = yesNo(m_insuredYes);
+    c.onlyChild = yesNo(m_onlyChildYes);
+    c.parentIdentityNumber = m_parentIdentityNumberEdit->text();
+    c.parentEmployer = m_parentEmployerEdit->text();
+    c.healthRecordKept = yesNo(m_healthRecordKeptYes);
+    c.nurseryDiscount = m_discountBox->plainText().toDouble();
     return c;
 }
 
@@ -452,7 +460,7 @@ QString unreadableDate(const QString &field)
 
 } // namespace
 
-bool ChildEditor::savexx()
+bool ChildEditor::save()
 {
     if (m_mode != 1 && m_mode != 2)
         return false;
@@ -466,14 +474,14 @@ bool ChildEditor::savexx()
         QWidget *focus;
     };
     const Check checks[] = {
-        {blank(m_username->text()), QStringLiteral("幼儿姓名不能为空！"), m_username},
-        {m_csny->isBlank(), QStringLiteral("幼儿生日不能为空！"), nullptr},
-        {!m_csny->isReadable(), unreadableDate(QStringLiteral("出生年月")), m_csny},
-        {blank(m_nj->currentText()), QStringLiteral("幼儿所在年级不能为空！"), m_nj},
-        {blank(m_bj->currentText()), QStringLiteral("幼儿所在班级不能为空！"), m_bj},
-        {blank(m_mq->text()), QStringLiteral("幼儿家长姓名不能为空！"), m_mq},
-        {blank(m_sj->text()), QStringLiteral("幼儿家长联系电话不能为空！"), m_sj},
-        {!m_rysj->isReadable(), unreadableDate(QStringLiteral("入园时间")), m_rysj},
+        {blank(m_childNameEdit->text()), QStringLiteral("幼儿姓名不能为空！"), m_childNameEdit},
+        {m_birthDateBox->isBlank(), QStringLiteral("幼儿生日不能为空！"), nullptr},
+        {!m_birthDateBox->isReadable(), unreadableDate(QStringLiteral("出生年月")), m_birthDateBox},
+        {blank(m_gradeCombo->currentText()), QStringLiteral("幼儿所在年级不能为空！"), m_gradeCombo},
+        {blank(m_classCombo->currentText()), QStringLiteral("幼儿所在班级不能为空！"), m_classCombo},
+        {blank(m_parentNameEdit->text()), QStringLiteral("幼儿家长姓名不能为空！"), m_parentNameEdit},
+        {blank(m_phoneEdit->text()), QStringLiteral("幼儿家长联系电话不能为空！"), m_phoneEdit},
+        {!m_enrolmentDateBox->isReadable(), unreadableDate(QStringLiteral("入园时间")), m_enrolmentDateBox},
     };
     for (const Check &check : checks) {
         if (!check.failed)
@@ -486,38 +494,37 @@ bool ChildEditor::savexx()
 
     const ChildRecord child = record();
     if (m_mode == 1) {
-        QString xh;
+        QString childNumber;
         try {
             // The number is taken as the row is written: another desk may have used the one shown.
-            xh = m_store.add(child, m_clock);
+            childNumber = m_store.add(child, m_clock);
             // The photo follows the row it belongs to.
             if (!m_photoJpeg.isEmpty())
-                m_store.savePhoto(xh, m_photoJpeg);
+                m_store.savePhoto(childNumber, m_photoJpeg);
         } catch (const DatabaseError &) {
-            xh.clear();
+            childNumber.clear();
         } catch (const SerialNumberError &error) {
             m_messages.error(this, error.text());
             return false;
         }
-        if (xh.isEmpty()) {
+        if (childNumber.isEmpty()) {
             m_messages.notice(this, QStringLiteral("幼儿立户失败！"));
             return false;
         }
-        m_messages.info(
-            this,
-            xh == child.xh
-                ? QStringLiteral("新增幼儿保存成功！")
-                : QStringLiteral("新增幼儿保存成功！学号%1已被其他电脑使用，该幼儿的学号为%2。").arg(child.xh, xh));
+        m_messages.info(this, childNumber == child.childNumber
+                                  ? QStringLiteral("新增幼儿保存成功！")
+                                  : QStringLiteral("新增幼儿保存成功！学号%1已被其他电脑使用，该幼儿的学号为%2。")
+                                        .arg(child.childNumber, childNumber));
         showPhoto({}, {});
-        clearyexx();
+        clearFields();
         try {
-            m_userxh->setText(m_store.nextNumber(m_clock));
+            m_childNumberEdit->setText(m_store.nextNumber(m_clock));
         } catch (const DatabaseError &error) {
             m_messages.error(this, error.text());
         } catch (const SerialNumberError &error) {
             m_messages.error(this, error.text());
         }
-        m_username->setFocus();
+        m_childNameEdit->setFocus();
         return true;
     }
 
@@ -525,7 +532,7 @@ bool ChildEditor::savexx()
     try {
         written = m_store.update(child);
         if (written && !m_photoJpeg.isEmpty())
-            m_store.savePhoto(child.xh, m_photoJpeg);
+            m_store.savePhoto(child.childNumber, m_photoJpeg);
     } catch (const DatabaseError &) {
         written = false;
     }
@@ -538,28 +545,29 @@ bool ChildEditor::savexx()
     return true;
 }
 
-void ChildEditor::clearyexx()
+void ChildEditor::clearFields()
 {
-    for (QLineEdit *line : {m_username, m_userxh, m_mq, m_sj, m_jtdz, m_email, m_bydh, m_jg, m_jzgzdw, m_yesfzh,
-                            m_jzsfzh, m_bydh2, m_kqid})
+    for (QLineEdit *line : {m_childNameEdit, m_childNumberEdit, m_parentNameEdit, m_phoneEdit, m_addressEdit,
+                            m_emailEdit, m_remark1Edit, m_nativePlaceEdit, m_parentEmployerEdit, m_identityNumberEdit,
+                            m_parentIdentityNumberEdit, m_remark2Edit, m_cardNumberEdit})
         line->clear();
-    m_csny->clearDate();
-    m_mz->setCurrentIndex(-1);
-    m_mz->clearEditText();
-    m_zkl->setValue(0);
+    m_birthDateBox->clearDate();
+    m_ethnicGroupCombo->setCurrentIndex(-1);
+    m_ethnicGroupCombo->clearEditText();
+    m_discountBox->setValue(0);
 }
 
 void ChildEditor::showPhoto(const QImage &image, const QByteArray &jpeg)
 {
     m_photoJpeg = jpeg;
     if (image.isNull()) {
-        m_image1->clear();
+        m_photoLabel->clear();
         return;
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     if (image.width() > photoBox.width() || image.height() > photoBox.height())
         pixmap = pixmap.scaled(photoBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    m_image1->setPixmap(pixmap);
+    m_photoLabel->setPixmap(pixmap);
 }
 
 void ChildEditor::setPhoto(const QImage &image)
@@ -597,9 +605,9 @@ void ChildEditor::keyPressEvent(QKeyEvent *event)
     // The discount box's inner editor has the focus while typing in it.
     while (focus && !m_enterOrder.contains(focus))
         focus = focus->parentWidget() == this ? nullptr : focus->parentWidget();
-    if (focus == m_zkl) {
-        m_zkl->interpretText();
-        savexx();
+    if (focus == m_discountBox) {
+        m_discountBox->interpretText();
+        save();
         return;
     }
     const qsizetype at = m_enterOrder.indexOf(focus);

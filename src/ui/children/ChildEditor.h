@@ -29,20 +29,20 @@ class ChildEditor : public QDialog
     Q_OBJECT
 
 public:
-    // The pinyin initials of a name (`get_namepy`).
+    // The pinyin initials of a name (`pinyinInitials`).
     using Initials = std::function<QString(const QString &name)>;
     // Takes a photo with the camera; nothing when the user cancelled.
     using Camera = std::function<std::optional<QImage>(QWidget *owner)>;
 
     ChildEditor(ChildStore &store, MessageService &messages, FileDialogService &files, const Clock &clock,
-                Initials initials, int mode, const QString &xh = {}, QWidget *parent = nullptr);
+                Initials initials, int mode, const QString &childNumber = {}, QWidget *parent = nullptr);
     ~ChildEditor() override;
 
     void setCamera(Camera camera) { m_camera = std::move(camera); }
 
     int edits() const { return m_mode; }
     // "保存"; true when the child was written.
-    bool savexx();
+    bool save();
     // The linked charge items as ticked in the grid.
     QString linkedItems() const;
     // The photo the picture box holds, as it will be stored; empty when there is none.
@@ -56,14 +56,14 @@ protected:
 
 private:
     QWidget *buildFields();
-    void showxx(const QString &xh);
+    void showChild(const QString &childNumber);
     void loadGrades();
-    void loadmz();
-    void njChange(const QString &grade);
-    void loadjfxm(const QString &grade, const QString &linked);
-    void yesfzhExit();
-    void setename();
-    void clearyexx();
+    void loadEthnicGroups();
+    void chooseGrade(const QString &grade);
+    void loadChargeItems(const QString &grade, const QString &linked);
+    void fillFromIdentityNumber();
+    void makeReadOnly();
+    void clearFields();
     void showPhoto(const QImage &image, const QByteArray &jpeg);
     ChildRecord record() const;
 
@@ -77,34 +77,34 @@ private:
     QByteArray m_photoJpeg;
     QList<QWidget *> m_enterOrder;
 
-    QLineEdit *m_username;
-    QLineEdit *m_userxh;
-    QLineEdit *m_yesfzh;
-    DateBox *m_csny;
-    QRadioButton *m_nr;
-    QRadioButton *m_lr;
-    DateBox *m_rysj;
-    QComboBox *m_mz;
-    QLineEdit *m_jg;
-    QRadioButton *m_dzfYes;
-    QRadioButton *m_dzfNo;
-    QRadioButton *m_ybfYes;
-    QRadioButton *m_ybfNo;
-    QComboBox *m_nj;
-    QComboBox *m_bj;
-    QLineEdit *m_mq;
-    QLineEdit *m_jzsfzh;
-    QLineEdit *m_jzgzdw;
-    QLineEdit *m_sj;
-    QLineEdit *m_jtdz;
-    QLineEdit *m_email;
-    QLineEdit *m_kqid;
-    QLineEdit *m_bydh;
-    QLineEdit *m_bydh2;
-    QRadioButton *m_jkdafYes;
-    QRadioButton *m_jkdafNo;
-    DiscountBox *m_zkl;
-    QLabel *m_image1;
-    QTableWidget *m_jfgrid;
+    QLineEdit *m_childNameEdit;
+    QLineEdit *m_childNumberEdit;
+    QLineEdit *m_identityNumberEdit;
+    DateBox *m_birthDateBox;
+    QRadioButton *m_girlButton;
+    QRadioButton *m_boyButton;
+    DateBox *m_enrolmentDateBox;
+    QComboBox *m_ethnicGroupCombo;
+    QLineEdit *m_nativePlaceEdit;
+    QRadioButton *m_onlyChildYes;
+    QRadioButton *m_onlyChildNo;
+    QRadioButton *m_insuredYes;
+    QRadioButton *m_insuredNo;
+    QComboBox *m_gradeCombo;
+    QComboBox *m_classCombo;
+    QLineEdit *m_parentNameEdit;
+    QLineEdit *m_parentIdentityNumberEdit;
+    QLineEdit *m_parentEmployerEdit;
+    QLineEdit *m_phoneEdit;
+    QLineEdit *m_addressEdit;
+    QLineEdit *m_emailEdit;
+    QLineEdit *m_cardNumberEdit;
+    QLineEdit *m_remark1Edit;
+    QLineEdit *m_remark2Edit;
+    QRadioButton *m_healthRecordKeptYes;
+    QRadioButton *m_healthRecordKeptNo;
+    DiscountBox *m_discountBox;
+    QLabel *m_photoLabel;
+    QTableWidget *m_chargeItemGrid;
     QPushButton *m_saveButton;
 };

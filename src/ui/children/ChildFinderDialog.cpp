@@ -46,7 +46,12 @@ void ChildFinderDialog::search(const QString &text)
     }
     QList<QStringList> rows;
     for (const ChildStore::FoundChild &child : std::as_const(m_found))
-        rows << QStringList{QString::number(rows.size() + 1), child.xm, child.xb, child.xh, child.nj, child.bj};
+        rows << QStringList{QString::number(rows.size() + 1),
+                            child.childName,
+                            child.sex,
+                            child.childNumber,
+                            child.gradeName,
+                            child.className};
     TickGrid::fill(*m_ui->childGrid, -1, rows);
     TickGrid::fitColumns(*m_ui->childGrid, 45);
     if (!rows.isEmpty())

@@ -16,8 +16,8 @@ class ChildFinderDialog;
 // The child finder ("幼儿查找"): a modal picker of current children by name or pinyin initials.
 //
 // Callers use pick():
-//   if (const auto child = ChildFinderDialog::pick(store, messages, this)) { name->setText(child->xm); oldxh =
-//   child->xh; } else { name->clear(); oldxh.clear(); }   // "关闭"
+//   if (const auto child = ChildFinderDialog::pick(store, messages, this)) { name->setText(child->childName); }
+//   else { name->clear(); }   // "关闭"
 // "确定" on an empty list gives a child whose fields are all empty.
 class ChildFinderDialog : public QDialog
 {
@@ -25,7 +25,7 @@ class ChildFinderDialog : public QDialog
 
 public:
     // Grid columns.
-    enum Column { Number, Name, Sex, Xh, Grade, Class };
+    enum Column { Number, Name, Sex, ChildNumber, Grade, Class };
 
     ChildFinderDialog(ChildStore &store, MessageService &messages, QWidget *parent = nullptr);
     ~ChildFinderDialog() override;

@@ -57,21 +57,21 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     setObjectName(QStringLiteral("ChildRegisterWindow"));
     setWindowTitle(QStringLiteral("幼儿管理"));
 
-    auto *addButton = toolButton(QStringLiteral("幼儿立户"), QStringLiteral("幼儿立户管理"), "sSpeedButton1", this);
+    auto *addButton = toolButton(QStringLiteral("幼儿立户"), QStringLiteral("幼儿立户管理"), "addButton", this);
     auto *transferButton =
-        toolButton(QStringLiteral("批量调班"), QStringLiteral("幼儿调班管理"), "sSpeedButton2", this);
-    auto *backButton = toolButton(QStringLiteral("返回"), QStringLiteral("返回主界面"), "sSpeedButton3", this);
+        toolButton(QStringLiteral("批量调班"), QStringLiteral("幼儿调班管理"), "transferButton", this);
+    auto *backButton = toolButton(QStringLiteral("返回"), QStringLiteral("返回主界面"), "backButton", this);
     auto *exportButton =
-        toolButton(QStringLiteral("导出.."), QStringLiteral("导出当前表格为excel文件"), "sSpeedButton14", this);
-    auto *printButton = toolButton(QStringLiteral("打印"), QStringLiteral("打印当前表格"), "sSpeedButton15", this);
+        toolButton(QStringLiteral("导出.."), QStringLiteral("导出当前表格为excel文件"), "exportButton", this);
+    auto *printButton = toolButton(QStringLiteral("打印"), QStringLiteral("打印当前表格"), "printButton", this);
     auto *attendanceButton =
-        toolButton(QStringLiteral("幼儿考勤"), QStringLiteral("幼儿考勤管理"), "sSpeedButton4", this);
-    auto *linkingButton = toolButton(QStringLiteral("批量关联收费项目"), QString(), "sSpeedButton5", this);
+        toolButton(QStringLiteral("幼儿考勤"), QStringLiteral("幼儿考勤管理"), "attendanceButton", this);
+    auto *linkingButton = toolButton(QStringLiteral("批量关联收费项目"), QString(), "linkingButton", this);
     auto *importButton = toolButton(QStringLiteral("导入幼儿基本信息.."), QStringLiteral("导出当前表格为excel文件"),
-                                    "sSpeedButton6", this);
-    auto *allButton = toolButton(QStringLiteral("显示全部幼儿"), QStringLiteral("返回主界面"), "sSpeedButton7", this);
+                                    "importButton", this);
+    auto *allButton = toolButton(QStringLiteral("显示全部幼儿"), QStringLiteral("返回主界面"), "showAllButton", this);
 
-    m_search->setObjectName(QStringLiteral("cxtj"));
+    m_search->setObjectName(QStringLiteral("searchBox"));
     m_search->setPlaceholderText(QStringLiteral("输入姓名名字首字母查询幼儿"));
     m_search->setToolTip(QStringLiteral("输入姓名名字首字母查询幼儿"));
     m_search->setClearButtonEnabled(true);
@@ -85,11 +85,11 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     bar->addStretch();
     bar->addWidget(m_search);
 
-    m_tree->setObjectName(QStringLiteral("ye_tree"));
+    m_tree->setObjectName(QStringLiteral("childTree"));
     m_tree->setHeaderHidden(true);
     m_tree->setMinimumWidth(150);
 
-    m_list->setObjectName(QStringLiteral("yelist"));
+    m_list->setObjectName(QStringLiteral("childList"));
     m_list->setModel(m_model);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -112,13 +112,13 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     layout->addWidget(splitter, 1);
 
     QAction *newAction = m_menu->addAction(QStringLiteral("新建幼儿档案"));
-    newAction->setObjectName(QStringLiteral("N1"));
+    newAction->setObjectName(QStringLiteral("newChildAction"));
     QAction *editAction = m_menu->addAction(QStringLiteral("幼儿档案修改"));
-    editAction->setObjectName(QStringLiteral("N2"));
+    editAction->setObjectName(QStringLiteral("editChildAction"));
     QAction *viewAction = m_menu->addAction(QStringLiteral("幼儿档案查看"));
-    viewAction->setObjectName(QStringLiteral("N3"));
+    viewAction->setObjectName(QStringLiteral("viewChildAction"));
     QAction *removeAction = m_menu->addAction(QStringLiteral("删除幼儿档案"));
-    removeAction->setObjectName(QStringLiteral("N4"));
+    removeAction->setObjectName(QStringLiteral("removeChildAction"));
 
     connect(newAction, &QAction::triggered, this, &ChildRegisterWindow::newChild);
     connect(editAction, &QAction::triggered, this, [this] { editChild(2); });
@@ -143,14 +143,15 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     connect(linkingButton, &QToolButton::clicked, this, [this] { openWindow(Window::BatchLinking); });
     connect(importButton, &QToolButton::clicked, this, [this] { openWindow(Window::Import); });
     connect(allButton, &QToolButton::clicked, this, &ChildRegisterWindow::showAll);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { showyexx(Filter::Search, text); });
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString &text) { showChildren(Filter::Search, text); });
     connect(m_tree, &QTreeWidget::itemClicked, this, &ChildRegisterWindow::treeClicked);
 }
 
 void ChildRegisterWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    loadyetree();
+    loadTree();
 }
 
 void ChildRegisterWindow::setWindowOpener(Window window, WindowOpener opener)
@@ -158,7 +159,7 @@ void ChildRegisterWindow::setWindowOpener(Window window, WindowOpener opener)
     m_windows.insert(int(window), std::move(opener));
 }
 
-void ChildRegisterWindow::loadyetree()
+void ChildRegisterWindow::loadTree()
 {
     QList<ChildStore::TreeGrade> grades;
     try {
@@ -176,18 +177,18 @@ void ChildRegisterWindow::treeClicked(QTreeWidgetItem *item)
         return;
     switch (item->data(0, Qt::UserRole).toInt()) {
     case GradeNode:
-        showyexx(Filter::Grade, item->text(0));
+        showChildren(Filter::Grade, item->text(0));
         break;
     case ClassNode:
-        showyexx(Filter::Class, item->text(0));
+        showChildren(Filter::Class, item->text(0));
         break;
     default:
-        showyexx(Filter::Name, item->text(0));
+        showChildren(Filter::Name, item->text(0));
         break;
     }
 }
 
-void ChildRegisterWindow::showyexx(Filter filter, const QString &text)
+void ChildRegisterWindow::showChildren(Filter filter, const QString &text)
 {
     QList<QStringList> rows;
     {
@@ -226,7 +227,7 @@ void ChildRegisterWindow::newChild()
 {
     if (m_openEditor)
         m_openEditor(1, QStringLiteral("新建幼儿档案"), QString());
-    loadyetree();
+    loadTree();
     showAll();
     if (m_birthdayCheck)
         m_birthdayCheck();
@@ -237,25 +238,25 @@ void ChildRegisterWindow::editChild(int mode)
     const int row = currentRow();
     if (row < 0 || !m_openEditor)
         return;
-    const QString xh = m_model->field(row, 0);
-    m_openEditor(mode, mode == 2 ? QStringLiteral("幼儿档案修改") : QStringLiteral("幼儿档案查看"), xh);
+    const QString childNumber = m_model->field(row, 0);
+    m_openEditor(mode, mode == 2 ? QStringLiteral("幼儿档案修改") : QStringLiteral("幼儿档案查看"), childNumber);
     if (mode == 2)
-        refreshChildRow(xh);
+        refreshChildRow(childNumber);
 }
 
-void ChildRegisterWindow::refreshChildRow(const QString &xh)
+void ChildRegisterWindow::refreshChildRow(const QString &childNumber)
 {
     // The list and its export show what is stored: the edited row is read again (the tree too, for the name
     // and class). A child no longer current leaves the list.
     std::optional<QStringList> fields;
     try {
-        fields = m_store.listRow(xh);
+        fields = m_store.listRow(childNumber);
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
         return;
     }
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->field(row, 0) != xh)
+        if (m_model->field(row, 0) != childNumber)
             continue;
         if (fields)
             m_model->setChildRow(row, *fields);
@@ -263,7 +264,7 @@ void ChildRegisterWindow::refreshChildRow(const QString &xh)
             m_model->removeChildRow(row);
         break;
     }
-    loadyetree();
+    loadTree();
 }
 
 void ChildRegisterWindow::removeChild()
@@ -284,13 +285,13 @@ void ChildRegisterWindow::removeChild()
         return;
     }
     m_model->removeChildRow(row);
-    loadyetree();
+    loadTree();
 }
 
 void ChildRegisterWindow::exportList()
 {
     // The shared save dialog, preset with the kindergarten's name; the grid as shown, headings and all rows.
-    GridExport(m_files, m_messages).exportView(this, *m_list, {}, m_settings.dwmc());
+    GridExport(m_files, m_messages).exportView(this, *m_list, {}, m_settings.kindergartenName());
 }
 
 void ChildRegisterWindow::printList()
@@ -307,7 +308,7 @@ void ChildRegisterWindow::printList()
         m_messages.error(this, error.text());
         return;
     }
-    m_printer(ChildStore::listFields(), rows, m_settings.dwmc() + QStringLiteral("幼儿名册"));
+    m_printer(ChildStore::listFields(), rows, m_settings.kindergartenName() + QStringLiteral("幼儿名册"));
 }
 
 void ChildRegisterWindow::openWindow(Window window)
@@ -320,7 +321,7 @@ void ChildRegisterWindow::openWindow(Window window)
     opener();
     // Transfers and imports change the grades, classes and children the tree and list show.
     if (window == Window::BatchTransfer || window == Window::Import) {
-        loadyetree();
+        loadTree();
         showAll();
     }
 }

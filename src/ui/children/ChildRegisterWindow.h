@@ -30,7 +30,7 @@ public:
     using ListPrinter =
         std::function<void(const QStringList &fields, const QList<QStringList> &rows, const QString &title)>;
     // Opens the editor modally (mode 1 add, 2 edit, 3 view) with the menu entry's caption.
-    using EditorOpener = std::function<void(int mode, const QString &caption, const QString &xh)>;
+    using EditorOpener = std::function<void(int mode, const QString &caption, const QString &childNumber)>;
     // Opens another window modally.
     using WindowOpener = std::function<void()>;
 
@@ -54,9 +54,9 @@ public:
     // The main window's tomorrow's-birthday check, run after children were added.
     void setBirthdayCheck(std::function<void()> check) { m_birthdayCheck = std::move(check); }
 
-    void loadyetree();
-    void showyexx(ChildStore::Filter filter, const QString &text = {});
-    void showAll() { showyexx(ChildStore::Filter::All); }
+    void loadTree();
+    void showChildren(ChildStore::Filter filter, const QString &text = {});
+    void showAll() { showChildren(ChildStore::Filter::All); }
     void newChild();
     void editChild(int mode);
     void removeChild();
@@ -76,7 +76,7 @@ protected:
 private:
     void treeClicked(QTreeWidgetItem *item);
     int currentRow() const;
-    void refreshChildRow(const QString &xh);
+    void refreshChildRow(const QString &childNumber);
 
     ChildStore &m_store;
     MessageService &m_messages;

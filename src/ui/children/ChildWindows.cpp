@@ -59,27 +59,27 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
             ShellServices *main = &shell;
             auto *window = new ChildRegisterWindow(
                 stores->children, messages, files, settings,
-                [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
-            window->setEditorOpener(
-                [stores, window, &messages, &files, &clock](int mode, const QString &caption, const QString &xh) {
-                    const Pinyin *pinyin = &stores->pinyin;
-                    ChildEditor editor(
-                        stores->children, messages, files, clock,
-                        [pinyin](const QString &name) { return pinyin->get_namepy(name); }, mode, xh, window);
-                    editor.setWindowTitle(caption);
-                    editor.exec();
-                });
+                [main](const QString &text, int panel) { main->setStatusText(text, panel); }, pane);
+            window->setEditorOpener([stores, window, &messages, &files, &clock](int mode, const QString &caption,
+                                                                                const QString &childNumber) {
+                const Pinyin *pinyin = &stores->pinyin;
+                ChildEditor editor(
+                    stores->children, messages, files, clock,
+                    [pinyin](const QString &name) { return pinyin->pinyinInitials(name); }, mode, childNumber, window);
+                editor.setWindowTitle(caption);
+                editor.exec();
+            });
             window->setPrinter([window, &settings, &messages, &printer](
                                    const QStringList &fields, const QList<QStringList> &rows, const QString &title) {
                 try {
                     const PreparedReport report = RegisterReport::prepare(
                         settings.home().file(QStringLiteral("prt/yetable.fr3")), fields, rows, title);
-                    printer.preview(window, {report}, settings.print_qt());
+                    printer.preview(window, {report}, settings.reportPrinter());
                 } catch (const ReportError &error) {
                     messages.inform(window, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
                 }
             });
-            window->setBirthdayCheck([main] { main->show_srye(); });
+            window->setBirthdayCheck([main] { main->showBirthdayNotice(); });
             window->setWindowOpener(ChildRegisterWindow::Window::Import, [stores, window, &messages, &files, &clock] {
                 ChildImportWindow dialog(stores->import, messages, files, clock, window);
                 dialog.exec();
@@ -108,7 +108,7 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                            ShellServices *main = &shell;
                            auto *window = new BasicDataWindow(
                                stores->basicData, messages,
-                               [main](const QString &text, int panel) { main->set_ztlxx(text, panel); }, pane);
+                               [main](const QString &text, int panel) { main->setStatusText(text, panel); }, pane);
                            // Back through the fee entry of the navigation (its permission test included):
                            // the fee window is shown again and refreshed so that changed items take effect.
                            window->setBackAction([main] { main->openEntry(0); });

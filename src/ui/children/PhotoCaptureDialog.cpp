@@ -24,8 +24,8 @@ const QSize previewSize(199, 287);
 PhotoCaptureDialog::PhotoCaptureDialog(QWidget *parent)
     : QDialog(parent)
     , m_live(new QLabel(this))
-    , m_image1(new FrozenPicture(frozenSize, this))
-    , m_image2(new QLabel(this))
+    , m_frozenPicture(new FrozenPicture(frozenSize, this))
+    , m_preview(new QLabel(this))
     , m_sizes(new QComboBox(this))
 {
     setObjectName(QStringLiteral("PhotoCaptureDialog"));
@@ -35,15 +35,15 @@ PhotoCaptureDialog::PhotoCaptureDialog(QWidget *parent)
     m_live->setFixedSize(liveSize);
     m_live->setAlignment(Qt::AlignCenter);
     m_live->setStyleSheet(QStringLiteral("background: black;"));
-    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_frozenPicture->setObjectName(QStringLiteral("frozenPicture"));
 
     auto *previewGroup = new QGroupBox(QStringLiteral("预览"), this);
-    m_image2->setObjectName(QStringLiteral("Image2"));
-    m_image2->setFixedSize(previewSize);
-    m_image2->setAlignment(Qt::AlignCenter);
-    m_image2->setFrameShape(QFrame::StyledPanel);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setFixedSize(previewSize);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFrameShape(QFrame::StyledPanel);
     auto *previewLayout = new QVBoxLayout(previewGroup);
-    previewLayout->addWidget(m_image2, 0, Qt::AlignCenter);
+    previewLayout->addWidget(m_preview, 0, Qt::AlignCenter);
 
     auto *sizeGroup = new QGroupBox(QStringLiteral("照片尺寸"), this);
     m_sizes->setObjectName(QStringLiteral("sizeChoice"));
@@ -66,7 +66,7 @@ PhotoCaptureDialog::PhotoCaptureDialog(QWidget *parent)
 
     auto *left = new QVBoxLayout;
     left->addWidget(m_live);
-    left->addWidget(m_image1);
+    left->addWidget(m_frozenPicture);
     auto *right = new QVBoxLayout;
     right->addWidget(previewGroup);
     right->addWidget(sizeGroup);
@@ -77,12 +77,12 @@ PhotoCaptureDialog::PhotoCaptureDialog(QWidget *parent)
     layout->addLayout(left);
     layout->addLayout(right);
 
-    connect(openButton, &QPushButton::clicked, this, &PhotoCaptureDialog::opensxt);
+    connect(openButton, &QPushButton::clicked, this, &PhotoCaptureDialog::openCamera);
     connect(shootButton, &QPushButton::clicked, this, &PhotoCaptureDialog::freeze);
     connect(doneButton, &QPushButton::clicked, this, &PhotoCaptureDialog::finish);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_sizes, &QComboBox::currentIndexChanged, this, &PhotoCaptureDialog::chooseSize);
-    connect(m_image1, &FrozenPicture::moved, this, &PhotoCaptureDialog::showpic);
+    connect(m_frozenPicture, &FrozenPicture::moved, this, &PhotoCaptureDialog::showPreview);
 }
 
 PhotoCaptureDialog::~PhotoCaptureDialog()
@@ -90,7 +90,7 @@ PhotoCaptureDialog::~PhotoCaptureDialog()
     closeDevice();
 }
 
-void PhotoCaptureDialog::opensxt()
+void PhotoCaptureDialog::openCamera()
 {
     if (m_camera)
         return;
@@ -117,25 +117,25 @@ void PhotoCaptureDialog::showLiveFrame(const QVideoFrame &frame)
 void PhotoCaptureDialog::freeze()
 {
     // What the panel shows, as shown: a blank panel freezes a blank frame.
-    m_image1->setFrame(m_live->grab().toImage());
+    m_frozenPicture->setFrame(m_live->grab().toImage());
 }
 
 void PhotoCaptureDialog::chooseSize(int index)
 {
-    m_image1->setSizeIndex(index);
+    m_frozenPicture->setSizeIndex(index);
 }
 
-void PhotoCaptureDialog::showpic()
+void PhotoCaptureDialog::showPreview()
 {
-    m_bmpFile = m_image1->selectedArea();
-    m_image2->setPixmap(
-        QPixmap::fromImage(m_bmpFile.scaled(previewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_selectedArea = m_frozenPicture->selectedArea();
+    m_preview->setPixmap(
+        QPixmap::fromImage(m_selectedArea.scaled(previewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void PhotoCaptureDialog::finish()
 {
-    if (!m_bmpFile.isNull())
-        m_photo = m_bmpFile;
+    if (!m_selectedArea.isNull())
+        m_photo = m_selectedArea;
     closeDevice();
     accept();
 }

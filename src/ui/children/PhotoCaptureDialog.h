@@ -24,7 +24,7 @@ public:
     ~PhotoCaptureDialog() override;
 
     // "打开设备": the first camera; with none the live panel stays blank.
-    void opensxt();
+    void openCamera();
     // "拍照": freezes what the live panel shows.
     void freeze();
     void chooseSize(int index);
@@ -34,21 +34,21 @@ public:
     // The selected area handed over by "完成"; nothing after "取消" or without a preview.
     std::optional<QImage> photo() const { return m_photo; }
 
-    FrozenPicture *frozenPicture() const { return m_image1; }
-    QLabel *preview() const { return m_image2; }
+    FrozenPicture *frozenPicture() const { return m_frozenPicture; }
+    QLabel *preview() const { return m_preview; }
 
 private:
     void showLiveFrame(const QVideoFrame &frame);
-    void showpic();
+    void showPreview();
     void closeDevice();
 
     QLabel *m_live;
-    FrozenPicture *m_image1;
-    QLabel *m_image2;
+    FrozenPicture *m_frozenPicture;
+    QLabel *m_preview;
     QComboBox *m_sizes;
     QCamera *m_camera = nullptr;
     QMediaCaptureSession *m_session = nullptr;
     QVideoSink *m_sink = nullptr;
-    QImage m_bmpFile;
+    QImage m_selectedArea;
     std::optional<QImage> m_photo;
 };

@@ -41,13 +41,13 @@ ArrearsQueryWindow::ArrearsQueryWindow(Services services, QWidget *parent)
     m_ui->setupUi(this);
     m_ui->splitter->setStretchFactor(1, 1);
     m_ui->mailProgress->hide();
-    QTableWidget &grid = *m_ui->qfmxgrid;
+    QTableWidget &grid = *m_ui->arrearsGrid;
     grid.setColumnCount(int(headings.size()));
     grid.setHorizontalHeaderLabels(headings);
     applyColumnWidths();
     connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { columnResized(column, width); });
-    connect(m_ui->ye_tree, &QTreeWidget::itemClicked, this, &ArrearsQueryWindow::ye_treeClick);
+    connect(m_ui->classTree, &QTreeWidget::itemClicked, this, &ArrearsQueryWindow::treeItemClicked);
     connect(m_ui->printButton, &QToolButton::clicked, this, &ArrearsQueryWindow::printGrid);
     connect(m_ui->exportButton, &QToolButton::clicked, this, &ArrearsQueryWindow::exportGrid);
     connect(m_ui->mailButton, &QToolButton::clicked, this, &ArrearsQueryWindow::sendReminders);
@@ -65,29 +65,29 @@ ArrearsQueryWindow::~ArrearsQueryWindow()
 
 QTreeWidget *ArrearsQueryWindow::tree() const
 {
-    return m_ui->ye_tree;
+    return m_ui->classTree;
 }
 
 QTableWidget *ArrearsQueryWindow::grid() const
 {
-    return m_ui->qfmxgrid;
+    return m_ui->arrearsGrid;
 }
 
 void ArrearsQueryWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    loadyetree();
+    loadClassTree();
 }
 
-void ArrearsQueryWindow::loadyetree()
+void ArrearsQueryWindow::loadClassTree()
 {
-    GradeClassTree::load(*m_ui->ye_tree, m_children, m_services.messages);
+    GradeClassTree::load(*m_ui->classTree, m_children, m_services.messages);
 }
 
 void ArrearsQueryWindow::applyColumnWidths()
 {
     m_applyingWidths = true;
-    QTableWidget &grid = *m_ui->qfmxgrid;
+    QTableWidget &grid = *m_ui->arrearsGrid;
     for (int column = Number; column <= Result; ++column) {
         const int stored = m_services.settings.gridColumnWidth(widthSection, column, -1);
         if (stored > 0) {
@@ -113,7 +113,7 @@ void ArrearsQueryWindow::columnResized(int column, int width)
     m_services.settings.save();
 }
 
-void ArrearsQueryWindow::ye_treeClick(QTreeWidgetItem *item)
+void ArrearsQueryWindow::treeItemClicked(QTreeWidgetItem *item)
 {
     if (!item)
         return;
@@ -128,19 +128,21 @@ void ArrearsQueryWindow::fill(bool grade, const QString &name)
     QList<ArrearsRow> rows;
     try {
         ArrearsList list(m_services.db, m_services.settings.feeSettings());
-        rows = list.showqfxx(grade ? FeeStore::Group::Grade : FeeStore::Group::Class, name, m_services.clock.today());
+        rows =
+            list.owingChildren(grade ? FeeStore::Group::Grade : FeeStore::Group::Class, name, m_services.clock.today());
     } catch (const DatabaseError &error) {
         m_services.messages.inform(this, QStringLiteral("错识信息提示！"), error.text(),
                                    MessageService::Icon::Critical);
         return;
     }
-    QTableWidget &grid = *m_ui->qfmxgrid;
+    QTableWidget &grid = *m_ui->arrearsGrid;
     grid.setUpdatesEnabled(false);
     grid.clearContents();
     grid.setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const ArrearsRow &row = rows.at(r);
-        const QStringList texts{QString::number(r + 1), row.xm, row.days, row.total, row.detail, QString(), row.email};
+        const QStringList texts{
+            QString::number(r + 1), row.childName, row.days, row.total, row.detail, QString(), row.email};
         for (int c = 0; c < texts.size(); ++c)
             grid.setItem(r, c, new QTableWidgetItem(texts.at(c)));
     }
@@ -150,24 +152,24 @@ void ArrearsQueryWindow::fill(bool grade, const QString &name)
 
 QString ArrearsQueryWindow::printTitle() const
 {
-    const QTreeWidgetItem *node = m_ui->ye_tree->currentItem();
-    return m_services.settings.dwmc() + (node ? node->text(0) : QString()) +
+    const QTreeWidgetItem *node = m_ui->classTree->currentItem();
+    return m_services.settings.kindergartenName() + (node ? node->text(0) : QString()) +
            m_services.clock.today().toString(QStringLiteral("yyyy年M月")) + QStringLiteral("欠费明细表");
 }
 
 void ArrearsQueryWindow::printGrid()
 {
-    GridPrintPreview(m_services.printer).preview(this, *m_ui->qfmxgrid, {printTitle()}, 18);
+    GridPrintPreview(m_services.printer).preview(this, *m_ui->arrearsGrid, {printTitle()}, 18);
 }
 
 void ArrearsQueryWindow::exportGrid()
 {
-    GridExport(m_services.files, m_services.messages).exportView(this, *m_ui->qfmxgrid);
+    GridExport(m_services.files, m_services.messages).exportView(this, *m_ui->arrearsGrid);
 }
 
 void ArrearsQueryWindow::setResult(int row, const QString &text, bool failed)
 {
-    QTableWidget &grid = *m_ui->qfmxgrid;
+    QTableWidget &grid = *m_ui->arrearsGrid;
     if (row >= grid.rowCount())
         return;
     auto *item = new QTableWidgetItem(text);
@@ -179,7 +181,7 @@ void ArrearsQueryWindow::setResult(int row, const QString &text, bool failed)
 void ArrearsQueryWindow::setSending(bool sending)
 {
     // The grid is not refilled while its rows wait for their outcome, and nothing is sent twice.
-    m_ui->ye_tree->setEnabled(!sending);
+    m_ui->classTree->setEnabled(!sending);
     m_ui->mailButton->setEnabled(!sending);
     m_ui->mailProgress->setVisible(sending);
 }
@@ -189,15 +191,15 @@ void ArrearsQueryWindow::sendReminders()
     if (m_thread)
         return;
     Settings &settings = m_services.settings;
-    settings.loadcs();
+    settings.loadSettings();
     const QString missing =
-        ArrearsList::missingAccount(settings.emailzf(), settings.emailzfpaw(), settings.email_pop());
+        ArrearsList::missingAccount(settings.emailUser(), settings.emailPassword(), settings.emailServer());
     if (!missing.isEmpty()) {
         m_services.messages.inform(this, QStringLiteral("错误提示"), missing, MessageService::Icon::Critical);
         return;
     }
     bool portIsNumber = false;
-    const QString portText = settings.email_portText().trimmed();
+    const QString portText = settings.emailPortText().trimmed();
     const int port = portText.toInt(&portIsNumber);
     if (!portIsNumber || port <= 0 || port > 65535) {
         m_services.messages.inform(this, QStringLiteral("error"),
@@ -216,7 +218,7 @@ void ArrearsQueryWindow::sendReminders()
         MailMessage message;
     };
     QList<Job> jobs;
-    QTableWidget &grid = *m_ui->qfmxgrid;
+    QTableWidget &grid = *m_ui->arrearsGrid;
     for (int r = 0; r < grid.rowCount(); ++r) {
         const auto text = [&grid, r](int column) {
             return grid.item(r, column) ? grid.item(r, column)->text() : QString();
@@ -257,7 +259,7 @@ void ArrearsQueryWindow::sendReminders()
                               error.isEmpty() ? QStringLiteral("催费邮件发送成功") : QStringLiteral("催费邮件发送失败"),
                               !error.isEmpty());
                     if (!error.isEmpty()) {
-                        const QTableWidgetItem *name = m_ui->qfmxgrid->item(row, Name);
+                        const QTableWidgetItem *name = m_ui->arrearsGrid->item(row, Name);
                         m_failures << (name ? name->text() : QString()) + QStringLiteral("：") + error;
                     }
                     m_ui->mailProgress->setValue(m_ui->mailProgress->value() + 1);

@@ -30,7 +30,7 @@ public:
     // Stops the reminders after the message being sent and waits for it.
     ~ArrearsQueryWindow() override;
 
-    void loadyetree();
+    void loadClassTree();
     void printGrid();
     void exportGrid();
     // "发送催费邮件"
@@ -50,7 +50,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void ye_treeClick(QTreeWidgetItem *item);
+    void treeItemClicked(QTreeWidgetItem *item);
     void fill(bool grade, const QString &name);
     void applyColumnWidths();
     void columnResized(int column, int width);

@@ -1,7 +1,7 @@
 #include "ui/fees/ChildSearchModel.h"
 
 namespace {
-enum Column { Number, Xh, Xm, Nj, Bj, Mq, Sj, Attendance, ColumnCount };
+enum Column { Number, ChildNumber, ChildName, GradeName, ClassName, ParentName, Phone, Attendance, ColumnCount };
 }
 
 void ChildSearchModel::setChildren(QList<PaymentStore::FoundChild> children, const QString &attendanceHeading)
@@ -34,18 +34,18 @@ QVariant ChildSearchModel::data(const QModelIndex &index, int role) const
     switch (index.column()) {
     case Number:
         return index.row() + 1;
-    case Xh:
-        return c.xh;
-    case Xm:
-        return c.xm;
-    case Nj:
-        return c.nj;
-    case Bj:
-        return c.bj;
-    case Mq:
-        return c.mq;
-    case Sj:
-        return c.sj;
+    case ChildNumber:
+        return c.childNumber;
+    case ChildName:
+        return c.childName;
+    case GradeName:
+        return c.gradeName;
+    case ClassName:
+        return c.className;
+    case ParentName:
+        return c.parentName;
+    case Phone:
+        return c.phone;
     case Attendance:
         return c.attendance;
     default:
@@ -60,17 +60,17 @@ QVariant ChildSearchModel::headerData(int section, Qt::Orientation orientation, 
     switch (section) {
     case Number:
         return QStringLiteral("序号");
-    case Xh:
+    case ChildNumber:
         return QStringLiteral("学号");
-    case Xm:
+    case ChildName:
         return QStringLiteral("姓名");
-    case Nj:
+    case GradeName:
         return QStringLiteral("年级");
-    case Bj:
+    case ClassName:
         return QStringLiteral("班级");
-    case Mq:
+    case ParentName:
         return QStringLiteral("家长");
-    case Sj:
+    case Phone:
         return QStringLiteral("联系电话");
     case Attendance:
         return m_attendanceHeading;

@@ -29,7 +29,7 @@ public:
     void confirm(bool print);
 
     int depositId() const { return m_depositId; }
-    QString yjyy() const { return m_yjyy; }
+    QString refundReason() const { return m_refundReason; }
 
 private:
     void setKind(bool refund);
@@ -37,6 +37,6 @@ private:
     std::unique_ptr<Ui::DepositEditor> ui;
     DepositServices m_services;
     QList<DepositStore::ClassChild> m_children;
-    QString m_yjyy = QStringLiteral("毕业");
+    QString m_refundReason = QStringLiteral("毕业");
     int m_depositId = 0;
 };

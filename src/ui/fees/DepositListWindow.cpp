@@ -23,16 +23,16 @@ DepositListWindow::DepositListWindow(DepositServices services, QWidget *parent)
     , m_services(std::move(services))
 {
     ui->setupUi(this);
-    NumberedGrid::setUp(*ui->yjgrid);
+    NumberedGrid::setUp(*ui->depositGrid);
     const QDate today = m_services.clock.today();
-    ui->ksrq->setDate(QDate(today.year(), today.month(), 1));
-    ui->jsrq->setDate(today);
+    ui->fromDateBox->setDate(QDate(today.year(), today.month(), 1));
+    ui->toDateBox->setDate(today);
 
-    connect(ui->sxButton, &QToolButton::clicked, this, &DepositListWindow::filter);
-    for (QRadioButton *kind : {ui->qb, ui->ryyj, ui->tyj})
+    connect(ui->filterButton, &QToolButton::clicked, this, &DepositListWindow::filter);
+    for (QRadioButton *kind : {ui->allKindsRadio, ui->depositsRadio, ui->refundsRadio})
         connect(kind, &QRadioButton::clicked, this, &DepositListWindow::filter);
-    connect(ui->wtyjButton, &QToolButton::clicked, this, &DepositListWindow::showHeld);
-    connect(ui->wjyjButton, &QToolButton::clicked, this, &DepositListWindow::showUnpaid);
+    connect(ui->heldButton, &QToolButton::clicked, this, &DepositListWindow::showHeld);
+    connect(ui->unpaidButton, &QToolButton::clicked, this, &DepositListWindow::showUnpaid);
     connect(ui->previewButton, &QToolButton::clicked, this, &DepositListWindow::printList);
     connect(ui->exportButton, &QToolButton::clicked, this, &DepositListWindow::exportList);
     connect(ui->reprintButton, &QToolButton::clicked, this, &DepositListWindow::reprint);
@@ -54,9 +54,9 @@ DepositListWindow::~DepositListWindow() = default;
 void DepositListWindow::showRows(const QStringList &headings, const QList<QStringList> &rows,
                                  const QList<int> &rightAligned)
 {
-    NumberedGrid::fill(*ui->yjgrid, headings, rows, rightAligned);
+    NumberedGrid::fill(*ui->depositGrid, headings, rows, rightAligned);
     if (!rows.isEmpty())
-        ui->yjgrid->selectRow(0);
+        ui->depositGrid->selectRow(0);
 }
 
 void DepositListWindow::showDeposits(const QList<QStringList> &rows)
@@ -67,19 +67,21 @@ void DepositListWindow::showDeposits(const QList<QStringList> &rows)
         row[6] = row.at(6).split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts).join(u' ');
     showRows(DepositStore::listHeadings(), shown, {4});
     // The serial is kept for reprints, not shown.
-    ui->yjgrid->setColumnHidden(ui->yjgrid->columnCount() - 1, true);
-    m_bblb = 0;
+    ui->depositGrid->setColumnHidden(ui->depositGrid->columnCount() - 1, true);
+    m_listKind = 0;
 }
 
 void DepositListWindow::filter()
 {
     DepositStore::Filter f;
-    f.field = DepositStore::Filter::Field(qBound(0, ui->cxxm->currentIndex(), 2));
-    f.text = ui->cxnr->text();
-    f.useDates = ui->sj->isChecked();
-    f.from = ui->ksrq->date();
-    f.to = ui->jsrq->date();
-    f.kind = ui->ryyj->isChecked() ? DepositStore::held() : ui->tyj->isChecked() ? DepositStore::refunded() : QString();
+    f.field = DepositStore::Filter::Field(qBound(0, ui->searchFieldCombo->currentIndex(), 2));
+    f.text = ui->searchTextEdit->text();
+    f.useDates = ui->dateRangeCheck->isChecked();
+    f.from = ui->fromDateBox->date();
+    f.to = ui->toDateBox->date();
+    f.kind = ui->depositsRadio->isChecked()  ? DepositStore::held()
+             : ui->refundsRadio->isChecked() ? DepositStore::refunded()
+                                             : QString();
     m_refresh = [this, f] {
         showDeposits(m_services.store.list(f));
     };
@@ -106,7 +108,7 @@ void DepositListWindow::showUnpaid()
 {
     m_refresh = [this] {
         showRows(DepositStore::unpaidHeadings(), m_services.store.unpaidList());
-        m_bblb = 1;
+        m_listKind = 1;
     };
     try {
         m_refresh();
@@ -117,7 +119,7 @@ void DepositListWindow::showUnpaid()
 
 void DepositListWindow::printList()
 {
-    QTableWidget &grid = *ui->yjgrid;
+    QTableWidget &grid = *ui->depositGrid;
     if (grid.rowCount() == 0) {
         m_services.messages.notice(this, QStringLiteral("没有可打印的数据."));
         return;
@@ -126,20 +128,21 @@ void DepositListWindow::printList()
     const Settings &settings = m_services.settings;
     try {
         PreparedReport report;
-        if (m_bblb == 1) {
+        if (m_listKind == 1) {
             report = FeeListReport::prepare(
                 settings.home().file(QStringLiteral("prt/wjyj.fr3")), DepositStore::unpaidHeadings(), rows,
-                {{QStringLiteral("memo1"), settings.dwmc() + QStringLiteral("未交押金幼儿名单")}});
+                {{QStringLiteral("memo1"), settings.kindergartenName() + QStringLiteral("未交押金幼儿名单")}});
         } else {
-            const QString period = ui->sj->isChecked() ? QStringLiteral("起止时间(") + ui->ksrq->dateText() +
-                                                             QStringLiteral("至") + ui->jsrq->dateText() + u')'
-                                                       : QString();
+            const QString period = ui->dateRangeCheck->isChecked()
+                                       ? QStringLiteral("起止时间(") + ui->fromDateBox->dateText() +
+                                             QStringLiteral("至") + ui->toDateBox->dateText() + u')'
+                                       : QString();
             report = FeeListReport::prepare(
                 settings.home().file(QStringLiteral("prt/yjlb.fr3")), DepositStore::listHeadings(), rows,
-                {{QStringLiteral("memo1"), settings.dwmc() + QStringLiteral("押金情况统计表")},
+                {{QStringLiteral("memo1"), settings.kindergartenName() + QStringLiteral("押金情况统计表")},
                  {QStringLiteral("memo2"), period}});
         }
-        m_services.printer.preview(this, {report}, settings.print_qt());
+        m_services.printer.preview(this, {report}, settings.reportPrinter());
     } catch (const ReportError &error) {
         m_services.messages.error(this, error.text());
     }
@@ -148,17 +151,18 @@ void DepositListWindow::printList()
 void DepositListWindow::exportList()
 {
     GridExport(m_services.files, m_services.messages)
-        .exportView(this, *ui->yjgrid, {}, m_bblb == 1 ? QStringLiteral("未交押金幼儿") : QStringLiteral("押金"));
+        .exportView(this, *ui->depositGrid, {},
+                    m_listKind == 1 ? QStringLiteral("未交押金幼儿") : QStringLiteral("押金"));
 }
 
 void DepositListWindow::reprint()
 {
-    const int row = ui->yjgrid->currentRow();
-    if (m_bblb != 0 || row < 0) {
+    const int row = ui->depositGrid->currentRow();
+    if (m_listKind != 0 || row < 0) {
         m_services.messages.warning(this, QStringLiteral("请先在押金记录中选择一条押金记录。"));
         return;
     }
-    const QTableWidgetItem *serial = ui->yjgrid->item(row, ui->yjgrid->columnCount() - 1);
+    const QTableWidgetItem *serial = ui->depositGrid->item(row, ui->depositGrid->columnCount() - 1);
     if (serial && !serial->text().isEmpty())
         printDepositReceipt(this, m_services, serial->text(), false);
 }

@@ -34,7 +34,7 @@ public:
     void refresh();
 
     // Which list the grid shows: 0 deposits, 1 children without deposit.
-    int bblb() const { return m_bblb; }
+    int listKind() const { return m_listKind; }
 
 private:
     void showDeposits(const QList<QStringList> &rows);
@@ -42,6 +42,6 @@ private:
 
     std::unique_ptr<Ui::DepositListWindow> ui;
     DepositServices m_services;
-    int m_bblb = 0;
+    int m_listKind = 0;
     std::function<void()> m_refresh; // shows the current list again
 };

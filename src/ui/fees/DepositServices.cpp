@@ -8,16 +8,17 @@
 #include "ui/platform/MessageService.h"
 #include "ui/platform/ReportPrinter.h"
 
-bool printDepositReceipt(QWidget *parent, DepositServices &services, const QString &lsh, bool countFirst)
+bool printDepositReceipt(QWidget *parent, DepositServices &services, const QString &receiptNumber, bool countFirst)
 {
     try {
         // The receipt shows the prints made before this one plus one.
-        const PreparedReport receipt = DepositReceiptPrinter(services.store, services.settings).printyj(lsh);
+        const PreparedReport receipt = DepositReceiptPrinter(services.store, services.settings).prepare(receiptNumber);
         if (countFirst)
-            services.store.countPrint(lsh);
-        const bool printed = services.printer.printWithDialog(parent, {receipt}, services.settings.printname());
+            services.store.countPrint(receiptNumber);
+        const bool printed =
+            services.printer.printWithDialog(parent, {receipt}, services.settings.loadedReceiptPrinter());
         if (printed && !countFirst)
-            services.store.countPrint(lsh);
+            services.store.countPrint(receiptNumber);
         return printed;
     } catch (const ReportError &error) {
         services.messages.error(parent, error.text());

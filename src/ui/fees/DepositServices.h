@@ -21,6 +21,6 @@ struct DepositServices
     ReportPrinter &printer;
 };
 
-// Prints the deposit receipt `lsh` through the print dialog. A registration counts the print before the dialog
-// whatever its outcome (`countFirst`); a reprint counts it only when it was printed. True when printed.
-bool printDepositReceipt(QWidget *parent, DepositServices &services, const QString &lsh, bool countFirst);
+// Prints the deposit receipt `receiptNumber` through the print dialog. A registration counts the print before the
+// dialog whatever its outcome (`countFirst`); a reprint counts it only when it was printed. True when printed.
+bool printDepositReceipt(QWidget *parent, DepositServices &services, const QString &receiptNumber, bool countFirst);

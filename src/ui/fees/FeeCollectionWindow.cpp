@@ -44,10 +44,10 @@
 
 namespace {
 
-enum DetailColumn { DetailNumber, DetailItem, DetailCycle, DetailAmount, DetailTick, DetailColumns };
+enum DetailColumn { DetailRowNumber, DetailItem, DetailCycle, DetailAmount, DetailTick, DetailColumns };
 enum ReceiptColumn {
+    ReceiptRowNumber,
     ReceiptNumber,
-    ReceiptLsh,
     ReceiptAmount,
     ReceiptDate,
     ReceiptMonth,
@@ -155,17 +155,17 @@ FeeCollectionWindow::~FeeCollectionWindow()
 void FeeCollectionWindow::buildWindow()
 {
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("sComboEdit2"));
+    m_search->setObjectName(QStringLiteral("searchEdit"));
     m_search->setToolTip(QStringLiteral("请输入幼儿姓名首字母快速查找幼儿"));
     m_search->setPlaceholderText(QStringLiteral("输入幼儿姓名或首字母查找 "));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(30);
-    connect(m_search, &QLineEdit::textChanged, this, &FeeCollectionWindow::sComboEdit2Change);
+    connect(m_search, &QLineEdit::textChanged, this, &FeeCollectionWindow::quickSearch);
     connect(m_search, &QLineEdit::returnPressed, this, &FeeCollectionWindow::takeFirstChild);
 
     m_children = new ChildSearchModel(this);
     m_childGrid = new QTableView(this);
-    m_childGrid->setObjectName(QStringLiteral("yexxb"));
+    m_childGrid->setObjectName(QStringLiteral("childGrid"));
     m_childGrid->setToolTip(QStringLiteral("查询到的幼儿列表"));
     m_childGrid->setModel(m_children);
     m_childGrid->verticalHeader()->hide();
@@ -178,32 +178,32 @@ void FeeCollectionWindow::buildWindow()
     connect(m_childGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_listing && current.isValid())
-                    yexxbClickCell(current.row());
+                    selectChild(current.row());
             });
     // A click on the child already selected starts that child afresh: cash cleared, lines, receipts and arrears
     // read again.
     m_childGrid->viewport()->installEventFilter(this);
     connect(m_childGrid, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() == m_rowBeforePress)
-            yexxbClickCell(index.row());
+            selectChild(index.row());
     });
 
     m_receiptsBox = new QGroupBox(QStringLiteral("历次缴费记录"), this);
-    m_receiptsBox->setObjectName(QStringLiteral("sGroupBox2"));
+    m_receiptsBox->setObjectName(QStringLiteral("receiptsBox"));
     m_receiptsGrid = new QTableWidget(m_receiptsBox);
-    m_receiptsGrid->setObjectName(QStringLiteral("lcjfqkgrid"));
+    m_receiptsGrid->setObjectName(QStringLiteral("receiptsGrid"));
     prepareGrid(m_receiptsGrid);
     m_receiptsFooter = new QLabel(m_receiptsBox);
-    m_receiptsFooter->setObjectName(QStringLiteral("lcjfqkFooter"));
+    m_receiptsFooter->setObjectName(QStringLiteral("receiptsFooter"));
     m_receiptsFooter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *receiptsLayout = new QVBoxLayout(m_receiptsBox);
     receiptsLayout->addWidget(m_receiptsGrid);
     receiptsLayout->addWidget(m_receiptsFooter);
 
     m_detailBox = new QGroupBox(QStringLiteral("本次缴费详情"), this);
-    m_detailBox->setObjectName(QStringLiteral("sGroupBox3"));
+    m_detailBox->setObjectName(QStringLiteral("detailBox"));
     m_detailGrid = new QTableWidget(0, DetailColumns, m_detailBox);
-    m_detailGrid->setObjectName(QStringLiteral("bcjfgrid"));
+    m_detailGrid->setObjectName(QStringLiteral("detailGrid"));
     m_detailGrid->setToolTip(QStringLiteral("缴费详单"));
     prepareGrid(m_detailGrid);
     m_detailGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -216,15 +216,15 @@ void FeeCollectionWindow::buildWindow()
     // The item column takes the room the others leave, so the tick column is always in sight.
     m_detailGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_detailGrid->horizontalHeader()->setSectionResizeMode(DetailItem, QHeaderView::Stretch);
-    connect(m_detailGrid, &QTableWidget::itemChanged, this, &FeeCollectionWindow::bcjfgridItemChanged);
-    connect(m_detailGrid, &QTableWidget::cellClicked, this, &FeeCollectionWindow::bcjfgridClickCell);
+    connect(m_detailGrid, &QTableWidget::itemChanged, this, &FeeCollectionWindow::detailItemChanged);
+    connect(m_detailGrid, &QTableWidget::cellClicked, this, &FeeCollectionWindow::detailCellClicked);
     auto *detailLayout = new QVBoxLayout(m_detailBox);
     detailLayout->addWidget(m_detailGrid);
 
     m_arrearsBox = new QGroupBox(QStringLiteral("欠费情况"), this);
-    m_arrearsBox->setObjectName(QStringLiteral("GroupBox_qfqk"));
+    m_arrearsBox->setObjectName(QStringLiteral("arrearsBox"));
     m_arrearsGrid = new QTableWidget(0, 2, m_arrearsBox);
-    m_arrearsGrid->setObjectName(QStringLiteral("qfjk_grid"));
+    m_arrearsGrid->setObjectName(QStringLiteral("arrearsGrid"));
     prepareGrid(m_arrearsGrid);
     m_arrearsGrid->setHorizontalHeaderLabels({QStringLiteral("欠费年月"), QStringLiteral("操    作")});
     m_arrearsGrid->setColumnWidth(0, 100);
@@ -275,11 +275,11 @@ QWidget *FeeCollectionWindow::buildToolbar()
         const char *window;
     };
     const Tool tools[] = {
-        {"qfmxButton", "欠费明细", "查看本月欠费幼儿", "ArrearsQueryWindow"},
-        {"yjglButton", "押金管理", "", "DepositListWindow"},
-        {"sftjButton", "收费统计", "", "TakingsWindow"},
-        {"lssjButton", "临时收据", "", "TemporaryReceiptBookWindow"},
-        {"fhButton", "返回", "", ""},
+        {"arrearsButton", "欠费明细", "查看本月欠费幼儿", "ArrearsQueryWindow"},
+        {"depositsButton", "押金管理", "", "DepositListWindow"},
+        {"takingsButton", "收费统计", "", "TakingsWindow"},
+        {"temporaryReceiptsButton", "临时收据", "", "TemporaryReceiptBookWindow"},
+        {"backButton", "返回", "", ""},
     };
     for (const Tool &tool : tools) {
         auto *button = new QToolButton(bar);
@@ -309,22 +309,22 @@ QWidget *FeeCollectionWindow::buildPaymentPanel()
         box->setMinimumHeight(44);
         return box;
     };
-    m_xjje = makeBox("xjje", false);
-    m_ysje = makeBox("ysje", true);
-    m_ysje->setToolTip(QStringLiteral("本月应缴费金额"));
-    m_ssje = makeBox("ssje", true);
-    m_ssje->setToolTip(QStringLiteral("实收金额"));
-    m_zlje = makeBox("zlje", true);
-    for (MoneyBox *box : {m_ysje, m_ssje, m_zlje})
+    m_cashBox = makeBox("cashBox", false);
+    m_dueBox = makeBox("dueBox", true);
+    m_dueBox->setToolTip(QStringLiteral("本月应缴费金额"));
+    m_receivedBox = makeBox("receivedBox", true);
+    m_receivedBox->setToolTip(QStringLiteral("实收金额"));
+    m_changeBox = makeBox("changeBox", true);
+    for (MoneyBox *box : {m_dueBox, m_receivedBox, m_changeBox})
         box->setFocusPolicy(Qt::ClickFocus);
-    m_ysje->setStyleSheet(QStringLiteral("color: #1a5fb4;"));
-    m_zlje->setStyleSheet(QStringLiteral("color: #c01c28;"));
+    m_dueBox->setStyleSheet(QStringLiteral("color: #1a5fb4;"));
+    m_changeBox->setStyleSheet(QStringLiteral("color: #c01c28;"));
 
     auto *boxes = new QGridLayout;
     boxes->setVerticalSpacing(6);
     boxes->setHorizontalSpacing(8);
     const std::pair<const char *, MoneyBox *> cells[] = {
-        {"应收", m_ysje}, {"现金", m_xjje}, {"实收", m_ssje}, {"找零", m_zlje}};
+        {"应收", m_dueBox}, {"现金", m_cashBox}, {"实收", m_receivedBox}, {"找零", m_changeBox}};
     int cell = 0;
     for (const auto &[caption, box] : cells) {
         boxes->addWidget(boxLabel(QString::fromUtf8(caption), panel), cell / 2, (cell % 2) * 2);
@@ -332,31 +332,31 @@ QWidget *FeeCollectionWindow::buildPaymentPanel()
         ++cell;
     }
 
-    m_xj = new QCheckBox(QStringLiteral("现金"), panel);
-    m_xj->setObjectName(QStringLiteral("xj"));
-    m_xj->setChecked(true);
-    m_sk = new QCheckBox(QStringLiteral("刷卡"), panel);
-    m_sk->setObjectName(QStringLiteral("sk"));
-    connect(m_xj, &QCheckBox::clicked, this, [this](bool checked) {
+    m_cashCheck = new QCheckBox(QStringLiteral("现金"), panel);
+    m_cashCheck->setObjectName(QStringLiteral("cashCheck"));
+    m_cashCheck->setChecked(true);
+    m_cardCheck = new QCheckBox(QStringLiteral("刷卡"), panel);
+    m_cardCheck->setObjectName(QStringLiteral("cardCheck"));
+    connect(m_cashCheck, &QCheckBox::clicked, this, [this](bool checked) {
         if (checked)
-            m_sk->setChecked(false);
+            m_cardCheck->setChecked(false);
     });
-    connect(m_sk, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(m_cardCheck, &QCheckBox::clicked, this, [this](bool checked) {
         if (checked)
-            m_xj->setChecked(false);
+            m_cashCheck->setChecked(false);
     });
     auto *ticks = new QHBoxLayout;
-    ticks->addWidget(m_xj);
-    ticks->addWidget(m_sk);
+    ticks->addWidget(m_cashCheck);
+    ticks->addWidget(m_cardCheck);
     ticks->addSpacing(16);
 
-    m_yyts = new QCheckBox(QStringLiteral("开启语音提示"), panel);
-    m_yyts->setObjectName(QStringLiteral("yyts"));
-    m_yyts->setChecked(true);
-    m_ycsfxm = new QCheckBox(QStringLiteral("隐藏收费项目"), panel);
-    m_ycsfxm->setObjectName(QStringLiteral("ycsfxm"));
-    m_ycsfxm->setChecked(true);
-    connect(m_ycsfxm, &QCheckBox::clicked, this, &FeeCollectionWindow::isshowsfxm);
+    m_voiceCheck = new QCheckBox(QStringLiteral("开启语音提示"), panel);
+    m_voiceCheck->setObjectName(QStringLiteral("voiceCheck"));
+    m_voiceCheck->setChecked(true);
+    m_hideItemsCheck = new QCheckBox(QStringLiteral("隐藏收费项目"), panel);
+    m_hideItemsCheck->setObjectName(QStringLiteral("hideItemsCheck"));
+    m_hideItemsCheck->setChecked(true);
+    connect(m_hideItemsCheck, &QCheckBox::clicked, this, &FeeCollectionWindow::hideUntickedLines);
 
     auto makeButton = [panel](const char *name, const QString &caption, const char *hint) {
         auto *button = new QPushButton(caption, panel);
@@ -367,14 +367,14 @@ QWidget *FeeCollectionWindow::buildPaymentPanel()
         button->setCursor(Qt::PointingHandCursor);
         return button;
     };
-    QPushButton *printButton = makeButton("sSpeedButton23", QStringLiteral("缴费+打印"), "确认缴费并打印小票");
+    QPushButton *printButton = makeButton("payAndPrintButton", QStringLiteral("缴费+打印"), "确认缴费并打印小票");
     QPushButton *mailButton =
-        makeButton("sSpeedButton22", QStringLiteral(" 缴费+电邮"), "确认缴费、打印小票并电邮缴费单");
-    connect(printButton, &QPushButton::clicked, this, &FeeCollectionWindow::sSpeedButton23Click);
-    connect(mailButton, &QPushButton::clicked, this, &FeeCollectionWindow::sSpeedButton22Click);
+        makeButton("payAndMailButton", QStringLiteral(" 缴费+电邮"), "确认缴费、打印小票并电邮缴费单");
+    connect(printButton, &QPushButton::clicked, this, &FeeCollectionWindow::payAndPrint);
+    connect(mailButton, &QPushButton::clicked, this, &FeeCollectionWindow::payAndMail);
 
-    ticks->addWidget(m_yyts);
-    ticks->addWidget(m_ycsfxm);
+    ticks->addWidget(m_voiceCheck);
+    ticks->addWidget(m_hideItemsCheck);
     ticks->addStretch();
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(printButton);
@@ -386,15 +386,15 @@ QWidget *FeeCollectionWindow::buildPaymentPanel()
     layout->addLayout(ticks);
     layout->addLayout(buttons);
 
-    connect(m_xjje, &MoneyBox::valueChanged, this, &FeeCollectionWindow::updateChange);
+    connect(m_cashBox, &MoneyBox::valueChanged, this, &FeeCollectionWindow::updateChange);
     // Search, Enter, type the cash, Enter: paid and printed without the mouse.
-    connect(m_xjje, &QLineEdit::returnPressed, this, &FeeCollectionWindow::sSpeedButton23Click);
-    connect(m_ysje, &MoneyBox::valueChanged, this, [this] {
-        m_ysje->setToolTip(QStringLiteral("应收金额：") + m_ysje->text());
+    connect(m_cashBox, &QLineEdit::returnPressed, this, &FeeCollectionWindow::payAndPrint);
+    connect(m_dueBox, &MoneyBox::valueChanged, this, [this] {
+        m_dueBox->setToolTip(QStringLiteral("应收金额：") + m_dueBox->text());
         updateChange();
     });
-    connect(m_ssje, &MoneyBox::valueChanged, this,
-            [this] { m_ssje->setToolTip(QStringLiteral("实收金额：") + m_ssje->text()); });
+    connect(m_receivedBox, &MoneyBox::valueChanged, this,
+            [this] { m_receivedBox->setToolTip(QStringLiteral("实收金额：") + m_receivedBox->text()); });
     return panel;
 }
 
@@ -410,7 +410,7 @@ void FeeCollectionWindow::showEvent(QShowEvent *event)
 
 void FeeCollectionWindow::shownAgain()
 {
-    sComboEdit2Change();
+    quickSearch();
     // The clerk starts typing initials at once.
     m_search->setFocus();
 }
@@ -425,7 +425,7 @@ bool FeeCollectionWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ---- finding and showing a child ----
 
-void FeeCollectionWindow::sComboEdit2Change()
+void FeeCollectionWindow::quickSearch()
 {
     refreshChild(QString());
 }
@@ -436,20 +436,20 @@ void FeeCollectionWindow::takeFirstChild()
         return;
     if (m_childGrid->currentIndex().row() != 0)
         m_childGrid->setCurrentIndex(m_children->index(0, 1));
-    m_xjje->setFocus();
-    m_xjje->selectAll();
+    m_cashBox->setFocus();
+    m_cashBox->selectAll();
 }
 
-void FeeCollectionWindow::refreshChild(const QString &xh)
+void FeeCollectionWindow::refreshChild(const QString &childNumber)
 {
     const QDate today = m_clock.today();
-    const int previous = DateHelpers::get_yf(today);
+    const int previous = DateHelpers::monthBefore(today);
     PaymentStore::AttendanceColumn column;
-    if (m_settings.kqlb()) {
+    if (m_settings.loadedCountsPresentDays()) {
         column.month = previous;
-    } else if (m_settings.sfms_values()) {
+    } else if (m_settings.normalCharging()) {
         column.month = previous;
-        column.fullDays = m_settings.qqts(previous);
+        column.fullDays = m_settings.fullAttendanceDays(previous);
     } else {
         column.month = today.month();
     }
@@ -462,7 +462,7 @@ void FeeCollectionWindow::refreshChild(const QString &xh)
     }
     int row = 0;
     for (int i = 0; i < found.size(); ++i) {
-        if (!xh.isEmpty() && found.at(i).xh == xh) {
+        if (!childNumber.isEmpty() && found.at(i).childNumber == childNumber) {
             row = i;
             break;
         }
@@ -475,39 +475,39 @@ void FeeCollectionWindow::refreshChild(const QString &xh)
         m_childGrid->setCurrentIndex(m_children->index(row, 1));
     m_listing = false;
     if (m_children->rowCount() > 0)
-        yexxbClickCell(row);
+        selectChild(row);
     else
         clearChild();
 }
 
-void FeeCollectionWindow::yexxbClickCell(int row)
+void FeeCollectionWindow::selectChild(int row)
 {
     if (row < 0 || row >= m_children->rowCount())
         return;
     const PaymentStore::FoundChild &child = m_children->child(row);
-    showChild(child.xh, child.xm);
+    showChild(child.childNumber, child.childName);
 }
 
-void FeeCollectionWindow::showChild(const QString &xh, const QString &xm)
+void FeeCollectionWindow::showChild(const QString &childNumber, const QString &childName)
 {
-    m_xjje->setValue(Money());
-    m_zlje->setValue(Money());
-    m_receiptsBox->setTitle(xm + QStringLiteral("历次缴费详情"));
-    m_arrearsBox->setTitle(xm + QStringLiteral("欠费详情"));
-    if (xh.trimmed().isEmpty()) {
+    m_cashBox->setValue(Money());
+    m_changeBox->setValue(Money());
+    m_receiptsBox->setTitle(childName + QStringLiteral("历次缴费详情"));
+    m_arrearsBox->setTitle(childName + QStringLiteral("欠费详情"));
+    if (childNumber.trimmed().isEmpty()) {
         clearChild();
         return;
     }
-    jsjfje(xh, m_clock.today());
-    showlnjfqk(xh);
-    show_qfjk(xh);
+    calculateFees(childNumber, m_clock.today());
+    showReceiptsOfYear(childNumber);
+    findOwedMonths(childNumber);
 }
 
 void FeeCollectionWindow::clearChild()
 {
     m_sheetChild.clear();
     m_lines.clear();
-    m_jmje = Money();
+    m_reduction = Money();
     m_detailBox->setTitle(QStringLiteral("本次缴费详情"));
     m_receiptsBox->setTitle(QStringLiteral("历次缴费记录"));
     m_arrearsBox->setTitle(QStringLiteral("欠费情况"));
@@ -518,29 +518,29 @@ void FeeCollectionWindow::clearChild()
     m_receiptsFooter->clear();
     m_arrearsGrid->setRowCount(0);
     m_arrearsBox->hide();
-    m_xjje->setValue(Money());
-    m_ysje->setValue(Money());
+    m_cashBox->setValue(Money());
+    m_dueBox->setValue(Money());
     updateChange();
 }
 
-void FeeCollectionWindow::jsjfje(const QString &xh, QDate billingDate)
+void FeeCollectionWindow::calculateFees(const QString &childNumber, QDate billingDate)
 {
-    m_settings.loadcs();
+    m_settings.loadSettings();
     std::optional<FeeSheet> sheet;
     try {
         FeeCalculator calculator(m_db, m_settings.feeSettings());
-        sheet = calculator.jsjfje(xh, billingDate);
+        sheet = calculator.calculateFees(childNumber, billingDate);
     } catch (const DatabaseError &error) {
         m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return;
     }
     m_lines.clear();
-    m_jmje = Money();
-    m_sheetChild = sheet ? xh : QString();
+    m_reduction = Money();
+    m_sheetChild = sheet ? childNumber : QString();
     m_billingDate = billingDate;
     if (!sheet) {
         renderDetail();
-        m_ysje->setValue(Money());
+        m_dueBox->setValue(Money());
         return;
     }
     m_detailBox->setTitle(sheet->caption);
@@ -551,16 +551,16 @@ void FeeCollectionWindow::jsjfje(const QString &xh, QDate billingDate)
     }
     for (const FeeLine &line : std::as_const(sheet->lines))
         m_lines.append({line, false});
-    m_jmje = sheet->totals.reduction;
-    m_ysje->setValue(sheet->totals.due);
-    isshowsfxm();
+    m_reduction = sheet->totals.reduction;
+    m_dueBox->setValue(sheet->totals.due);
+    hideUntickedLines();
 }
 
-void FeeCollectionWindow::showlnjfqk(const QString &xh)
+void FeeCollectionWindow::showReceiptsOfYear(const QString &childNumber)
 {
     QList<PaymentStore::Receipt> receipts;
     try {
-        receipts = m_store.receiptsOfYear(xh, m_clock.today().year());
+        receipts = m_store.receiptsOfYear(childNumber, m_clock.today().year());
     } catch (const DatabaseError &error) {
         m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return;
@@ -582,18 +582,18 @@ void FeeCollectionWindow::showlnjfqk(const QString &xh)
     Money total;
     for (int row = 0; row < receipts.size(); ++row) {
         const PaymentStore::Receipt &receipt = receipts.at(row);
-        total += receipt.ssje;
-        m_receiptsGrid->setItem(row, ReceiptNumber, centred(QString::number(row + 1)));
-        m_receiptsGrid->setItem(row, ReceiptLsh, centred(receipt.lsh));
-        m_receiptsGrid->setItem(row, ReceiptAmount, centred(receipt.ssje.toString()));
-        m_receiptsGrid->setItem(row, ReceiptDate, centred(receipt.jfsj));
-        m_receiptsGrid->setItem(row, ReceiptMonth, centred(receipt.jfy + u'年' + receipt.jfm + u'月'));
-        m_receiptsGrid->setItem(row, ReceiptMethod, centred(receipt.jffs));
-        QLabel *links = linkCell(QStringLiteral("<p align=\"center\"><a href=\"") + receipt.lsh +
-                                     QStringLiteral("-p\">补打小票</a>&nbsp;&nbsp;<a href=\"") + receipt.lsh +
+        total += receipt.amountReceived;
+        m_receiptsGrid->setItem(row, ReceiptRowNumber, centred(QString::number(row + 1)));
+        m_receiptsGrid->setItem(row, ReceiptNumber, centred(receipt.receiptNumber));
+        m_receiptsGrid->setItem(row, ReceiptAmount, centred(receipt.amountReceived.toString()));
+        m_receiptsGrid->setItem(row, ReceiptDate, centred(receipt.paidAt));
+        m_receiptsGrid->setItem(row, ReceiptMonth, centred(receipt.billingYear + u'年' + receipt.billingMonth + u'月'));
+        m_receiptsGrid->setItem(row, ReceiptMethod, centred(receipt.paymentMethod));
+        QLabel *links = linkCell(QStringLiteral("<p align=\"center\"><a href=\"") + receipt.receiptNumber +
+                                     QStringLiteral("-p\">补打小票</a>&nbsp;&nbsp;<a href=\"") + receipt.receiptNumber +
                                      QStringLiteral("-d\">删除</a></p>"),
                                  m_receiptsGrid);
-        connect(links, &QLabel::linkActivated, this, &FeeCollectionWindow::lcjfqkgridLink);
+        connect(links, &QLabel::linkActivated, this, &FeeCollectionWindow::receiptLinkClicked);
         m_receiptsGrid->setCellWidget(row, ReceiptActions, links);
     }
     m_receiptsGrid->resizeColumnsToContents();
@@ -609,20 +609,20 @@ void FeeCollectionWindow::showlnjfqk(const QString &xh)
         const int narrowest = static_cast<QAbstractItemView *>(m_receiptsGrid)->sizeHintForColumn(ReceiptAmount) + 12;
         m_receiptsGrid->setColumnWidth(ReceiptAmount, std::max(narrowest, amount - (needed - available)));
         m_receiptsGrid->horizontalHeaderItem(ReceiptAmount)->setToolTip(QStringLiteral("缴费金额(单位：元)"));
-    } else if (needed + 6 * (ReceiptActions - ReceiptLsh) <= available) {
-        for (int column = ReceiptLsh; column < ReceiptActions; ++column)
+    } else if (needed + 6 * (ReceiptActions - ReceiptNumber) <= available) {
+        for (int column = ReceiptNumber; column < ReceiptActions; ++column)
             m_receiptsGrid->setColumnWidth(column, m_receiptsGrid->columnWidth(column) + 6);
     }
     m_receiptsGrid->horizontalHeader()->setStretchLastSection(true);
     m_receiptsFooter->setText(QStringLiteral("合计：") + total.toString() + QStringLiteral(" 元"));
 }
 
-void FeeCollectionWindow::show_qfjk(const QString &xh)
+void FeeCollectionWindow::findOwedMonths(const QString &childNumber)
 {
     std::optional<OwedMonths> owed;
     try {
         FeeCalculator calculator(m_db, m_settings.feeSettings());
-        owed = calculator.show_qfjk(xh, m_clock.today());
+        owed = calculator.findOwedMonths(childNumber, m_clock.today());
     } catch (const DatabaseError &error) {
         m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return;
@@ -636,8 +636,8 @@ void FeeCollectionWindow::show_qfjk(const QString &xh)
     for (int row = 0; row < owed->months.size(); ++row) {
         const int month = owed->months.at(row);
         m_arrearsGrid->setItem(row, 0, centred(QString::number(owed->year) + u'年' + QString::number(month) + u'月'));
-        QLabel *links = linkCell(OwedMonths::actionLinks(xh, owed->year, month), m_arrearsGrid);
-        connect(links, &QLabel::linkActivated, this, &FeeCollectionWindow::qfjk_gridLink);
+        QLabel *links = linkCell(OwedMonths::actionLinks(childNumber, owed->year, month), m_arrearsGrid);
+        connect(links, &QLabel::linkActivated, this, &FeeCollectionWindow::arrearsLinkClicked);
         m_arrearsGrid->setCellWidget(row, 1, links);
     }
     m_arrearsBox->show();
@@ -651,9 +651,9 @@ void FeeCollectionWindow::sortDetail()
                      [](const DetailLine &a, const DetailLine &b) { return a.line.ticked && !b.line.ticked; });
 }
 
-void FeeCollectionWindow::isshowsfxm()
+void FeeCollectionWindow::hideUntickedLines()
 {
-    const bool hide = m_ycsfxm->isChecked();
+    const bool hide = m_hideItemsCheck->isChecked();
     for (DetailLine &line : m_lines)
         line.hidden = hide && !line.line.ticked;
     sortDetail();
@@ -672,7 +672,7 @@ void FeeCollectionWindow::renderDetail()
             for (int column = 0; column < DetailColumns; ++column)
                 m_detailGrid->setItem(row, column, centred(QString()));
         }
-        m_detailGrid->item(row, DetailNumber)->setText(QString::number(row + 1));
+        m_detailGrid->item(row, DetailRowNumber)->setText(QString::number(row + 1));
         m_detailGrid->item(row, DetailItem)->setText(line.itemText());
         m_detailGrid->item(row, DetailItem)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_detailGrid->item(row, DetailCycle)->setText(line.cycle);
@@ -690,35 +690,35 @@ void FeeCollectionWindow::renderDetail()
     }
 }
 
-void FeeCollectionWindow::sumysje()
+void FeeCollectionWindow::sumTicked()
 {
-    const FeeTotals totals = FeeRules::sumysje([this] {
+    const FeeTotals totals = FeeRules::sumTicked([this] {
         QList<FeeLine> lines;
         lines.reserve(m_lines.size());
         for (const DetailLine &line : std::as_const(m_lines))
             lines.append(line.line);
         return lines;
     }());
-    m_jmje = totals.reduction;
-    m_ysje->setValue(totals.due);
+    m_reduction = totals.reduction;
+    m_dueBox->setValue(totals.due);
 }
 
 void FeeCollectionWindow::updateChange()
 {
     // No cash typed (a card payment, or the exact amount): nothing to give back, the amount due is received.
-    const Money cash = m_xjje->value();
-    const Money due = m_ysje->value();
+    const Money cash = m_cashBox->value();
+    const Money due = m_dueBox->value();
     if (cash.isZero()) {
-        m_zlje->setValue(Money());
-        m_ssje->setValue(due);
+        m_changeBox->setValue(Money());
+        m_receivedBox->setValue(due);
         return;
     }
     const Money change = cash - due;
-    m_zlje->setValue(change);
-    m_ssje->setValue(change.isNegative() ? cash : due);
+    m_changeBox->setValue(change);
+    m_receivedBox->setValue(change.isNegative() ? cash : due);
 }
 
-void FeeCollectionWindow::bcjfgridItemChanged(QTableWidgetItem *item)
+void FeeCollectionWindow::detailItemChanged(QTableWidgetItem *item)
 {
     const int row = item->row();
     if (row < 0 || row >= m_lines.size())
@@ -742,24 +742,24 @@ void FeeCollectionWindow::bcjfgridItemChanged(QTableWidgetItem *item)
         }
         if (paid)
             line.ticked = false;
-        sumysje();
+        sumTicked();
         sortDetail();
         renderDetail();
         if (paid)
             m_messages.notice(this, QStringLiteral("该项收费本月已收取过了。"));
-        m_xjje->setFocus();
+        m_cashBox->setFocus();
         return;
     }
     if (item->column() == DetailAmount) {
         line.amount = item->text().trimmed();
         const Money value = Money::parse(line.amount).value_or(Money());
         line.ticked = line.itemText().contains(otherWord) && value > Money();
-        sumysje();
+        sumTicked();
         renderDetail();
     }
 }
 
-void FeeCollectionWindow::bcjfgridClickCell(int row, int column)
+void FeeCollectionWindow::detailCellClicked(int row, int column)
 {
     if (row < 0 || row >= m_lines.size())
         return;
@@ -767,51 +767,51 @@ void FeeCollectionWindow::bcjfgridClickCell(int row, int column)
         m_detailGrid->editItem(m_detailGrid->item(row, DetailAmount));
         return;
     }
-    m_xjje->setFocus();
-    m_xjje->selectAll();
+    m_cashBox->setFocus();
+    m_cashBox->selectAll();
 }
 
 // ---- payments ----
 
-void FeeCollectionWindow::sSpeedButton23Click()
+void FeeCollectionWindow::payAndPrint()
 {
     pay(false);
 }
 
-void FeeCollectionWindow::sSpeedButton22Click()
+void FeeCollectionWindow::payAndMail()
 {
     pay(true);
 }
 
 void FeeCollectionWindow::pay(bool mail)
 {
-    if (m_zlje->value().isNegative()) {
+    if (m_changeBox->value().isNegative()) {
         const QString question =
-            QStringLiteral("是否优惠：") + m_zlje->value().abs().toString() + QStringLiteral("元？");
+            QStringLiteral("是否优惠：") + m_changeBox->value().abs().toString() + QStringLiteral("元？");
         if (m_messages.ask(this, QStringLiteral("询问"), question, MessageService::Button::No) !=
             MessageService::Button::Yes)
             return;
     }
-    sumysje();
-    const QString xh = m_sheetChild;
-    if (xh.isEmpty() || m_ysje->value().isZero())
+    sumTicked();
+    const QString childNumber = m_sheetChild;
+    if (childNumber.isEmpty() || m_dueBox->value().isZero())
         return;
 
     PaymentStore::Payment payment;
-    payment.xh = xh;
-    payment.due = m_ysje->value();
-    payment.received = m_ssje->value();
-    payment.reduction = m_jmje;
-    payment.method = m_xj->isChecked() ? QStringLiteral("现金") : QStringLiteral("刷卡");
+    payment.childNumber = childNumber;
+    payment.due = m_dueBox->value();
+    payment.received = m_receivedBox->value();
+    payment.reduction = m_reduction;
+    payment.method = m_cashCheck->isChecked() ? QStringLiteral("现金") : QStringLiteral("刷卡");
     payment.billingDate = m_billingDate;
     for (const DetailLine &detail : std::as_const(m_lines)) {
         if (detail.line.ticked)
             payment.lines.append(
                 {detail.line.code, detail.line.name, Money::parse(detail.line.amount).value_or(Money())});
     }
-    QString lsh;
+    QString receiptNumber;
     try {
-        lsh = m_store.storePayment(payment);
+        receiptNumber = m_store.storePayment(payment);
     } catch (const DatabaseError &error) {
         m_messages.inform(this, QStringLiteral("错误"), QStringLiteral("缴费未能保存：") + error.text(),
                           MessageService::Icon::Critical);
@@ -822,23 +822,23 @@ void FeeCollectionWindow::pay(bool mail)
         return;
     }
 
-    if (m_yyts->isChecked())
+    if (m_voiceCheck->isChecked())
         m_announcer->announcePayment(float(payment.due.toDouble()), float(payment.received.toDouble()),
-                                     SpokenAmount::voiceFromSetting(m_settings.yylb()));
+                                     SpokenAmount::voiceFromSetting(m_settings.loadedVoice()));
     m_messages.info(this, QStringLiteral("缴费成功！"));
-    m_printing.printxb(this, lsh);
-    refreshChild(xh);
+    m_printing.printReceipt(this, receiptNumber);
+    refreshChild(childNumber);
     if (mail)
-        sendEmail(lsh, xh);
+        sendEmail(receiptNumber, childNumber);
 }
 
-void FeeCollectionWindow::sendEmail(const QString &lsh, const QString &xh)
+void FeeCollectionWindow::sendEmail(const QString &receiptNumber, const QString &childNumber)
 {
     PaymentStore::MailAddress address;
     QList<PaymentMail::Line> lines;
     try {
-        address = m_store.mailAddress(xh);
-        lines = m_store.receiptLines(lsh);
+        address = m_store.mailAddress(childNumber);
+        lines = m_store.receiptLines(receiptNumber);
     } catch (const DatabaseError &error) {
         m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return;
@@ -851,11 +851,11 @@ void FeeCollectionWindow::sendEmail(const QString &lsh, const QString &xh)
     auto outcome = std::make_shared<PaymentMail::Outcome>();
     auto mailer = std::shared_ptr<Mailer>(m_makeMailer(PaymentMail::mailServer(m_settings)));
     const QString sender = PaymentMail::sender(m_settings);
-    const QString kindergarten = m_settings.dwmc();
+    const QString kindergarten = m_settings.kindergartenName();
     const QDate today = m_clock.today();
     QThread *thread = QThread::create([=] {
-        *outcome =
-            PaymentMail::send(*mailer, address.found, sender, address.xm, address.email, lines, kindergarten, today);
+        *outcome = PaymentMail::send(*mailer, address.found, sender, address.childName, address.email, lines,
+                                     kindergarten, today);
     });
     m_mailThreads.append(thread);
     connect(thread, &QThread::finished, this, [this, thread, outcome] {
@@ -887,16 +887,16 @@ bool FeeCollectionWindow::reCheck()
 
 // ---- links ----
 
-void FeeCollectionWindow::lcjfqkgridLink(const QString &link)
+void FeeCollectionWindow::receiptLinkClicked(const QString &link)
 {
-    const QString lsh = link.chopped(2);
+    const QString receiptNumber = link.chopped(2);
     if (link.endsWith(QStringLiteral("-p"))) {
-        m_printing.printxb(this, lsh);
+        m_printing.printReceipt(this, receiptNumber);
         return;
     }
     if (!link.endsWith(QStringLiteral("-d")))
         return;
-    if (!m_session.getyfqx(QStringLiteral("收费删除"))) {
+    if (!m_session.hasPermission(QStringLiteral("收费删除"))) {
         m_messages.notice(this, QStringLiteral("你无权操作！"));
         return;
     }
@@ -906,7 +906,7 @@ void FeeCollectionWindow::lcjfqkgridLink(const QString &link)
         return;
     bool deleted = false;
     try {
-        deleted = m_store.deleteReceipt(lsh);
+        deleted = m_store.deleteReceipt(receiptNumber);
     } catch (const DatabaseError &error) {
         m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return;
@@ -917,18 +917,18 @@ void FeeCollectionWindow::lcjfqkgridLink(const QString &link)
     refreshChild(m_sheetChild);
 }
 
-void FeeCollectionWindow::qfjk_gridLink(const QString &link)
+void FeeCollectionWindow::arrearsLinkClicked(const QString &link)
 {
     const QStringList parts = link.split(u',');
     if (parts.size() != 3)
         return;
     const QString action = parts.at(0);
-    const QString xh = parts.at(1);
+    const QString childNumber = parts.at(1);
     const QDate month = QDate::fromString(parts.at(2), QStringLiteral("yyyy-M-d"));
     if (!month.isValid())
         return;
     if (action == u'0') {
-        jsjfje(xh, month);
+        calculateFees(childNumber, month);
         if (m_sheetChild.isEmpty())
             return;
         QStringList text{m_detailBox->title()};
@@ -936,7 +936,7 @@ void FeeCollectionWindow::qfjk_gridLink(const QString &link)
             if (detail.line.ticked && !detail.line.amount.trimmed().isEmpty())
                 text.append(detail.line.itemText() + u':' + detail.line.amount + u'元');
         }
-        text.append(QStringLiteral("应金额：") + m_ysje->value().toString() + u'元');
+        text.append(QStringLiteral("应金额：") + m_dueBox->value().toString() + u'元');
         text.append(QStringLiteral("确定要补收欠费吗？"));
         if (m_messages.ask(this, QStringLiteral("操作提示"), text.join(u'\n'), MessageService::Button::No) ==
             MessageService::Button::Yes)
@@ -945,7 +945,7 @@ void FeeCollectionWindow::qfjk_gridLink(const QString &link)
     }
     if (action != u'1')
         return;
-    if (!m_session.getyfqx(QStringLiteral("本月不收费"))) {
+    if (!m_session.hasPermission(QStringLiteral("本月不收费"))) {
         m_messages.notice(this, QStringLiteral("你无权操作！"));
         return;
     }
@@ -954,7 +954,7 @@ void FeeCollectionWindow::qfjk_gridLink(const QString &link)
     if (!reCheck())
         return;
     try {
-        m_store.markNotCharged(xh, month.year(), month.month(), m_session.yfm);
+        m_store.markNotCharged(childNumber, month.year(), month.month(), m_session.userName);
     } catch (const DatabaseError &error) {
         m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return;
@@ -962,8 +962,8 @@ void FeeCollectionWindow::qfjk_gridLink(const QString &link)
         m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return;
     }
-    showlnjfqk(xh);
-    show_qfjk(xh);
+    showReceiptsOfYear(childNumber);
+    findOwedMonths(childNumber);
 }
 
 void FeeCollectionWindow::openToolWindow(const QString &name)

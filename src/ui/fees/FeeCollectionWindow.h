@@ -60,19 +60,20 @@ public:
     ~FeeCollectionWindow() override;
 
     // Quick search with the search box's text; the first child found is selected.
-    void sComboEdit2Change();
+    void quickSearch();
     // Enter in the search box: the first child found is selected and the cash box takes the typing.
     void takeFirstChild();
     // Selects the child of row `row` of the child grid.
-    void yexxbClickCell(int row);
+    void selectChild(int row);
     // "缴费+打印" and " 缴费+电邮".
-    void sSpeedButton23Click();
-    void sSpeedButton22Click();
-    // The links of the receipts grid ("<lsh>-p", "<lsh>-d") and of the arrears grid ("0,<xh>,<y-m-d>").
-    void lcjfqkgridLink(const QString &link);
-    void qfjk_gridLink(const QString &link);
+    void payAndPrint();
+    void payAndMail();
+    // The links of the receipts grid ("<receiptNumber>-p", "<receiptNumber>-d") and of the arrears grid
+    // ("0,<childNumber>,<y-m-d>").
+    void receiptLinkClicked(const QString &link);
+    void arrearsLinkClicked(const QString &link);
     // Hides the unticked lines when "隐藏收费项目" is ticked; ticked lines first.
-    void isshowsfxm();
+    void hideUntickedLines();
 
     // Shown again through the navigation entry "收费管理": the quick search runs again.
     void shownAgain();
@@ -97,25 +98,25 @@ private:
     QWidget *buildPaymentPanel();
 
     // The fee calculation for the child and month into the detail grid.
-    void jsjfje(const QString &xh, QDate billingDate);
-    void showlnjfqk(const QString &xh);
-    void show_qfjk(const QString &xh);
-    void showChild(const QString &xh, const QString &xm);
+    void calculateFees(const QString &childNumber, QDate billingDate);
+    void showReceiptsOfYear(const QString &childNumber);
+    void findOwedMonths(const QString &childNumber);
+    void showChild(const QString &childNumber, const QString &childName);
     void clearChild();
-    // Re-runs the search and shows `xh` again (after a payment or a deletion).
-    void refreshChild(const QString &xh);
+    // Re-runs the search and shows `childNumber` again (after a payment or a deletion).
+    void refreshChild(const QString &childNumber);
 
     void renderDetail();
     void sortDetail();
-    void sumysje();
+    void sumTicked();
     void updateChange();
-    void bcjfgridItemChanged(QTableWidgetItem *item);
-    void bcjfgridClickCell(int row, int column);
+    void detailItemChanged(QTableWidgetItem *item);
+    void detailCellClicked(int row, int column);
     void openToolWindow(const QString &name);
 
     // Algorithm of both payment buttons; `mail` also mails the bill.
     void pay(bool mail);
-    void sendEmail(const QString &lsh, const QString &xh);
+    void sendEmail(const QString &receiptNumber, const QString &childNumber);
     bool reCheck();
 
     Database &m_db;
@@ -135,7 +136,7 @@ private:
     QString m_sheetChild;
     QDate m_billingDate;
     QList<DetailLine> m_lines;
-    Money m_jmje;
+    Money m_reduction;
     bool m_listing = false; // the child list is being refilled: selection changes are not clicks
     bool m_shownOnce = false;
     int m_rowBeforePress = -1;
@@ -150,12 +151,12 @@ private:
     QTableWidget *m_detailGrid = nullptr;
     QGroupBox *m_arrearsBox = nullptr;
     QTableWidget *m_arrearsGrid = nullptr;
-    MoneyBox *m_xjje = nullptr;
-    MoneyBox *m_ysje = nullptr;
-    MoneyBox *m_ssje = nullptr;
-    MoneyBox *m_zlje = nullptr;
-    QCheckBox *m_xj = nullptr;
-    QCheckBox *m_sk = nullptr;
-    QCheckBox *m_yyts = nullptr;
-    QCheckBox *m_ycsfxm = nullptr;
+    MoneyBox *m_cashBox = nullptr;
+    MoneyBox *m_dueBox = nullptr;
+    MoneyBox *m_receivedBox = nullptr;
+    MoneyBox *m_changeBox = nullptr;
+    QCheckBox *m_cashCheck = nullptr;
+    QCheckBox *m_cardCheck = nullptr;
+    QCheckBox *m_voiceCheck = nullptr;
+    QCheckBox *m_hideItemsCheck = nullptr;
 };

@@ -41,7 +41,7 @@ void installFeeSideWindows(WindowRegistry &registry, Database &db, Settings &set
                 {stores->temporary, stores->receipts, settings, clock, messages, files, printer, findChild}, pane);
         },
         // What was stored meanwhile shows when the window is shown again.
-        [](QWidget *window) { static_cast<TemporaryReceiptBookWindow *>(window)->tj(); });
+        [](QWidget *window) { static_cast<TemporaryReceiptBookWindow *>(window)->listReceipts(); });
     registry.addDocked(
         QStringLiteral("DepositListWindow"),
         [stores, &settings, &clock, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {

@@ -7,7 +7,7 @@ class MessageService;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The grade and class tree the status and arrears windows share (`loadyetree`): the register's tree down to
+// The grade and class tree the status and arrears windows share (`loadClassTree`): the register's tree down to
 // the classes, one node per grade, expanded, in the order of the grade and class tables.
 namespace GradeClassTree {
 

@@ -24,15 +24,15 @@ KindergartenOverviewWindow::KindergartenOverviewWindow(Services services, QWidge
 {
     m_ui->setupUi(this);
     const QDate today = m_services.clock.today();
-    m_y = today.year();
-    m_m = today.month();
-    connect(m_ui->sSpeedButton27, &QToolButton::clicked, this, &KindergartenOverviewWindow::overview);
-    connect(m_ui->jfqkButton, &QToolButton::clicked, this, &KindergartenOverviewWindow::showPaymentStatus);
+    m_year = today.year();
+    m_month = today.month();
+    connect(m_ui->overviewButton, &QToolButton::clicked, this, &KindergartenOverviewWindow::overview);
+    connect(m_ui->paymentStatusButton, &QToolButton::clicked, this, &KindergartenOverviewWindow::showPaymentStatus);
     connect(m_ui->exportButton, &QToolButton::clicked, this, &KindergartenOverviewWindow::exportGrid);
     connect(m_ui->printButton, &QToolButton::clicked, this, &KindergartenOverviewWindow::printGrid);
     connect(m_ui->backButton, &QToolButton::clicked, this, &KindergartenOverviewWindow::back);
     for (int month = 1; month <= 12; ++month) {
-        auto *button = findChild<QRadioButton *>(QStringLiteral("monthcheck%1").arg(month));
+        auto *button = findChild<QRadioButton *>(QStringLiteral("monthCheck%1").arg(month));
         connect(button, &QRadioButton::clicked, this, [this, month] { chooseMonth(month); });
     }
 }
@@ -50,13 +50,13 @@ void KindergartenOverviewWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Selecting the month's button starts no computation.
-    if (auto *button = findChild<QRadioButton *>(QStringLiteral("monthcheck%1").arg(m_m)))
+    if (auto *button = findChild<QRadioButton *>(QStringLiteral("monthCheck%1").arg(m_month)))
         button->setChecked(true);
 }
 
 void KindergartenOverviewWindow::overview()
 {
-    m_flb = 1;
+    m_shownView = 1;
     WaitWindow wait(window());
     if (m_status)
         m_status->hide();
@@ -74,17 +74,17 @@ void KindergartenOverviewWindow::overview()
         m_result->addLine(QStringLiteral("在园幼儿%1名").arg(counts.children), true);
         for (const auto &grade : counts.grades)
             m_result->addLine(QStringLiteral("    ") + grade.name + QStringLiteral("%1名").arg(grade.children));
-        wait.setText(QStringLiteral("正在计算%1年%2月份应收总金额，请稍后").arg(m_y).arg(m_m));
+        wait.setText(QStringLiteral("正在计算%1年%2月份应收总金额，请稍后").arg(m_year).arg(m_month));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QString fillError;
         try {
-            overview.jssfje(QDate(m_y, m_m, 1));
+            overview.fillAmountsDue(QDate(m_year, m_month, 1));
         } catch (const DatabaseError &error) {
             fillError = error.text(); // rolled back: every amount reads "0"
         }
-        m_result->addLine(QStringLiteral("本月应收总金额") + overview.get_sfje() + QStringLiteral("元"), true);
+        m_result->addLine(QStringLiteral("本月应收总金额") + overview.totalDue() + QStringLiteral("元"), true);
         for (const auto &grade : counts.grades)
-            m_result->addLine(QStringLiteral("    ") + grade.name + overview.get_sfje(grade.name) +
+            m_result->addLine(QStringLiteral("    ") + grade.name + overview.totalDue(grade.name) +
                               QStringLiteral("元"));
         if (!fillError.isEmpty())
             m_services.messages.error(this, fillError);
@@ -97,7 +97,7 @@ void KindergartenOverviewWindow::overview()
 
 void KindergartenOverviewWindow::showPaymentStatus()
 {
-    m_flb = 2;
+    m_shownView = 2;
     if (!m_status) {
         m_status = new PaymentStatusWindow(m_services.db, m_services.settings, m_services.clock, m_services.messages,
                                            m_ui->panel);
@@ -105,30 +105,30 @@ void KindergartenOverviewWindow::showPaymentStatus()
     }
     if (m_result)
         m_result->hide();
-    m_status->setTjyf(QDate(m_y, m_m, 1));
+    m_status->setMonth(QDate(m_year, m_month, 1));
     m_status->show();
     m_grid = m_status->grid();
 }
 
 void KindergartenOverviewWindow::chooseMonth(int month)
 {
-    m_m = month;
-    if (m_flb == 1) {
+    m_month = month;
+    if (m_shownView == 1) {
         overview();
     } else if (m_status) {
-        m_status->setTjyf(QDate(m_y, month, 1));
-        m_status->callye_treeClick();
+        m_status->setMonth(QDate(m_year, month, 1));
+        m_status->showSelectedClass();
     }
 }
 
 QString KindergartenOverviewWindow::printTitle() const
 {
-    const QString kindergarten = m_services.settings.dwmc();
-    if (m_flb == 1)
-        return kindergarten + QStringLiteral("(%1年%2月)").arg(m_y).arg(m_m);
+    const QString kindergarten = m_services.settings.kindergartenName();
+    if (m_shownView == 1)
+        return kindergarten + QStringLiteral("(%1年%2月)").arg(m_year).arg(m_month);
     // No class chosen: the title names no class.
     const QString klass = m_status ? m_status->selectedClass() : QString();
-    return kindergarten + QStringLiteral("%1年%2月份").arg(m_y).arg(m_m) + klass + QStringLiteral("缴费情况");
+    return kindergarten + QStringLiteral("%1年%2月份").arg(m_year).arg(m_month) + klass + QStringLiteral("缴费情况");
 }
 
 void KindergartenOverviewWindow::printGrid()

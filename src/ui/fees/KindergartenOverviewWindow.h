@@ -29,7 +29,7 @@ public:
     ~KindergartenOverviewWindow() override;
 
     // "查看全园信息"
-    void sSpeedButton27Click() { overview(); }
+    void showOverview() { overview(); }
     void overview();
     // "查看收费情况"
     void showPaymentStatus();
@@ -40,8 +40,8 @@ public:
     // "返回": the work table is emptied and the window hidden.
     void back();
 
-    int flb() const { return m_flb; }
-    int month() const { return m_m; }
+    int shownView() const { return m_shownView; }
+    int month() const { return m_month; }
     QTableWidget *grid() const { return m_grid; }
     PaymentStatusWindow *paymentStatus() const { return m_status; }
     OverviewResultView *result() const { return m_result; }
@@ -54,9 +54,9 @@ protected:
 private:
     std::unique_ptr<Ui::KindergartenOverviewWindow> m_ui;
     Services m_services;
-    int m_flb = 1;
-    int m_y = 0;
-    int m_m = 0;
+    int m_shownView = 1;
+    int m_year = 0;
+    int m_month = 0;
     QPointer<QTableWidget> m_grid;
     QPointer<OverviewResultView> m_result;
     PaymentStatusWindow *m_status = nullptr;

@@ -41,15 +41,15 @@ PaymentStatusWindow::PaymentStatusWindow(Database &db, const Settings &settings,
     m_ui->splitter->setStretchFactor(1, 1);
     m_ui->grid->horizontalHeader()->setMinimumHeight(22);
     const QDate today = clock.today();
-    m_tjyf = QDate(today.year(), today.month(), 1);
-    connect(m_ui->ye_tree, &QTreeWidget::itemClicked, this, &PaymentStatusWindow::ye_treeClick);
+    m_month = QDate(today.year(), today.month(), 1);
+    connect(m_ui->classTree, &QTreeWidget::itemClicked, this, &PaymentStatusWindow::treeItemClicked);
 }
 
 PaymentStatusWindow::~PaymentStatusWindow() = default;
 
 QTreeWidget *PaymentStatusWindow::tree() const
 {
-    return m_ui->ye_tree;
+    return m_ui->classTree;
 }
 
 QTableWidget *PaymentStatusWindow::grid() const
@@ -59,44 +59,44 @@ QTableWidget *PaymentStatusWindow::grid() const
 
 QString PaymentStatusWindow::selectedClass() const
 {
-    const QTreeWidgetItem *item = m_ui->ye_tree->currentItem();
+    const QTreeWidgetItem *item = m_ui->classTree->currentItem();
     return GradeClassTree::isClass(item) ? item->text(0) : QString();
 }
 
 void PaymentStatusWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_ui->ye_tree->topLevelItemCount() == 0)
-        loadyetree();
+    if (m_ui->classTree->topLevelItemCount() == 0)
+        loadClassTree();
 }
 
-void PaymentStatusWindow::loadyetree()
+void PaymentStatusWindow::loadClassTree()
 {
-    GradeClassTree::load(*m_ui->ye_tree, m_children, m_messages);
+    GradeClassTree::load(*m_ui->classTree, m_children, m_messages);
 }
 
-void PaymentStatusWindow::ye_treeClick(QTreeWidgetItem *item)
+void PaymentStatusWindow::treeItemClicked(QTreeWidgetItem *item)
 {
     WaitWindow wait(window());
     wait.setText(QStringLiteral("收费情况正在统计中，请稍后"));
     wait.show();
     if (GradeClassTree::isClass(item))
-        showjfqks(item->text(0));
+        lookUpClass(item->text(0));
 }
 
-void PaymentStatusWindow::callye_treeClick()
+void PaymentStatusWindow::showSelectedClass()
 {
-    if (m_ui->ye_tree->topLevelItemCount() == 0)
-        loadyetree();
-    QTreeWidgetItem *item = m_ui->ye_tree->currentItem();
+    if (m_ui->classTree->topLevelItemCount() == 0)
+        loadClassTree();
+    QTreeWidgetItem *item = m_ui->classTree->currentItem();
     if (!item) {
-        item = GradeClassTree::firstClass(*m_ui->ye_tree);
-        m_ui->ye_tree->setCurrentItem(item);
+        item = GradeClassTree::firstClass(*m_ui->classTree);
+        m_ui->classTree->setCurrentItem(item);
     }
-    ye_treeClick(item);
+    treeItemClicked(item);
 }
 
-void PaymentStatusWindow::showjfqks(const QString &bj)
+void PaymentStatusWindow::lookUpClass(const QString &className)
 {
     QTableWidget &grid = *m_ui->grid;
     grid.setUpdatesEnabled(false);
@@ -108,13 +108,13 @@ void PaymentStatusWindow::showjfqks(const QString &bj)
     ClassPaymentStatus status;
     try {
         PaymentStatus query(m_db, m_settings.feeSettings());
-        status = query.showjfqks(bj, m_tjyf, m_clock.today());
+        status = query.lookUpClass(className, m_month, m_clock.today());
     } catch (const DatabaseError &error) {
         grid.setUpdatesEnabled(true);
         m_messages.error(this, error.text());
         return;
     }
-    if (status.zrs <= 0) {
+    if (status.childCount <= 0) {
         grid.setUpdatesEnabled(true);
         m_messages.info(this, QStringLiteral("所选班级下面没有幼儿。"));
         return;
@@ -124,7 +124,7 @@ void PaymentStatusWindow::showjfqks(const QString &bj)
         const PaymentStatusRow &row = status.rows.at(r);
         const bool unpaid = !row.paid;
         const QStringList texts{QString::number(r + 1),
-                                row.xm,
+                                row.childName,
                                 row.days,
                                 row.total,
                                 row.detail,

@@ -30,16 +30,15 @@ public:
                         QWidget *parent = nullptr);
     ~PaymentStatusWindow() override;
 
-    // The month shown (`tjyf`, its first day).
-    void setTjyf(QDate tjyf) { m_tjyf = tjyf; }
-    QDate tjyf() const { return m_tjyf; }
+    // The month shown (its first day).
+    void setMonth(QDate month) { m_month = month; }
+    QDate month() const { return m_month; }
 
-    void loadyetree();
-    // Recomputes the selected class, or the first class of the tree when nothing is selected
-    // (`callye_treeClick`).
-    void callye_treeClick();
-    // Fills the grid for one class (`showjfqks`).
-    void showjfqks(const QString &bj);
+    void loadClassTree();
+    // Recomputes the selected class, or the first class of the tree when nothing is selected.
+    void showSelectedClass();
+    // Fills the grid for one class.
+    void lookUpClass(const QString &className);
 
     QTreeWidget *tree() const;
     QTableWidget *grid() const;
@@ -50,7 +49,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void ye_treeClick(QTreeWidgetItem *item);
+    void treeItemClicked(QTreeWidgetItem *item);
 
     std::unique_ptr<Ui::PaymentStatusWindow> m_ui;
     Database &m_db;
@@ -58,5 +57,5 @@ private:
     const Clock &m_clock;
     MessageService &m_messages;
     ChildStore m_children;
-    QDate m_tjyf;
+    QDate m_month;
 };

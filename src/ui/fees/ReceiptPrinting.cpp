@@ -11,10 +11,10 @@ ReceiptPrinting::ReceiptPrinting(ReceiptPrinter &receipts, ReportPrinter &printe
     , m_messages(messages)
 {}
 
-bool ReceiptPrinting::printxb(QWidget *parent, const QString &lsh)
+bool ReceiptPrinting::printReceipt(QWidget *parent, const QString &receiptNumber)
 {
     return send(
-        parent, [this, &lsh] { return m_receipts.printxb(lsh); }, m_printer, m_messages);
+        parent, [this, &receiptNumber] { return m_receipts.printReceipt(receiptNumber); }, m_printer, m_messages);
 }
 
 bool ReceiptPrinting::send(QWidget *parent, const std::function<ReceiptPrint()> &prepare, ReportPrinter &printer,

@@ -18,7 +18,7 @@ public:
     ReceiptPrinting(ReceiptPrinter &receipts, ReportPrinter &printer, MessageService &messages);
 
     // True when every receipt went to the printer.
-    bool printxb(QWidget *parent, const QString &lsh);
+    bool printReceipt(QWidget *parent, const QString &receiptNumber);
 
     // The same step for any receipt: `prepare` makes the receipts (it may throw DatabaseError); they go straight
     // to the printer, or its message is shown.

@@ -33,57 +33,58 @@ TemporaryReceiptBookWindow::TemporaryReceiptBookWindow(TemporaryReceiptServices 
     , m_services(std::move(services))
 {
     ui->setupUi(this);
-    NumberedGrid::setUp(*ui->lssjgrid);
-    NumberedGrid::setUp(*ui->detailgrid);
-    ui->detailgrid->horizontalHeader()->setStretchLastSection(false);
+    NumberedGrid::setUp(*ui->receiptGrid);
+    NumberedGrid::setUp(*ui->lineGrid);
+    ui->lineGrid->horizontalHeader()->setStretchLastSection(false);
     ui->splitter->setStretchFactor(0, 3);
     ui->splitter->setStretchFactor(1, 2);
     const QDate today = m_services.clock.today();
-    ui->ksrq->setDate(QDate(today.year(), today.month(), 1));
-    ui->jsrq->setDate(today);
+    ui->fromDateBox->setDate(QDate(today.year(), today.month(), 1));
+    ui->toDateBox->setDate(today);
 
-    connect(ui->tjButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::tj);
+    connect(ui->listButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::listReceipts);
     connect(ui->addButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::addReceipt);
     connect(ui->previewButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::printList);
     connect(ui->exportButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::exportList);
     connect(ui->backButton, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->reprintButton, &QPushButton::clicked, this, &TemporaryReceiptBookWindow::reprint);
-    connect(ui->lssjgrid, &QTableWidget::currentCellChanged, this, [this](int row) { showLines(row); });
-    tj();
+    connect(ui->receiptGrid, &QTableWidget::currentCellChanged, this, [this](int row) { showLines(row); });
+    listReceipts();
 }
 
 TemporaryReceiptBookWindow::~TemporaryReceiptBookWindow() = default;
 
-void TemporaryReceiptBookWindow::tj()
+void TemporaryReceiptBookWindow::listReceipts()
 {
     QList<QStringList> rows;
     try {
-        for (const TemporaryReceiptStore::BookRow &r : m_services.store.book(ui->ksrq->date(), ui->jsrq->date()))
-            rows.append({r.lsh, r.xm, r.xb, TemporaryReceiptStore::discountText(r.discountTenths), r.due.toString(),
-                         r.received.toString(), r.rq, r.bj, r.xslb, r.bz});
+        for (const TemporaryReceiptStore::BookRow &r :
+             m_services.store.book(ui->fromDateBox->date(), ui->toDateBox->date()))
+            rows.append({r.receiptNumber, r.childName, r.sex, TemporaryReceiptStore::discountText(r.discountTenths),
+                         r.due.toString(), r.received.toString(), r.date, r.className, r.type, r.note});
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
     {
-        const QSignalBlocker blocker(ui->lssjgrid);
-        NumberedGrid::fill(*ui->lssjgrid, bookHeadings, rows, {3, 4, 5});
+        const QSignalBlocker blocker(ui->receiptGrid);
+        NumberedGrid::fill(*ui->receiptGrid, bookHeadings, rows, {3, 4, 5});
     }
     if (!rows.isEmpty())
-        ui->lssjgrid->selectRow(0);
+        ui->receiptGrid->selectRow(0);
     showLines(rows.isEmpty() ? -1 : 0);
 }
 
-QString TemporaryReceiptBookWindow::currentLsh() const
+QString TemporaryReceiptBookWindow::currentReceiptNumber() const
 {
-    const int row = ui->lssjgrid->currentRow();
-    const QTableWidgetItem *item = row < 0 ? nullptr : ui->lssjgrid->item(row, 1);
+    const int row = ui->receiptGrid->currentRow();
+    const QTableWidgetItem *item = row < 0 ? nullptr : ui->receiptGrid->item(row, 1);
     return item ? item->text() : QString();
 }
 
 void TemporaryReceiptBookWindow::showLines(int row)
 {
     QList<QStringList> lines;
-    const QTableWidgetItem *item = row < 0 ? nullptr : ui->lssjgrid->item(row, 1);
+    const QTableWidgetItem *item = row < 0 ? nullptr : ui->receiptGrid->item(row, 1);
     if (item) {
         try {
             for (const TemporaryReceiptStore::Line &line : m_services.store.lines(item->text()))
@@ -92,21 +93,21 @@ void TemporaryReceiptBookWindow::showLines(int row)
             m_services.messages.error(this, error.text());
         }
     }
-    NumberedGrid::fill(*ui->detailgrid, {QStringLiteral("缴费项目"), QStringLiteral("缴费金额")}, lines, {1});
-    ui->detailgrid->setColumnWidth(1, qMax(ui->detailgrid->columnWidth(1), 240));
-    ui->detailgrid->setColumnWidth(2, qMax(ui->detailgrid->columnWidth(2), 100));
+    NumberedGrid::fill(*ui->lineGrid, {QStringLiteral("缴费项目"), QStringLiteral("缴费金额")}, lines, {1});
+    ui->lineGrid->setColumnWidth(1, qMax(ui->lineGrid->columnWidth(1), 240));
+    ui->lineGrid->setColumnWidth(2, qMax(ui->lineGrid->columnWidth(2), 100));
 }
 
 void TemporaryReceiptBookWindow::addReceipt()
 {
     TemporaryReceiptEditor editor(m_services, this);
     editor.exec();
-    tj();
+    listReceipts();
 }
 
 void TemporaryReceiptBookWindow::printList()
 {
-    QTableWidget &grid = *ui->lssjgrid;
+    QTableWidget &grid = *ui->receiptGrid;
     if (grid.rowCount() == 0) {
         m_services.messages.notice(this, QStringLiteral("没有可打印的数据."));
         return;
@@ -115,10 +116,10 @@ void TemporaryReceiptBookWindow::printList()
     try {
         const PreparedReport report = FeeListReport::prepare(
             m_services.settings.home().file(QStringLiteral("prt/lssj.fr3")), bookHeadings, rows,
-            {{QStringLiteral("memo1"), m_services.settings.dwmc() + QStringLiteral("临时收费统计表")},
-             {QStringLiteral("memo2"), QStringLiteral("起止时间(") + ui->ksrq->dateText() + QStringLiteral("至") +
-                                           ui->jsrq->dateText() + u')'}});
-        m_services.printer.preview(this, {report}, m_services.settings.print_qt());
+            {{QStringLiteral("memo1"), m_services.settings.kindergartenName() + QStringLiteral("临时收费统计表")},
+             {QStringLiteral("memo2"), QStringLiteral("起止时间(") + ui->fromDateBox->dateText() +
+                                           QStringLiteral("至") + ui->toDateBox->dateText() + u')'}});
+        m_services.printer.preview(this, {report}, m_services.settings.reportPrinter());
     } catch (const ReportError &error) {
         m_services.messages.error(this, error.text());
     }
@@ -126,14 +127,16 @@ void TemporaryReceiptBookWindow::printList()
 
 void TemporaryReceiptBookWindow::reprint()
 {
-    const QString lsh = currentLsh();
-    if (lsh.isEmpty())
+    const QString receiptNumber = currentReceiptNumber();
+    if (receiptNumber.isEmpty())
         return;
     ReceiptPrinting::send(
-        this, [this, &lsh] { return m_services.receipts.print_lssj(lsh); }, m_services.printer, m_services.messages);
+        this, [this, &receiptNumber] { return m_services.receipts.printTemporaryReceipt(receiptNumber); },
+        m_services.printer, m_services.messages);
 }
 
 void TemporaryReceiptBookWindow::exportList()
 {
-    GridExport(m_services.files, m_services.messages).exportView(this, *ui->lssjgrid, {}, QStringLiteral("临时收据"));
+    GridExport(m_services.files, m_services.messages)
+        .exportView(this, *ui->receiptGrid, {}, QStringLiteral("临时收据"));
 }

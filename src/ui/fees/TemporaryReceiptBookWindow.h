@@ -22,7 +22,7 @@ public:
     ~TemporaryReceiptBookWindow() override;
 
     // "统计": the receipts from the from-date to the to-date.
-    void tj();
+    void listReceipts();
     // The lines of the receipt in list row `row` into the detail grid.
     void showLines(int row);
     // "新增临时收据": the editor, modally; the list is read again afterwards.
@@ -33,7 +33,7 @@ public:
     void exportList();
 
 private:
-    QString currentLsh() const;
+    QString currentReceiptNumber() const;
 
     std::unique_ptr<Ui::TemporaryReceiptBookWindow> ui;
     TemporaryReceiptServices m_services;

@@ -60,7 +60,7 @@ TemporaryReceiptEditor::TemporaryReceiptEditor(TemporaryReceiptServices services
     // Enter in a box must not store or save anything by itself.
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
-    QTableWidget *grid = ui->lsgrid;
+    QTableWidget *grid = ui->lineGrid;
     grid->setColumnCount(3);
     grid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("收费内容"), QStringLiteral("收费金额")});
     grid->setColumnWidth(NumberColumn, 45);
@@ -75,31 +75,31 @@ TemporaryReceiptEditor::TemporaryReceiptEditor(TemporaryReceiptServices services
     resetLines();
 
     const QDate today = m_services.clock.today();
-    ui->rq->setDate(today);
-    ui->csny->setDate(today);
+    ui->receiptDateBox->setDate(today);
+    ui->birthDateBox->setDate(today);
 
     connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (!m_filling && item->column() == AmountColumn)
             recomputeDue();
     });
-    connect(ui->sCurrencyEdit1, &MoneyBox::valueChanged, this, &TemporaryReceiptEditor::applyDiscount);
-    connect(ui->sCurrencyEdit2, &QDoubleSpinBox::valueChanged, this, &TemporaryReceiptEditor::applyDiscount);
-    connect(ui->xslb, &QComboBox::currentIndexChanged, this, &TemporaryReceiptEditor::typeChanged);
-    connect(ui->bcxs, &QCheckBox::toggled, this, &TemporaryReceiptEditor::keepNewcomerBox);
-    connect(ui->yesfzh, &QLineEdit::editingFinished, this, &TemporaryReceiptEditor::identityLeft);
+    connect(ui->dueBox, &MoneyBox::valueChanged, this, &TemporaryReceiptEditor::applyDiscount);
+    connect(ui->discountBox, &QDoubleSpinBox::valueChanged, this, &TemporaryReceiptEditor::applyDiscount);
+    connect(ui->childTypeCombo, &QComboBox::currentIndexChanged, this, &TemporaryReceiptEditor::typeChanged);
+    connect(ui->addNewcomerCheck, &QCheckBox::toggled, this, &TemporaryReceiptEditor::keepNewcomerBox);
+    connect(ui->identityNumberEdit, &QLineEdit::editingFinished, this, &TemporaryReceiptEditor::identityLeft);
     connect(ui->findButton, &QToolButton::clicked, this, &TemporaryReceiptEditor::pickChild);
-    connect(ui->saveButton, &QPushButton::clicked, this, [this] { savedb(false); });
-    connect(ui->savePrintButton, &QPushButton::clicked, this, [this] { savedb(true); });
+    connect(ui->saveButton, &QPushButton::clicked, this, [this] { storeReceipt(false); });
+    connect(ui->savePrintButton, &QPushButton::clicked, this, [this] { storeReceipt(true); });
     connect(ui->saveTemplateButton, &QPushButton::clicked, this, &TemporaryReceiptEditor::saveTemplate);
     connect(ui->openTemplateButton, &QPushButton::clicked, this, &TemporaryReceiptEditor::openTemplate);
     connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
     // The template used last time opens again.
-    const QString last = m_services.settings.lssfmb_value();
+    const QString last = m_services.settings.lastReceiptTemplate();
     if (!last.trimmed().isEmpty())
-        openlsf(m_services.settings.home().file(QStringLiteral("config/") + QFileInfo(last).fileName()));
+        openTemplateFile(m_services.settings.home().file(QStringLiteral("config/") + QFileInfo(last).fileName()));
     fillClasses();
-    ui->xm->setFocus();
+    ui->childNameEdit->setFocus();
 }
 
 TemporaryReceiptEditor::~TemporaryReceiptEditor() = default;
@@ -112,33 +112,33 @@ void TemporaryReceiptEditor::fillClasses()
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
-    ui->bj->clear();
-    ui->bj->addItems(classes);
+    ui->classCombo->clear();
+    ui->classCombo->addItems(classes);
     selectClass(TemporaryReceiptStore::newcomerClass());
 }
 
 void TemporaryReceiptEditor::selectClass(const QString &className)
 {
-    int index = ui->bj->findText(className);
+    int index = ui->classCombo->findText(className);
     if (index < 0) {
-        ui->bj->insertItem(0, className);
+        ui->classCombo->insertItem(0, className);
         index = 0;
     }
-    ui->bj->setCurrentIndex(index);
+    ui->classCombo->setCurrentIndex(index);
 }
 
 void TemporaryReceiptEditor::resetLines()
 {
-    const QSignalBlocker blocker(ui->lsgrid);
-    ui->lsgrid->setRowCount(0);
-    ui->lsgrid->setRowCount(EntryLines);
+    const QSignalBlocker blocker(ui->lineGrid);
+    ui->lineGrid->setRowCount(0);
+    ui->lineGrid->setRowCount(EntryLines);
     for (int row = 0; row < EntryLines; ++row)
         setLine(row, QString(), QString());
 }
 
 void TemporaryReceiptEditor::setLine(int row, const QString &item, const QString &amount)
 {
-    QTableWidget *grid = ui->lsgrid;
+    QTableWidget *grid = ui->lineGrid;
     const bool filling = std::exchange(m_filling, true);
     if (row >= grid->rowCount())
         grid->setRowCount(row + 1);
@@ -155,27 +155,27 @@ void TemporaryReceiptEditor::setLine(int row, const QString &item, const QString
 
 int TemporaryReceiptEditor::lineCount() const
 {
-    return ui->lsgrid->rowCount();
+    return ui->lineGrid->rowCount();
 }
 
 QList<TemporaryReceiptStore::Line> TemporaryReceiptEditor::lines() const
 {
     QList<TemporaryReceiptStore::Line> result;
-    for (int row = 0; row < ui->lsgrid->rowCount(); ++row)
-        result.append({cellText(*ui->lsgrid, row, ItemColumn), amountOf(ui->lsgrid->item(row, AmountColumn))});
+    for (int row = 0; row < ui->lineGrid->rowCount(); ++row)
+        result.append({cellText(*ui->lineGrid, row, ItemColumn), amountOf(ui->lineGrid->item(row, AmountColumn))});
     return result;
 }
 
 void TemporaryReceiptEditor::recomputeDue()
 {
-    ui->sCurrencyEdit1->setValue(TemporaryReceiptStore::amountDue(lines()));
+    ui->dueBox->setValue(TemporaryReceiptStore::amountDue(lines()));
     applyDiscount();
 }
 
 void TemporaryReceiptEditor::applyDiscount()
 {
-    const int tenths = int(qRound(ui->sCurrencyEdit2->value() * 10));
-    ui->sCurrencyEdit3->setValue(TemporaryReceiptStore::amountReceived(ui->sCurrencyEdit1->value(), tenths));
+    const int tenths = int(qRound(ui->discountBox->value() * 10));
+    ui->receivedBox->setValue(TemporaryReceiptStore::amountReceived(ui->dueBox->value(), tenths));
 }
 
 void TemporaryReceiptEditor::typeChanged(int index)
@@ -183,16 +183,16 @@ void TemporaryReceiptEditor::typeChanged(int index)
     if (m_filling)
         return;
     const bool newcomer = index == 0;
-    ui->xm->setReadOnly(!newcomer);
+    ui->childNameEdit->setReadOnly(!newcomer);
     keepNewcomerBox();
     if (newcomer) {
-        ui->xm->clear();
-        ui->bz->clear();
-        ui->yesfzh->clear();
-        ui->csny->clearDate();
-        ui->sj->clear();
-        m_oldxh.clear();
-        ui->xm->setFocus();
+        ui->childNameEdit->clear();
+        ui->noteEdit->clear();
+        ui->identityNumberEdit->clear();
+        ui->birthDateBox->clearDate();
+        ui->phoneEdit->clear();
+        m_existingChildNumber.clear();
+        ui->childNameEdit->setFocus();
     } else {
         pickChild();
     }
@@ -201,67 +201,67 @@ void TemporaryReceiptEditor::typeChanged(int index)
 void TemporaryReceiptEditor::keepNewcomerBox()
 {
     // Only a newcomer is added to the register; the box follows the type whatever is clicked.
-    const QSignalBlocker blocker(ui->bcxs);
-    ui->bcxs->setChecked(ui->xslb->currentIndex() == 0);
+    const QSignalBlocker blocker(ui->addNewcomerCheck);
+    ui->addNewcomerCheck->setChecked(ui->childTypeCombo->currentIndex() == 0);
 }
 
 void TemporaryReceiptEditor::pickChild()
 {
-    m_oldxh.clear();
-    ui->xm->clear();
+    m_existingChildNumber.clear();
+    ui->childNameEdit->clear();
     std::optional<FoundChild> found;
     if (m_services.findChild)
         found = m_services.findChild(this);
     else
         m_services.messages.notice(this, QStringLiteral("该功能尚未安装。"));
     if (!found) {
-        m_oldbj.clear();
+        m_existingChildClass.clear();
         return;
     }
-    ui->xm->setText(found->xm);
-    m_oldxh = found->xh;
-    m_oldbj = found->bj;
-    selectClass(found->bj);
-    ui->xb->setCurrentIndex(found->xb == u"女" ? 1 : 0);
+    ui->childNameEdit->setText(found->childName);
+    m_existingChildNumber = found->childNumber;
+    m_existingChildClass = found->className;
+    selectClass(found->className);
+    ui->sexCombo->setCurrentIndex(found->sex == u"女" ? 1 : 0);
     {
         const bool filling = std::exchange(m_filling, true);
-        ui->xslb->setCurrentIndex(1);
+        ui->childTypeCombo->setCurrentIndex(1);
         m_filling = filling;
     }
-    ui->xm->setReadOnly(true);
+    ui->childNameEdit->setReadOnly(true);
     keepNewcomerBox();
 }
 
 void TemporaryReceiptEditor::identityLeft()
 {
-    const QString number = ui->yesfzh->text().trimmed();
+    const QString number = ui->identityNumberEdit->text().trimmed();
     if (number.size() != 18)
         return;
     const QDate birth = QDate::fromString(number.mid(6, 8), QStringLiteral("yyyyMMdd"));
     if (birth.isValid())
-        ui->csny->setDate(birth);
+        ui->birthDateBox->setDate(birth);
     if (number.at(16).isDigit())
-        ui->xb->setCurrentIndex(number.at(16).digitValue() % 2 == 1 ? 0 : 1);
+        ui->sexCombo->setCurrentIndex(number.at(16).digitValue() % 2 == 1 ? 0 : 1);
 }
 
-bool TemporaryReceiptEditor::savedb(bool print)
+bool TemporaryReceiptEditor::storeReceipt(bool print)
 {
     TemporaryReceiptStore::Receipt receipt;
-    receipt.name = ui->xm->text().trimmed();
-    receipt.sex = ui->xb->currentText();
-    receipt.date = ui->rq->isBlank() ? QDate() : ui->rq->date();
-    receipt.type = ui->xslb->currentText();
-    receipt.className = ui->bj->currentText();
-    receipt.identity = ui->yesfzh->text().trimmed();
-    receipt.birth = ui->csny->isBlank() ? QDate() : ui->csny->date();
-    receipt.phone = ui->sj->text().trimmed();
-    receipt.xh = m_oldxh;
+    receipt.name = ui->childNameEdit->text().trimmed();
+    receipt.sex = ui->sexCombo->currentText();
+    receipt.date = ui->receiptDateBox->isBlank() ? QDate() : ui->receiptDateBox->date();
+    receipt.type = ui->childTypeCombo->currentText();
+    receipt.className = ui->classCombo->currentText();
+    receipt.identity = ui->identityNumberEdit->text().trimmed();
+    receipt.birth = ui->birthDateBox->isBlank() ? QDate() : ui->birthDateBox->date();
+    receipt.phone = ui->phoneEdit->text().trimmed();
+    receipt.childNumber = m_existingChildNumber;
     receipt.lines = lines();
-    receipt.discountTenths = int(qRound(ui->sCurrencyEdit2->value() * 10));
-    receipt.received = ui->sCurrencyEdit3->value();
-    receipt.cash = !ui->sk->isChecked();
-    receipt.note = ui->bz->text();
-    receipt.addNewcomer = ui->bcxs->isChecked();
+    receipt.discountTenths = int(qRound(ui->discountBox->value() * 10));
+    receipt.received = ui->receivedBox->value();
+    receipt.cash = !ui->cardRadio->isChecked();
+    receipt.note = ui->noteEdit->text();
+    receipt.addNewcomer = ui->addNewcomerCheck->isChecked();
     if (const QString refused = TemporaryReceiptStore::refusal(receipt); !refused.isEmpty()) {
         m_services.messages.notice(this, refused);
         return false;
@@ -282,28 +282,29 @@ bool TemporaryReceiptEditor::savedb(bool print)
         return false;
     }
     m_services.messages.info(this, QStringLiteral("缴费已成功！"));
-    m_oldxh.clear();
+    m_existingChildNumber.clear();
     if (print)
-        print_lssj(stored.lsh);
-    cleardb();
+        printTemporaryReceipt(stored.receiptNumber);
+    clearForNextReceipt();
     return true;
 }
 
-bool TemporaryReceiptEditor::print_lssj(const QString &lsh)
+bool TemporaryReceiptEditor::printTemporaryReceipt(const QString &receiptNumber)
 {
     return ReceiptPrinting::send(
-        this, [this, &lsh] { return m_services.receipts.print_lssj(lsh); }, m_services.printer, m_services.messages);
+        this, [this, &receiptNumber] { return m_services.receipts.printTemporaryReceipt(receiptNumber); },
+        m_services.printer, m_services.messages);
 }
 
-void TemporaryReceiptEditor::cleardb()
+void TemporaryReceiptEditor::clearForNextReceipt()
 {
-    if (!ui->fzsj->isChecked())
+    if (!ui->keepLinesCheck->isChecked())
         resetLines();
-    ui->xm->clear();
-    ui->bz->clear();
-    ui->yesfzh->clear();
-    ui->sj->clear();
-    ui->xm->setFocus();
+    ui->childNameEdit->clear();
+    ui->noteEdit->clear();
+    ui->identityNumberEdit->clear();
+    ui->phoneEdit->clear();
+    ui->childNameEdit->setFocus();
 }
 
 void TemporaryReceiptEditor::saveTemplate()
@@ -317,20 +318,21 @@ void TemporaryReceiptEditor::saveTemplate()
     }
     recomputeDue();
     ReceiptTemplateFile file;
-    for (int row = 0; row < ui->lsgrid->rowCount(); ++row)
-        file.lines.append({cellText(*ui->lsgrid, row, ItemColumn), cellText(*ui->lsgrid, row, AmountColumn).trimmed()});
-    file.due = ui->sCurrencyEdit1->value().toString();
-    file.discount = ui->sCurrencyEdit2->plainText();
-    file.received = ui->sCurrencyEdit3->value().toString();
-    file.cash = !ui->sk->isChecked();
-    file.note = ui->bz->text();
+    for (int row = 0; row < ui->lineGrid->rowCount(); ++row)
+        file.lines.append(
+            {cellText(*ui->lineGrid, row, ItemColumn), cellText(*ui->lineGrid, row, AmountColumn).trimmed()});
+    file.due = ui->dueBox->value().toString();
+    file.discount = ui->discountBox->plainText();
+    file.received = ui->receivedBox->value().toString();
+    file.cash = !ui->cardRadio->isChecked();
+    file.note = ui->noteEdit->text();
     const QString fileName = ReceiptTemplateFile::fileName(name);
     const QString path = m_services.settings.home().file(QStringLiteral("config/") + fileName);
     if (!file.save(path)) {
         m_services.messages.error(this, QStringLiteral("模板文件保存失败：") + path);
         return;
     }
-    m_defaultf = fileName;
+    m_lastTemplate = fileName;
     m_services.messages.notice(this, QStringLiteral("模板文件保存成功。"));
 }
 
@@ -339,37 +341,37 @@ void TemporaryReceiptEditor::openTemplate()
     const QString file =
         m_services.files.openFile(this, QStringLiteral("打开收据模板"), QStringLiteral("临时收费模板|*.ls"));
     if (!file.isEmpty())
-        openlsf(file);
+        openTemplateFile(file);
 }
 
-void TemporaryReceiptEditor::openlsf(const QString &file)
+void TemporaryReceiptEditor::openTemplateFile(const QString &file)
 {
     const std::optional<ReceiptTemplateFile> read = ReceiptTemplateFile::load(file);
     if (!read)
         return;
-    m_defaultf = QFileInfo(file).fileName();
-    ui->sCurrencyEdit2->setValue(read->discount.toDouble());
+    m_lastTemplate = QFileInfo(file).fileName();
+    ui->discountBox->setValue(read->discount.toDouble());
     // A template with more lines than the grid adds rows; lines after its last one keep their content.
     for (qsizetype i = 0; i < read->lines.size(); ++i)
         setLine(int(i), read->lines.at(i).item, read->lines.at(i).amount);
-    (read->cash ? ui->xj : ui->sk)->setChecked(true);
-    ui->bz->setText(read->note);
+    (read->cash ? ui->cashRadio : ui->cardRadio)->setChecked(true);
+    ui->noteEdit->setText(read->note);
     recomputeDue();
 }
 
 void TemporaryReceiptEditor::done(int result)
 {
     // The same template opens next time.
-    m_services.settings.ini().writeString(QStringLiteral("lssfmb"), QStringLiteral("value"), m_defaultf);
+    m_services.settings.ini().writeString(QStringLiteral("lssfmb"), QStringLiteral("value"), m_lastTemplate);
     m_services.settings.save();
     QDialog::done(result);
 }
 
 bool TemporaryReceiptEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->lsgrid && event->type() == QEvent::KeyPress) {
+    if (watched == ui->lineGrid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        QTableWidget *grid = ui->lsgrid;
+        QTableWidget *grid = ui->lineGrid;
         const int row = qMax(grid->currentRow(), 0);
         if (key->key() == Qt::Key_Insert) {
             grid->insertRow(row);

@@ -24,22 +24,22 @@ public:
     ~TemporaryReceiptEditor() override;
 
     // Stores the receipt ("确认收费" / "确认收费并打印"); true when it was stored.
-    bool savedb(bool print);
+    bool storeReceipt(bool print);
     // Prints a stored receipt on the receipt printer.
-    bool print_lssj(const QString &lsh);
+    bool printTemporaryReceipt(const QString &receiptNumber);
     // "保存收据模板" and "打开收据模板".
     void saveTemplate();
     void openTemplate();
     // Opens a template file; nothing when it does not exist.
-    void openlsf(const QString &file);
+    void openTemplateFile(const QString &file);
     // The name box's button: the child finder.
     void pickChild();
 
     // Line `row` (from 0) of the grid: item text and amount text.
     void setLine(int row, const QString &item, const QString &amount);
     int lineCount() const;
-    QString oldxh() const { return m_oldxh; }
-    QString defaultf() const { return m_defaultf; }
+    QString existingChildNumber() const { return m_existingChildNumber; }
+    QString lastTemplate() const { return m_lastTemplate; }
 
     void done(int result) override;
 
@@ -50,7 +50,7 @@ private:
     void typeChanged(int index);
     void keepNewcomerBox();
     void identityLeft();
-    void cleardb();
+    void clearForNextReceipt();
     void fillClasses();
     void selectClass(const QString &className);
     QList<TemporaryReceiptStore::Line> lines() const;
@@ -58,8 +58,8 @@ private:
 
     std::unique_ptr<Ui::TemporaryReceiptEditor> ui;
     TemporaryReceiptServices m_services;
-    QString m_oldxh;
-    QString m_oldbj;
-    QString m_defaultf;
+    QString m_existingChildNumber;
+    QString m_existingChildClass;
+    QString m_lastTemplate;
     bool m_filling = false;
 };

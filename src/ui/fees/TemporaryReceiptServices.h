@@ -17,10 +17,10 @@ class TemporaryReceiptStore;
 // A child picked in the child finder.
 struct FoundChild
 {
-    QString xh;
-    QString xm;
-    QString bj;
-    QString xb;
+    QString childNumber;
+    QString childName;
+    QString className;
+    QString sex;
 };
 
 // Opens the child finder modally; nullopt when it was closed without a choice.

@@ -19,9 +19,9 @@ GoodsCategoryEditor::GoodsCategoryEditor(GoodsServices services, Mode mode, cons
     m_ui->codeEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), m_ui->codeEdit));
     if (mode == Mode::Edit) {
-        m_ui->codeEdit->setText(category.bm);
+        m_ui->codeEdit->setText(category.code);
         m_ui->codeEdit->setReadOnly(true);
-        m_ui->nameEdit->setText(category.mc);
+        m_ui->nameEdit->setText(category.name);
         m_ui->nameEdit->setFocus();
     }
     connect(m_ui->okButton, &QPushButton::clicked, this, &GoodsCategoryEditor::confirm);

@@ -25,7 +25,7 @@ GoodsCategoryListDialog::GoodsCategoryListDialog(GoodsServices services, QWidget
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &GoodsCategoryListDialog::deleteCategory);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->categoryGrid, &QTableWidget::cellDoubleClicked, this, &GoodsCategoryListDialog::editCategory);
-    showwpbm();
+    loadCategories();
 }
 
 GoodsCategoryListDialog::~GoodsCategoryListDialog() = default;
@@ -35,12 +35,12 @@ QTableWidget *GoodsCategoryListDialog::grid() const
     return m_ui->categoryGrid;
 }
 
-void GoodsCategoryListDialog::showwpbm()
+void GoodsCategoryListDialog::loadCategories()
 {
     m_categories = m_catalogue.categories();
     QList<QStringList> rows;
     for (const GoodsCategory &category : std::as_const(m_categories))
-        rows << QStringList{category.bm, category.mc};
+        rows << QStringList{category.code, category.name};
     GoodsGrid::fill(*m_ui->categoryGrid, rows);
     if (!m_categories.isEmpty() && m_ui->categoryGrid->currentRow() < 0)
         m_ui->categoryGrid->setCurrentCell(0, 1);
@@ -56,7 +56,7 @@ void GoodsCategoryListDialog::addCategory()
 {
     GoodsCategoryEditor editor(m_services, GoodsCategoryEditor::Mode::Add, {}, this);
     editor.exec();
-    showwpbm();
+    loadCategories();
 }
 
 void GoodsCategoryListDialog::editCategory()
@@ -68,7 +68,7 @@ void GoodsCategoryListDialog::editCategory()
     }
     GoodsCategoryEditor editor(m_services, GoodsCategoryEditor::Mode::Edit, m_categories.at(row), this);
     editor.exec();
-    showwpbm();
+    loadCategories();
 }
 
 void GoodsCategoryListDialog::deleteCategory()
@@ -79,11 +79,11 @@ void GoodsCategoryListDialog::deleteCategory()
         return;
     }
     try {
-        if (m_catalogue.deleteCategory(m_categories.at(row).bm) == GoodsCatalogue::CategoryResult::HasGoods)
+        if (m_catalogue.deleteCategory(m_categories.at(row).code) == GoodsCatalogue::CategoryResult::HasGoods)
             m_services.messages.notice(
                 this, QStringLiteral("对不起，在你指定要删除的类别下已存在物品记录，不能删除该类别！"));
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
-    showwpbm();
+    loadCategories();
 }

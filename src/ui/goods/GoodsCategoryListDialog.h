@@ -21,7 +21,7 @@ public:
     explicit GoodsCategoryListDialog(GoodsServices services, QWidget *parent = nullptr);
     ~GoodsCategoryListDialog() override;
 
-    void showwpbm();
+    void loadCategories();
     void addCategory();
     void editCategory();
     // Deletes the current category when no goods belong to it (`isdel`), without a question.

@@ -108,7 +108,8 @@ void GoodsCategoryStatisticsWindow::compute()
 void GoodsCategoryStatisticsWindow::printList()
 {
     GridPrintPreview(m_services.printer)
-        .preview(this, *m_ui->statGrid, {m_services.settings.dwmc() + QStringLiteral("物品分类统计表")}, 16, 12);
+        .preview(this, *m_ui->statGrid, {m_services.settings.kindergartenName() + QStringLiteral("物品分类统计表")}, 16,
+                 12);
 }
 
 void GoodsCategoryStatisticsWindow::exportList()

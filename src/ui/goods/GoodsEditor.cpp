@@ -14,7 +14,7 @@ GoodsEditor::GoodsEditor(GoodsServices services, Mode mode, const GoodsItem &goo
     , m_services(services)
     , m_catalogue(services.db)
     , m_mode(mode)
-    , m_spid(goods.hwbm)
+    , m_goodsCode(goods.code)
     , m_ui(std::make_unique<Ui::GoodsEditor>())
 {
     m_ui->setupUi(this);
@@ -24,12 +24,12 @@ GoodsEditor::GoodsEditor(GoodsServices services, Mode mode, const GoodsItem &goo
     for (const GoodsCategory &category : m_catalogue.categories())
         m_ui->categoryBox->addItem(category.itemText());
     if (mode == Mode::Edit) {
-        getindex(m_spid);
-        m_ui->nameEdit->setText(goods.fields.hwmc);
-        m_ui->specEdit->setText(goods.fields.hwgg);
-        m_ui->unitEdit->setText(goods.fields.jldw);
-        m_ui->priceEdit->setText(goods.fields.cgj.toString());
-        m_ui->descriptionEdit->setText(goods.fields.spms);
+        selectCategoryOf(m_goodsCode);
+        m_ui->nameEdit->setText(goods.fields.name);
+        m_ui->specEdit->setText(goods.fields.specification);
+        m_ui->unitEdit->setText(goods.fields.unit);
+        m_ui->priceEdit->setText(goods.fields.purchasePrice.toString());
+        m_ui->descriptionEdit->setText(goods.fields.description);
     }
     connect(m_ui->saveButton, &QPushButton::clicked, this, &GoodsEditor::save);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -38,7 +38,7 @@ GoodsEditor::GoodsEditor(GoodsServices services, Mode mode, const GoodsItem &goo
 
 GoodsEditor::~GoodsEditor() = default;
 
-void GoodsEditor::getindex(const QString &code)
+void GoodsEditor::selectCategoryOf(const QString &code)
 {
     const QString prefix = code.left(4);
     for (int i = 0; i < m_ui->categoryBox->count(); ++i)
@@ -99,14 +99,14 @@ void GoodsEditor::save()
     }
     GoodsCatalogue::Update update;
     try {
-        update = m_catalogue.updateGoods(m_spid, category, fields);
+        update = m_catalogue.updateGoods(m_goodsCode, category, fields);
     } catch (const DatabaseError &error) {
         m_services.messages.notice(this, QStringLiteral("物品信息更新失败！") + u'\n' + error.text());
         return;
     }
     switch (update.result) {
     case GoodsCatalogue::UpdateResult::Updated:
-        m_spid = update.code;
+        m_goodsCode = update.code;
         m_services.messages.notice(this, QStringLiteral("物品信息更新成功！"));
         accept();
         break;

@@ -20,23 +20,23 @@ class GoodsEditor : public QDialog
 public:
     enum class Mode { Add, Edit };
 
-    // `goods` fills the fields in edit mode; its code is `spid`.
+    // `goods` fills the fields in edit mode; its code is `goodsCode`.
     GoodsEditor(GoodsServices services, Mode mode, const GoodsItem &goods, QWidget *parent = nullptr);
     ~GoodsEditor() override;
 
     // Checks the fields and stores them ("保存(&S)").
     void save();
 
-    const QString &spid() const { return m_spid; }
+    const QString &goodsCode() const { return m_goodsCode; }
 
 private:
     // Selects the category whose item starts with the first four characters of `code`.
-    void getindex(const QString &code);
+    void selectCategoryOf(const QString &code);
     bool checkFields(GoodsFields &fields);
 
     GoodsServices m_services;
     GoodsCatalogue m_catalogue;
     Mode m_mode;
-    QString m_spid;
+    QString m_goodsCode;
     std::unique_ptr<Ui::GoodsEditor> m_ui;
 };

@@ -47,13 +47,13 @@ QTableWidget *GoodsIssueForm::grid() const
     return m_ui->issueGrid;
 }
 
-void GoodsIssueForm::cleardb()
+void GoodsIssueForm::clearForm()
 {
     m_ui->issueGrid->setRowCount(0);
-    m_ui->lqr->clear();
+    m_ui->receiverEdit->clear();
 }
 
-bool GoodsIssueForm::iszf(const QString &code) const
+bool GoodsIssueForm::isNotListed(const QString &code) const
 {
     for (int row = 0; row < m_ui->issueGrid->rowCount(); ++row)
         if (m_ui->issueGrid->item(row, Code)->text() == code)
@@ -63,7 +63,7 @@ bool GoodsIssueForm::iszf(const QString &code) const
 
 void GoodsIssueForm::addGoods(const GoodsItem &goods)
 {
-    if (!iszf(goods.hwbm)) {
+    if (!isNotListed(goods.code)) {
         m_services.messages.inform(this, QStringLiteral("注意"), QStringLiteral("物品已在清单中了！"),
                                    MessageService::Icon::Warning);
         return;
@@ -72,8 +72,8 @@ void GoodsIssueForm::addGoods(const GoodsItem &goods)
     const QSignalBlocker blocker(&grid);
     const int row = grid.rowCount();
     grid.insertRow(row);
-    const QStringList texts{QString(),           goods.hwbm,       goods.fields.hwmc, QString::number(goods.kcl),
-                            QStringLiteral("1"), goods.fields.jldw};
+    const QStringList texts{QString(),           goods.code,       goods.fields.name, QString::number(goods.stock),
+                            QStringLiteral("1"), goods.fields.unit};
     for (int column = Code; column <= Unit; ++column) {
         auto *item = new QTableWidgetItem(texts.at(column));
         if (column != Quantity)
@@ -107,7 +107,7 @@ void GoodsIssueForm::deleteRow()
     GoodsGrid::renumber(*m_ui->issueGrid);
 }
 
-bool GoodsIssueForm::ishf() const
+bool GoodsIssueForm::quantitiesWithinStock() const
 {
     for (int row = 0; row < m_ui->issueGrid->rowCount(); ++row)
         if (m_ui->issueGrid->item(row, Quantity)->text().toLongLong() >
@@ -139,13 +139,13 @@ QString GoodsIssueForm::failureText(const GoodsStock::Issue &issue, const QList<
 
 void GoodsIssueForm::confirm()
 {
-    const QString receiver = m_ui->lqr->text().trimmed();
+    const QString receiver = m_ui->receiverEdit->text().trimmed();
     if (receiver.isEmpty()) {
         m_services.messages.warning(this, QStringLiteral("物品获取人不能为空！"));
-        m_ui->lqr->setFocus();
+        m_ui->receiverEdit->setFocus();
         return;
     }
-    if (!ishf()) {
+    if (!quantitiesWithinStock()) {
         m_services.messages.warning(this, QStringLiteral("有部份物品领取数量大于物品库存数量！"));
         return;
     }
@@ -156,7 +156,7 @@ void GoodsIssueForm::confirm()
                       m_ui->issueGrid->item(row, Quantity)->text().toLongLong()});
     GoodsStock::Issue issue;
     try {
-        issue = m_stock.issue(receiver, m_services.session.yfm, lines);
+        issue = m_stock.issue(receiver, m_services.session.userName, lines);
     } catch (const DatabaseError &error) {
         m_services.messages.warning(this, QStringLiteral("物品领取失败，本次领取未保存。\n") + error.text());
         return;
@@ -165,19 +165,19 @@ void GoodsIssueForm::confirm()
         m_services.messages.warning(this, failureText(issue, lines));
         return;
     }
-    m_lastSerial = issue.lsh;
-    printTicket(issue.lsh);
+    m_lastSerial = issue.issueNumber;
+    printTicket(issue.issueNumber);
     emit closed(true);
 }
 
-void GoodsIssueForm::printTicket(const QString &lsh)
+void GoodsIssueForm::printTicket(const QString &issueNumber)
 {
     try {
         const PreparedReport ticket =
             GoodsReports::issueTicket(m_services.settings.home().file(QStringLiteral("prt/wpxp.fr3")),
-                                      m_services.settings.dwmc() + QStringLiteral("物品领取清单"), lsh,
-                                      m_stock.issuedGoods(lsh), m_services.clock.now());
-        m_services.printer.print(this, {ticket}, m_services.settings.printname().trimmed());
+                                      m_services.settings.kindergartenName() + QStringLiteral("物品领取清单"),
+                                      issueNumber, m_stock.issuedGoods(issueNumber), m_services.clock.now());
+        m_services.printer.print(this, {ticket}, m_services.settings.loadedReceiptPrinter().trimmed());
     } catch (const ReportError &error) {
         // The issue is stored; only the ticket is missing.
         m_services.messages.error(this, error.text());

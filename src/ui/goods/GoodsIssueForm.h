@@ -25,8 +25,8 @@ public:
     ~GoodsIssueForm() override;
 
     // Empties the list and the receiver.
-    void cleardb();
-    // Adds a goods row with quantity 1; refused when it is already listed (`iszf`).
+    void clearForm();
+    // Adds a goods row with quantity 1; refused when it is already listed.
     void addGoods(const GoodsItem &goods);
     // "删除选定行(&D)".
     void deleteRow();
@@ -42,12 +42,12 @@ signals:
     void closed(bool issued);
 
 private:
-    bool iszf(const QString &code) const;
+    bool isNotListed(const QString &code) const;
     // False when a quantity exceeds its listed stock.
-    bool ishf() const;
+    bool quantitiesWithinStock() const;
     void quantityEdited(QTableWidgetItem *item);
     QString failureText(const GoodsStock::Issue &issue, const QList<IssueLine> &lines) const;
-    void printTicket(const QString &lsh);
+    void printTicket(const QString &issueNumber);
 
     GoodsServices m_services;
     GoodsStock m_stock;

@@ -57,7 +57,7 @@ void GoodsIssueQueryWindow::rebuild()
     wait.show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // A failed rebuild keeps what the table held; the search then shows that.
-    m_stock.totalwplqxd();
+    m_stock.rebuildIssueSummaries();
     search();
 }
 
@@ -66,7 +66,7 @@ void GoodsIssueQueryWindow::search()
     m_rows = m_stock.issueSummaries(m_ui->keywordEdit->text());
     QList<QStringList> rows;
     for (const IssueSummary &summary : std::as_const(m_rows))
-        rows << QStringList{summary.receiver, summary.time, summary.lsh, summary.detail};
+        rows << QStringList{summary.receiver, summary.time, summary.issueNumber, summary.detail};
     GoodsGrid::fill(*m_ui->issueGrid, rows);
     GoodsGrid::fitContents(*m_ui->issueGrid, widths);
     m_ui->issueGrid->setColumnHidden(Serial, true);
@@ -79,8 +79,8 @@ void GoodsIssueQueryWindow::printList()
     try {
         const PreparedReport report = GoodsReports::issueList(
             m_services.settings.home().file(QStringLiteral("prt/wplqxd.fr3")),
-            m_services.settings.dwmc() + QStringLiteral("物品领取详单"), m_rows, m_services.clock.now());
-        m_services.printer.preview(this, {report}, m_services.settings.print_qt());
+            m_services.settings.kindergartenName() + QStringLiteral("物品领取详单"), m_rows, m_services.clock.now());
+        m_services.printer.preview(this, {report}, m_services.settings.reportPrinter());
     } catch (const ReportError &error) {
         m_services.messages.error(this, error.text());
     }

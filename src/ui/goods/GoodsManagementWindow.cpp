@@ -26,9 +26,13 @@ const QString allCategories = QStringLiteral("所有");
 
 QStringList rowTexts(const GoodsItem &item)
 {
-    return {item.hwbm,        item.fields.hwmc,           item.fields.hwgg,
-            item.fields.jldw, item.fields.cgj.toString(), QString::number(item.kcl),
-            item.fields.spms};
+    return {item.code,
+            item.fields.name,
+            item.fields.specification,
+            item.fields.unit,
+            item.fields.purchasePrice.toString(),
+            QString::number(item.stock),
+            item.fields.description};
 }
 
 } // namespace
@@ -86,7 +90,7 @@ QString GoodsManagementWindow::categoryCode(const QString &itemText)
     return itemText == allCategories ? QString() : itemText.left(4);
 }
 
-void GoodsManagementWindow::showhw(const QList<GoodsItem> &goods)
+void GoodsManagementWindow::showGoods(const QList<GoodsItem> &goods)
 {
     m_goods = goods;
     QList<QStringList> rows;
@@ -96,7 +100,7 @@ void GoodsManagementWindow::showhw(const QList<GoodsItem> &goods)
     GoodsGrid::fill(*m_ui->goodsGrid, rows, {5, 6});
 }
 
-void GoodsManagementWindow::addsplb()
+void GoodsManagementWindow::fillCategoryBox()
 {
     const QSignalBlocker blocker(m_ui->categoryBox);
     m_ui->categoryBox->clear();
@@ -108,18 +112,18 @@ void GoodsManagementWindow::addsplb()
 
 void GoodsManagementWindow::reload()
 {
-    showhw(m_catalogue.search());
-    addsplb();
+    showGoods(m_catalogue.search());
+    fillCategoryBox();
 }
 
 void GoodsManagementWindow::categoryChosen(int)
 {
-    showhw(m_catalogue.search(categoryCode(m_ui->categoryBox->currentText())));
+    showGoods(m_catalogue.search(categoryCode(m_ui->categoryBox->currentText())));
 }
 
 void GoodsManagementWindow::search()
 {
-    showhw(m_catalogue.search(categoryCode(m_ui->categoryBox->currentText()), m_ui->keywordEdit->text()));
+    showGoods(m_catalogue.search(categoryCode(m_ui->categoryBox->currentText()), m_ui->keywordEdit->text()));
 }
 
 int GoodsManagementWindow::currentRow() const
@@ -131,7 +135,7 @@ int GoodsManagementWindow::currentRow() const
 void GoodsManagementWindow::selectCode(const QString &code)
 {
     for (int row = 0; row < m_goods.size(); ++row)
-        if (m_goods.at(row).hwbm == code) {
+        if (m_goods.at(row).code == code) {
             m_ui->goodsGrid->setCurrentCell(row, 1);
             m_ui->goodsGrid->selectRow(row);
             return;
@@ -143,7 +147,7 @@ void GoodsManagementWindow::addGoods()
     GoodsEditor editor(m_services, GoodsEditor::Mode::Add, {}, this);
     editor.setWindowTitle(QStringLiteral("新增物品"));
     editor.exec();
-    showhw(m_catalogue.search());
+    showGoods(m_catalogue.search());
 }
 
 void GoodsManagementWindow::editGoods()
@@ -156,7 +160,7 @@ void GoodsManagementWindow::editGoods()
     GoodsEditor editor(m_services, GoodsEditor::Mode::Edit, m_goods.at(row), this);
     editor.setWindowTitle(QStringLiteral("物品属性编辑"));
     editor.exec();
-    showhw(m_catalogue.search());
+    showGoods(m_catalogue.search());
 }
 
 void GoodsManagementWindow::deleteGoods()
@@ -167,13 +171,13 @@ void GoodsManagementWindow::deleteGoods()
         return;
     }
     const QString stockWarning = QStringLiteral("物品还有库存，不能删除！");
-    if (m_goods.at(row).kcl > 0) {
+    if (m_goods.at(row).stock > 0) {
         m_services.messages.warning(this, stockWarning);
         return;
     }
     GoodsCatalogue::DeleteResult result = GoodsCatalogue::DeleteResult::NotFound;
     try {
-        result = m_catalogue.deleteGoods(m_goods.at(row).hwbm);
+        result = m_catalogue.deleteGoods(m_goods.at(row).code);
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
         return;
@@ -199,8 +203,8 @@ void GoodsManagementWindow::printList()
     try {
         const PreparedReport report =
             GoodsReports::stockList(m_services.settings.home().file(QStringLiteral("prt/kcb.fr3")),
-                                    m_services.settings.dwmc() + QStringLiteral("物品库存表"), m_goods);
-        m_services.printer.preview(this, {report}, m_services.settings.print_qt());
+                                    m_services.settings.kindergartenName() + QStringLiteral("物品库存表"), m_goods);
+        m_services.printer.preview(this, {report}, m_services.settings.reportPrinter());
     } catch (const ReportError &error) {
         m_services.messages.error(this, error.text());
     }
@@ -217,7 +221,7 @@ void GoodsManagementWindow::openCategories()
     categories.exec();
     // Categories may have come or gone: refill the drop-down, keeping the chosen one when it still exists.
     const QString chosen = m_ui->categoryBox->currentText();
-    addsplb();
+    fillCategoryBox();
     const int index = m_ui->categoryBox->findText(chosen);
     const QSignalBlocker blocker(m_ui->categoryBox);
     m_ui->categoryBox->setCurrentIndex(index < 0 ? 0 : index);
@@ -234,7 +238,7 @@ void GoodsManagementWindow::openRegistration()
         return;
     }
     const int row = currentRow();
-    const QString current = row < 0 ? QString() : m_goods.at(row).hwbm;
+    const QString current = row < 0 ? QString() : m_goods.at(row).code;
     GoodsRegistrationWindow registration(m_services, chosen, this);
     registration.exec();
     search();
@@ -251,7 +255,7 @@ void GoodsManagementWindow::openIssue()
         m_ui->issuePanelLayout->addWidget(m_issue);
         connect(m_issue, &GoodsIssueForm::closed, this, &GoodsManagementWindow::issueFinished);
     }
-    m_issue->cleardb();
+    m_issue->clearForm();
     m_ui->issuePanel->show();
 }
 

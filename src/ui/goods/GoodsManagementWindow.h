@@ -24,10 +24,10 @@ public:
     explicit GoodsManagementWindow(GoodsServices services, QWidget *parent = nullptr);
     ~GoodsManagementWindow() override;
 
-    // Fills the grid with `goods` (`showhw`); they are also what "打印列表" prints.
-    void showhw(const QList<GoodsItem> &goods);
+    // Fills the grid with `goods`; they are also what "打印列表" prints.
+    void showGoods(const QList<GoodsItem> &goods);
     // Fills the category drop-down: "所有", then one "code-name" item per category; selects "所有".
-    void addsplb();
+    void fillCategoryBox();
     // The goods search with the chosen category and the keyword ("查找", "刷新列表").
     void search();
     // Every goods item, dearest first, and the categories again (on showing the window).

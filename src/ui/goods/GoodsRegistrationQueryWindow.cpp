@@ -59,8 +59,8 @@ void GoodsRegistrationQueryWindow::printList()
     try {
         const PreparedReport report = GoodsReports::registrationList(
             m_services.settings.home().file(QStringLiteral("prt/wpdjxd.fr3")),
-            m_services.settings.dwmc() + QStringLiteral("物品登记详单"), m_rows, m_services.clock.now());
-        m_services.printer.preview(this, {report}, m_services.settings.print_qt());
+            m_services.settings.kindergartenName() + QStringLiteral("物品登记详单"), m_rows, m_services.clock.now());
+        m_services.printer.preview(this, {report}, m_services.settings.reportPrinter());
     } catch (const ReportError &error) {
         m_services.messages.error(this, error.text());
     }

@@ -29,7 +29,7 @@ GoodsRegistrationWindow::GoodsRegistrationWindow(GoodsServices services, const Q
                           {45, 100, 220, 90, -1});
     QList<QStringList> rows;
     for (const GoodsItem &item : goods)
-        rows << QStringList{item.hwbm, item.fields.hwmc, QString::number(item.kcl)};
+        rows << QStringList{item.code, item.fields.name, QString::number(item.stock)};
     GoodsGrid::fill(grid, rows, {3});
     for (int row = 0; row < grid.rowCount(); ++row) {
         auto *quantity = new QTableWidgetItem;
@@ -57,7 +57,7 @@ void GoodsRegistrationWindow::registerGoods()
     QList<IntakeLine> lines;
     for (int row = 0; row < m_goods.size(); ++row) {
         const QTableWidgetItem *item = grid.item(row, quantityColumn);
-        lines.append({m_goods.at(row).hwbm, m_goods.at(row).fields.hwmc, item ? item->text().toLongLong() : 0});
+        lines.append({m_goods.at(row).code, m_goods.at(row).fields.name, item ? item->text().toLongLong() : 0});
     }
     GoodsStock::Registration done;
     try {

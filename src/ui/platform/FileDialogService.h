@@ -14,6 +14,6 @@ public:
     virtual QString saveFile(QWidget *parent, const QString &caption, const QString &filter,
                              const QString &suggestedName = {}) = 0;
     virtual QString openFile(QWidget *parent, const QString &caption, const QString &filter) = 0;
-    // SelectFolderDialog: false and an empty text when cancelled.
+    // The folder dialog: false and an empty text when cancelled.
     virtual bool selectFolder(QWidget *parent, const QString &caption, QString &folder) = 0;
 };

@@ -50,6 +50,6 @@ bool GridPrintPreview::preview(QWidget *parent, const QTableView &view, const QS
     grid.titleFontSize = titleFontSize;
     grid.bodyFontSize = bodyFontSize;
     PrintPreviewDialog dialog({GridReport::prepare(grid)}, m_printer, QString(), parent);
-    dialog.setObjectName(QStringLiteral("previewgrid"));
+    dialog.setObjectName(QStringLiteral("gridPrintPreview"));
     return dialog.execMaximized() == QDialog::Accepted;
 }

@@ -6,8 +6,8 @@ class QTableView;
 class QWidget;
 class ReportPrinter;
 
-// The shared grid print preview (`previewgrid`): a grid's visible columns, headings and rows printed as a
-// list with title lines centred at the top, through the preview window.
+// The shared grid print preview (object name `gridPrintPreview`): a grid's visible columns, headings and rows printed
+// as a list with title lines centred at the top, through the preview window.
 class GridPrintPreview
 {
 public:

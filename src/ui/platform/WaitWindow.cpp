@@ -14,7 +14,7 @@ WaitWindow::WaitWindow(QWidget *parent)
     // The background is see-through (alpha 100) while the red text stays fully readable.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->setObjectName(QStringLiteral("messageLabel"));
     m_label->setStyleSheet(QStringLiteral("color: #d00000; font-size: 16pt; font-weight: bold;"));
     m_label->setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
@@ -50,9 +50,9 @@ void WaitWindow::setText(const QString &text)
     m_label->setText(text);
 }
 
-void WaitWindow::setDots(int p)
+void WaitWindow::setMaxDots(int maxDots)
 {
-    m_p = qMax(1, p);
+    m_maxDots = qMax(1, maxDots);
     m_count = 0;
     m_label->setText(m_text);
 }
@@ -64,7 +64,7 @@ QString WaitWindow::shownText() const
 
 void WaitWindow::tick()
 {
-    if (m_count >= m_p) {
+    if (m_count >= m_maxDots) {
         m_count = 0;
         m_label->setText(m_text);
         return;

@@ -6,7 +6,7 @@
 class QLabel;
 
 // The wait window shown during long computations: a red text with a growing row of dots.
-// Every 300 ms one more "." is appended; after `p` dots the text starts again bare.
+// Every 300 ms one more "." is appended; after `maxDots` dots the text starts again bare.
 class WaitWindow : public QWidget
 {
     Q_OBJECT
@@ -15,7 +15,7 @@ public:
     explicit WaitWindow(QWidget *parent = nullptr);
 
     void setText(const QString &text);
-    void setDots(int p);
+    void setMaxDots(int maxDots);
     QString shownText() const;
 
     // One timer step (the timer calls it; tests may call it directly).
@@ -29,6 +29,6 @@ private:
     QLabel *m_label;
     QTimer m_timer;
     QString m_text;
-    int m_p = 3;
+    int m_maxDots = 3;
     int m_count = 0;
 };

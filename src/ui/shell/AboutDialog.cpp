@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AboutDialog::AboutDialog(const QString &softtitle, const QString &dwmc, const QString &logoFile,
+AboutDialog::AboutDialog(const QString &programTitle, const QString &kindergartenName, const QString &logoFile,
                          std::function<void()> upgrade, QWidget *parent)
     : QDialog(parent)
 {
@@ -17,18 +17,18 @@ AboutDialog::AboutDialog(const QString &softtitle, const QString &dwmc, const QS
     setWindowTitle(QStringLiteral("关于"));
 
     auto *picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setObjectName(QStringLiteral("logoImage"));
     if (QFileInfo::exists(logoFile))
         picture->setPixmap(QPixmap(logoFile).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
         picture->hide();
-    auto *title = new QLabel(softtitle, this);
-    title->setObjectName(QStringLiteral("Label1"));
+    auto *title = new QLabel(programTitle, this);
+    title->setObjectName(QStringLiteral("titleLabel"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPixelSize(17);
     title->setFont(titleFont);
-    auto *owner = new QLabel(dwmc.isEmpty() ? QStringLiteral("未注册单位") : dwmc, this);
+    auto *owner = new QLabel(kindergartenName.isEmpty() ? QStringLiteral("未注册单位") : kindergartenName, this);
     owner->setObjectName(QStringLiteral("ownerLabel"));
     auto *version = new QLabel(QStringLiteral("（版本号 V%1  2013年6月21日）").arg(programVersion()), this);
     version->setObjectName(QStringLiteral("versionLabel"));

@@ -11,6 +11,6 @@ class AboutDialog : public QDialog
 
 public:
     // `upgrade` opens the upgrade window; the about window closes afterwards.
-    AboutDialog(const QString &softtitle, const QString &dwmc, const QString &logoFile, std::function<void()> upgrade,
-                QWidget *parent = nullptr);
+    AboutDialog(const QString &programTitle, const QString &kindergartenName, const QString &logoFile,
+                std::function<void()> upgrade, QWidget *parent = nullptr);
 };

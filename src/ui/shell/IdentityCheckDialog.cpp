@@ -24,7 +24,7 @@ IdentityCheckDialog::IdentityCheckDialog(Session &session, MessageService &messa
     heading->setFont(headingFont);
     auto *explanation = new QLabel(QStringLiteral("相关操作必须通过授权才能继续"), this);
     auto *prompt = new QLabel(QStringLiteral("请输入用户密码"), this);
-    m_password->setObjectName(QStringLiteral("mm"));
+    m_password->setObjectName(QStringLiteral("passwordEdit"));
     m_password->setEchoMode(QLineEdit::Password);
     auto *okButton = new QPushButton(QStringLiteral("确定(&O)"), this);
     okButton->setObjectName(QStringLiteral("okButton"));

@@ -25,14 +25,14 @@ LoginDialog::LoginDialog(UserStore &users, Session &session, MessageService &mes
     setWindowTitle(title);
 
     auto *banner = new Banner(bannerFile, title, this);
-    banner->setObjectName(QStringLiteral("Image1"));
+    banner->setObjectName(QStringLiteral("bannerImage"));
     banner->setFixedHeight(96);
 
-    m_name->setObjectName(QStringLiteral("yfm"));
+    m_name->setObjectName(QStringLiteral("userName"));
     m_name->setEditable(true);
     m_name->addItems(m_users.userNames());
     m_name->setCurrentText(lastUser);
-    m_password->setObjectName(QStringLiteral("mm"));
+    m_password->setObjectName(QStringLiteral("passwordEdit"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setToolTip(QStringLiteral("请输入登录密码。超级管理员的密码在首次启动时设定，请妥善保管。"));
 
@@ -85,10 +85,10 @@ void LoginDialog::login()
     case UserStore::LoginOutcome::LoggedIn:
         break;
     }
-    m_session.yfm = result.user.yfm;
-    m_session.yflb = result.user.yflb;
-    m_session.yfjs = result.user.yfjs;
-    m_session.yfqx = result.permissions;
+    m_session.userName = result.user.userName;
+    m_session.userCategory = result.user.userCategory;
+    m_session.userRole = result.user.userRole;
+    m_session.permissions = result.permissions;
     m_session.setVerifier(result.verifier);
     // The typed password is not kept anywhere once the login is done.
     m_password->clear();

@@ -106,7 +106,7 @@ void restyle(QWidget *widget)
 
 } // namespace
 
-QString MainWindow::softtitle()
+QString MainWindow::programTitle()
 {
     return QStringLiteral("Tevanu幼儿园收费管理软件（标准版） V1.1");
 }
@@ -122,7 +122,7 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
     , m_files(files)
     , m_clock(clock)
     , m_registry(registry)
-    , m_startime(clock.now())
+    , m_startTime(clock.now())
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Tevanu幼儿园收费管理软件"));
@@ -133,7 +133,7 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
         m_registry.addDocked(QStringLiteral("UserListWindow"), [this](ShellServices &, QWidget *pane) -> QWidget * {
             return new UserListWindow(
                 m_users, m_session, m_messages, m_files, m_clock,
-                [this](const QString &text, int panel) { set_ztlxx(text, panel); }, pane);
+                [this](const QString &text, int panel) { setStatusText(text, panel); }, pane);
         });
 
     auto *central = new QWidget(this);
@@ -143,16 +143,16 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
     buildBanner();
     layout->addWidget(m_banner->parentWidget());
 
-    auto *pmain = new QWidget(central);
-    pmain->setObjectName(QStringLiteral("pmain"));
-    auto *mainLayout = new QHBoxLayout(pmain);
+    auto *mainArea = new QWidget(central);
+    mainArea->setObjectName(QStringLiteral("mainArea"));
+    auto *mainLayout = new QHBoxLayout(mainArea);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
-    buildNavigation(pmain);
-    mainLayout->addWidget(m_frameBar);
+    buildNavigation(mainArea);
+    mainLayout->addWidget(m_navigationBar);
 
-    m_splitter = new QToolButton(pmain);
-    m_splitter->setObjectName(QStringLiteral("sSplitter1"));
+    m_splitter = new QToolButton(mainArea);
+    m_splitter->setObjectName(QStringLiteral("navigationToggle"));
     m_splitter->setToolTip(QStringLiteral("单击鼠标左键显示或隐藏左边菜单栏"));
     m_splitter->setFixedWidth(14);
     QFont glyphFont = m_splitter->font();
@@ -164,27 +164,27 @@ MainWindow::MainWindow(Database &db, Settings &settings, Session &session, UserS
     mainLayout->addWidget(m_splitter);
     connect(m_splitter, &QToolButton::clicked, this, &MainWindow::toggleNavigation);
 
-    m_pright = new QWidget(pmain);
-    m_pright->setObjectName(QStringLiteral("pright"));
-    m_pright->setAttribute(Qt::WA_StyledBackground);
-    m_stack = new QStackedLayout(m_pright);
+    m_rightPane = new QWidget(mainArea);
+    m_rightPane->setObjectName(QStringLiteral("rightPane"));
+    m_rightPane->setAttribute(Qt::WA_StyledBackground);
+    m_stack = new QStackedLayout(m_rightPane);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    mainLayout->addWidget(m_pright, 1);
-    layout->addWidget(pmain, 1);
+    mainLayout->addWidget(m_rightPane, 1);
+    layout->addWidget(mainArea, 1);
     setCentralWidget(central);
 
     buildStatusBar();
     // Showing the navigation bar also loads the splitter's glyph.
-    m_frameBar->hide();
+    m_navigationBar->hide();
     toggleNavigation();
 
-    set_ztlxx(softtitle(), 0);
-    set_ztlxx(m_session.statusText(), 1);
+    setStatusText(programTitle(), 0);
+    setStatusText(m_session.statusText(), 1);
     refreshModeText();
     updateClock();
-    m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &MainWindow::updateClock);
-    m_timer1.start();
+    m_clockTimer.setInterval(1000);
+    connect(&m_clockTimer, &QTimer::timeout, this, &MainWindow::updateClock);
+    m_clockTimer.start();
 }
 
 MainWindow::~MainWindow()
@@ -195,18 +195,18 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildBanner()
 {
-    auto *ptop = new QWidget(this);
-    ptop->setObjectName(QStringLiteral("ptop"));
-    auto *topLayout = new QVBoxLayout(ptop);
+    auto *bannerArea = new QWidget(this);
+    bannerArea->setObjectName(QStringLiteral("bannerArea"));
+    auto *topLayout = new QVBoxLayout(bannerArea);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    m_banner = new Banner(m_settings.home().file(QStringLiteral("image/top.jpg")), softtitle(), ptop);
-    m_banner->setObjectName(QStringLiteral("Image1"));
+    m_banner = new Banner(m_settings.home().file(QStringLiteral("image/top.jpg")), programTitle(), bannerArea);
+    m_banner->setObjectName(QStringLiteral("bannerImage"));
     m_banner->setFixedHeight(76);
     topLayout->addWidget(m_banner);
 
-    auto *sPanel1 = new QWidget(m_banner);
-    sPanel1->setObjectName(QStringLiteral("sPanel1"));
-    auto *tools = new QHBoxLayout(sPanel1);
+    auto *toolPanel = new QWidget(m_banner);
+    toolPanel->setObjectName(QStringLiteral("toolPanel"));
+    auto *tools = new QHBoxLayout(toolPanel);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(8);
     const struct
@@ -223,7 +223,7 @@ void MainWindow::buildBanner()
         {"退出系统", "exitButton", &MainWindow::exitSystem},
     };
     for (const auto &button : buttons) {
-        auto *tool = new QToolButton(sPanel1);
+        auto *tool = new QToolButton(toolPanel);
         tool->setText(text(button.caption));
         tool->setObjectName(QLatin1String(button.name));
         tool->setCursor(Qt::PointingHandCursor);
@@ -234,22 +234,22 @@ void MainWindow::buildBanner()
     auto *bannerLayout = new QHBoxLayout(m_banner);
     bannerLayout->setContentsMargins(0, 0, 18, 0);
     bannerLayout->addStretch();
-    bannerLayout->addWidget(sPanel1, 0, Qt::AlignVCenter);
-    m_banner->setRightReserve(sPanel1->sizeHint().width() + 24);
+    bannerLayout->addWidget(toolPanel, 0, Qt::AlignVCenter);
+    m_banner->setRightReserve(toolPanel->sizeHint().width() + 24);
 }
 
 void MainWindow::buildNavigation(QWidget *parent)
 {
-    m_frameBar = new QWidget(parent);
-    m_frameBar->setObjectName(QStringLiteral("sFrameBar1"));
-    m_frameBar->setAttribute(Qt::WA_StyledBackground);
-    m_frameBar->setFixedWidth(184);
-    auto *layout = new QVBoxLayout(m_frameBar);
+    m_navigationBar = new QWidget(parent);
+    m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
+    m_navigationBar->setAttribute(Qt::WA_StyledBackground);
+    m_navigationBar->setFixedWidth(184);
+    auto *layout = new QVBoxLayout(m_navigationBar);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(2);
     for (int i = 0; i < entryCount; ++i) {
-        QToolButton *button = navigationButton(text(entries[i].caption), entries[i].picture, m_frameBar, 48);
-        button->setObjectName(QStringLiteral("sFrameBar1_%1").arg(i));
+        QToolButton *button = navigationButton(text(entries[i].caption), entries[i].picture, m_navigationBar, 48);
+        button->setObjectName(QStringLiteral("navigationEntry%1").arg(i));
         connect(button, &QToolButton::clicked, this, [this, i] { openEntry(i); });
         m_entries << button;
         layout->addWidget(button);
@@ -258,8 +258,8 @@ void MainWindow::buildNavigation(QWidget *parent)
     }
 
     // Entry 8 expands to the system-management frame with its four buttons.
-    m_systemFrame = new QWidget(m_frameBar);
-    m_systemFrame->setObjectName(QStringLiteral("TFrame_xtgl"));
+    m_systemFrame = new QWidget(m_navigationBar);
+    m_systemFrame->setObjectName(QStringLiteral("systemFrame"));
     m_systemFrame->setAttribute(Qt::WA_StyledBackground);
     auto *frameLayout = new QVBoxLayout(m_systemFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -290,7 +290,7 @@ void MainWindow::buildNavigation(QWidget *parent)
 void MainWindow::buildStatusBar()
 {
     QStatusBar *bar = statusBar();
-    bar->setObjectName(QStringLiteral("sStatusBar1"));
+    bar->setObjectName(QStringLiteral("mainStatusBar"));
     bar->setSizeGripEnabled(false);
     const QStringList designTexts{QStringLiteral("幼儿园收费管理系统 V2.4"), QString(), QStringLiteral("现在时间："),
                                   QString(), QStringLiteral("就绪")};
@@ -304,7 +304,7 @@ void MainWindow::buildStatusBar()
     }
 }
 
-void MainWindow::set_ztlxx(const QString &text, int index)
+void MainWindow::setStatusText(const QString &text, int index)
 {
     if (index >= 0 && index < m_panels.size())
         m_panels.at(index)->setText(text);
@@ -317,15 +317,15 @@ QString MainWindow::statusText(int index) const
 
 void MainWindow::refreshModeText()
 {
-    set_ztlxx(m_settings.modeText(), 3);
+    setStatusText(m_settings.modeText(), 3);
 }
 
 void MainWindow::updateClock()
 {
-    set_ztlxx(m_clock.now().toString(QStringLiteral("yyyy年MM月dd日 hh时mm分ss秒")), 2);
+    setStatusText(m_clock.now().toString(QStringLiteral("yyyy年MM月dd日 hh时mm分ss秒")), 2);
 }
 
-void MainWindow::setan(int index)
+void MainWindow::highlightEntry(int index)
 {
     m_active = index;
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -336,7 +336,7 @@ void MainWindow::setan(int index)
 
 bool MainWindow::permitted(const QString &permission)
 {
-    if (permission.isEmpty() || m_session.getyfqx(permission))
+    if (permission.isEmpty() || m_session.hasPermission(permission))
         return true;
     m_messages.notice(this, QStringLiteral("你无权操作！"));
     return false;
@@ -354,9 +354,9 @@ QWidget *MainWindow::dock(const QString &name)
     const WindowRegistry::Docked *docked = m_registry.docked(name);
     if (!docked)
         return nullptr;
-    QWidget *window = docked->create(*this, m_pright);
+    QWidget *window = docked->create(*this, m_rightPane);
     // Borderless inside the pane, filling it; it lives until the program ends.
-    window->setParent(m_pright, Qt::Widget);
+    window->setParent(m_rightPane, Qt::Widget);
     m_docked.insert(name, window);
     m_stack->addWidget(window);
     m_stack->setCurrentWidget(window);
@@ -390,7 +390,7 @@ void MainWindow::openEntry(int index)
     const Entry &entry = entries[index];
     if (!permitted(text(entry.permission)))
         return;
-    setan(index);
+    highlightEntry(index);
     if (!dock(QLatin1String(entry.window)))
         m_messages.info(this, QStringLiteral("该功能尚未安装。"));
 }
@@ -403,7 +403,7 @@ void MainWindow::openSettings()
         m_messages.info(this, QStringLiteral("该功能尚未安装。"));
         return;
     }
-    m_settings.loadcs();
+    m_settings.loadSettings();
     refreshModeText();
 }
 
@@ -438,8 +438,8 @@ void MainWindow::openBasicData()
 
 void MainWindow::toggleNavigation()
 {
-    const bool show = !m_frameBar->isVisible();
-    m_frameBar->setVisible(show);
+    const bool show = !m_navigationBar->isVisible();
+    m_navigationBar->setVisible(show);
     const QString glyph =
         m_settings.home().file(show ? QStringLiteral("image/left.bmp") : QStringLiteral("image/right.bmp"));
     if (QFileInfo::exists(glyph)) {
@@ -454,7 +454,7 @@ void MainWindow::toggleNavigation()
 void MainWindow::showAbout()
 {
     AboutDialog about(
-        softtitle(), m_settings.dwmc(), m_settings.home().file(QStringLiteral("image/logo.jpg")),
+        programTitle(), m_settings.kindergartenName(), m_settings.home().file(QStringLiteral("image/logo.jpg")),
         [this] {
             if (!runRegistered(QStringLiteral("UpgradeWindow")))
                 m_messages.info(this, QStringLiteral("该功能尚未安装。"));
@@ -493,7 +493,7 @@ void MainWindow::lockSystem()
     hide();
 }
 
-void MainWindow::show_srye()
+void MainWindow::showBirthdayNotice()
 {
     const int count = BirthdayNotice::tomorrowCount(m_db, m_clock.today());
     if (count > 0)
@@ -502,11 +502,11 @@ void MainWindow::show_srye()
 
 void MainWindow::firstShow()
 {
-    show_srye();
+    showBirthdayNotice();
     // Entry 0 opens as if clicked; before the fee window is installed it stays quietly empty.
     if (m_registry.docked(QStringLiteral("FeeCollectionWindow")))
         openEntry(0);
-    setWindowTitle(softtitle());
+    setWindowTitle(programTitle());
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -526,35 +526,35 @@ bool MainWindow::confirmExit()
 
 void MainWindow::shutdown()
 {
-    m_timer1.stop();
-    const bool autbak = m_settings.bakdb_autbak();
-    const QString folder = QDir(m_settings.home().folder()).filePath(m_settings.bakdb_bakpath());
+    m_clockTimer.stop();
+    const bool autoBackup = m_settings.autoBackup();
+    const QString folder = QDir(m_settings.home().folder()).filePath(m_settings.backupFolder());
     const QString file = m_db.fileName();
     try {
         if (m_db.isPostgresql()) {
             // The server keeps its own files tidy; the backup is a dump taken over the open connection.
-            if (autbak) {
+            if (autoBackup) {
                 WaitWindow wait(this);
                 wait.setText(QStringLiteral("正在备份数据，请稍后"));
                 wait.show();
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                DatabaseFiles::Fileback(m_db, folder, m_clock.now());
+                DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
             }
             m_db.close();
             return;
         }
         m_db.close();
-        if (!autbak)
+        if (!autoBackup)
             return;
         // Compaction and backup take a moment on a large file: the clerk sees why the program has not ended yet.
         WaitWindow wait(this);
         wait.setText(QStringLiteral("正在备份数据，请稍后"));
         wait.show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        DatabaseFiles::CompactDatabase(file);
+        DatabaseFiles::compactFile(file);
         // The backup reads a consistent snapshot through a connection of its own.
         m_db.open(file);
-        DatabaseFiles::Fileback(m_db, folder, m_clock.now());
+        DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
         m_db.close();
     } catch (const std::exception &) {
         // The program ends anyway; a failed compaction or backup leaves the database as it was.
@@ -581,7 +581,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_endtime = m_clock.now();
+    m_endTime = m_clock.now();
     m_exiting = true;
     shutdown();
     emit exited();

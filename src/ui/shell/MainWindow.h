@@ -23,14 +23,14 @@ class ScreenLockDialog;
 class UserStore;
 class WindowRegistry;
 
-// The main window: banner and toolbar, the navigation bar on the left, the right-hand pane `pright`
+// The main window: banner and toolbar, the navigation bar on the left, the right-hand pane `rightPane`
 // into which the function windows are docked, and the status bar.
 class MainWindow : public QMainWindow, public ShellServices
 {
     Q_OBJECT
 
 public:
-    static QString softtitle();
+    static QString programTitle();
 
     MainWindow(Database &db, Settings &settings, Session &session, UserStore &users, MessageService &messages,
                FileDialogService &files, const Clock &clock, WindowRegistry &registry, QWidget *parent = nullptr);
@@ -51,19 +51,19 @@ public:
     void toggleNavigation();
 
     // Highlights entry `index` and gives every other entry the plain look.
-    void setan(int index);
+    void highlightEntry(int index);
     int activeEntry() const { return m_active; }
     // Writes `text` into status panel `index` (0..4).
-    void set_ztlxx(const QString &text, int index) override;
+    void setStatusText(const QString &text, int index) override;
     QString statusText(int index) const;
     // The birthday notice; also run by the child register after a child was added.
-    void show_srye() override;
+    void showBirthdayNotice() override;
 
-    // Docks the window registered as `name` into `pright`: created once, shown again later.
+    // Docks the window registered as `name` into `rightPane`: created once, shown again later.
     // Returns the window, or nothing when it is not installed.
     QWidget *dock(const QString &name) override;
     QWidget *dockedWindow(const QString &name) const { return m_docked.value(name); }
-    QWidget *pright() const override { return m_pright; }
+    QWidget *rightPane() const override { return m_rightPane; }
     QWidget *currentDockedWindow() const;
     ScreenLockDialog *lockWindow() const;
 
@@ -100,19 +100,19 @@ private:
     const Clock &m_clock;
     WindowRegistry &m_registry;
 
-    QDateTime m_startime;
-    QDateTime m_endtime;
+    QDateTime m_startTime;
+    QDateTime m_endTime;
     Banner *m_banner = nullptr;
-    QWidget *m_frameBar = nullptr;
+    QWidget *m_navigationBar = nullptr;
     QWidget *m_systemFrame = nullptr;
     QToolButton *m_splitter = nullptr;
-    QWidget *m_pright = nullptr;
+    QWidget *m_rightPane = nullptr;
     QStackedLayout *m_stack = nullptr;
     QList<QToolButton *> m_entries;
     QList<QLabel *> m_panels;
     QHash<QString, QWidget *> m_docked;
     QPointer<ScreenLockDialog> m_lock;
-    QTimer m_timer1;
+    QTimer m_clockTimer;
     int m_active = -1;
     bool m_firstShown = false;
     bool m_exiting = false;

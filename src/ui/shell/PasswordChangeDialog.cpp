@@ -74,7 +74,7 @@ void PasswordChangeDialog::change()
         m_messages.inform(this, caption, problem);
         return;
     }
-    const std::optional<QString> verifier = m_users.changePassword(m_session.yfm, m_new->text());
+    const std::optional<QString> verifier = m_users.changePassword(m_session.userName, m_new->text());
     if (!verifier) {
         m_messages.notice(this, QStringLiteral("密码修改失败！"));
         return;

@@ -18,7 +18,7 @@ ScreenLockDialog::ScreenLockDialog(Session &session, MessageService &messages, Q
     setObjectName(QStringLiteral("ScreenLockDialog"));
     setWindowTitle(QStringLiteral("Tevanu幼儿收费管理软件 界面解锁"));
     auto *label = new QLabel(QStringLiteral("请你输入当前用户登录密码解锁"), this);
-    m_password->setObjectName(QStringLiteral("mm"));
+    m_password->setObjectName(QStringLiteral("passwordEdit"));
     m_password->setEchoMode(QLineEdit::Password);
     auto *unlockButton = new QPushButton(QStringLiteral("解锁"), this);
     unlockButton->setObjectName(QStringLiteral("unlockButton"));

@@ -11,14 +11,14 @@ public:
     virtual ~ShellServices() = default;
 
     // Writes `text` into status panel `index` (0..4; panel 3 takes short notices).
-    virtual void set_ztlxx(const QString &text, int index) = 0;
+    virtual void setStatusText(const QString &text, int index) = 0;
     // The birthday notice (the child register runs it again after adding a child).
-    virtual void show_srye() = 0;
+    virtual void showBirthdayNotice() = 0;
     // Docks the window registered as `name` into the right-hand pane (created once, shown again);
     // nothing when that window is not installed.
     virtual QWidget *dock(const QString &name) = 0;
     // Opens navigation entry `index` as if clicked: permission test, highlight, then its window.
     virtual void openEntry(int index) = 0;
     // The right-hand pane every docked window lives in.
-    virtual QWidget *pright() const = 0;
+    virtual QWidget *rightPane() const = 0;
 };

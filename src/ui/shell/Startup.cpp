@@ -65,11 +65,11 @@ void Startup::restoreSettings()
     const bool repaired = m_settings->ini().isRepaired();
     bool stored = false;
     try {
-        stored = m_settings->readconfig(m_db);
+        stored = m_settings->restoreFromDatabase(m_db);
     } catch (const std::exception &) {
         // The file on disk stays in use when the stored copy cannot be written over it.
     }
-    m_settings->loadcs();
+    m_settings->loadSettings();
     // A settings file that could not be read is never used silently: every fee and receipt depends on it.
     if (!m_settings->fileProblem().isEmpty()) {
         const QString what = stored     ? QStringLiteral("现使用数据库中保存的设置。")

@@ -25,12 +25,12 @@ SuperUserDialog::SuperUserDialog(UserStore &users, MessageService &messages, con
     auto *intro = new QLabel(QStringLiteral("这是第一次启动。请设定超级管理员的用户名和密码，\n"
                                             "超级管理员拥有全部权限，请牢记密码。"),
                              this);
-    m_name->setObjectName(QStringLiteral("yfm"));
+    m_name->setObjectName(QStringLiteral("userName"));
     m_name->setText(QStringLiteral("admin"));
     m_password->setFocus();
-    m_password->setObjectName(QStringLiteral("mm"));
+    m_password->setObjectName(QStringLiteral("passwordEdit"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_repeat->setObjectName(QStringLiteral("mm2"));
+    m_repeat->setObjectName(QStringLiteral("repeatPasswordEdit"));
     m_repeat->setEchoMode(QLineEdit::Password);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("用户名："), m_name);

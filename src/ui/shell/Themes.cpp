@@ -52,24 +52,24 @@ QString styleSheet(const Theme &theme)
 {
     QString sheet = QStringLiteral(R"(
 QMainWindow, QDialog { background: @window; }
-#pright { background: @window; }
-#sFrameBar1 { background: @nav; }
-#sFrameBar1 QToolButton {
+#rightPane { background: @window; }
+#navigationBar { background: @nav; }
+#navigationBar QToolButton {
     color: @navText; background: transparent; border: none; border-left: 4px solid transparent;
     padding: 6px 10px 6px 12px; text-align: left; font-size: 15px;
 }
-#sFrameBar1 QToolButton:hover { background: rgba(255,255,255,0.08); }
-#sFrameBar1 QToolButton[active="true"] { background: rgba(255,255,255,0.14); border-left: 4px solid @accentLight; color: white; font-weight: bold; }
-#TFrame_xtgl { background: rgba(0,0,0,0.18); }
-#TFrame_xtgl QToolButton { padding-left: 36px; font-size: 14px; }
-#sSplitter1 { background: @nav; color: @navText; border: none; border-left: 1px solid rgba(255,255,255,0.06); }
-#sSplitter1:hover { background: @accent; color: white; }
-#sPanel1 QToolButton {
+#navigationBar QToolButton:hover { background: rgba(255,255,255,0.08); }
+#navigationBar QToolButton[active="true"] { background: rgba(255,255,255,0.14); border-left: 4px solid @accentLight; color: white; font-weight: bold; }
+#systemFrame { background: rgba(0,0,0,0.18); }
+#systemFrame QToolButton { padding-left: 36px; font-size: 14px; }
+#navigationToggle { background: @nav; color: @navText; border: none; border-left: 1px solid rgba(255,255,255,0.06); }
+#navigationToggle:hover { background: @accent; color: white; }
+#toolPanel QToolButton {
     color: white; background: rgba(255,255,255,0.10); border: 1px solid rgba(255,255,255,0.22);
     border-radius: 6px; padding: 4px 10px; font-size: 13px;
 }
-#sPanel1 QToolButton:hover { background: rgba(255,255,255,0.24); }
-#sPanel1 QToolButton:pressed { background: rgba(0,0,0,0.15); }
+#toolPanel QToolButton:hover { background: rgba(255,255,255,0.24); }
+#toolPanel QToolButton:pressed { background: rgba(0,0,0,0.15); }
 QStatusBar { background: @nav; color: @navText; }
 QStatusBar QLabel { color: @navText; padding: 2px 10px; border-right: 1px solid rgba(255,255,255,0.12); }
 QPushButton {

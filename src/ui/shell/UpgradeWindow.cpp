@@ -75,15 +75,15 @@ UpgradeWindow::~UpgradeWindow()
 
 void UpgradeWindow::log(const QString &line)
 {
-    m_ui->Memo1->appendPlainText(line);
+    m_ui->logView->appendPlainText(line);
 }
 
 void UpgradeWindow::showByteProgress(qint64 total, qint64 done)
 {
     // The bar counts bytes; files beyond its range are counted in KiB.
     const qint64 unit = total > std::numeric_limits<int>::max() ? 1024 : 1;
-    m_ui->ProgressBar1->setMaximum(int(std::max<qint64>(total / unit, 1)));
-    m_ui->ProgressBar1->setValue(int(done / unit));
+    m_ui->downloadProgress->setMaximum(int(std::max<qint64>(total / unit, 1)));
+    m_ui->downloadProgress->setValue(int(done / unit));
 }
 
 void UpgradeWindow::start()

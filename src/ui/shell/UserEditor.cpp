@@ -41,17 +41,17 @@ UserEditor::UserEditor(UserStore &users, MessageService &messages, const Clock &
 {
     setObjectName(QStringLiteral("UserEditor"));
     setWindowTitle(QStringLiteral("用户管理"));
-    m_name->setObjectName(QStringLiteral("yfm"));
-    m_role->setObjectName(QStringLiteral("yfjs"));
-    m_password->setObjectName(QStringLiteral("yfmm"));
+    m_name->setObjectName(QStringLiteral("userName"));
+    m_role->setObjectName(QStringLiteral("userRole"));
+    m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_created->setObjectName(QStringLiteral("yfcjsj"));
+    m_created->setObjectName(QStringLiteral("createdAt"));
     m_created->setReadOnly(true);
-    m_category->setObjectName(QStringLiteral("yflb"));
+    m_category->setObjectName(QStringLiteral("userCategory"));
     m_category->addItems({QStringLiteral("普通管理员"), QStringLiteral("普通用户")});
-    m_state->setObjectName(QStringLiteral("yfzt"));
+    m_state->setObjectName(QStringLiteral("state"));
     m_state->addItems({QStringLiteral("启用"), QStringLiteral("禁用")});
-    m_permissions->setObjectName(QStringLiteral("qxgroup"));
+    m_permissions->setObjectName(QStringLiteral("permissionsGroup"));
 
     auto *grid = new QGridLayout(m_permissions);
     int shown = 0;
@@ -110,13 +110,13 @@ void UserEditor::load(const QString &name)
     if (!user)
         return;
     m_superUser = user->isSuperUser();
-    m_name->setText(user->yfm);
-    m_role->setText(user->yfjs);
-    m_created->setText(user->yfcjsj);
-    if (m_category->findText(user->yflb) < 0)
-        m_category->addItem(user->yflb);
-    m_category->setCurrentText(user->yflb);
-    m_state->setCurrentText(user->yfzt);
+    m_name->setText(user->userName);
+    m_role->setText(user->userRole);
+    m_created->setText(user->createdAt);
+    if (m_category->findText(user->userCategory) < 0)
+        m_category->addItem(user->userCategory);
+    m_category->setCurrentText(user->userCategory);
+    m_state->setCurrentText(user->state);
     for (qsizetype i = 0; i < m_flags.size(); ++i)
         m_flags.at(i)->setChecked(i < user->flags.size() && user->flags.at(i));
     // Passwords are stored as hashes: the box stays empty and a blank box keeps the password.
@@ -156,10 +156,10 @@ void UserEditor::save()
     if (m_mode == View)
         return;
     UserRecord user;
-    user.yfm = m_name->text();
-    user.yfjs = m_role->text();
-    user.yflb = m_category->currentText();
-    user.yfzt = m_state->currentText();
+    user.userName = m_name->text();
+    user.userRole = m_role->text();
+    user.userCategory = m_category->currentText();
+    user.state = m_state->currentText();
     for (QCheckBox *box : std::as_const(m_flags))
         user.flags << box->isChecked();
 

@@ -88,7 +88,8 @@ void UserListWindow::refresh()
     m_grid->setRowCount(int(users.size()));
     for (int row = 0; row < users.size(); ++row) {
         const UserRecord &user = users.at(row);
-        const QStringList cells{QString::number(row + 1), user.yfm, user.yfjs, user.yflb, user.yfzt, user.yfcjsj};
+        const QStringList cells{QString::number(row + 1), user.userName, user.userRole,
+                                user.userCategory,        user.state,    user.createdAt};
         for (int column = 0; column < cells.size(); ++column)
             m_grid->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }
@@ -130,7 +131,7 @@ void UserListWindow::deleteCurrent()
                        QStringLiteral("确认要删除用户：") + name + QStringLiteral(" 吗？"),
                        MessageService::Button::No) != MessageService::Button::Yes)
         return;
-    switch (m_users.remove(name, m_session.yfm)) {
+    switch (m_users.remove(name, m_session.userName)) {
     case UserStore::RemoveOutcome::IsSuperUser:
         m_messages.notice(this, QStringLiteral("超级管理员不能被删除。"));
         return;

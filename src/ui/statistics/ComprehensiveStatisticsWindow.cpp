@@ -118,19 +118,19 @@ int ComprehensiveStatisticsWindow::chosenYear() const
 
 void ComprehensiveStatisticsWindow::chooseYear(int year)
 {
-    m_feeTitle = m_services.settings.dwmc() + QString::number(year) + QStringLiteral("年收费统计表");
-    showsftj({year, 0});
+    m_feeTitle = m_services.settings.kindergartenName() + QString::number(year) + QStringLiteral("年收费统计表");
+    showFeeTable({year, 0});
 }
 
 void ComprehensiveStatisticsWindow::chooseMonth(int month)
 {
     const int year = chosenYear();
-    m_feeTitle = m_services.settings.dwmc() + QString::number(year) + u'年' + QString::number(month) +
+    m_feeTitle = m_services.settings.kindergartenName() + QString::number(year) + u'年' + QString::number(month) +
                  QStringLiteral("月收费统计表");
-    showsftj({year, month});
+    showFeeTable({year, month});
 }
 
-void ComprehensiveStatisticsWindow::showsftj(const FeePeriod &period)
+void ComprehensiveStatisticsWindow::showFeeTable(const FeePeriod &period)
 {
     m_ui->feeTitle->setText(m_feeTitle);
     WaitWindow wait(this); // closed when it goes out of scope, whatever happens
@@ -202,7 +202,8 @@ void ComprehensiveStatisticsWindow::countAttendance()
     m_attendanceMonth = m_ui->attendanceMonthBox->currentData().toInt();
     QList<AttendanceRow> rows;
     try {
-        rows = m_services.store.attendance(m_attendanceMonth, m_services.settings.qqts(m_attendanceMonth));
+        rows =
+            m_services.store.attendance(m_attendanceMonth, m_services.settings.fullAttendanceDays(m_attendanceMonth));
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
@@ -211,7 +212,7 @@ void ComprehensiveStatisticsWindow::countAttendance()
     grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const AttendanceRow &row = rows.at(r);
-        grid->setItem(r, 0, new QTableWidgetItem(row.bj));
+        grid->setItem(r, 0, new QTableWidgetItem(row.className));
         grid->setItem(r, 1, centred(QString::number(row.expected)));
         grid->setItem(r, 2, centred(QString::number(row.actual)));
         grid->setItem(r, 3, centred(row.rate));
@@ -220,7 +221,7 @@ void ComprehensiveStatisticsWindow::countAttendance()
 
 QString ComprehensiveStatisticsWindow::attendanceTitle() const
 {
-    return m_services.settings.dwmc() + QString::number(m_services.clock.today().year()) + u'年' +
+    return m_services.settings.kindergartenName() + QString::number(m_services.clock.today().year()) + u'年' +
            QString::number(m_attendanceMonth) + QStringLiteral("月出勤统计表");
 }
 

@@ -50,7 +50,7 @@ public:
     // A month chosen: that month of the chosen year.
     void chooseMonth(int month);
     // Builds the fee cross-table of a period.
-    void showsftj(const FeePeriod &period);
+    void showFeeTable(const FeePeriod &period);
     // "开始统计": the attendance of the chosen month.
     void countAttendance();
     void printFees();

@@ -96,10 +96,10 @@ QTableWidget *TakingsWindow::detailGrid() const
 void TakingsWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    show_sfqktj();
+    showTakings();
 }
 
-void TakingsWindow::show_sfqktj()
+void TakingsWindow::showTakings()
 {
     QList<TakingsRow> rows;
     try {
@@ -154,10 +154,10 @@ void TakingsWindow::listClicked(int row)
 {
     if (dataRow(row) < 0 || listText(row, Settled) != QStringLiteral("是"))
         return;
-    show_jsmx(listText(row, SettledAt));
+    showSettlement(listText(row, SettledAt));
 }
 
-void TakingsWindow::show_jsmx(const QString &settledAt)
+void TakingsWindow::showSettlement(const QString &settledAt)
 {
     WaitWindow wait(this); // closed when it goes out of scope, whatever happens
     wait.setText(QStringLiteral("结算明细数据统计表中，请稍后"));
@@ -170,7 +170,7 @@ void TakingsWindow::show_jsmx(const QString &settledAt)
         m_services.messages.error(this, error.text());
         return;
     }
-    m_detailTitle = m_services.settings.dwmc() + QStringLiteral("结算明细表(结算时间：") + settledAt + u')';
+    m_detailTitle = m_services.settings.kindergartenName() + QStringLiteral("结算明细表(结算时间：") + settledAt + u')';
     QTableWidget *grid = m_ui->detailGrid;
     grid->clearSpans();
     grid->setRowCount(0);
@@ -179,8 +179,8 @@ void TakingsWindow::show_jsmx(const QString &settledAt)
     for (int r = 0; r < rows; ++r) {
         const SettlementReceipt &receipt = settlement.receipts.at(r);
         grid->setItem(r, 0, cell(QString::number(r + 1), Qt::AlignCenter));
-        grid->setItem(r, 1, cell(receipt.xm));
-        grid->setItem(r, 2, cell(receipt.bj));
+        grid->setItem(r, 1, cell(receipt.childName));
+        grid->setItem(r, 2, cell(receipt.className));
         grid->setItem(r, 3, amountCell(receipt.received.toString()));
         grid->setItem(r, 4, amountCell(receipt.due.toString()));
         grid->setItem(r, 5, cell(receipt.method.trimmed(), Qt::AlignCenter));
@@ -204,7 +204,7 @@ void TakingsWindow::selectSettlement(const QString &settledAt)
     for (int r = 0; r < m_dataRows; ++r) {
         if (listText(r, SettledAt) == settledAt) {
             m_ui->listGrid->setCurrentCell(r, Amount);
-            show_jsmx(settledAt);
+            showSettlement(settledAt);
             return;
         }
     }
@@ -224,7 +224,7 @@ void TakingsWindow::settle()
         result = m_services.store.settle(listText(row, Date));
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
-        show_sfqktj();
+        showTakings();
         return;
     }
     switch (result.outcome) {
@@ -238,7 +238,7 @@ void TakingsWindow::settle()
         m_services.messages.info(this, QStringLiteral("结算失败！。"));
         break;
     }
-    show_sfqktj();
+    showTakings();
     if (result.outcome == TakingsStore::SettleOutcome::Settled)
         selectSettlement(result.settledAt);
 }

@@ -42,9 +42,9 @@ public:
     void setGridPreviewer(GridPreviewer previewer) { m_preview = std::move(previewer); }
 
     // (Re)loads the settlement list.
-    void show_sfqktj();
+    void showTakings();
     // Fills the detail grid with the receipts of the settlement made at `settledAt`.
-    void show_jsmx(const QString &settledAt);
+    void showSettlement(const QString &settledAt);
     // Settles the date of the list's current row.
     void settle();
     void printList();

@@ -14,7 +14,7 @@
 #include <QKeyEvent>
 
 VehicleEditor::VehicleEditor(VehicleStore &store, VehiclePrinting &printing, MessageService &messages,
-                             FileDialogService &files, const Clock &clock, int editlb, const QString &cphm,
+                             FileDialogService &files, const Clock &clock, int mode, const QString &plateNumber,
                              QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::VehicleEditor>())
@@ -23,19 +23,20 @@ VehicleEditor::VehicleEditor(VehicleStore &store, VehiclePrinting &printing, Mes
     , m_messages(messages)
     , m_files(files)
     , m_clock(clock)
-    , m_editlb(editlb)
+    , m_mode(mode)
 {
     m_ui->setupUi(this);
-    m_ui->gcsj->setDate(clock.today());
-    m_ui->jysj->setDate(clock.today());
-    QTableWidget *grid = m_ui->jygrid;
+    m_ui->purchaseDateBox->setDate(clock.today());
+    m_ui->refuelDateBox->setDate(clock.today());
+    QTableWidget *grid = m_ui->fuelGrid;
     grid->setColumnCount(3);
     grid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("加油时间"), QStringLiteral("加油金额")});
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     grid->setColumnWidth(0, 45);
-    m_enterOrder = {m_ui->cphm, m_ui->scdh, m_ui->sjxm, m_ui->jysj, m_ui->sjdh, m_ui->jyje, m_ui->gcsj, m_ui->bz};
+    m_enterOrder = {m_ui->plateNumberEdit, m_ui->vehiclePhoneEdit, m_ui->driverNameEdit,  m_ui->refuelDateBox,
+                    m_ui->driverPhoneEdit, m_ui->refuelAmountBox,  m_ui->purchaseDateBox, m_ui->noteEdit};
 
     connect(m_ui->saveButton, &QPushButton::clicked, this, &VehicleEditor::save);
     connect(m_ui->fuelButton, &QPushButton::clicked, this, &VehicleEditor::addFuel);
@@ -43,57 +44,58 @@ VehicleEditor::VehicleEditor(VehicleStore &store, VehiclePrinting &printing, Mes
     connect(m_ui->printButton, &QPushButton::clicked, this, &VehicleEditor::printSheet);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (m_editlb == 0) {
+    if (m_mode == 0) {
         m_ui->printButton->setEnabled(false);
-        m_ui->cphm->setFocus();
+        m_ui->plateNumberEdit->setFocus();
     } else {
-        m_ui->cphm->setReadOnly(true);
-        load(cphm);
+        m_ui->plateNumberEdit->setReadOnly(true);
+        load(plateNumber);
     }
 }
 
 VehicleEditor::~VehicleEditor() = default;
 
-void VehicleEditor::load(const QString &cphm)
+void VehicleEditor::load(const QString &plateNumber)
 {
-    const std::optional<Vehicle> vehicle = m_store.find(cphm);
-    m_ui->cphm->setText(cphm);
+    const std::optional<Vehicle> vehicle = m_store.find(plateNumber);
+    m_ui->plateNumberEdit->setText(plateNumber);
     if (vehicle) {
-        m_ui->scdh->setText(vehicle->scdh);
-        m_ui->sjxm->setText(vehicle->sjxm);
-        m_ui->sjdh->setText(vehicle->sjdh);
-        m_ui->gcsj->setDateText(vehicle->gcsj);
-        const int type = m_ui->cllb->findText(vehicle->cllb);
-        m_ui->cllb->setCurrentIndex(type >= 0 ? type : 0);
-        m_ui->bz->setPlainText(vehicle->bz);
-        showPhoto(vehicle->zp);
+        m_ui->vehiclePhoneEdit->setText(vehicle->vehiclePhone);
+        m_ui->driverNameEdit->setText(vehicle->driverName);
+        m_ui->driverPhoneEdit->setText(vehicle->driverPhone);
+        m_ui->purchaseDateBox->setDateText(vehicle->purchaseDate);
+        const int type = m_ui->vehicleTypeCombo->findText(vehicle->vehicleType);
+        m_ui->vehicleTypeCombo->setCurrentIndex(type >= 0 ? type : 0);
+        m_ui->noteEdit->setPlainText(vehicle->note);
+        showPhoto(vehicle->photo);
     }
-    showjyjl();
-    jytjxx();
+    showFuelRecords();
+    showFuelTotals();
 }
 
 void VehicleEditor::showPhoto(const QByteArray &jpeg)
 {
     const QImage image = QImage::fromData(jpeg);
     if (image.isNull()) {
-        m_ui->zp->clear();
+        m_ui->photoLabel->clear();
         return;
     }
     // Kept in proportion; shrunk only when it does not fit.
     QPixmap pixmap = QPixmap::fromImage(image);
-    const QSize box = m_ui->zp->maximumSize();
+    const QSize box = m_ui->photoLabel->maximumSize();
     if (image.width() > box.width() || image.height() > box.height())
         pixmap = pixmap.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    m_ui->zp->setPixmap(pixmap);
+    m_ui->photoLabel->setPixmap(pixmap);
 }
 
-void VehicleEditor::showjyjl()
+void VehicleEditor::showFuelRecords()
 {
-    const QList<FuelRecord> records = m_store.fuelRecords(m_ui->cphm->text());
-    QTableWidget *grid = m_ui->jygrid;
+    const QList<FuelRecord> records = m_store.fuelRecords(m_ui->plateNumberEdit->text());
+    QTableWidget *grid = m_ui->fuelGrid;
     grid->setRowCount(int(records.size()));
     for (int r = 0; r < records.size(); ++r) {
-        const QStringList cells{QString::number(r + 1), records.at(r).jysj, records.at(r).jyje.toString()};
+        const QStringList cells{QString::number(r + 1), records.at(r).refuelDate,
+                                records.at(r).refuelAmount.toString()};
         for (int c = 0; c < 3; ++c) {
             auto *cell = new QTableWidgetItem(cells.at(c));
             cell->setTextAlignment(c == 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
@@ -102,43 +104,44 @@ void VehicleEditor::showjyjl()
     }
 }
 
-void VehicleEditor::jytjxx()
+void VehicleEditor::showFuelTotals()
 {
-    const QString cphm = m_ui->cphm->text();
-    if (cphm.trimmed().isEmpty())
+    const QString plateNumber = m_ui->plateNumberEdit->text();
+    if (plateNumber.trimmed().isEmpty())
         return;
     const QDate today = m_clock.today();
-    m_ui->byhj->setText(monthTotalText(m_store.monthTotal(cphm, today)));
-    m_ui->bnhj->setText(yearTotalText(m_store.yearTotal(cphm, today)));
+    m_ui->monthTotalLabel->setText(monthTotalText(m_store.monthTotal(plateNumber, today)));
+    m_ui->yearTotalLabel->setText(yearTotalText(m_store.yearTotal(plateNumber, today)));
 }
 
 void VehicleEditor::clearFields()
 {
-    for (QLineEdit *field : {m_ui->cphm, m_ui->scdh, m_ui->sjxm, m_ui->sjdh})
+    for (QLineEdit *field :
+         {m_ui->plateNumberEdit, m_ui->vehiclePhoneEdit, m_ui->driverNameEdit, m_ui->driverPhoneEdit})
         field->clear();
-    m_ui->gcsj->clearDate();
-    m_ui->bz->clear();
-    m_ui->cllb->setCurrentIndex(0);
-    m_ui->cphm->setFocus();
+    m_ui->purchaseDateBox->clearDate();
+    m_ui->noteEdit->clear();
+    m_ui->vehicleTypeCombo->setCurrentIndex(0);
+    m_ui->plateNumberEdit->setFocus();
 }
 
 void VehicleEditor::save()
 {
-    if (m_ui->cphm->text().trimmed().isEmpty()) {
+    if (m_ui->plateNumberEdit->text().trimmed().isEmpty()) {
         m_messages.inform(this, QStringLiteral("错误提示"), QStringLiteral("车版号码不能为空！"),
                           MessageService::Icon::Critical);
         return;
     }
     Vehicle v;
-    v.cphm = m_ui->cphm->text();
-    v.scdh = m_ui->scdh->text();
-    v.sjxm = m_ui->sjxm->text();
-    v.sjdh = m_ui->sjdh->text();
-    v.gcsj = m_ui->gcsj->dateText();
-    v.bz = m_ui->bz->toPlainText();
-    v.cllb = m_ui->cllb->currentText();
+    v.plateNumber = m_ui->plateNumberEdit->text();
+    v.vehiclePhone = m_ui->vehiclePhoneEdit->text();
+    v.driverName = m_ui->driverNameEdit->text();
+    v.driverPhone = m_ui->driverPhoneEdit->text();
+    v.purchaseDate = m_ui->purchaseDateBox->dateText();
+    v.note = m_ui->noteEdit->toPlainText();
+    v.vehicleType = m_ui->vehicleTypeCombo->currentText();
     try {
-        if (m_editlb == 0) {
+        if (m_mode == 0) {
             switch (m_store.insert(v, m_photo)) {
             case VehicleStore::Saved::Yes:
                 m_messages.notice(this, QStringLiteral("新增车辆保存成功！"));
@@ -167,19 +170,19 @@ void VehicleEditor::save()
 
 void VehicleEditor::addFuel()
 {
-    const Money amount = m_ui->jyje->value();
-    const QString cphm = m_ui->cphm->text();
+    const Money amount = m_ui->refuelAmountBox->value();
+    const QString plateNumber = m_ui->plateNumberEdit->text();
     if (amount <= Money()) {
         m_messages.info(this, QStringLiteral("加油金额不能为零"));
         return;
     }
-    if (cphm.trimmed().isEmpty()) {
+    if (plateNumber.trimmed().isEmpty()) {
         m_messages.info(this, QStringLiteral("车牌号码不能为空！"));
         return;
     }
-    const QDate day = m_ui->jysj->isBlank() ? m_clock.today() : m_ui->jysj->date();
+    const QDate day = m_ui->refuelDateBox->isBlank() ? m_clock.today() : m_ui->refuelDateBox->date();
     try {
-        if (!m_store.addFuel(cphm, day, amount)) {
+        if (!m_store.addFuel(plateNumber, day, amount)) {
             m_messages.notice(this, QStringLiteral("请先保存车辆信息。"));
             return;
         }
@@ -188,8 +191,8 @@ void VehicleEditor::addFuel()
         return;
     }
     m_messages.notice(this, QStringLiteral("本次加油信息已成功记录。"));
-    jytjxx();
-    showjyjl();
+    showFuelTotals();
+    showFuelRecords();
 }
 
 void VehicleEditor::importPhoto()
@@ -210,7 +213,7 @@ void VehicleEditor::importPhoto()
 
 void VehicleEditor::printSheet()
 {
-    m_printing.printclxx(this, m_ui->cphm->text(), true);
+    m_printing.printVehicleSheet(this, m_ui->plateNumberEdit->text(), true);
 }
 
 void VehicleEditor::keyPressEvent(QKeyEvent *event)

@@ -24,21 +24,21 @@ class VehicleEditor : public QDialog
 
 public:
     VehicleEditor(VehicleStore &store, VehiclePrinting &printing, MessageService &messages, FileDialogService &files,
-                  const Clock &clock, int editlb, const QString &cphm = {}, QWidget *parent = nullptr);
+                  const Clock &clock, int mode, const QString &plateNumber = {}, QWidget *parent = nullptr);
     ~VehicleEditor() override;
 
     void save();
     void addFuel();
     void importPhoto();
     void printSheet();
-    void showjyjl();
-    void jytjxx();
+    void showFuelRecords();
+    void showFuelTotals();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void load(const QString &cphm);
+    void load(const QString &plateNumber);
     void showPhoto(const QByteArray &jpeg);
     void clearFields();
 
@@ -48,7 +48,7 @@ private:
     MessageService &m_messages;
     FileDialogService &m_files;
     const Clock &m_clock;
-    int m_editlb;
+    int m_mode;
     std::optional<QByteArray> m_photo; // loaded in this editor, stored with the next save
     QList<QWidget *> m_enterOrder;
 };

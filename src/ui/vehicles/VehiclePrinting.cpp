@@ -16,21 +16,21 @@ VehiclePrinting::VehiclePrinting(VehicleStore &store, ReportPrinter &printer, Me
     , m_clock(clock)
 {}
 
-bool VehiclePrinting::printclxx(QWidget *parent, const QString &cphm, bool preview)
+bool VehiclePrinting::printVehicleSheet(QWidget *parent, const QString &plateNumber, bool preview)
 {
     std::optional<PreparedReport> sheet;
     try {
         sheet = VehicleSheet::prepare(m_store, m_settings.home().file(QStringLiteral("prt/clqk.fr3")),
-                                      m_settings.dwmc(), cphm, m_clock.today());
+                                      m_settings.kindergartenName(), plateNumber, m_clock.today());
     } catch (const ReportError &error) {
         m_messages.error(parent, error.text());
         return false;
     }
     if (!sheet)
         return false;
-    const bool printed = preview ? m_printer.preview(parent, {*sheet}, m_settings.print_qt())
-                                 : m_printer.printWithDialog(parent, {*sheet}, m_settings.print_qt());
+    const bool printed = preview ? m_printer.preview(parent, {*sheet}, m_settings.reportPrinter())
+                                 : m_printer.printWithDialog(parent, {*sheet}, m_settings.reportPrinter());
     if (printed)
-        m_store.setPrinted(cphm);
+        m_store.setPrinted(plateNumber);
     return printed;
 }

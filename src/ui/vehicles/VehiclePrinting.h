@@ -9,7 +9,7 @@ class ReportPrinter;
 class Settings;
 class VehicleStore;
 
-// Prints the vehicle sheet of prt/clqk.fr3 (`printclxx`), from the management window and from the editor.
+// Prints the vehicle sheet of prt/clqk.fr3, from the management window and from the editor.
 // A sheet that was really printed marks the vehicle's fuel records as printed.
 class VehiclePrinting
 {
@@ -18,7 +18,7 @@ public:
                     const Clock &clock);
 
     // Through the preview (`preview`) or the print dialog; true when the sheet was printed.
-    bool printclxx(QWidget *parent, const QString &cphm, bool preview);
+    bool printVehicleSheet(QWidget *parent, const QString &plateNumber, bool preview);
 
 private:
     VehicleStore &m_store;

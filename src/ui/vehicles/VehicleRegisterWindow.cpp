@@ -12,13 +12,13 @@
 
 namespace {
 
-QIcon typeIcon(const QString &cllb)
+QIcon typeIcon(const QString &vehicleType)
 {
-    if (cllb == u"小车")
+    if (vehicleType == u"小车")
         return QIcon(QStringLiteral(":/home/image/vehicle-car.png"));
-    if (cllb == u"货车")
+    if (vehicleType == u"货车")
         return QIcon(QStringLiteral(":/home/image/vehicle-van.png"));
-    if (cllb == u"校车")
+    if (vehicleType == u"校车")
         return QIcon(QStringLiteral(":/home/image/vehicle-bus.png"));
     return {};
 }
@@ -54,7 +54,7 @@ VehicleRegisterWindow::VehicleRegisterWindow(VehicleStore &store, VehiclePrintin
         bar->addWidget(button);
     bar->addStretch();
 
-    m_list->setObjectName(QStringLiteral("cllist"));
+    m_list->setObjectName(QStringLiteral("vehicleList"));
     m_list->setViewMode(QListView::IconMode);
     m_list->setIconSize(QSize(96, 96));
     m_list->setGridSize(QSize(150, 140));
@@ -82,7 +82,7 @@ VehicleRegisterWindow::VehicleRegisterWindow(VehicleStore &store, VehiclePrintin
 void VehicleRegisterWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    showclxx();
+    showVehicles();
 }
 
 QString VehicleRegisterWindow::currentPlate() const
@@ -91,7 +91,7 @@ QString VehicleRegisterWindow::currentPlate() const
     return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
-void VehicleRegisterWindow::showclxx()
+void VehicleRegisterWindow::showVehicles()
 {
     QList<Vehicle> vehicles;
     try {
@@ -102,10 +102,10 @@ void VehicleRegisterWindow::showclxx()
     }
     m_list->clear();
     for (const Vehicle &v : vehicles) {
-        auto *item = new QListWidgetItem(typeIcon(v.cllb), v.cphm, m_list);
-        item->setData(Qt::UserRole, v.cphm);
+        auto *item = new QListWidgetItem(typeIcon(v.vehicleType), v.plateNumber, m_list);
+        item->setData(Qt::UserRole, v.plateNumber);
         item->setToolTip(QStringLiteral("车牌号码:%1\n随车电话:%2\n司机姓名:%3\n司机电话:%4\n购车时间:%5")
-                             .arg(v.cphm, v.scdh, v.sjxm, v.sjdh, v.gcsj));
+                             .arg(v.plateNumber, v.vehiclePhone, v.driverName, v.driverPhone, v.purchaseDate));
     }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
@@ -115,16 +115,16 @@ void VehicleRegisterWindow::addVehicle()
 {
     if (m_openEditor)
         m_openEditor(0, QString());
-    showclxx();
+    showVehicles();
 }
 
 void VehicleRegisterWindow::editVehicle()
 {
-    const QString cphm = currentPlate();
-    if (cphm.isEmpty() || !m_openEditor)
+    const QString plateNumber = currentPlate();
+    if (plateNumber.isEmpty() || !m_openEditor)
         return;
-    m_openEditor(1, cphm);
-    showclxx();
+    m_openEditor(1, plateNumber);
+    showVehicles();
 }
 
 void VehicleRegisterWindow::printVehicle()
@@ -133,33 +133,33 @@ void VehicleRegisterWindow::printVehicle()
         m_messages.notice(this, QStringLiteral("没有可打印的数据."));
         return;
     }
-    m_printing.printclxx(this, currentPlate(), true);
+    m_printing.printVehicleSheet(this, currentPlate(), true);
 }
 
 void VehicleRegisterWindow::deleteVehicle()
 {
-    const QString cphm = currentPlate();
-    if (cphm.isEmpty())
+    const QString plateNumber = currentPlate();
+    if (plateNumber.isEmpty())
         return;
     if (!m_messages.confirm(this, QStringLiteral("确定要删除选定的车辆吗？"), MessageService::Button::No))
         return;
     try {
-        const std::optional<Vehicle> vehicle = m_store.find(cphm);
+        const std::optional<Vehicle> vehicle = m_store.find(plateNumber);
         if (!vehicle)
             return;
-        if (!vehicle->isprint) {
+        if (!vehicle->fuelRecordsPrinted) {
             if (!m_messages.confirm(this,
                                     QStringLiteral("该车还没有打印过加油记录，只有打印过加油记录后才可以删除车辆，"
                                                    "确认打印加油记录吗？"),
                                     MessageService::Button::No))
                 return;
-            if (!m_printing.printclxx(this, cphm, false))
+            if (!m_printing.printVehicleSheet(this, plateNumber, false))
                 return;
         }
-        m_store.remove(cphm);
+        m_store.remove(plateNumber);
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
         return;
     }
-    showclxx();
+    showVehicles();
 }

@@ -18,14 +18,14 @@ class VehicleRegisterWindow : public QWidget
 
 public:
     // Opens the editor modally: mode 0 add, 1 edit the vehicle with that plate.
-    using EditorOpener = std::function<void(int editlb, const QString &cphm)>;
+    using EditorOpener = std::function<void(int mode, const QString &plateNumber)>;
 
     VehicleRegisterWindow(VehicleStore &store, VehiclePrinting &printing, MessageService &messages,
                           QWidget *parent = nullptr);
 
     void setEditorOpener(EditorOpener opener) { m_openEditor = std::move(opener); }
 
-    void showclxx();
+    void showVehicles();
     void addVehicle();
     void editVehicle();
     void printVehicle();

@@ -31,10 +31,12 @@ void installVehicleWindows(WindowRegistry &registry, Database &db, const Setting
         QStringLiteral("VehicleRegisterWindow"),
         [services, &messages, &files, &clock](ShellServices &, QWidget *pane) -> QWidget * {
             auto *window = new VehicleRegisterWindow(services->store, services->printing, messages, pane);
-            window->setEditorOpener([services, window, &messages, &files, &clock](int editlb, const QString &cphm) {
-                VehicleEditor editor(services->store, services->printing, messages, files, clock, editlb, cphm, window);
-                editor.exec();
-            });
+            window->setEditorOpener(
+                [services, window, &messages, &files, &clock](int mode, const QString &plateNumber) {
+                    VehicleEditor editor(services->store, services->printing, messages, files, clock, mode, plateNumber,
+                                         window);
+                    editor.exec();
+                });
             return window;
         });
 }

@@ -18,11 +18,11 @@ QStringList chargeRow(const QString &code, const QString &name, const QString &a
     return row;
 }
 
-void addChild(Database &db, const QString &xh, const QString &grade, const QString &klass, bool left,
-              const QString &sfgl = {})
+void addChild(Database &db, const QString &childNumber, const QString &grade, const QString &klass, bool left,
+              const QString &linkedItemCodes = {})
 {
-    db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly, sfgl) VALUES (?, '孩子', ?, ?, ?, ?)"),
-                  {xh, grade, klass, left ? 1 : 0, sfgl});
+    db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly, sfgl) VALUES (?, '孩子', ?, ?, ?, ?)"),
+               {childNumber, grade, klass, left ? 1 : 0, linkedItemCodes});
 }
 
 } // namespace
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(removal.message, QStringLiteral("大班下还有班级信息，不能删除该年级。"));
         QCOMPARE(store.gradeNames(), (QStringList{QStringLiteral("大班"), QStringLiteral("小班")}));
 
-        home.db().executesql(QStringLiteral("UPDATE yeda SET isly=1"));
+        home.db().execute(QStringLiteral("UPDATE yeda SET isly=1"));
         removal = store.remove(List::Grades, {QStringLiteral("大班"), {}});
         QCOMPARE(removal.kind, Kind::DeletedAtOnce);
         QCOMPARE(store.gradeNames(), QStringList{QStringLiteral("小班")});

@@ -25,26 +25,25 @@ const QStringList tables{QStringLiteral("yeda"),       QStringLiteral("jfjl"),  
 // Two children (one has left) with attendance figures and a receipt each, and one row in every other table.
 void fill(Database &db)
 {
-    db.executesql(QStringLiteral("INSERT INTO yeda (xh,xm,isly,a3) VALUES ('20240001','在园',0,20),"
-                                 "('20240002','离园',1,18)"));
-    db.executesql(QStringLiteral("INSERT INTO jfjl (xh,lsh) VALUES ('20240001','2024030001'),"
-                                 "('20240002','2024030002')"));
-    db.executesql(
-        QStringLiteral("INSERT INTO jflsb (lsh,jfxm) VALUES ('2024030001','保育费'),('2024030002','保育费')"));
-    db.executesql(QStringLiteral("INSERT INTO lssjb (lsh,xm) VALUES ('L1','临时')"));
-    db.executesql(QStringLiteral("DELETE FROM nj"));
-    db.executesql(QStringLiteral("DELETE FROM bj"));
-    db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
-    db.executesql(QStringLiteral("INSERT INTO bj (bjmc,njmc) VALUES ('小一班','小班')"));
-    db.executesql(QStringLiteral("INSERT INTO sflx (sflx) VALUES ('月')"));
-    db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm,sfxm) VALUES ('01','保育费')"));
-    db.executesql(QStringLiteral("INSERT INTO wplqlsb (bm,mc) VALUES ('0101','纸')"));
-    db.executesql(QStringLiteral("INSERT INTO templqwpxd (lqr) VALUES ('王')"));
-    db.executesql(QStringLiteral("INSERT INTO addwplog (wpdm) VALUES ('0101')"));
-    db.executesql(QStringLiteral("INSERT INTO kcb (hwbm) VALUES ('0101')"));
-    db.executesql(QStringLiteral("INSERT INTO yjgl (lsh,xm) VALUES ('Y1','押金')"));
-    db.executesql(QStringLiteral("INSERT INTO clxx (cphm) VALUES ('京A1')"));
-    db.executesql(QStringLiteral("INSERT INTO jyjl (cphm) VALUES ('京A1')"));
+    db.execute(QStringLiteral("INSERT INTO yeda (xh,xm,isly,a3) VALUES ('20240001','在园',0,20),"
+                              "('20240002','离园',1,18)"));
+    db.execute(QStringLiteral("INSERT INTO jfjl (xh,lsh) VALUES ('20240001','2024030001'),"
+                              "('20240002','2024030002')"));
+    db.execute(QStringLiteral("INSERT INTO jflsb (lsh,jfxm) VALUES ('2024030001','保育费'),('2024030002','保育费')"));
+    db.execute(QStringLiteral("INSERT INTO lssjb (lsh,xm) VALUES ('L1','临时')"));
+    db.execute(QStringLiteral("DELETE FROM nj"));
+    db.execute(QStringLiteral("DELETE FROM bj"));
+    db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
+    db.execute(QStringLiteral("INSERT INTO bj (bjmc,njmc) VALUES ('小一班','小班')"));
+    db.execute(QStringLiteral("INSERT INTO sflx (sflx) VALUES ('月')"));
+    db.execute(QStringLiteral("INSERT INTO sfxm (sfbm,sfxm) VALUES ('01','保育费')"));
+    db.execute(QStringLiteral("INSERT INTO wplqlsb (bm,mc) VALUES ('0101','纸')"));
+    db.execute(QStringLiteral("INSERT INTO templqwpxd (lqr) VALUES ('王')"));
+    db.execute(QStringLiteral("INSERT INTO addwplog (wpdm) VALUES ('0101')"));
+    db.execute(QStringLiteral("INSERT INTO kcb (hwbm) VALUES ('0101')"));
+    db.execute(QStringLiteral("INSERT INTO yjgl (lsh,xm) VALUES ('Y1','押金')"));
+    db.execute(QStringLiteral("INSERT INTO clxx (cphm) VALUES ('京A1')"));
+    db.execute(QStringLiteral("INSERT INTO jyjl (cphm) VALUES ('京A1')"));
 }
 
 QMap<QString, int> counts(Database &db)
@@ -146,7 +145,7 @@ private slots:
         const auto outcome = DataClearing::clear(t.db(), {DataClearing::Group::Children, DataClearing::Group::Payments},
                                                  folder, moment.addSecs(1));
         QCOMPARE(counts(t.db()).value(QStringLiteral("yeda")), 0);
-        DatabaseFiles::filehy(t.db(), outcome.backupFile, moment.addSecs(2), Schema::adoptRestoredCopy);
+        DatabaseFiles::restoreBackup(t.db(), outcome.backupFile, moment.addSecs(2), Schema::adoptRestoredCopy);
         // A restored file is brought up to date like any database the program opens, so the new-pupil grade
         // and class that this fixture removed come back with it.
         QMap<QString, int> restored = before;

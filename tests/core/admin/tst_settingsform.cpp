@@ -34,10 +34,10 @@ private slots:
         Settings settings(t.home());
         const FeeSettings feeBefore = settings.feeSettings();
         const SettingsForm form = SettingsForm::load(settings);
-        QCOMPARE(form.bindDomain, QStringLiteral("未注册单位"));
-        QCOMPARE(form.qqts.at(2), QStringLiteral("21"));
-        QCOMPARE(form.printZs, QStringLiteral("1"));
-        QCOMPARE(form.values1, QStringLiteral("0"));
+        QCOMPARE(form.kindergartenName, QStringLiteral("未注册单位"));
+        QCOMPARE(form.fullAttendanceDays.at(2), QStringLiteral("21"));
+        QCOMPARE(form.printGroups, QStringLiteral("1"));
+        QCOMPARE(form.rule1Days, QStringLiteral("0"));
         QCOMPARE(form.emailPort, QStringLiteral("25"));
         QVERIFY(form.rule1 && !form.rule2 && !form.rule3);
 
@@ -45,17 +45,17 @@ private slots:
         QVERIFY2(result.ok(), qPrintable(result.error));
         Settings reread(t.home());
         const FeeSettings fee = reread.feeSettings();
-        QCOMPARE(fee.qqtsDays, feeBefore.qqtsDays);
-        QCOMPARE(fee.byfType, feeBefore.byfType);
-        QCOMPARE(fee.byfValues1, feeBefore.byfValues1);
-        QCOMPARE(fee.byfValues2, feeBefore.byfValues2);
-        QCOMPARE(fee.byfBl, feeBefore.byfBl);
-        QCOMPARE(reread.print_zs(), 1);
-        QCOMPARE(reread.print_fx(), true);
-        QCOMPARE(reread.print_w(), 0);
-        QCOMPARE(reread.dwmc(), QStringLiteral("未注册单位"));
-        QCOMPARE(reread.yylb(), QStringLiteral("女"));
-        QCOMPARE(reread.email_port(), 25);
+        QCOMPARE(fee.fullDaysByMonth, feeBefore.fullDaysByMonth);
+        QCOMPARE(fee.childcareRule, feeBefore.childcareRule);
+        QCOMPARE(fee.rule1Days, feeBefore.rule1Days);
+        QCOMPARE(fee.rule2Days, feeBefore.rule2Days);
+        QCOMPARE(fee.rule2Percent, feeBefore.rule2Percent);
+        QCOMPARE(reread.printGroups(), 1);
+        QCOMPARE(reread.portraitPaper(), true);
+        QCOMPARE(reread.paperSizeIndex(), 0);
+        QCOMPARE(reread.kindergartenName(), QStringLiteral("未注册单位"));
+        QCOMPARE(reread.loadedVoice(), QStringLiteral("女"));
+        QCOMPARE(reread.emailPort(), 25);
         QCOMPARE(reread.modeText(), settings.modeText());
         // The database holds exactly the file.
         QCOMPARE(storedCopy(t.db()), fileBytes(t.home().configFile()));
@@ -81,12 +81,12 @@ private slots:
         QFETCH(bool, rule2);
         QFETCH(bool, rule3);
         QFETCH(int, type);
-        const auto encoded = SettingsForm::byfType(rule1, rule2, rule3);
+        const auto encoded = SettingsForm::childcareRule(rule1, rule2, rule3);
         QCOMPARE(encoded.value_or(-1), type);
         if (type <= 0)
             return;
         SettingsForm form;
-        form.setByfType(type);
+        form.setChildcareRule(type);
         QCOMPARE(form.rule1, rule1);
         QCOMPARE(form.rule2, rule2);
         QCOMPARE(form.rule3, rule3);
@@ -131,24 +131,24 @@ private slots:
         Settings settings(t.home());
         settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"),
                                    QStringLiteral("旧名"));
-        settings.backconfig(t.db());
-        settings.loadcs();
+        settings.storeInDatabase(t.db());
+        settings.loadSettings();
         const QByteArray fileBefore = fileBytes(t.home().configFile());
         const QByteArray copyBefore = storedCopy(t.db());
 
         SettingsForm form = SettingsForm::load(settings);
-        form.bindDomain = QStringLiteral("新名");
+        form.kindergartenName = QStringLiteral("新名");
         form.notice = QStringLiteral("新通知");
         if (field == u"port")
             form.emailPort = value;
         else if (field == u"zs")
-            form.printZs = value;
+            form.printGroups = value;
         else if (field == u"qqts3")
-            form.qqts.at(2) = value;
+            form.fullAttendanceDays.at(2) = value;
         else if (field == u"je1")
-            form.je1 = value;
+            form.rule3DailyAmount = value;
         else if (field == u"byfbl")
-            form.byfbl = value;
+            form.rule2Percent = value;
         else if (field == u"password")
             form.emailPassword = value;
 
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(fileBytes(t.home().configFile()), fileBefore);
         QCOMPARE(storedCopy(t.db()), copyBefore);
         QVERIFY(!QFile::exists(t.home().file(QStringLiteral("msg.dat"))));
-        QCOMPARE(settings.dwmc(), QStringLiteral("旧名"));
+        QCOMPARE(settings.kindergartenName(), QStringLiteral("旧名"));
     }
 
     void failedDatabaseCopyPutsTheFileBack()
@@ -167,13 +167,13 @@ private slots:
         TestHome t;
         Settings settings(t.home());
         const QByteArray before = fileBytes(t.home().configFile());
-        t.db().executesql(QStringLiteral("DROP TABLE backconfig"));
+        t.db().execute(QStringLiteral("DROP TABLE backconfig"));
         SettingsForm form = SettingsForm::load(settings);
-        form.bindDomain = QStringLiteral("新名");
+        form.kindergartenName = QStringLiteral("新名");
         const SettingsApplyResult result = applySettings(form, settings, t.db());
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(fileBytes(t.home().configFile()), before);
-        QCOMPARE(settings.dwmc(), QStringLiteral("未注册单位"));
+        QCOMPARE(settings.kindergartenName(), QStringLiteral("未注册单位"));
     }
 
     void savedValuesComeBackFromTheDatabaseAfterTheFileIsLost()
@@ -186,24 +186,24 @@ private slots:
         {
             Settings settings(t.home());
             settings.ini().writeString(QStringLiteral("email"), QStringLiteral("userpaw"),
-                                       Elah(QStringLiteral("keep-me"), settings.emailCipherKey()));
+                                       encipher(QStringLiteral("keep-me"), settings.emailCipherKey()));
             settings.save();
-            settings.loadcs();
+            settings.loadSettings();
             SettingsForm form = SettingsForm::load(settings);
-            form.bindDomain = QStringLiteral("阳光幼儿园");
+            form.kindergartenName = QStringLiteral("阳光幼儿园");
             form.emailUser = QStringLiteral("office@example.org");
             form.emailPassword.clear(); // an empty box keeps the stored password
-            form.qqts.at(2) = QStringLiteral("22");
-            form.printFx = false;
-            form.printW = 4;
-            form.printZs = QStringLiteral("3");
-            form.setByfType(5);
+            form.fullAttendanceDays.at(2) = QStringLiteral("22");
+            form.portraitPaper = false;
+            form.paperSizeIndex = 4;
+            form.printGroups = QStringLiteral("3");
+            form.setChildcareRule(5);
             form.voice = QStringLiteral("男");
             form.notice = QStringLiteral("请妥善保管收据");
             form.newLogo = logo.fileName();
             const SettingsApplyResult result = applySettings(form, settings, t.db());
             QVERIFY2(result.ok(), qPrintable(result.error));
-            QCOMPARE(settings.dwmc(), QStringLiteral("阳光幼儿园")); // reloaded at once
+            QCOMPARE(settings.kindergartenName(), QStringLiteral("阳光幼儿园")); // reloaded at once
         }
         QCOMPARE(fileBytes(t.home().file(QStringLiteral("image/logo.jpg"))), QByteArray("JPEGBYTES"));
         QCOMPARE(QString::fromUtf8(fileBytes(t.home().file(QStringLiteral("msg.dat")))),
@@ -211,17 +211,17 @@ private slots:
 
         QVERIFY(QFile::remove(t.home().configFile()));
         Settings restarted(t.home());
-        QVERIFY(restarted.readconfig(t.db()));
-        restarted.loadcs();
-        QCOMPARE(restarted.dwmc(), QStringLiteral("阳光幼儿园"));
-        QCOMPARE(restarted.emailzf(), QStringLiteral("office@example.org"));
-        QCOMPARE(restarted.emailzfpaw(), QStringLiteral("keep-me"));
-        QCOMPARE(restarted.qqts(3), 22);
-        QCOMPARE(restarted.print_fx(), false);
-        QCOMPARE(restarted.print_w(), 4);
-        QCOMPARE(restarted.print_zs(), 3);
-        QCOMPARE(restarted.byf_type(), 5);
-        QCOMPARE(restarted.yylb(), QStringLiteral("男"));
+        QVERIFY(restarted.restoreFromDatabase(t.db()));
+        restarted.loadSettings();
+        QCOMPARE(restarted.kindergartenName(), QStringLiteral("阳光幼儿园"));
+        QCOMPARE(restarted.emailUser(), QStringLiteral("office@example.org"));
+        QCOMPARE(restarted.emailPassword(), QStringLiteral("keep-me"));
+        QCOMPARE(restarted.fullAttendanceDays(3), 22);
+        QCOMPARE(restarted.portraitPaper(), false);
+        QCOMPARE(restarted.paperSizeIndex(), 4);
+        QCOMPARE(restarted.printGroups(), 3);
+        QCOMPARE(restarted.childcareRule(), 5);
+        QCOMPARE(restarted.loadedVoice(), QStringLiteral("男"));
         const SettingsForm again = SettingsForm::load(restarted);
         QVERIFY(!again.rule1 && again.rule2 && again.rule3);
         QCOMPARE(again.notice, QStringLiteral("请妥善保管收据"));

@@ -31,8 +31,8 @@ private slots:
         ini.writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), false); // days absent
         ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("5"), 22);
         QVERIFY(ini.save());
-        t.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, kqcode, isly, a5) VALUES ('20240001', '张小明', "
-                                         "'10000001', 0, 3), ('20240002', '李丽', '10000002', 0, 4)"));
+        t.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, kqcode, isly, a5) VALUES ('20240001', '张小明', "
+                                      "'10000001', 0, 3), ('20240002', '李丽', '10000002', 0, 4)"));
         const QString file = punchFile(t);
 
         QByteArray out;
@@ -76,7 +76,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         TestHome t;
-        t.db().executesql(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('old', 9)"));
+        t.db().execute(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('old', 9)"));
         args.replaceInStrings(u"FILE"_qs, punchFile(t));
         QByteArray err;
         QCOMPARE(t.admin(QStringList{QStringLiteral("attendance-import")} + args, nullptr, &err), status);

@@ -27,7 +27,7 @@ struct Kindergarten
             {u"20240005"_qs, u"张晓"_qs, u"ZX"_qs, u"小班"_qs, u"小一班"_qs, u"10000005"_qs, u"0"_qs, u"3"_qs, u"3"_qs},
         };
         for (const QStringList &c : children) {
-            home.db().executesql(
+            home.db().execute(
                 QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, kqcode, isly, a5, a6) VALUES (?, ?, ?, ?, ?, ?, "
                                "?, ?, ?)"),
                 {c[0], c[1], c[2], c[3], c[4], c[5], c[6].toInt(), c[7].isEmpty() ? QVariant() : c[7].toInt(),
@@ -39,13 +39,13 @@ struct Kindergarten
     {
         QStringList numbers;
         for (const AttendanceStore::RegisterRow &row : store.registerRows(filter, text))
-            numbers << row.xh;
+            numbers << row.childNumber;
         return numbers;
     }
-    QVariant figure(const char *xh, int month)
+    QVariant figure(const char *childNumber, int month)
     {
         return home.db().scalar(QStringLiteral("SELECT a%1 FROM yeda WHERE xh=?").arg(month),
-                                {QString::fromLatin1(xh)});
+                                {QString::fromLatin1(childNumber)});
     }
 };
 
@@ -105,7 +105,7 @@ private slots:
     void aChildWithoutClassComesFirstInItsGrade()
     {
         Kindergarten k;
-        k.home.db().executesql(
+        k.home.db().execute(
             QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly) VALUES ('20240009', '无班', '小班', NULL, 0)"));
         QCOMPARE(k.listed(Filter::Grade, u"小班"_qs), (QStringList{u"20240009"_qs, u"20240005"_qs}));
     }
@@ -115,7 +115,7 @@ private slots:
         Kindergarten k;
         const auto rows = k.store.registerRows(Filter::Name, u"张小明"_qs);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().bj, u"大一班"_qs);
+        QCOMPARE(rows.first().className, u"大一班"_qs);
         QCOMPARE(rows.first().figures[4], std::optional<int>(18));
         QCOMPARE(rows.first().figures[5], std::optional<int>()); // never entered
     }
@@ -138,8 +138,8 @@ private slots:
     void countsReplaceTheLastImport()
     {
         Kindergarten k;
-        k.home.db().executesql(QStringLiteral("INSERT INTO tempkq (kqsj, kqid) VALUES ('2024-04-01', 'old')"));
-        k.home.db().executesql(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('old', 9)"));
+        k.home.db().execute(QStringLiteral("INSERT INTO tempkq (kqsj, kqid) VALUES ('2024-04-01', 'old')"));
+        k.home.db().execute(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('old', 9)"));
         k.store.storeCounts(machineCounts());
         QCOMPARE(k.home.db().scalar(QStringLiteral("SELECT count(*) FROM tempkq")).toInt(), 18 + 2 + 5 + 1 + 1);
         const QList<PunchFile::CardDays> stored = k.store.storedCounts();
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(plan.unknownCards(), (QStringList{u""_qs, u"10000004"_qs, u"99990000"_qs}));
         const AttendanceStore::CarryLine &first = plan.lines.at(0);
         QCOMPARE(first.card, u"10000001"_qs);
-        QCOMPARE(first.xm, u"张小明"_qs);
+        QCOMPARE(first.childName, u"张小明"_qs);
         QCOMPARE(first.stored, std::optional<int>());
         QCOMPARE(first.figure, std::optional<int>(figure1));
         QCOMPARE(plan.lines.at(1).stored, std::optional<int>(19));
@@ -209,8 +209,8 @@ private slots:
         k.store.storeCounts(machineCounts());
         const AttendanceStore::CarryPlan plan = k.store.carryPlan(6, true, 22);
         // Between preview and confirmation the card went to another child and a child left.
-        k.home.db().executesql(QStringLiteral("UPDATE yeda SET kqcode='10000009' WHERE xh='20240001'"));
-        k.home.db().executesql(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20240003'"));
+        k.home.db().execute(QStringLiteral("UPDATE yeda SET kqcode='10000009' WHERE xh='20240001'"));
+        k.home.db().execute(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20240003'"));
         QCOMPARE(k.store.carry(plan), 0);
         QVERIFY(k.figure("20240001", 6).isNull());
         QCOMPARE(k.figure("20240003", 6).toInt(), 19);

@@ -10,7 +10,7 @@ QStringList numbers(const QList<BatchStore::Child> &children)
 {
     QStringList result;
     for (const BatchStore::Child &child : children)
-        result << child.xh;
+        result << child.childNumber;
     return result;
 }
 
@@ -47,15 +47,15 @@ private slots:
     {
         m_home = std::make_unique<TestHome>();
         m_store = std::make_unique<BatchStore>(db());
-        db().executesql(QStringLiteral("DELETE FROM bj"));
-        db().executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('小班', '一班'), ('小班', '二班'), "
-                                       "('中班', '一班'), ('中班', '三班')"));
-        db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
-                                       "('20260001', '甲', '小班', '一班', '02', 0), "
-                                       "('20260002', '乙', '小班', '一班', NULL, 0), "
-                                       "('20260003', '丙', '小班', '一班', '05', 1), "
-                                       "('20260004', '丁', '中班', '一班', '', 0), "
-                                       "('20260005', '戊', '中班', '三班', '', 0)"));
+        db().execute(QStringLiteral("DELETE FROM bj"));
+        db().execute(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('小班', '一班'), ('小班', '二班'), "
+                                    "('中班', '一班'), ('中班', '三班')"));
+        db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
+                                    "('20260001', '甲', '小班', '一班', '02', 0), "
+                                    "('20260002', '乙', '小班', '一班', NULL, 0), "
+                                    "('20260003', '丙', '小班', '一班', '05', 1), "
+                                    "('20260004', '丁', '中班', '一班', '', 0), "
+                                    "('20260005', '戊', '中班', '三班', '', 0)"));
     }
     void cleanup()
     {

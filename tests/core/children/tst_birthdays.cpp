@@ -15,16 +15,16 @@ private slots:
     void initTestCase()
     {
         m_home = std::make_unique<TestHome>();
-        m_home->db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny, isly) VALUES "
-                                               "('20260001', '一日', '2020-10-01', 0), "
-                                               "('20260002', '月末', '2019-09-30', 0), "
-                                               "('20260003', '闰日', '2020-02-29', 0), "
-                                               "('20260004', '元旦', '2021-01-01', 0), "
-                                               "('20260005', '除夕', '2020-12-31', 0), "
-                                               "('20260006', '离园', '2020-10-01', 1), "
-                                               "('20260007', '八日', '2020-10-08 00:00:00', 0), "
-                                               "('20260008', '三月', '2020-03-01', 0), "
-                                               "('20260009', '无日', '', 0)"));
+        m_home->db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, csny, isly) VALUES "
+                                            "('20260001', '一日', '2020-10-01', 0), "
+                                            "('20260002', '月末', '2019-09-30', 0), "
+                                            "('20260003', '闰日', '2020-02-29', 0), "
+                                            "('20260004', '元旦', '2021-01-01', 0), "
+                                            "('20260005', '除夕', '2020-12-31', 0), "
+                                            "('20260006', '离园', '2020-10-01', 1), "
+                                            "('20260007', '八日', '2020-10-08 00:00:00', 0), "
+                                            "('20260008', '三月', '2020-03-01', 0), "
+                                            "('20260009', '无日', '', 0)"));
     }
     void cleanupTestCase() { m_home.reset(); }
 
@@ -60,7 +60,7 @@ private slots:
         QFETCH(QStringList, numbers);
         QStringList listed;
         for (const Birthdays::Child &child : Birthdays(m_home->db()).list(span, today))
-            listed << child.xh;
+            listed << child.childNumber;
         QCOMPARE(listed, numbers);
     }
 };

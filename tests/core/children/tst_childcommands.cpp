@@ -52,9 +52,9 @@ private slots:
     void birthdaysAsJson()
     {
         TestHome home;
-        home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bj, csny, isly) VALUES "
-                                            "('20260001', '甲', '一班', '2020-01-01', 0), "
-                                            "('20260002', '乙', '一班', '2020-01-01', 1)"));
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bj, csny, isly) VALUES "
+                                         "('20260001', '甲', '一班', '2020-01-01', 0), "
+                                         "('20260002', '乙', '一班', '2020-01-01', 1)"));
         QByteArray out;
         QCOMPARE(home.admin({"--today", "2026-12-31", "birthdays", "tomorrow", "--json"}, &out), 0);
         QCOMPARE(QJsonDocument::fromJson(out).array(),

@@ -14,7 +14,7 @@ namespace {
 
 // Made by LibreOffice Calc from children-import.fods beside it: dates as date cells and as typed texts, blanks
 // around grade and class names, an empty-name row (sheet row 3), a class name under two grades.
-const QString calcWorkbook = QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/children-import.xls");
+const QString sampleWorkbook = QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/children-import.xls");
 
 // Every row of the tables an import may touch, to show that a refused import changed nothing.
 QStringList dump(Database &db)
@@ -61,9 +61,9 @@ class TestChildImport : public QObject
         db().forEachRow(sql, {}, [&values](const QSqlQuery &q) { values << q.value(0).toString(); });
         return values.join(u',');
     }
-    QString field(const QString &xh, const char *column)
+    QString field(const QString &childNumber, const char *column)
     {
-        return db().scalar(u"SELECT " + QLatin1String(column) + u" FROM yeda WHERE xh=?", {xh}).toString();
+        return db().scalar(u"SELECT " + QLatin1String(column) + u" FROM yeda WHERE xh=?", {childNumber}).toString();
     }
 
 private slots:
@@ -71,14 +71,14 @@ private slots:
     {
         m_home = std::make_unique<TestHome>();
         m_pinyin = Pinyin::fromHome(m_home->home());
-        db().executesql(QStringLiteral("DELETE FROM nj"));
-        db().executesql(QStringLiteral("DELETE FROM bj"));
-        db().executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
-        db().executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('小班', '二班')"));
+        db().execute(QStringLiteral("DELETE FROM nj"));
+        db().execute(QStringLiteral("DELETE FROM bj"));
+        db().execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
+        db().execute(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('小班', '二班')"));
         // A current child holding 王芳's identity number, and a leaver holding 张小明's.
-        db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, yesfzh, isly) VALUES "
-                                       "('20260004', '王芳芳', '小班', '二班', '110101202007080022', 0), "
-                                       "('20260005', '张老', '小班', '二班', '110101202003150011', 1)"));
+        db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, yesfzh, isly) VALUES "
+                                    "('20260004', '王芳芳', '小班', '二班', '110101202007080022', 0), "
+                                    "('20260005', '张老', '小班', '二班', '110101202003150011', 1)"));
     }
     void cleanup() { m_home.reset(); }
 
@@ -130,7 +130,7 @@ private slots:
     void importsWorkbookOfAnotherProgram()
     {
         ChildImport import = importer();
-        const QList<ChildImport::Row> rows = ChildImport::readSheet(XlsReader::readFirstSheet(calcWorkbook));
+        const QList<ChildImport::Row> rows = ChildImport::readSheet(XlsReader::readFirstSheet(sampleWorkbook));
         QList<int> sheetRows;
         for (const ChildImport::Row &row : rows)
             sheetRows << row.sheetRow;
@@ -140,7 +140,7 @@ private slots:
         const QList<ChildImport::Duplicate> duplicates = import.duplicates(rows);
         QCOMPARE(duplicates.size(), 1);
         QCOMPARE(duplicates.first().sheetRow, 5);
-        QCOMPARE(duplicates.first().existingXh, QStringLiteral("20260004"));
+        QCOMPARE(duplicates.first().existingNumber, QStringLiteral("20260004"));
         QVERIFY(ChildImport::duplicateQuestion(duplicates).contains(QStringLiteral("第5行 王芳")));
 
         QList<int> progress;
@@ -182,7 +182,7 @@ private slots:
     {
         ChildImport import = importer();
         const ChildImport::Result result =
-            import.run(ChildImport::readSheet(XlsReader::readFirstSheet(calcWorkbook)), {}, m_clock);
+            import.run(ChildImport::readSheet(XlsReader::readFirstSheet(sampleWorkbook)), {}, m_clock);
         QCOMPARE(result.imported, 5);
         QCOMPARE(result.last, QStringLiteral("20260010"));
         QCOMPARE(field(QStringLiteral("20260008"), "xm"), QStringLiteral("王芳"));
@@ -235,7 +235,7 @@ private slots:
 
     void brokenWorkbookIsRefusedBeforeAnythingIsRead()
     {
-        QFile source(calcWorkbook);
+        QFile source(sampleWorkbook);
         QVERIFY(source.open(QIODevice::ReadOnly));
         const QString broken = m_home->folder() + QStringLiteral("/broken.xls");
         QFile target(broken);
@@ -247,7 +247,7 @@ private slots:
 
     void numbersOfTheYearMustSuffice()
     {
-        db().executesql(QStringLiteral("UPDATE yeda SET xh='20269998' WHERE xh='20260005'"));
+        db().execute(QStringLiteral("UPDATE yeda SET xh='20269998' WHERE xh='20260005'"));
         const QStringList before = dump(db());
         const QStringList child = sheetRow({"甲", "", "", "", "", "", "", "", "", "", "中班", "一班"});
         try {

@@ -14,19 +14,19 @@ using Filter = ChildStore::Filter;
 
 namespace {
 
-ChildRecord child(const QString &xh, const QString &name, const QString &initials, const QString &grade,
+ChildRecord child(const QString &childNumber, const QString &name, const QString &initials, const QString &grade,
                   const QString &klass)
 {
     ChildRecord c;
-    c.xh = xh;
-    c.xm = name;
-    c.bm = initials;
-    c.xb = QStringLiteral("男");
-    c.csny = QStringLiteral("2021-03-04");
-    c.nj = grade;
-    c.bj = klass;
-    c.mq = QStringLiteral("家长");
-    c.sj = QStringLiteral("13800000000");
+    c.childNumber = childNumber;
+    c.childName = name;
+    c.initials = initials;
+    c.sex = QStringLiteral("男");
+    c.birthDate = QStringLiteral("2021-03-04");
+    c.gradeName = grade;
+    c.className = klass;
+    c.parentName = QStringLiteral("家长");
+    c.phone = QStringLiteral("13800000000");
     return c;
 }
 
@@ -56,26 +56,26 @@ private slots:
         m_home = new TestHome;
         m_store = new ChildStore(m_home->db());
         Database &db = m_home->db();
-        db.executesql(QStringLiteral("DELETE FROM nj"));
-        db.executesql(QStringLiteral("DELETE FROM bj"));
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
+        db.execute(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM bj"));
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
         // "一班" exists in both grades.
-        db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '一班'), ('大班', '大二班'), "
-                                     "('小班', '一班')"));
+        db.execute(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '一班'), ('大班', '大二班'), "
+                                  "('小班', '一班')"));
         m_store->insert(child(QStringLiteral("20260001"), QStringLiteral("张小明"), QStringLiteral("ZXM"),
                               QStringLiteral("大班"), QStringLiteral("一班")));
         m_store->insert(child(QStringLiteral("20260002"), QStringLiteral("李丽"), QStringLiteral("LL"),
                               QStringLiteral("小班"), QStringLiteral("一班")));
         ChildRecord girl = child(QStringLiteral("20260003"), QStringLiteral("王芳"), QStringLiteral("WF"),
                                  QStringLiteral("大班"), QStringLiteral("大二班"));
-        girl.xb = QStringLiteral("女");
+        girl.sex = QStringLiteral("女");
         m_store->insert(girl);
         m_store->insert(child(QStringLiteral("20260004"), QStringLiteral("张小明"), QStringLiteral("ZXM"),
                               QStringLiteral("小班"), QStringLiteral("一班")));
         ChildRecord odd = child(QStringLiteral("20260005"), QStringLiteral("50%的") + hostile, QStringLiteral("D"),
                                 QStringLiteral("小班"), QStringLiteral("一班"));
-        odd.jtdz = QStringLiteral("\"路\" 'x' 100%");
-        odd.bydh = hostile;
+        odd.address = QStringLiteral("\"路\" 'x' 100%");
+        odd.remark1 = hostile;
         m_store->insert(odd);
     }
     void cleanup()
@@ -185,10 +185,10 @@ private slots:
         QCOMPARE(m_store->nextNumber(today), QStringLiteral("20260007"));
         m_store->insert(child(QStringLiteral("20260007"), QStringLiteral("孙七"), QStringLiteral("SQ"),
                               QStringLiteral("大班"), QStringLiteral("大二班")));
-        newcomer.xh = QStringLiteral("20260007");
+        newcomer.childNumber = QStringLiteral("20260007");
         QCOMPARE(m_store->add(newcomer, today), QStringLiteral("20260008"));
-        QCOMPARE(m_store->find(QStringLiteral("20260008"))->xm, QStringLiteral("赵六"));
-        QCOMPARE(m_store->find(QStringLiteral("20260007"))->xm, QStringLiteral("孙七"));
+        QCOMPARE(m_store->find(QStringLiteral("20260008"))->childName, QStringLiteral("赵六"));
+        QCOMPARE(m_store->find(QStringLiteral("20260007"))->childName, QStringLiteral("孙七"));
 
         // Two desks, each with a connection of its own, adding at the same moment.
         const DatabaseTarget target = m_home->db().target();
@@ -224,21 +224,21 @@ private slots:
     void updateWritesEveryFieldAndReportsOneRow()
     {
         ChildRecord c = *m_store->find(QStringLiteral("20260001"));
-        c.xm = hostile;
-        c.jtdz = QStringLiteral("100% \"真\" 地址");
-        c.sfgl = QStringLiteral("01,03");
-        c.zkl = 5.8;
-        c.ybf = QStringLiteral("否");
+        c.childName = hostile;
+        c.address = QStringLiteral("100% \"真\" 地址");
+        c.linkedItemCodes = QStringLiteral("01,03");
+        c.nurseryDiscount = 5.8;
+        c.insured = QStringLiteral("否");
         QVERIFY(m_store->update(c));
         const ChildRecord stored = *m_store->find(QStringLiteral("20260001"));
-        QCOMPARE(stored.xm, hostile);
-        QCOMPARE(stored.jtdz, c.jtdz);
-        QCOMPARE(stored.sfgl, c.sfgl);
-        QCOMPARE(stored.zkl, 5.8);
-        QCOMPARE(stored.ybf, QStringLiteral("否"));
+        QCOMPARE(stored.childName, hostile);
+        QCOMPARE(stored.address, c.address);
+        QCOMPARE(stored.linkedItemCodes, c.linkedItemCodes);
+        QCOMPARE(stored.nurseryDiscount, 5.8);
+        QCOMPARE(stored.insured, QStringLiteral("否"));
         QCOMPARE(m_home->db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 5);
 
-        c.xh = QStringLiteral("20269999");
+        c.childNumber = QStringLiteral("20269999");
         QVERIFY(!m_store->update(c));
     }
 
@@ -249,22 +249,21 @@ private slots:
         const QByteArray jpeg = ChildRules::toJpeg(image);
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
         QVERIFY(m_store->savePhoto(QStringLiteral("20260003"), jpeg));
-        QCOMPARE(m_store->find(QStringLiteral("20260003"))->zp, jpeg);
+        QCOMPARE(m_store->find(QStringLiteral("20260003"))->photo, jpeg);
         QVERIFY(!m_store->savePhoto(QStringLiteral("20269999"), jpeg));
-        QVERIFY(m_store->find(QStringLiteral("20260001"))->zp.isEmpty());
+        QVERIFY(m_store->find(QStringLiteral("20260001"))->photo.isEmpty());
     }
 
     void chargeItemsOfAGradeIncludeTheAllGradeItems()
     {
         Database &db = m_home->db();
-        db.executesql(
-            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, yybj) VALUES ('01', '保育费', 8000000, '大班'), "
-                           "('02', '伙食费', 3005000, '全部年级'), ('03', '小班费', 1, '小班')"));
+        db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, yybj) VALUES ('01', '保育费', 8000000, '大班'), "
+                                  "('02', '伙食费', 3005000, '全部年级'), ('03', '小班费', 1, '小班')"));
         const QList<ChildStore::ChargeItem> items = m_store->chargeItemsFor(QStringLiteral("大班"));
         QCOMPARE(items.size(), 2);
-        QCOMPARE(items.at(0).sfbm, QStringLiteral("01"));
-        QCOMPARE(items.at(0).sfje, QStringLiteral("800"));
-        QCOMPARE(items.at(1).sfje, QStringLiteral("300.5"));
+        QCOMPARE(items.at(0).itemCode, QStringLiteral("01"));
+        QCOMPARE(items.at(0).itemAmount, QStringLiteral("800"));
+        QCOMPARE(items.at(1).itemAmount, QStringLiteral("300.5"));
         QCOMPARE(m_store->classNames(QStringLiteral("大班")),
                  (QStringList{QStringLiteral("一班"), QStringLiteral("大二班")}));
         QCOMPARE(m_store->ethnicGroups().value(0), QStringLiteral("汉族"));

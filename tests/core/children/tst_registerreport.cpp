@@ -18,7 +18,7 @@ private slots:
         TestHome home;
         Database &db = home.db();
         for (int i = 1; i <= 40; ++i) {
-            db.executesql(
+            db.execute(
                 QStringLiteral(
                     "INSERT INTO yeda (xh, xm, xb, bj, mq, sj, isly) VALUES (?, ?, '女', '中一班', '家长', ?, ?)"),
                 {QStringLiteral("2026%1").arg(i, 4, 10, QLatin1Char('0')),

@@ -19,7 +19,7 @@ int runChildWriter(const QString &file)
     db.open(file);
     Transaction transaction(db);
     for (int i = 0; i < 500; ++i)
-        db.executesql(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {i});
+        db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {i});
     std::fputs("half-way\n", stdout);
     std::fflush(stdout);
     for (;;)
@@ -40,8 +40,8 @@ private slots:
     void init()
     {
         m_db.open(m_dir.filePath(QStringLiteral("data/t.db")));
-        m_db.executesql(QStringLiteral("DROP TABLE IF EXISTS t"));
-        m_db.executesql(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER, s TEXT)"));
+        m_db.execute(QStringLiteral("DROP TABLE IF EXISTS t"));
+        m_db.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER, s TEXT)"));
     }
 
     void opensInWalWithFullSync()
@@ -50,18 +50,18 @@ private slots:
         QCOMPARE(m_db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     }
 
-    void executesqlReportsAffectedRows()
+    void executeReportsAffectedRows()
     {
         for (int i = 1; i <= 3; ++i)
-            QVERIFY(m_db.executesql(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {i}));
-        QCOMPARE(m_db.executesql(QStringLiteral("UPDATE t SET v=0 WHERE v=?"), {99}), false);
-        QCOMPARE(m_db.executesql(QStringLiteral("DELETE FROM t WHERE v<=?"), {3}), true);
+            QVERIFY(m_db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {i}));
+        QCOMPARE(m_db.execute(QStringLiteral("UPDATE t SET v=0 WHERE v=?"), {99}), false);
+        QCOMPARE(m_db.execute(QStringLiteral("DELETE FROM t WHERE v<=?"), {3}), true);
     }
 
     void valuesAreBoundNeverSpliced()
     {
         const QString hostile = QStringLiteral("O'Brien'); DROP TABLE t; --");
-        m_db.executesql(QStringLiteral("INSERT INTO t (s) VALUES (?)"), {hostile});
+        m_db.execute(QStringLiteral("INSERT INTO t (s) VALUES (?)"), {hostile});
         QCOMPARE(m_db.scalar(QStringLiteral("SELECT s FROM t WHERE s=?"), {hostile}).toString(), hostile);
         QVERIFY(m_db.hasTable(QStringLiteral("t")));
     }
@@ -69,7 +69,7 @@ private slots:
     void selectReturnsRowsInOrder()
     {
         for (int v : {3, 1, 2})
-            m_db.executesql(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {v});
+            m_db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {v});
         const auto rows = m_db.select(QStringLiteral("SELECT v FROM t ORDER BY v DESC"));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).value(QStringLiteral("v")).toInt(), 3);
@@ -91,14 +91,14 @@ private slots:
     {
         {
             Transaction outer(m_db);
-            m_db.executesql(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+            m_db.execute(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
             {
                 Transaction inner(m_db);
-                m_db.executesql(QStringLiteral("INSERT INTO t (v) VALUES (2)"));
+                m_db.execute(QStringLiteral("INSERT INTO t (v) VALUES (2)"));
             } // inner rolled back
             {
                 Transaction inner(m_db);
-                m_db.executesql(QStringLiteral("INSERT INTO t (v) VALUES (3)"));
+                m_db.execute(QStringLiteral("INSERT INTO t (v) VALUES (3)"));
                 inner.commit();
             }
             QCOMPARE(m_db.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("1,3"));
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(m_db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
 
         Transaction committed(m_db);
-        m_db.executesql(QStringLiteral("INSERT INTO t (v) VALUES (4)"));
+        m_db.execute(QStringLiteral("INSERT INTO t (v) VALUES (4)"));
         committed.commit();
         QCOMPARE(m_db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
     }

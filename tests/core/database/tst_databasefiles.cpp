@@ -56,8 +56,8 @@ private:
             Database file(QStringLiteral("craft"));
             file.open(candidate);
             for (const QString &sql : statements)
-                file.executesql(sql);
-            file.executesql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+                file.execute(sql);
+            file.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
         };
         if (kind == QLatin1String("empty")) {
             writeFile(candidate, {});
@@ -73,8 +73,8 @@ private:
         } else if (kind == QLatin1String("foreign") || kind == QLatin1String("onlyChildren")) {
             Database foreign(QStringLiteral("foreign"));
             foreign.open(candidate);
-            foreign.executesql(kind == QLatin1String("foreign") ? QStringLiteral("CREATE TABLE notes (t TEXT)")
-                                                                : QStringLiteral("CREATE TABLE yeda (xh TEXT)"));
+            foreign.execute(kind == QLatin1String("foreign") ? QStringLiteral("CREATE TABLE notes (t TEXT)")
+                                                             : QStringLiteral("CREATE TABLE yeda (xh TEXT)"));
         } else if (kind == QLatin1String("view")) {
             edit({QStringLiteral("ALTER TABLE yeda RENAME TO yeda_old"),
                   QStringLiteral("CREATE VIEW yeda AS SELECT * FROM yeda_old")});
@@ -121,8 +121,8 @@ private slots:
         QFile::remove(live());
         m_db.open(live());
         Schema::migrate(m_db);
-        m_db.executesql(QStringLiteral("DELETE FROM yeda"));
-        m_db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20180001', '张小明')"));
+        m_db.execute(QStringLiteral("DELETE FROM yeda"));
+        m_db.execute(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20180001', '张小明')"));
     }
     void cleanup() { m_db.close(); }
 
@@ -150,15 +150,15 @@ private slots:
             other.open(live());
             for (int i = 0; !stop; ++i) {
                 Transaction transaction(other);
-                other.executesql(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES (?, 'w')"), {i});
-                other.executesql(QStringLiteral("INSERT INTO jflsb (lsh, xh, jfje) VALUES (?, ?, 1)"), {i, i});
+                other.execute(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES (?, 'w')"), {i});
+                other.execute(QStringLiteral("INSERT INTO jflsb (lsh, xh, jfje) VALUES (?, ?, 1)"), {i, i});
                 transaction.commit();
             }
         });
         writer->start();
         QTest::qWait(50);
         const QString folder = m_dir.filePath(QStringLiteral("backups/new"));
-        const QString file = DatabaseFiles::Fileback(m_db, folder, QDateTime(QDate(2018, 6, 5), QTime(9, 3, 7)));
+        const QString file = DatabaseFiles::writeBackup(m_db, folder, QDateTime(QDate(2018, 6, 5), QTime(9, 3, 7)));
         stop = true;
         writer->wait();
         delete writer;
@@ -179,11 +179,11 @@ private slots:
         const QDateTime moment(QDate(2026, 1, 12), QTime(9, 30, 7));
         QStringList made;
         for (int i = 0; i < 3; ++i) {
-            made << QFileInfo(DatabaseFiles::Fileback(m_db, folder, moment)).fileName();
-            m_db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES (?, 'x')"), {i});
+            made << QFileInfo(DatabaseFiles::writeBackup(m_db, folder, moment)).fileName();
+            m_db.execute(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES (?, 'x')"), {i});
         }
-        made.prepend(QFileInfo(DatabaseFiles::Fileback(m_db, folder, moment.addDays(-12))).fileName());
-        made << QFileInfo(DatabaseFiles::Fileback(m_db, folder, QDateTime(QDate(2026, 11, 2), QTime(9, 30, 7))))
+        made.prepend(QFileInfo(DatabaseFiles::writeBackup(m_db, folder, moment.addDays(-12))).fileName());
+        made << QFileInfo(DatabaseFiles::writeBackup(m_db, folder, QDateTime(QDate(2026, 11, 2), QTime(9, 30, 7))))
                     .fileName();
         QCOMPARE(made, (QStringList{"20251231093007.bak", "20260112093007.bak", "20260112093007_01.bak",
                                     "20260112093007_02.bak", "20261102093007.bak"}));
@@ -222,11 +222,11 @@ private slots:
         QFETCH(int, children);
 
         // A good backup with three children, then the live data moves on to one child.
-        m_db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20180002', '李四'), ('20180003', '王五')"));
+        m_db.execute(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20180002', '李四'), ('20180003', '王五')"));
         QTemporaryDir chosen;
-        const QString good = DatabaseFiles::Fileback(m_db, chosen.filePath(QStringLiteral("good")),
-                                                     QDateTime(QDate(2018, 6, 5), QTime(9, 3, 7)));
-        m_db.executesql(QStringLiteral("DELETE FROM yeda WHERE xh<>'20180001'"));
+        const QString good = DatabaseFiles::writeBackup(m_db, chosen.filePath(QStringLiteral("good")),
+                                                        QDateTime(QDate(2018, 6, 5), QTime(9, 3, 7)));
+        m_db.execute(QStringLiteral("DELETE FROM yeda WHERE xh<>'20180001'"));
         const QString candidate = chosen.filePath(QStringLiteral("candidate.bak"));
         craft(kind, good, candidate);
         const QStringList besideBefore = QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden);
@@ -237,8 +237,8 @@ private slots:
 
         QString keptAside;
         try {
-            keptAside = DatabaseFiles::filehy(m_db, candidate, QDateTime(QDate(2018, 7, 1), QTime(8, 0, 0)),
-                                              Schema::adoptRestoredCopy);
+            keptAside = DatabaseFiles::restoreBackup(m_db, candidate, QDateTime(QDate(2018, 7, 1), QTime(8, 0, 0)),
+                                                     Schema::adoptRestoredCopy);
             QVERIFY2(accepted, "a crafted backup was restored");
         } catch (const DatabaseError &error) {
             QVERIFY2(!accepted, qPrintable(error.text()));
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(Schema::missingParts(m_db).isEmpty());
         const int expected = accepted ? children : 1;
         QCOMPARE(childCount(), expected);
-        m_db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh) VALUES ('20180001', '20180700001')"));
+        m_db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh) VALUES ('20180001', '20180700001')"));
         QCOMPARE(childCount(), expected);
         QCOMPARE(m_db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger'")).toInt(), 0);
         QCOMPARE(m_db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
@@ -273,13 +273,13 @@ private slots:
 
     void restoreReplacesAndKeepsTheOldFileAside()
     {
-        const QString backup = DatabaseFiles::Fileback(m_db, m_dir.filePath(QStringLiteral("b")),
-                                                       QDateTime(QDate(2018, 1, 2), QTime(3, 4, 5)));
-        m_db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20180002', '李四')"));
+        const QString backup = DatabaseFiles::writeBackup(m_db, m_dir.filePath(QStringLiteral("b")),
+                                                          QDateTime(QDate(2018, 1, 2), QTime(3, 4, 5)));
+        m_db.execute(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20180002', '李四')"));
         QCOMPARE(childCount(), 2);
 
-        const QString aside = DatabaseFiles::filehy(m_db, backup, QDateTime(QDate(2018, 1, 3), QTime(8, 0, 0)),
-                                                    Schema::adoptRestoredCopy);
+        const QString aside = DatabaseFiles::restoreBackup(m_db, backup, QDateTime(QDate(2018, 1, 3), QTime(8, 0, 0)),
+                                                           Schema::adoptRestoredCopy);
         QCOMPARE(QFileInfo(aside).fileName(), QStringLiteral("yey.db.before-restore-20180103080000"));
         QVERIFY(m_db.isOpen());
         QCOMPARE(childCount(), 1);
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(kept.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 2);
     }
 
-    void fileCopy()
+    void copyFileKeepsContentAndTime()
     {
         const QString source = m_dir.filePath(QStringLiteral("source.bin"));
         QByteArray bytes;
@@ -298,33 +298,33 @@ private slots:
         writeFile(source, bytes);
         QFile(source).setFileTime(QDateTime(QDate(2015, 3, 4), QTime(5, 6, 7)), QFileDevice::FileModificationTime);
 
-        QVERIFY(!DatabaseFiles::FileCopy(source, source));
+        QVERIFY(!DatabaseFiles::copyFile(source, source));
         QCOMPARE(fileHash(source), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
 
         const QString target = m_dir.filePath(QStringLiteral("target.bin"));
-        QVERIFY(DatabaseFiles::FileCopy(source, target));
+        QVERIFY(DatabaseFiles::copyFile(source, target));
         QCOMPARE(fileHash(target), fileHash(source));
         QCOMPARE(QFileInfo(target).lastModified(), QFileInfo(source).lastModified());
-        QVERIFY(!DatabaseFiles::FileCopy(m_dir.filePath(QStringLiteral("absent")), target));
+        QVERIFY(!DatabaseFiles::copyFile(m_dir.filePath(QStringLiteral("absent")), target));
     }
 
     void compactKeepsTheData()
     {
         for (int i = 0; i < 300; ++i)
-            m_db.executesql(QStringLiteral("INSERT INTO yeda (xh, bydh) VALUES (?, ?)"), {i, QString(500, u'x')});
-        m_db.executesql(QStringLiteral("DELETE FROM yeda WHERE bydh IS NOT NULL"));
+            m_db.execute(QStringLiteral("INSERT INTO yeda (xh, bydh) VALUES (?, ?)"), {i, QString(500, u'x')});
+        m_db.execute(QStringLiteral("DELETE FROM yeda WHERE bydh IS NOT NULL"));
         m_db.close();
         const qint64 before = QFileInfo(live()).size();
-        QVERIFY(DatabaseFiles::CompactDatabase(live()));
+        QVERIFY(DatabaseFiles::compactFile(live()));
         QVERIFY(QFileInfo(live()).size() < before);
         m_db.open(live());
         QCOMPARE(childCount(), 1);
-        QVERIFY(!DatabaseFiles::CompactDatabase(m_dir.filePath(QStringLiteral("missing.db"))));
+        QVERIFY(!DatabaseFiles::compactFile(m_dir.filePath(QStringLiteral("missing.db"))));
     }
 
     void tempFileNames()
     {
-        const QString name = DatabaseFiles::GetTempPathFileName();
+        const QString name = DatabaseFiles::temporaryFileName();
         QVERIFY(QFileInfo(name).fileName().startsWith(QLatin1String("~SM")));
         QVERIFY(!QFileInfo::exists(name));
     }

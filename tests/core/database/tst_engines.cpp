@@ -41,8 +41,8 @@ private slots:
         Database &db = home.db();
         // Beyond 32 bits: a sum of money in ten-thousandths, exact on both engines.
         const qint64 big = Q_INT64_C(90000000000001);
-        db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm) VALUES (?, ?, ?, ?, ?)"),
-                      {QStringLiteral("20240001"), QStringLiteral("20240600001"), big, 2024, 6});
+        db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm) VALUES (?, ?, ?, ?, ?)"),
+                   {QStringLiteral("20240001"), QStringLiteral("20240600001"), big, 2024, 6});
         const QSqlRecord row = *db.selectOne(QStringLiteral("SELECT id, jfje, jfy, jfm FROM jfjl"));
         QCOMPARE(row.value(QStringLiteral("ID")).toLongLong(), 1);
         QCOMPARE(row.value(QStringLiteral("jfje")).toLongLong(), big);
@@ -51,8 +51,8 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT sum(jfje) FROM jfjl")).toLongLong(), big);
 
         // Yes/no values as 0/1, dates as ISO text, column defaults.
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, isly, rysj) VALUES (?, ?, ?, ?)"),
-                      {QStringLiteral("20240001"), QStringLiteral("张小明"), true, QDate(2024, 9, 1)});
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, isly, rysj) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("20240001"), QStringLiteral("张小明"), true, QDate(2024, 9, 1)});
         const QSqlRecord child = *db.selectOne(QStringLiteral("SELECT isly, rysj, dzf, zkl, yjf FROM yeda"));
         QCOMPARE(child.value(0).toInt(), 1);
         QCOMPARE(child.value(1).toString(), QStringLiteral("2024-09-01"));
@@ -64,7 +64,7 @@ private slots:
         QByteArray bytes;
         for (int i = 0; i < 512; ++i)
             bytes.append(char(i % 256));
-        db.executesql(QStringLiteral("INSERT INTO backconfig (fini) VALUES (?)"), {QVariant(bytes)});
+        db.execute(QStringLiteral("INSERT INTO backconfig (fini) VALUES (?)"), {QVariant(bytes)});
         QCOMPARE(db.scalar(QStringLiteral("SELECT fini FROM backconfig")).toByteArray(), bytes);
     }
 
@@ -72,11 +72,11 @@ private slots:
     {
         TestHome home;
         Database &db = home.db();
-        db.executesql(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM nj"));
         const QStringList grades{QStringLiteral("小班"), QStringLiteral("中班"), QStringLiteral("大班"),
                                  QStringLiteral("A班")};
         for (const QString &grade : grades)
-            db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {grade});
+            db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {grade});
         QStringList read;
         for (const QSqlRecord &row : db.select(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid")))
             read << row.value(0).toString();
@@ -87,7 +87,7 @@ private slots:
     {
         TestHome home;
         Database &db = home.db();
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm) VALUES ('20240001', '张小明', 'ZXM')"));
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm) VALUES ('20240001', '张小明', 'ZXM')"));
         const QString sql =
             QStringLiteral("SELECT count(*) FROM yeda WHERE bm ") + db.like() + QStringLiteral(" ? ESCAPE '\\'");
         QCOMPARE(db.scalar(sql, {QStringLiteral("zx%")}).toInt(), 1);
@@ -99,7 +99,7 @@ private slots:
         TestHome home;
         const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
         const auto insert = [&] {
-            home.db().executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {text});
+            home.db().execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {text});
         };
         if (TestServer::active())
             QVERIFY_THROWS_EXCEPTION(DatabaseError, insert());
@@ -133,7 +133,7 @@ private slots:
             QSKIP("an SQLite file has no connection to lose");
         TestHome home;
         Database &db = home.db();
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("小班")});
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("小班")});
         Database other(QStringLiteral("server-admin"));
         other.open(db.target());
         const auto cut = [&] {
@@ -150,14 +150,14 @@ private slots:
         // A unit of work cut in the middle fails as a whole; the next one works.
         {
             Transaction transaction(db);
-            db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("中班")});
+            db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("中班")});
             cut();
             QVERIFY_THROWS_EXCEPTION(DatabaseError, transaction.commit());
         }
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM nj WHERE njmc=?"), {QStringLiteral("中班")}).toInt(),
                  0);
         Transaction transaction(db);
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("大班")});
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("大班")});
         transaction.commit();
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM nj WHERE njmc=?"), {QStringLiteral("大班")}).toInt(),
                  1);
@@ -180,7 +180,7 @@ private slots:
         int attempts = 0;
         const auto work = [&] {
             Transaction transaction(db);
-            db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("试")});
+            db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("试")});
             if (++attempts < 3)
                 throw DatabaseError(QStringLiteral("another desk"), code);
             transaction.commit();
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(ini.save());
         {
             Settings settings(home.home());
-            settings.backconfig(home.db());
+            settings.storeInDatabase(home.db());
         }
         const QByteArray stored = home.db().scalar(QStringLiteral("SELECT fini FROM backconfig")).toByteArray();
         QVERIFY(stored.contains("第一幼儿园"));
@@ -261,7 +261,7 @@ private slots:
         ini.writeString(QStringLiteral("unit"), QStringLiteral("name"), QStringLiteral("旧名称"));
         QVERIFY(ini.save());
         Settings settings(home.home());
-        QVERIFY(settings.readconfig(home.db()));
+        QVERIFY(settings.restoreFromDatabase(home.db()));
         QVERIFY(ini.load());
         QCOMPARE(ini.readString(QStringLiteral("unit"), QStringLiteral("name")), QStringLiteral("第一幼儿园"));
         QCOMPARE(ini.readString(QStringLiteral("database"), QStringLiteral("marker")), QStringLiteral("this desk"));

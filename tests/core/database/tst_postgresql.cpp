@@ -42,12 +42,12 @@ QByteArray readFile(const QString &name)
 // Two children and a receipt of one of them with its line.
 void fill(Database &db)
 {
-    db.executesql(QStringLiteral("INSERT INTO yeda (xh,xm,nj,bj) VALUES ('20240001','王小明','小班','小一班'),"
-                                 "('20240002','李小红','小班','小一班')"));
-    db.executesql(QStringLiteral("INSERT INTO jfjl (xh,lsh,jfje,ssje,jfsj,jfy,jfm) "
-                                 "VALUES ('20240001','2024060001',3500000,3500000,'2024-06-05','2024','06')"));
-    db.executesql(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) "
-                                 "VALUES ('2024060001','保育费',3500000,'01','20240001','2024','06')"));
+    db.execute(QStringLiteral("INSERT INTO yeda (xh,xm,nj,bj) VALUES ('20240001','王小明','小班','小一班'),"
+                              "('20240002','李小红','小班','小一班')"));
+    db.execute(QStringLiteral("INSERT INTO jfjl (xh,lsh,jfje,ssje,jfsj,jfy,jfm) "
+                              "VALUES ('20240001','2024060001',3500000,3500000,'2024-06-05','2024','06')"));
+    db.execute(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) "
+                              "VALUES ('2024060001','保育费',3500000,'01','20240001','2024','06')"));
 }
 
 // What the clerk sees of the data: the children and the money received.
@@ -120,31 +120,32 @@ private slots:
         fill(t.db());
         const QString before = fingerprint(t.db());
         const QString folder = t.folder() + QStringLiteral("/bak");
-        const QString backup = DatabaseFiles::Fileback(t.db(), folder, moment);
+        const QString backup = DatabaseFiles::writeBackup(t.db(), folder, moment);
         QCOMPARE(QFileInfo(backup).fileName(), QStringLiteral("20240605090307.bak"));
         QVERIFY(readFile(backup).startsWith("PGDMP"));
         // A second backup in the same second gets a name of its own.
-        QCOMPARE(QFileInfo(DatabaseFiles::Fileback(t.db(), folder, moment)).fileName(),
+        QCOMPARE(QFileInfo(DatabaseFiles::writeBackup(t.db(), folder, moment)).fileName(),
                  QStringLiteral("20240605090307_01.bak"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // no partial file left behind
         QByteArray written;
         QCOMPARE(t.admin({QStringLiteral("backup"), QStringLiteral("--to"), folder}, &written), 0);
         QVERIFY(readFile(QString::fromUtf8(written.trimmed())).startsWith("PGDMP"));
 
-        t.db().executesql(QStringLiteral("DELETE FROM jfjl"));
-        t.db().executesql(QStringLiteral("UPDATE yeda SET xm='改过' WHERE xh='20240002'"));
+        t.db().execute(QStringLiteral("DELETE FROM jfjl"));
+        t.db().execute(QStringLiteral("UPDATE yeda SET xm='改过' WHERE xh='20240002'"));
         const QString changed = fingerprint(t.db());
         const QString live = t.db().target().name;
         QCOMPARE(DatabaseFiles::restoreProblem(t.db().target(), backup, Schema::adoptRestoredCopy), QString());
 
-        const QString kept = DatabaseFiles::filehy(t.db(), backup, moment.addSecs(60), Schema::adoptRestoredCopy);
+        const QString kept =
+            DatabaseFiles::restoreBackup(t.db(), backup, moment.addSecs(60), Schema::adoptRestoredCopy);
         QCOMPARE(kept, live + QStringLiteral("_before_restore_20240605090407"));
         QVERIFY(t.db().isOpen());
         QCOMPARE(t.db().target().name, live);
         QCOMPARE(fingerprint(t.db()), before);
         QVERIFY(Schema::missingParts(t.db()).isEmpty());
         // New rows continue after the restored ones.
-        t.db().executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('2024060002')"));
+        t.db().execute(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('2024060002')"));
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(DISTINCT id) FROM jfjl")).toInt(), 2);
 
         // The data as it was before the restore is kept on the server.
@@ -207,10 +208,10 @@ private slots:
             Database file(QStringLiteral("sqlite-file"));
             file.open(candidate);
             Schema::migrate(file);
-            file.executesql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            file.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
             file.close();
         } else if (kind.startsWith(u"cut")) {
-            const QString good = DatabaseFiles::Fileback(t.db(), t.folder() + QStringLiteral("/bak"), moment);
+            const QString good = DatabaseFiles::writeBackup(t.db(), t.folder() + QStringLiteral("/bak"), moment);
             const QByteArray bytes = readFile(good);
             writeFile(candidate, kind == u"cut-early" ? bytes.left(bytes.size() / 2) : bytes.chopped(20));
         } else if (kind == u"empty") {
@@ -223,8 +224,8 @@ private slots:
                 Database other(QStringLiteral("other-database"));
                 other.open(TestServer::target(name));
                 if (kind == u"other") {
-                    other.executesql(QStringLiteral("CREATE TABLE pupils (id int, name text)"));
-                    other.executesql(QStringLiteral("INSERT INTO pupils VALUES (1, 'x')"));
+                    other.execute(QStringLiteral("CREATE TABLE pupils (id int, name text)"));
+                    other.execute(QStringLiteral("INSERT INTO pupils VALUES (1, 'x')"));
                 } else {
                     Schema::migrate(other);
                     fill(other);
@@ -232,7 +233,7 @@ private slots:
                         FailureInjection::refuse(other, QStringLiteral("keep_pupils"), QStringLiteral("yeda"),
                                                  QStringLiteral("DELETE"));
                     else
-                        other.executesql(QStringLiteral("CREATE SCHEMA elsewhere"));
+                        other.execute(QStringLiteral("CREATE SCHEMA elsewhere"));
                 }
             }
             PostgresTools::dump(TestServer::target(name), candidate);
@@ -245,7 +246,7 @@ private slots:
         QVERIFY2(!problem.isEmpty(), qPrintable(kind));
         QVERIFY2(problem.contains(message), qPrintable(problem));
         try {
-            DatabaseFiles::filehy(t.db(), candidate, moment, Schema::adoptRestoredCopy);
+            DatabaseFiles::restoreBackup(t.db(), candidate, moment, Schema::adoptRestoredCopy);
             QFAIL("the restore went through");
         } catch (const DatabaseError &error) {
             QCOMPARE(error.text(), problem);
@@ -259,15 +260,15 @@ private slots:
     {
         TestHome t;
         fill(t.db());
-        const QString backup = DatabaseFiles::Fileback(t.db(), t.folder() + QStringLiteral("/bak"), moment);
-        t.db().executesql(QStringLiteral("DELETE FROM yeda"));
+        const QString backup = DatabaseFiles::writeBackup(t.db(), t.folder() + QStringLiteral("/bak"), moment);
+        t.db().execute(QStringLiteral("DELETE FROM yeda"));
         const QString live = t.db().target().name;
 
         {
             Database otherDesk(QStringLiteral("other-desk"));
             otherDesk.open(t.db().target());
             try {
-                DatabaseFiles::filehy(t.db(), backup, moment, Schema::adoptRestoredCopy);
+                DatabaseFiles::restoreBackup(t.db(), backup, moment, Schema::adoptRestoredCopy);
                 QFAIL("the restore went through");
             } catch (const DatabaseError &error) {
                 QCOMPARE(error.text(), QStringLiteral("其他电脑正在使用该数据，请先退出软件。"));
@@ -283,7 +284,7 @@ private slots:
         QCOMPARE(databasesLike(live), QStringList{live});
 
         // Once the other desk has left, the same backup goes in.
-        DatabaseFiles::filehy(t.db(), backup, moment.addSecs(1), Schema::adoptRestoredCopy);
+        DatabaseFiles::restoreBackup(t.db(), backup, moment.addSecs(1), Schema::adoptRestoredCopy);
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 2);
     }
 
@@ -299,9 +300,9 @@ private slots:
             // A receipt deleted from the file keeps its ID used; a discount with many digits must stay exact.
             Database file(QStringLiteral("office-file"));
             file.open(home.databaseFile());
-            file.executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('deleted')"));
-            file.executesql(QStringLiteral("DELETE FROM jfjl WHERE lsh = 'deleted'"));
-            file.executesql(QStringLiteral("UPDATE yeda SET zkl = 0.123456789012345 WHERE id = 1"));
+            file.execute(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('deleted')"));
+            file.execute(QStringLiteral("DELETE FROM jfjl WHERE lsh = 'deleted'"));
+            file.execute(QStringLiteral("UPDATE yeda SET zkl = 0.123456789012345 WHERE id = 1"));
             child = file.scalar(QStringLiteral("SELECT xh FROM yeda WHERE id = 1")).toString();
         }
         const QList<QStringList> questions{
@@ -334,9 +335,9 @@ private slots:
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM mzb")).toInt(), 56);
             // New rows continue after every ID the file gave, the deleted one included, and keep the rows' order.
             const qint64 highest = db.scalar(QStringLiteral("SELECT max(id) FROM jfjl")).toLongLong();
-            db.executesql(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('new')"));
+            db.execute(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('new')"));
             QCOMPARE(db.scalar(QStringLiteral("SELECT id FROM jfjl WHERE lsh = 'new'")).toLongLong(), highest + 2);
-            db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('新的年级')"));
+            db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('新的年级')"));
             QCOMPARE(db.scalar(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid DESC LIMIT 1")).toString(),
                      QStringLiteral("新的年级"));
         }
@@ -359,7 +360,7 @@ private slots:
         {
             Database file(QStringLiteral("damaged-file"));
             file.open(other.databaseFile());
-            file.executesql(QStringLiteral("UPDATE jflsb SET jfje = 'x' WHERE id = (SELECT max(id) FROM jflsb)"));
+            file.execute(QStringLiteral("UPDATE jflsb SET jfje = 'x' WHERE id = (SELECT max(id) FROM jflsb)"));
         }
         const QString empty = TestServer::createDatabase();
         QCOMPARE(migrateOther(empty, &err), 1);
@@ -381,13 +382,12 @@ private slots:
     {
         TestHome t;
         Database &db = t.db();
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
-                                     "('20240101', '甲', '小班', '小一班', '01', 0), "
-                                     "('20240102', '乙', '小班', '小一班', '01', 0)"));
-        db.executesql(
-            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
-                           "a9, a10, a11, a12) VALUES ('01', '书本费', 8000000, '月', '全部年级', '是', '是', "
-                           "'是', '是', '是', '是', '是', '是', '是', '是', '是', '是')"));
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
+                                  "('20240101', '甲', '小班', '小一班', '01', 0), "
+                                  "('20240102', '乙', '小班', '小一班', '01', 0)"));
+        db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
+                                  "a9, a10, a11, a12) VALUES ('01', '书本费', 8000000, '月', '全部年级', '是', '是', "
+                                  "'是', '是', '是', '是', '是', '是', '是', '是', '是', '是')"));
         const QStringList today{QStringLiteral("--today"), QStringLiteral("2024-06-20")};
         QVERIFY(runTogether(
             t.folder(),

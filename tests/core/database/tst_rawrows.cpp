@@ -15,8 +15,8 @@ private slots:
     void init()
     {
         m_db.open(m_dir.filePath(QStringLiteral("raw.db")));
-        m_db.executesql(QStringLiteral("DROP TABLE IF EXISTS t"));
-        m_db.executesql(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
+        m_db.execute(QStringLiteral("DROP TABLE IF EXISTS t"));
+        m_db.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
     }
 
     void valuesConvertAsQVariantDoes_data()
@@ -34,7 +34,7 @@ private slots:
     void valuesConvertAsQVariantDoes()
     {
         QFETCH(QVariant, stored);
-        m_db.executesql(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {stored});
+        m_db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {stored});
         const QVariant expected = m_db.scalar(QStringLiteral("SELECT v FROM t"));
         int rows = 0;
         m_db.forEachRaw(QStringLiteral("SELECT v FROM t"), {}, [&](const RawRow &row) {
@@ -50,7 +50,7 @@ private slots:
 
     void valuesAreBound()
     {
-        m_db.executesql(QStringLiteral("INSERT INTO t (v) VALUES ('a''b'), ('3'), (3), (NULL)"));
+        m_db.execute(QStringLiteral("INSERT INTO t (v) VALUES ('a''b'), ('3'), (3), (NULL)"));
         const auto count = [this](const QVariant &value) {
             int rows = 0;
             m_db.forEachRaw(QStringLiteral("SELECT id FROM t WHERE v IS ?"), {value},

@@ -13,7 +13,7 @@ namespace FeeFixture {
 inline FeeSettings defaults()
 {
     FeeSettings s;
-    s.qqtsDays.fill(21);
+    s.fullDaysByMonth.fill(21);
     return s;
 }
 
@@ -24,23 +24,23 @@ inline FeeSettings settings(const QString &description)
         const QString key = word.section(u'=', 0, 0);
         const int value = word.contains(u'=') ? word.section(u'=', 1).toInt() : word.mid(1).toInt();
         if (word.startsWith(u'K'))
-            s.kqfs = word.mid(1) == u"1";
+            s.countsPresentDays = word.mid(1) == u"1";
         else if (word.startsWith(u'N'))
-            s.sfms = word.mid(1) == u"1";
+            s.normalCharging = word.mid(1) == u"1";
         else if (word.startsWith(u'U'))
-            s.byfType = word.mid(1).toInt();
+            s.childcareRule = word.mid(1).toInt();
         else if (key == u"v1")
-            s.byfValues1 = value;
+            s.rule1Days = value;
         else if (key == u"v2")
-            s.byfValues2 = value;
+            s.rule2Days = value;
         else if (key == u"v3")
-            s.byfValues3 = value;
+            s.rule3Days = value;
         else if (key == u"j")
-            s.byfJe1 = value;
+            s.rule3DailyAmount = value;
         else if (key == u"r")
-            s.byfBl = value;
+            s.rule2Percent = value;
         else if (key.startsWith(u'q'))
-            s.qqtsDays[std::size_t(key.mid(1).toInt() - 1)] = value;
+            s.fullDaysByMonth[std::size_t(key.mid(1).toInt() - 1)] = value;
     }
     return s;
 }
@@ -50,11 +50,11 @@ inline ChargeItem item(const QString &code, const QString &name, const QString &
                        const QString &grade = QStringLiteral("全部年级"), const QString &months = {})
 {
     ChargeItem i;
-    i.sfbm = code;
-    i.sfxm = name;
-    i.sfje = Money::parse(amount).value_or(Money());
-    i.sflx = QStringLiteral("月");
-    i.yybj = grade;
+    i.itemCode = code;
+    i.itemName = name;
+    i.itemAmount = Money::parse(amount).value_or(Money());
+    i.chargeCycle = QStringLiteral("月");
+    i.applicableGrade = grade;
     const QStringList charged = months.split(u',', Qt::SkipEmptyParts);
     for (int m = 1; m <= 12; ++m)
         i.months[std::size_t(m - 1)] =
@@ -62,16 +62,16 @@ inline ChargeItem item(const QString &code, const QString &name, const QString &
     return i;
 }
 
-inline ChildFeeProfile child(const QString &grade, const QString &links, int previousMonthFigure, double zkl = 0,
-                             int previousMonth = 2)
+inline ChildFeeProfile child(const QString &grade, const QString &links, int previousMonthFigure,
+                             double nurseryDiscount = 0, int previousMonth = 2)
 {
     ChildFeeProfile c;
-    c.xh = QStringLiteral("20240001");
-    c.xm = QStringLiteral("王小明");
-    c.nj = grade;
-    c.bj = QStringLiteral("小一班");
-    c.sfgl = links;
-    c.zkl = zkl;
+    c.childNumber = QStringLiteral("20240001");
+    c.childName = QStringLiteral("王小明");
+    c.gradeName = grade;
+    c.className = QStringLiteral("小一班");
+    c.linkedItemCodes = links;
+    c.nurseryDiscount = nurseryDiscount;
     c.attendance[std::size_t(previousMonth - 1)] = previousMonthFigure;
     return c;
 }

@@ -42,11 +42,11 @@ class TestArrearsRules : public QObject
     Q_OBJECT
 
 private slots:
-    void show_qfjk_data()
+    void findOwedMonths_data()
     {
         // clang-format off
         QTest::addColumn<bool>("countsPresentDays");
-        QTest::addColumn<QString>("rysj");
+        QTest::addColumn<QString>("enrolmentDate");
         QTest::addColumn<QString>("today");
         QTest::addColumn<QString>("payments");
         QTest::addColumn<QString>("owed");
@@ -72,10 +72,10 @@ private slots:
                                                                  << "1:m+r:01" << "";
         // clang-format on
     }
-    void show_qfjk()
+    void findOwedMonths()
     {
         QFETCH(bool, countsPresentDays);
-        QFETCH(QString, rysj);
+        QFETCH(QString, enrolmentDate);
         QFETCH(QString, today);
         QFETCH(QString, payments);
         QFETCH(QString, owed);
@@ -91,11 +91,11 @@ private slots:
             item(QStringLiteral("06"), QStringLiteral("兴趣班"), QStringLiteral("100")),
         };
         ChildFeeProfile c = child(QStringLiteral("小班"), QStringLiteral("01,02,03,04,05"), 0);
-        c.rysj = QDate::fromString(rysj, Qt::ISODate);
+        c.enrolmentDate = QDate::fromString(enrolmentDate, Qt::ISODate);
         FeeSettings s = defaults();
-        s.kqfs = countsPresentDays;
+        s.countsPresentDays = countsPresentDays;
         const OwedMonths result =
-            ArrearsRules::show_qfjk(catalogue, c, s, ::payments(payments), QDate::fromString(today, Qt::ISODate));
+            ArrearsRules::findOwedMonths(catalogue, c, s, ::payments(payments), QDate::fromString(today, Qt::ISODate));
         QStringList months;
         for (int month : result.months)
             months << QString::number(month);
@@ -103,10 +103,10 @@ private slots:
         QCOMPARE(result.year, QDate::fromString(today, Qt::ISODate).year());
     }
 
-    void show_qfjk_noItems()
+    void findOwedMonthsWithoutItems()
     {
         const OwedMonths result =
-            ArrearsRules::show_qfjk({}, child(QStringLiteral("小班"), {}, 0), defaults(), {}, QDate(2024, 8, 1));
+            ArrearsRules::findOwedMonths({}, child(QStringLiteral("小班"), {}, 0), defaults(), {}, QDate(2024, 8, 1));
         QVERIFY(result.months.isEmpty());
     }
 
@@ -117,7 +117,7 @@ private slots:
                                 "<a href=\"1,20240001,2024-5-1\">本月不收费</a></p>"));
     }
 
-    void get_yeqfqk_data()
+    void amountOwed_data()
     {
         // clang-format off
         QTest::addColumn<int>("variant");
@@ -189,7 +189,7 @@ private slots:
             << notice << present << "保育服务=50" << "" << "" << 18 << "" << "0" << "0元" << true << 18;
         // clang-format on
     }
-    void get_yeqfqk()
+    void amountOwed()
     {
         QFETCH(int, variant);
         QFETCH(QString, settings);
@@ -206,11 +206,11 @@ private slots:
         const QList<ChargeItem> list = ::items(items);
         QStringList codes;
         for (const ChargeItem &i : list)
-            codes << i.sfbm;
+            codes << i.itemCode;
         const ChildFeeProfile c = child(QStringLiteral("小班"), links.isEmpty() ? codes.join(u',') : links, a2);
         const QStringList paidList = paid.split(u',', Qt::SkipEmptyParts);
         const AmountOwed result =
-            ArrearsRules::get_yeqfqk(list, c, FeeFixture::settings(settings), QDate(2024, 3, 1), Variant(variant),
+            ArrearsRules::amountOwed(list, c, FeeFixture::settings(settings), QDate(2024, 3, 1), Variant(variant),
                                      QSet<QString>(paidList.begin(), paidList.end()));
         QCOMPARE(result.detail(), detail);
         QCOMPARE(result.sum.toText(), sum);
@@ -219,19 +219,19 @@ private slots:
         QCOMPARE(result.days, days);
     }
 
-    void get_yejfIsTheOverviewTotal()
+    void overviewDueIsTheExactTotal()
     {
         const QList<ChargeItem> list = items(QStringLiteral("伙食费=12.25"));
-        QCOMPARE(ArrearsRules::get_yejf(list, child(QStringLiteral("小班"), QStringLiteral("01"), 4),
-                                        settings(QStringLiteral("K0 q3=22")), QDate(2024, 3, 1)),
+        QCOMPARE(ArrearsRules::overviewDue(list, child(QStringLiteral("小班"), QStringLiteral("01"), 4),
+                                           settings(QStringLiteral("K0 q3=22")), QDate(2024, 3, 1)),
                  QStringLiteral("269.5"));
-        QCOMPARE(ArrearsRules::get_yejf({}, child(QStringLiteral("小班"), {}, 0), defaults(), QDate(2024, 3, 1)),
+        QCOMPARE(ArrearsRules::overviewDue({}, child(QStringLiteral("小班"), {}, 0), defaults(), QDate(2024, 3, 1)),
                  QStringLiteral("0"));
     }
 
     void piecesExplainThemselves()
     {
-        const AmountOwed result = ArrearsRules::get_yeqfqk(
+        const AmountOwed result = ArrearsRules::amountOwed(
             items(QStringLiteral("保育费=800")), child(QStringLiteral("小班"), QStringLiteral("01"), 17, 9.5),
             settings(QStringLiteral("K0 U1 v1=5 q2=20 q3=22")), QDate(2024, 3, 1), Variant::PaymentStatus);
         QCOMPARE(result.pieces.size(), 1);

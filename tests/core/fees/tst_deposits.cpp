@@ -23,25 +23,27 @@ struct Office
 {
     Office()
     {
-        db().executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
+        db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
         addChild("20240001", "王小明", "WXM", "否");
         addChild("20240002", "李晓", "LX", "");
         addChild("20240003", "张三", "ZS", "否", 1);
     }
-    void addChild(const char *xh, const char *xm, const char *bm, const char *yjf, int isly = 0)
+    void addChild(const char *childNumber, const char *childName, const char *initials, const char *depositFlag,
+                  int hasLeft = 0)
     {
-        db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, bj, rysj, yjf, isly) "
-                                       "VALUES (?, ?, ?, '男', '小一班', '2023-09-01', ?, ?)"),
-                        {QLatin1String(xh), QString::fromUtf8(xm), QLatin1String(bm), QString::fromUtf8(yjf), isly});
+        db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, bj, rysj, yjf, isly) "
+                                    "VALUES (?, ?, ?, '男', '小一班', '2023-09-01', ?, ?)"),
+                     {QLatin1String(childNumber), QString::fromUtf8(childName), QLatin1String(initials),
+                      QString::fromUtf8(depositFlag), hasLeft});
     }
     Database &db() { return home.db(); }
-    QString flag(const char *xh)
+    QString flag(const char *childNumber)
     {
-        return db().scalar(QStringLiteral("SELECT yjf FROM yeda WHERE xh=?"), {QLatin1String(xh)}).toString();
+        return db().scalar(QStringLiteral("SELECT yjf FROM yeda WHERE xh=?"), {QLatin1String(childNumber)}).toString();
     }
-    QSqlRecord row(const QString &lsh)
+    QSqlRecord row(const QString &receiptNumber)
     {
-        return *db().selectOne(QStringLiteral("SELECT * FROM yjgl WHERE lsh=?"), {lsh});
+        return *db().selectOne(QStringLiteral("SELECT * FROM yjgl WHERE lsh=?"), {receiptNumber});
     }
 
     TestHome home;
@@ -102,10 +104,10 @@ private slots:
 void DepositsTest::registrationWritesTheNoteAndTheFlag()
 {
     Office office;
-    const QString lsh =
+    const QString receiptNumber =
         office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 18), Money::fromYuan(500), QString());
-    QCOMPARE(lsh, QStringLiteral("20240001"));
-    const QSqlRecord row = office.row(lsh);
+    QCOMPARE(receiptNumber, QStringLiteral("20240001"));
+    const QSqlRecord row = office.row(receiptNumber);
     // A line feed before the carriage return, byte for byte.
     QCOMPARE(row.value(QStringLiteral("bz")).toString().toUtf8(), QByteArray("\n\r2024-05-18入园押金:500元"));
     QCOMPARE(row.value(QStringLiteral("xm")).toString(), QStringLiteral("王小明"));
@@ -116,7 +118,7 @@ void DepositsTest::registrationWritesTheNoteAndTheFlag()
     QCOMPARE(row.value(QStringLiteral("je")).toLongLong(), Money::fromYuan(500).units());
     QCOMPARE(row.value(QStringLiteral("printcount")).toInt(), 0);
     QCOMPARE(office.flag("20240001"), QStringLiteral("是"));
-    QCOMPARE(office.store.heldDeposit(QStringLiteral("20240001"))->lsh, lsh);
+    QCOMPARE(office.store.heldDeposit(QStringLiteral("20240001"))->receiptNumber, receiptNumber);
     QCOMPARE(DepositStore::noteText(QStringLiteral("现金"), QStringLiteral("2024-05-18"), DepositStore::held(),
                                     *Money::parse(u"800.5")),
              QStringLiteral("现金\n\r2024-05-18入园押金:800.5元"));
@@ -124,7 +126,7 @@ void DepositsTest::registrationWritesTheNoteAndTheFlag()
 
 void DepositsTest::registrationRefusals_data()
 {
-    QTest::addColumn<QString>("xh");
+    QTest::addColumn<QString>("childNumber");
     QTest::addColumn<qint64>("amount");
     QTest::addColumn<QString>("message");
     QTest::newRow("no child chosen") << "" << qint64(500) << "请先选择幼儿。";
@@ -137,13 +139,13 @@ void DepositsTest::registrationRefusals_data()
 
 void DepositsTest::registrationRefusals()
 {
-    QFETCH(QString, xh);
+    QFETCH(QString, childNumber);
     QFETCH(qint64, amount);
     QFETCH(QString, message);
     Office office;
     office.store.registerDeposit(QStringLiteral("20240002"), QDate(2024, 5, 1), Money::fromYuan(300), QString());
     try {
-        office.store.registerDeposit(xh, QDate(2024, 5, 20), Money::fromYuan(amount), QString());
+        office.store.registerDeposit(childNumber, QDate(2024, 5, 20), Money::fromYuan(amount), QString());
         QFAIL("registered");
     } catch (const DepositRefused &refused) {
         QCOMPARE(refused.text(), message);
@@ -155,12 +157,12 @@ void DepositsTest::registrationRefusals()
 void DepositsTest::refundReturnsTheWholeAmountOnce()
 {
     Office office;
-    const QString lsh =
+    const QString receiptNumber =
         office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 3, 1), Money::fromYuan(500), QString());
     const DepositStore::Deposit held = *office.store.heldDeposit(QStringLiteral("20240001"));
-    const DepositStore::Deposit done = office.store.refund(held.id, QStringLiteral("中途离园"), held.bz, false);
-    QCOMPARE(done.ytje, Money::fromYuan(500));
-    const QSqlRecord row = office.row(lsh);
+    const DepositStore::Deposit done = office.store.refund(held.id, QStringLiteral("中途离园"), held.note, false);
+    QCOMPARE(done.refundedAmount, Money::fromYuan(500));
+    const QSqlRecord row = office.row(receiptNumber);
     QCOMPARE(row.value(QStringLiteral("je")).toLongLong(), 0);
     QCOMPARE(row.value(QStringLiteral("ytje")).toLongLong(), Money::fromYuan(500).units());
     QCOMPARE(row.value(QStringLiteral("yjlb")).toString(), QStringLiteral("退押金"));
@@ -173,9 +175,9 @@ void DepositsTest::refundReturnsTheWholeAmountOnce()
     QCOMPARE(office.db().scalar(QStringLiteral("SELECT isly FROM yeda WHERE xh='20240001'")).toInt(), 0);
 
     // A second click, or a second clerk with the old form, refunds nothing.
-    QVERIFY_THROWS_EXCEPTION(DepositRefused, office.store.refund(held.id, QStringLiteral("毕业"), held.bz, false));
-    QCOMPARE(office.row(lsh).value(QStringLiteral("ytje")).toLongLong(), Money::fromYuan(500).units());
-    QCOMPARE(office.row(lsh).value(QStringLiteral("yjyy")).toString(), QStringLiteral("中途离园"));
+    QVERIFY_THROWS_EXCEPTION(DepositRefused, office.store.refund(held.id, QStringLiteral("毕业"), held.note, false));
+    QCOMPARE(office.row(receiptNumber).value(QStringLiteral("ytje")).toLongLong(), Money::fromYuan(500).units());
+    QCOMPARE(office.row(receiptNumber).value(QStringLiteral("yjyy")).toString(), QStringLiteral("中途离园"));
     QVERIFY_THROWS_EXCEPTION(DepositRefused, office.store.refund(0, QStringLiteral("毕业"), QString(), false));
 
     // After the refund the child may pay a new deposit.
@@ -191,11 +193,11 @@ void DepositsTest::leavingKeepsTheReceipts()
 {
     Office office;
     Database &db = office.db();
-    db.executesql(
+    db.execute(
         QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jfy, jfm, jsf) "
                        "VALUES ('20240001', '20240300001', 10000000, 10000000, '2024-03-02', '2024', '3', '是')"));
-    db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) "
-                                 "VALUES ('20240300001', '保育费', 10000000, '01', '20240001', '2024', '3')"));
+    db.execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) "
+                              "VALUES ('20240300001', '保育费', 10000000, '01', '20240001', '2024', '3')"));
     office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 3, 1), Money::fromYuan(500), QString());
     const int id = office.store.heldDeposit(QStringLiteral("20240001"))->id;
     office.store.refund(id, QStringLiteral("毕业"), QStringLiteral("毕业离园"), true);
@@ -218,27 +220,27 @@ void DepositsTest::twoDesksAtOnceKeepOneDeposit()
 {
     QFETCH(bool, refund);
     Office office;
-    const QString xh = QStringLiteral("20240001");
+    const QString childNumber = QStringLiteral("20240001");
     int id = 0;
     if (refund) {
-        office.store.registerDeposit(xh, QDate(2024, 3, 1), Money::fromYuan(500), QString());
-        id = office.store.heldDeposit(xh)->id;
+        office.store.registerDeposit(childNumber, QDate(2024, 3, 1), Money::fromYuan(500), QString());
+        id = office.store.heldDeposit(childNumber)->id;
     }
     Transaction firstDesk(office.db());
     if (refund)
         office.store.refund(id, QStringLiteral("中途离园"), QString(), false);
     else
-        office.store.registerDeposit(xh, QDate(2024, 3, 1), Money::fromYuan(500), QString());
+        office.store.registerDeposit(childNumber, QDate(2024, 3, 1), Money::fromYuan(500), QString());
     const QString second = secondDeskMeanwhile(office, firstDesk, [&](DepositStore &store) {
         if (refund)
             store.refund(id, QStringLiteral("毕业"), QString(), false);
         else
-            store.registerDeposit(xh, QDate(2024, 3, 2), Money::fromYuan(600), QString());
+            store.registerDeposit(childNumber, QDate(2024, 3, 2), Money::fromYuan(600), QString());
     });
     QCOMPARE(second, refund ? QStringLiteral("该押金已经退还，不能重复退押金。")
                             : QStringLiteral("该幼儿的入园押金尚未退还，不能重复登记。"));
     const QList<QSqlRecord> rows =
-        office.db().select(QStringLiteral("SELECT je, ytje, yjyy FROM yjgl WHERE xh=?"), {xh});
+        office.db().select(QStringLiteral("SELECT je, ytje, yjyy FROM yjgl WHERE xh=?"), {childNumber});
     QCOMPARE(rows.size(), 1);
     const QSqlRecord &row = rows.constFirst();
     QCOMPARE(row.value(0).toLongLong(), refund ? 0 : Money::fromYuan(500).units());
@@ -277,9 +279,8 @@ void DepositsTest::filters()
     office.store.refund(office.store.heldDeposit(QStringLiteral("20240001"))->id, QStringLiteral("毕业"), {}, false);
     office.store.registerDeposit(QStringLiteral("20240002"), QDate(2024, 5, 1), Money::fromYuan(300), QString());
     // An old row without a name and without a child number.
-    office.db().executesql(
-        QStringLiteral("INSERT INTO yjgl (lsh, xh, xm, bj, yjsj, yjlb, je) "
-                       "VALUES ('20230009', '', NULL, '小一班', '2024-05-20', '入园押金', 1000000)"));
+    office.db().execute(QStringLiteral("INSERT INTO yjgl (lsh, xh, xm, bj, yjsj, yjlb, je) "
+                                       "VALUES ('20230009', '', NULL, '小一班', '2024-05-20', '入园押金', 1000000)"));
     DepositStore::Filter filter;
     filter.field = DepositStore::Filter::Field(field);
     filter.text = text;
@@ -297,7 +298,7 @@ void DepositsTest::childrenWithoutDeposit()
 {
     Office office;
     office.addChild("20240004", "赵六", "ZL", "是");
-    office.db().executesql(QStringLiteral("UPDATE yeda SET yjf=NULL WHERE xh='20240002'"));
+    office.db().execute(QStringLiteral("UPDATE yeda SET yjf=NULL WHERE xh='20240002'"));
     QStringList numbers;
     for (const QStringList &row : office.store.unpaidList())
         numbers.append(row.at(0));
@@ -309,7 +310,7 @@ void DepositsTest::childrenWithoutDeposit()
     QCOMPARE(office.store.classChildren(QStringLiteral("小一班")).size(), 3);
     const auto found = office.store.classChildren(QStringLiteral("小一班"), QStringLiteral("lx"));
     QCOMPARE(found.size(), 1);
-    QCOMPARE(found.at(0).xm, QStringLiteral("李晓"));
+    QCOMPARE(found.at(0).childName, QStringLiteral("李晓"));
     QVERIFY(office.store.classChildren(QStringLiteral("小一班"), QStringLiteral("赵")).at(0).paid);
 }
 
@@ -321,13 +322,13 @@ void DepositsTest::receiptCountsItsPrints()
                                QStringLiteral("阳光幼儿园"));
     settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("address"), QStringLiteral("湖滨路1号"));
     QVERIFY(settings.save());
-    settings.loadcs();
-    const QString lsh = office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 18),
-                                                     Money::fromYuan(1500), QStringLiteral("现金"));
+    settings.loadSettings();
+    const QString receiptNumber = office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 18),
+                                                               Money::fromYuan(1500), QStringLiteral("现金"));
     DepositReceiptPrinter printer(office.store, settings);
-    const PreparedReport first = printer.printyj(lsh);
-    office.store.countPrint(lsh); // the registration counts its print
-    const PreparedReport reprint = printer.printyj(lsh);
+    const PreparedReport first = printer.prepare(receiptNumber);
+    office.store.countPrint(receiptNumber); // the registration counts its print
+    const PreparedReport reprint = printer.prepare(receiptNumber);
     QVERIFY2(first.plainText().contains(QStringLiteral("第 1 次打印")), qPrintable(first.plainText()));
 
     const QString pdf = office.home.home().file(QStringLiteral("deposit.pdf"));
@@ -344,7 +345,7 @@ void DepositsTest::receiptCountsItsPrints()
     // pdftotext drops the number after "YJ" (it takes it for a copy of the child number's digits); the
     // prepared receipt carries it.
     QVERIFY(reprint.plainText().contains(QStringLiteral("单号：YJ20240001")));
-    QVERIFY_THROWS_EXCEPTION(ReportError, printer.printyj(QStringLiteral("20249999")));
+    QVERIFY_THROWS_EXCEPTION(ReportError, printer.prepare(QStringLiteral("20249999")));
 }
 
 QTEST_MAIN(DepositsTest)

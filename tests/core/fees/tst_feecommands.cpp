@@ -30,21 +30,21 @@ class TestFeeCommands : public QObject
                                 u"03|保育费|8000000|小班"_qs, u"04|大班保育费|7600000|大班"_qs};
         for (const QString &item : items) {
             const QStringList f = item.split(u'|');
-            db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, "
-                                         "a8, a9, a10, a11, a12) VALUES (?, ?, ?, '月', ?, '是', '是', '是', '是', "
-                                         "'是', '是', '是', '是', '是', '是', '是', '是')"),
-                          {f[0], f[1], f[2].toLongLong(), f[3]});
+            db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, "
+                                      "a8, a9, a10, a11, a12) VALUES (?, ?, ?, '月', ?, '是', '是', '是', '是', "
+                                      "'是', '是', '是', '是', '是', '是', '是', '是')"),
+                       {f[0], f[1], f[2].toLongLong(), f[3]});
         }
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, rysj, a2) VALUES ('20240001', '王小明', "
-                                     "'小班', '小一班', '01,02,03', '2024-03-05', 4)"));
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, rysj, a2) VALUES ('20240001', '王小明', "
+                                  "'小班', '小一班', '01,02,03', '2024-03-05', 4)"));
         // March paid in full, April nothing, May marked not charged.
-        db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, djlb, bz) VALUES ('20240001', "
-                                     "'20240300001', '2024', '3', '1', ''), ('20240001', '20240500001', '2024', '5', "
-                                     "'0', 'admin设置该幼儿本月不收费')"));
+        db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, djlb, bz) VALUES ('20240001', "
+                                  "'20240300001', '2024', '3', '1', ''), ('20240001', '20240500001', '2024', '5', "
+                                  "'0', 'admin设置该幼儿本月不收费')"));
         for (const char *code : {"01", "02", "03"})
-            db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES "
-                                         "('20240300001', '', 0, ?, '20240001', '2024', '3')"),
-                          {QString::fromLatin1(code)});
+            db.execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES "
+                                      "('20240300001', '', 0, ?, '20240001', '2024', '3')"),
+                       {QString::fromLatin1(code)});
     }
 
     QJsonObject run(TestHome &t, const QStringList &args)
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(err.contains("no child"));
         QCOMPARE(t.admin({u"fee"_qs, u"20240001"_qs, u"March"_qs}, &out, &err), 2);
         QCOMPARE(t.admin({u"owed"_qs, u"20240001"_qs, u"--rule"_qs, u"other"_qs}, &out, &err), 2);
-        t.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj) VALUES ('20240001', '王小明', '小班')"));
+        t.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj) VALUES ('20240001', '王小明', '小班')"));
         QCOMPARE(t.admin({u"fee"_qs, u"20240001"_qs, u"2024-03"_qs}, &out, &err), 1);
         QVERIFY(QString::fromUtf8(err).contains(u"请设置收费项目"));
         QCOMPARE(t.admin({u"demo"_qs, u"--children"_qs, u"5"_qs}, &out, &err), 1); // not an empty home
@@ -134,9 +134,10 @@ private slots:
         const QJsonArray numbers = QJsonDocument::fromJson(out).array();
         QCOMPARE(numbers, (QJsonArray{u"20240600001"_qs, u"20240600002"_qs, u"20240600003"_qs}));
         for (const QJsonValue &number : numbers) {
-            const QString lsh = number.toString();
+            const QString receiptNumber = number.toString();
             const QSqlRecord receipt = *t.db().selectOne(
-                QStringLiteral("SELECT xh, jfje, ssje, jmje, jffs, jfsj, jfy, jfm, djlb FROM jfjl WHERE lsh=?"), {lsh});
+                QStringLiteral("SELECT xh, jfje, ssje, jmje, jffs, jfsj, jfy, jfm, djlb FROM jfjl WHERE lsh=?"),
+                {receiptNumber});
             QStringList fields;
             for (int i = 0; i < receipt.count(); ++i)
                 fields << receipt.value(i).toString();
@@ -144,7 +145,7 @@ private slots:
             QStringList lines;
             for (const QSqlRecord &line : t.db().select(
                      QStringLiteral("SELECT sfbm, jfxm, jfje, xh, jfy, jfm FROM jflsb WHERE lsh=? ORDER BY ID"),
-                     {lsh})) {
+                     {receiptNumber})) {
                 QStringList parts;
                 for (int i = 0; i < line.count(); ++i)
                     parts << line.value(i).toString();
@@ -180,10 +181,12 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM sfxm")).toInt(), 30);
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 40);
         // Receipt numbers are per month: year, month and five digits.
-        const QString lsh = t.db().scalar(QStringLiteral("SELECT min(lsh) FROM jfjl WHERE jfm='5'")).toString();
-        QCOMPARE(lsh, QStringLiteral("20240500001"));
-        const QString xh = t.db().scalar(QStringLiteral("SELECT xh FROM yeda WHERE isly=0 ORDER BY id")).toString();
-        const QJsonObject fee = run(t, {u"fee"_qs, xh, u"2024-06"_qs, u"--json"_qs});
+        const QString receiptNumber =
+            t.db().scalar(QStringLiteral("SELECT min(lsh) FROM jfjl WHERE jfm='5'")).toString();
+        QCOMPARE(receiptNumber, QStringLiteral("20240500001"));
+        const QString childNumber =
+            t.db().scalar(QStringLiteral("SELECT xh FROM yeda WHERE isly=0 ORDER BY id")).toString();
+        const QJsonObject fee = run(t, {u"fee"_qs, childNumber, u"2024-06"_qs, u"--json"_qs});
         QVERIFY(!fee.value(u"lines").toArray().isEmpty());
     }
 };

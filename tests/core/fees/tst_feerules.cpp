@@ -17,10 +17,10 @@ private slots:
         // clang-format off
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("sfje");
+        QTest::addColumn<QString>("itemAmount");
         QTest::addColumn<QString>("grade");
         QTest::addColumn<int>("a2");
-        QTest::addColumn<double>("zkl");
+        QTest::addColumn<double>("discount");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QString>("why");
@@ -108,17 +108,18 @@ private slots:
     {
         QFETCH(QString, settings);
         QFETCH(QString, name);
-        QFETCH(QString, sfje);
+        QFETCH(QString, itemAmount);
         QFETCH(QString, grade);
         QFETCH(int, a2);
-        QFETCH(double, zkl);
+        QFETCH(double, discount);
         QFETCH(QString, amount);
         QFETCH(bool, ticked);
         QFETCH(QString, why);
 
-        const QList<ChargeItem> items{item(QStringLiteral("01"), name, sfje, grade)};
-        const FeeSheet sheet = FeeRules::jsjfje(items, child(QStringLiteral("小班"), QStringLiteral("01"), a2, zkl),
-                                                FeeFixture::settings(settings), {}, QDate(2024, 3, 15));
+        const QList<ChargeItem> items{item(QStringLiteral("01"), name, itemAmount, grade)};
+        const FeeSheet sheet =
+            FeeRules::calculateFees(items, child(QStringLiteral("小班"), QStringLiteral("01"), a2, discount),
+                                    FeeFixture::settings(settings), {}, QDate(2024, 3, 15));
         QCOMPARE(sheet.lines.size(), 1);
         const FeeLine &line = sheet.lines.first();
         QCOMPARE(line.amount, amount);
@@ -142,8 +143,8 @@ private slots:
         };
         // 书本费 is paid already; 校服费 is linked but not charged in March; 兴趣班 is not linked.
         const ChildFeeProfile c = child(QStringLiteral("小班"), QStringLiteral("01, 02,03,05,06"), 4);
-        const FeeSheet sheet = FeeRules::jsjfje(items, c, settings(QStringLiteral("K0 N1 U1 v1=5 q2=20 q3=22")),
-                                                {QStringLiteral("03")}, QDate(2024, 3, 1));
+        const FeeSheet sheet = FeeRules::calculateFees(items, c, settings(QStringLiteral("K0 N1 U1 v1=5 q2=20 q3=22")),
+                                                       {QStringLiteral("03")}, QDate(2024, 3, 1));
         QCOMPARE(sheet.caption, QStringLiteral("王小明2024年3月缴费详情"));
         QStringList shown;
         for (const FeeLine &line : sheet.lines)
@@ -160,20 +161,20 @@ private slots:
     void linkedCodesIgnoreCase()
     {
         const QList<ChargeItem> items{item(QStringLiteral("ab"), QStringLiteral("书本费"), QStringLiteral("10"))};
-        const FeeSheet sheet = FeeRules::jsjfje(items, child(QStringLiteral("小班"), QStringLiteral("AB"), 0),
-                                                defaults(), {}, QDate(2024, 3, 1));
+        const FeeSheet sheet = FeeRules::calculateFees(items, child(QStringLiteral("小班"), QStringLiteral("AB"), 0),
+                                                       defaults(), {}, QDate(2024, 3, 1));
         QVERIFY(sheet.lines.first().ticked);
     }
 
     void noItems()
     {
         const FeeSheet sheet =
-            FeeRules::jsjfje({}, child(QStringLiteral("小班"), {}, 0), defaults(), {}, QDate(2024, 3, 1));
+            FeeRules::calculateFees({}, child(QStringLiteral("小班"), {}, 0), defaults(), {}, QDate(2024, 3, 1));
         QVERIFY(sheet.noItems);
         QVERIFY(sheet.lines.isEmpty());
     }
 
-    void sumysje_data()
+    void sumTicked_data()
     {
         // clang-format off
         QTest::addColumn<QStringList>("amounts"); // "!" first: unticked
@@ -185,7 +186,7 @@ private slots:
         QTest::newRow("decimals kept") << QStringList{"120.5", "-0.25"} << "120.25" << "0.25";
         // clang-format on
     }
-    void sumysje()
+    void sumTicked()
     {
         QFETCH(QStringList, amounts);
         QFETCH(QString, due);
@@ -197,7 +198,7 @@ private slots:
             line.amount = line.ticked ? amount : amount.mid(1);
             lines.append(line);
         }
-        const FeeTotals totals = FeeRules::sumysje(lines);
+        const FeeTotals totals = FeeRules::sumTicked(lines);
         QCOMPARE(totals.due.toString(), due);
         QCOMPARE(totals.reduction.toString(), reduction);
     }

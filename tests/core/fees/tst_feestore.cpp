@@ -12,30 +12,32 @@ namespace {
 
 void insertItem(Database &db, const ChargeItem &item)
 {
-    QVariantList values{item.sfbm, item.sfxm, item.sfje.units(), item.sflx, item.yybj};
+    QVariantList values{item.itemCode, item.itemName, item.itemAmount.units(), item.chargeCycle, item.applicableGrade};
     for (const QString &flag : item.months)
         values << flag;
-    db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, a9, "
-                                 "a10, a11, a12) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  values);
+    db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, a9, "
+                              "a10, a11, a12) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               values);
 }
 
-void insertChild(Database &db, const QString &xh, const QString &sfgl, const QString &rysj, int a2)
+void insertChild(Database &db, const QString &childNumber, const QString &linkedItemCodes, const QString &enrolmentDate,
+                 int a2)
 {
-    db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, zkl, rysj, a2) VALUES (?, ?, '小班', "
-                                 "'小一班', ?, 0, ?, ?)"),
-                  {xh, QStringLiteral("王小明"), sfgl, rysj, a2});
+    db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, zkl, rysj, a2) VALUES (?, ?, '小班', "
+                              "'小一班', ?, 0, ?, ?)"),
+               {childNumber, QStringLiteral("王小明"), linkedItemCodes, enrolmentDate, a2});
 }
 
-void insertReceipt(Database &db, const QString &xh, const QString &lsh, const QString &month, const QStringList &codes,
-                   const QString &remark = {})
+void insertReceipt(Database &db, const QString &childNumber, const QString &receiptNumber, const QString &month,
+                   const QStringList &codes, const QString &remark = {})
 {
-    db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, djlb, bz) VALUES (?, ?, '2024', ?, ?, ?)"),
-                  {xh, lsh, month, remark.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"), remark});
+    db.execute(
+        QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, djlb, bz) VALUES (?, ?, '2024', ?, ?, ?)"),
+        {childNumber, receiptNumber, month, remark.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"), remark});
     for (const QString &code : codes)
-        db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, '', 0, ?, ?, "
-                                     "'2024', ?)"),
-                      {lsh, code, xh, month});
+        db.execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, '', 0, ?, ?, "
+                                  "'2024', ?)"),
+                   {receiptNumber, code, childNumber, month});
 }
 
 QStringList shown(const FeeSheet &sheet)
@@ -75,12 +77,12 @@ private slots:
         int statements = 0;
         t.db().setStatementObserver([&statements](const QString &) { ++statements; });
         FeeCalculator fees(t.db(), FeeFixture::defaults());
-        const auto sheet = fees.jsjfje(QStringLiteral("20240001"), QDate(2024, 3, 1));
+        const auto sheet = fees.calculateFees(QStringLiteral("20240001"), QDate(2024, 3, 1));
         QCOMPARE(statements, 3);
         QVERIFY(sheet);
         QCOMPARE(shown(*sheet), (QStringList{u"01=216✓"_qs, u"02=800.5✓"_qs, u"03=120"_qs}));
         QCOMPARE(sheet->totals.due.toString(), QStringLiteral("1016.5"));
-        QVERIFY(!fees.jsjfje(QStringLiteral("20249999"), QDate(2024, 3, 1)));
+        QVERIFY(!fees.calculateFees(QStringLiteral("20249999"), QDate(2024, 3, 1)));
     }
 
     // Months are stored without a leading zero; a line written as "03" is not a payment for March,
@@ -92,7 +94,7 @@ private slots:
         insertReceipt(t.db(), QStringLiteral("20240001"), QStringLiteral("20240300001"), QStringLiteral("03"),
                       {QStringLiteral("03")});
         FeeCalculator fees(t.db(), FeeFixture::defaults());
-        QVERIFY(fees.jsjfje(QStringLiteral("20240001"), QDate(2024, 3, 1))->lines.last().ticked);
+        QVERIFY(fees.calculateFees(QStringLiteral("20240001"), QDate(2024, 3, 1))->lines.last().ticked);
         QVERIFY(fees.duesOfCurrentChildren(QDate(2024, 3, 1)).first().sheet.lines.last().ticked);
     }
 
@@ -110,7 +112,7 @@ private slots:
         insertReceipt(t.db(), QStringLiteral("20240001"), QStringLiteral("20240200002"), QStringLiteral("2"),
                       {QStringLiteral("01")});
         FeeCalculator fees(t.db(), FeeFixture::defaults());
-        QCOMPARE(fees.show_qfjk(QStringLiteral("20240001"), QDate(2024, 4, 2))->months, (QList<int>{1, 3}));
+        QCOMPARE(fees.findOwedMonths(QStringLiteral("20240001"), QDate(2024, 4, 2))->months, (QList<int>{1, 3}));
         QCOMPARE(fees.owedMonthsOfCurrentChildren(QDate(2024, 4, 2)).first().owed.months, (QList<int>{1, 3}));
     }
 
@@ -139,8 +141,8 @@ private slots:
             int ticked = 0, unticked = 0;
             for (const auto &dues : all) {
                 const QStringList batch = shown(dues.sheet);
-                QCOMPARE(batch, shown(*fees.jsjfje(dues.child.xh, month)));
-                QCOMPARE(batch, shown(*reference.jsjfje(dues.child.xh, month)));
+                QCOMPARE(batch, shown(*fees.calculateFees(dues.child.childNumber, month)));
+                QCOMPARE(batch, shown(*reference.calculateFees(dues.child.childNumber, month)));
                 for (const FeeLine &line : dues.sheet.lines)
                     (line.ticked ? ticked : unticked)++;
             }
@@ -151,14 +153,14 @@ private slots:
         QCOMPARE(statements, 4);
         int owedMonths = 0;
         for (const auto &child : owed) {
-            QCOMPARE(child.owed.months, fees.show_qfjk(child.child.xh, today)->months);
-            QCOMPARE(child.owed.months, reference.show_qfjk(child.child.xh, today)->months);
+            QCOMPARE(child.owed.months, fees.findOwedMonths(child.child.childNumber, today)->months);
+            QCOMPARE(child.owed.months, reference.findOwedMonths(child.child.childNumber, today)->months);
             owedMonths += int(child.owed.months.size());
         }
         QVERIFY(owedMonths > 0);
         const auto notices = fees.amountsOwedOf(fees.store().currentChildren(), today, ArrearsRules::Variant::Notice);
         for (const auto &child : notices) {
-            const auto one = fees.get_yeqfqk(child.child.xh, today, ArrearsRules::Variant::Notice);
+            const auto one = fees.amountOwed(child.child.childNumber, today, ArrearsRules::Variant::Notice);
             QCOMPARE(child.owed.total, one->total);
             QCOMPARE(child.owed.detail(), one->detail());
         }

@@ -94,7 +94,7 @@ private slots:
         if (!port.isNull())
             settings.ini().writeString(QStringLiteral("email"), QStringLiteral("port"), port);
         settings.setEmailAccount(QStringLiteral("office@kg.example"), QStringLiteral("pw 1"));
-        QVERIFY(settings.loadcs());
+        QVERIFY(settings.loadSettings());
         const MailServer server = PaymentMail::mailServer(settings);
         QCOMPARE(server.host, QStringLiteral("smtp.kg.example"));
         QCOMPARE(server.port, expected);

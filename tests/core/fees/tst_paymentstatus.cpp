@@ -19,50 +19,52 @@ struct Kindergarten
     // Without the grade and class of new pupils the migration adds.
     Kindergarten()
     {
-        db.executesql(QStringLiteral("DELETE FROM nj"));
-        db.executesql(QStringLiteral("DELETE FROM bj"));
+        db.execute(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM bj"));
     }
 
     void grade(const QString &name, const QStringList &classes = {})
     {
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {name});
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {name});
         for (const QString &klass : classes)
-            db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES (?, ?)"), {klass, name});
+            db.execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES (?, ?)"), {klass, name});
     }
     // Charged every month, all grades unless `grade` says.
     void item(const QString &code, const QString &name, const QString &amount,
               const QString &grade = QStringLiteral("全部年级"))
     {
-        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
-                                     "a9, a10, a11, a12) VALUES (?, ?, ?, '月', ?, '是', '是', '是', '是', '是', '是', "
-                                     "'是', '是', '是', '是', '是', '是')"),
-                      {code, name, Money::parse(amount)->units(), grade});
+        db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
+                                  "a9, a10, a11, a12) VALUES (?, ?, ?, '月', ?, '是', '是', '是', '是', '是', '是', "
+                                  "'是', '是', '是', '是', '是', '是')"),
+                   {code, name, Money::parse(amount)->units(), grade});
     }
     // `previous` is the figure of the month before the one looked at (a5 for June, a12 for January).
-    void child(const QString &xh, const QString &xm, const QString &grade, const QString &klass, int previous = 20,
-               bool left = false, const QString &email = {}, const QString &links = QStringLiteral("01,02,03"))
+    void child(const QString &childNumber, const QString &childName, const QString &grade, const QString &klass,
+               int previous = 20, bool left = false, const QString &email = {},
+               const QString &links = QStringLiteral("01,02,03"))
     {
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, a12, isly, email, rysj) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '2023-09-01')"),
-                      {xh, xm, grade, klass, links, previous, previous, left ? 1 : 0, email});
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, a12, isly, email, rysj) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '2023-09-01')"),
+                   {childNumber, childName, grade, klass, links, previous, previous, left ? 1 : 0, email});
     }
     // A receipt (djlb 1) with its lines "01=240,02=800", or a "本月不收费" marker (no lines).
-    void receipt(const QString &xh, const QString &lsh, int month, const QString &lines, bool marker = false)
+    void receipt(const QString &childNumber, const QString &receiptNumber, int month, const QString &lines,
+                 bool marker = false)
     {
         Money total;
         const QStringList parts = lines.split(u',', Qt::SkipEmptyParts);
         for (const QString &part : parts)
             total += *Money::parse(part.section(u'=', 1));
-        db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb, bz) VALUES (?, ?, ?, '2024', "
-                                     "?, ?, ?)"),
-                      {xh, lsh, total.units(), QString::number(month), marker ? u"0"_qs : u"1"_qs,
-                       marker ? u"admin设置该幼儿本月不收费"_qs : QString()});
+        db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb, bz) VALUES (?, ?, ?, '2024', "
+                                  "?, ?, ?)"),
+                   {childNumber, receiptNumber, total.units(), QString::number(month), marker ? u"0"_qs : u"1"_qs,
+                    marker ? u"admin设置该幼儿本月不收费"_qs : QString()});
         for (const QString &part : parts) {
             const QString code = part.section(u'=', 0, 0);
-            db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, "
-                                         "?, '2024', ?)"),
-                          {lsh, code == u"01" ? u"伙食费"_qs : u"保育费"_qs,
-                           Money::parse(part.section(u'=', 1))->units(), code, xh, QString::number(month)});
+            db.execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, "
+                                      "?, '2024', ?)"),
+                       {receiptNumber, code == u"01" ? u"伙食费"_qs : u"保育费"_qs,
+                        Money::parse(part.section(u'=', 1))->units(), code, childNumber, QString::number(month)});
         }
     }
 };
@@ -70,8 +72,8 @@ struct Kindergarten
 FeeSettings settings(bool presentDays, bool normal = true)
 {
     FeeSettings s;
-    s.kqfs = presentDays;
-    s.sfms = normal;
+    s.countsPresentDays = presentDays;
+    s.normalCharging = normal;
     return s;
 }
 
@@ -108,10 +110,10 @@ private slots:
         classOfThirty(k);
         PaymentStatus status(k.db, settings(true));
         const ClassPaymentStatus result =
-            status.showjfqks(QStringLiteral("小一班"), QDate(2024, 6, 1), QDate(2024, 6, 20));
+            status.lookUpClass(QStringLiteral("小一班"), QDate(2024, 6, 1), QDate(2024, 6, 20));
         QCOMPARE(result.rows.size(), 30);
         for (int i = 0; i < 30; ++i) {
-            QCOMPARE(result.rows.at(i).xh, number(i + 1));
+            QCOMPARE(result.rows.at(i).childNumber, number(i + 1));
             QCOMPARE(result.rows.at(i).paid, i < 25);
         }
         const PaymentStatusRow &paid = result.rows.first();
@@ -146,7 +148,7 @@ private slots:
         Kindergarten k;
         classOfThirty(k);
         PaymentStatus status(k.db, settings(presentDays, normal));
-        const auto result = status.showjfqks(QStringLiteral("小一班"), QDate(2024, 6, 1), QDate(2024, 6, 20));
+        const auto result = status.lookUpClass(QStringLiteral("小一班"), QDate(2024, 6, 1), QDate(2024, 6, 20));
         QTEST(result.rows.first().days, "paidDays");
         QTEST(result.rows.last().days, "unpaidDays");
     }
@@ -176,14 +178,14 @@ private slots:
         k.receipt(number(1), u"B"_qs, month.month(), u"02=400"_qs);
         k.receipt(number(2), u"C"_qs, month.month(), u"02=800"_qs);
         PaymentStatus status(k.db, settings(true));
-        const auto result = status.showjfqks(u"小二班"_qs, month, today);
+        const auto result = status.lookUpClass(u"小二班"_qs, month, today);
         QStringList paid;
         for (const PaymentStatusRow &row : result.rows)
             if (row.paid)
-                paid << row.xh;
+                paid << row.childNumber;
         QTEST(paid, "paid");
-        QCOMPARE(result.zrs, 1);
-        QCOMPARE(result.jfrs, paid.size());
+        QCOMPARE(result.childCount, 1);
+        QCOMPARE(result.receiptCount, paid.size());
         QVERIFY(result.summary().endsWith(u"元。"_qs));
     }
 
@@ -192,8 +194,8 @@ private slots:
         Kindergarten k;
         k.child(number(1), u"甲"_qs, u"小班"_qs, u"小二班"_qs, 20, true);
         PaymentStatus status(k.db, settings(true));
-        const auto result = status.showjfqks(u"小二班"_qs, QDate(2024, 6, 1), QDate(2024, 6, 20));
-        QCOMPARE(result.zrs, 0);
+        const auto result = status.lookUpClass(u"小二班"_qs, QDate(2024, 6, 1), QDate(2024, 6, 20));
+        QCOMPARE(result.childCount, 0);
         QVERIFY(result.rows.isEmpty());
     }
 
@@ -239,15 +241,15 @@ private slots:
         k.child(number(1), u"甲"_qs, u"小班"_qs, u"小一班"_qs);
         KindergartenOverview mine(k.db, settings(true));
         KindergartenOverview other(k.db, settings(true));
-        mine.jssfje(QDate(2024, 6, 1));
+        mine.fillAmountsDue(QDate(2024, 6, 1));
         other.clear();
-        QCOMPARE(mine.get_sfje(), QStringLiteral("100.0"));
-        QCOMPARE(mine.get_sfje(u"小班"_qs), QStringLiteral("100.0"));
-        QCOMPARE(mine.get_sfje(u"中班"_qs), QStringLiteral("0"));
+        QCOMPARE(mine.totalDue(), QStringLiteral("100.0"));
+        QCOMPARE(mine.totalDue(u"小班"_qs), QStringLiteral("100.0"));
+        QCOMPARE(mine.totalDue(u"中班"_qs), QStringLiteral("0"));
         k.child(number(2), u"乙"_qs, u"小班"_qs, u"小一班"_qs);
-        other.jssfje(QDate(2024, 6, 1));
-        QCOMPARE(other.get_sfje(), QStringLiteral("200.0"));
-        QCOMPARE(mine.get_sfje(), QStringLiteral("100.0"));
+        other.fillAmountsDue(QDate(2024, 6, 1));
+        QCOMPARE(other.totalDue(), QStringLiteral("200.0"));
+        QCOMPARE(mine.totalDue(), QStringLiteral("100.0"));
     }
 
     void overviewWithoutGrades()
@@ -280,22 +282,22 @@ private slots:
         ArrearsList list(k.db, settings(false));
         const QDate today(2024, 6, 20);
 
-        const QList<ArrearsRow> grade = list.showqfxx(FeeStore::Group::Grade, u"小班"_qs, today);
+        const QList<ArrearsRow> grade = list.owingChildren(FeeStore::Group::Grade, u"小班"_qs, today);
         QCOMPARE(grade.size(), 2);
-        QCOMPARE(grade.at(0).xm, QStringLiteral("欠两项"));
+        QCOMPARE(grade.at(0).childName, QStringLiteral("欠两项"));
         QCOMPARE(grade.at(0).total, QStringLiteral("1052元"));
         QCOMPARE(grade.at(0).detail, QStringLiteral(" 伙食费:252元 保育费:800元"));
         QCOMPARE(grade.at(0).days, QStringLiteral("19"));
         QCOMPARE(grade.at(0).email, QStringLiteral("b@example.cn"));
         // The only unpaid item is a refund that comes to nothing: listed with 0.
-        QCOMPARE(grade.at(1).xm, QStringLiteral("只剩退费"));
+        QCOMPARE(grade.at(1).childName, QStringLiteral("只剩退费"));
         QCOMPARE(grade.at(1).total, QStringLiteral("0元"));
         QCOMPARE(grade.at(1).detail, QStringLiteral(" 伙食退费:0元"));
         QCOMPARE(grade.at(1).email, QString());
 
-        const QList<ArrearsRow> klass = list.showqfxx(FeeStore::Group::Class, u"小一班"_qs, today);
+        const QList<ArrearsRow> klass = list.owingChildren(FeeStore::Group::Class, u"小一班"_qs, today);
         QCOMPARE(klass.size(), 1);
-        QCOMPARE(klass.at(0).xh, number(2));
+        QCOMPARE(klass.at(0).childNumber, number(2));
     }
 
     void reminderMessage()

@@ -17,23 +17,23 @@ struct Office
     FixedClock clock{QDateTime(QDate(2024, 5, 20), QTime(10, 0))};
     PaymentStore store{home.db(), clock};
 
-    void addChild(const QString &xh, const QString &xm, const QString &bm, const QString &kqcode, int isly = 0,
-                  QVariant a4 = 18)
+    void addChild(const QString &childNumber, const QString &childName, const QString &initials,
+                  const QString &cardNumber, int hasLeft = 0, QVariant a4 = 18)
     {
-        home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, kqcode, nj, bj, mq, sj, isly, a4) "
-                                            "VALUES (?, ?, ?, ?, '小班', '小一班', '王大', '139', ?, ?)"),
-                             {xh, xm, bm, kqcode, isly, a4});
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, kqcode, nj, bj, mq, sj, isly, a4) "
+                                         "VALUES (?, ?, ?, ?, '小班', '小一班', '王大', '139', ?, ?)"),
+                          {childNumber, childName, initials, cardNumber, hasLeft, a4});
     }
-    qint64 count(const QString &table, const QString &lsh)
+    qint64 count(const QString &table, const QString &receiptNumber)
     {
         return home.db()
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE lsh=?"), {lsh})
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE lsh=?"), {receiptNumber})
             .toLongLong();
     }
     PaymentStore::Payment payment() const
     {
         PaymentStore::Payment p;
-        p.xh = QStringLiteral("20240001");
+        p.childNumber = QStringLiteral("20240001");
         p.due = Money::fromYuan(1028);
         p.received = Money::fromYuan(1000);
         p.reduction = Money::fromYuan(36);
@@ -96,7 +96,7 @@ void PaymentStoreTest::searchFindsInitialsNameOrExactCard()
                     1);
     QStringList names;
     for (const PaymentStore::FoundChild &child : office.store.search(text, {4, std::nullopt}))
-        names.append(child.xm);
+        names.append(child.childName);
     QCOMPARE(names, found);
 }
 
@@ -119,9 +119,10 @@ void PaymentStoreTest::searchShowsTheAttendanceFigureAsAsked()
 void PaymentStoreTest::paymentIsStoredWithAllItsLines()
 {
     Office office;
-    const QString lsh = office.store.storePayment(office.payment());
-    QCOMPARE(lsh, QStringLiteral("20240500001"));
-    const QSqlRecord row = *office.home.db().selectOne(QStringLiteral("SELECT * FROM jfjl WHERE lsh=?"), {lsh});
+    const QString receiptNumber = office.store.storePayment(office.payment());
+    QCOMPARE(receiptNumber, QStringLiteral("20240500001"));
+    const QSqlRecord row =
+        *office.home.db().selectOne(QStringLiteral("SELECT * FROM jfjl WHERE lsh=?"), {receiptNumber});
     QCOMPARE(row.value(QStringLiteral("xh")).toString(), QStringLiteral("20240001"));
     QCOMPARE(row.value(QStringLiteral("jfje")).toLongLong(), Money::fromYuan(1028).units());
     QCOMPARE(row.value(QStringLiteral("ssje")).toLongLong(), Money::fromYuan(1000).units());
@@ -134,7 +135,8 @@ void PaymentStoreTest::paymentIsStoredWithAllItsLines()
     QCOMPARE(row.value(QStringLiteral("djlb")).toString(), QStringLiteral("1"));
     QStringList lines;
     for (const QSqlRecord &line : office.home.db().select(
-             QStringLiteral("SELECT sfbm, jfxm, jfje, xh, jfy, jfm FROM jflsb WHERE lsh=? ORDER BY ID"), {lsh}))
+             QStringLiteral("SELECT sfbm, jfxm, jfje, xh, jfy, jfm FROM jflsb WHERE lsh=? ORDER BY ID"),
+             {receiptNumber}))
         lines.append(QStringList{line.value(0).toString(), line.value(1).toString(),
                                  Money::fromUnits(line.value(2).toLongLong()).toString(), line.value(3).toString(),
                                  line.value(4).toString(), line.value(5).toString()}
@@ -142,7 +144,7 @@ void PaymentStoreTest::paymentIsStoredWithAllItsLines()
     QCOMPARE(lines, (QStringList{QStringLiteral("01|伙食费|264|20240001|2024|3"),
                                  QStringLiteral("02|伙食退费|-36|20240001|2024|3"),
                                  QStringLiteral("03|保育费|800|20240001|2024|3")}));
-    QCOMPARE(office.store.receiptLines(lsh).size(), 3);
+    QCOMPARE(office.store.receiptLines(receiptNumber).size(), 3);
     QCOMPARE(office.store.storePayment(office.payment()), QStringLiteral("20240500002"));
 }
 
@@ -168,19 +170,19 @@ void PaymentStoreTest::collisionWithAnotherDeskStoresThePaymentAgain()
         QSKIP("only a database server reports a collision between two desks' transactions");
     // The first line written fails as a serialization failure would; the sequence counts the attempts and is not
     // rolled back with them.
-    db.executesql(QStringLiteral("CREATE SEQUENCE attempts"));
-    db.executesql(QStringLiteral("CREATE FUNCTION collide_once() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                 "IF nextval('attempts') = 1 THEN RAISE EXCEPTION 'could not serialize access' "
-                                 "USING ERRCODE = 'serialization_failure'; END IF; RETURN NEW; END $$"));
-    db.executesql(QStringLiteral("CREATE TRIGGER collide_once BEFORE INSERT ON jflsb FOR EACH ROW "
-                                 "EXECUTE FUNCTION collide_once()"));
-    const QString lsh = office.store.storePayment(office.payment());
+    db.execute(QStringLiteral("CREATE SEQUENCE attempts"));
+    db.execute(QStringLiteral("CREATE FUNCTION collide_once() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "IF nextval('attempts') = 1 THEN RAISE EXCEPTION 'could not serialize access' "
+                              "USING ERRCODE = 'serialization_failure'; END IF; RETURN NEW; END $$"));
+    db.execute(QStringLiteral("CREATE TRIGGER collide_once BEFORE INSERT ON jflsb FOR EACH ROW "
+                              "EXECUTE FUNCTION collide_once()"));
+    const QString receiptNumber = office.store.storePayment(office.payment());
     // Stored whole on the second attempt, under the number the failed attempt gave back.
-    QCOMPARE(lsh, QStringLiteral("20240500001"));
+    QCOMPARE(receiptNumber, QStringLiteral("20240500001"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT last_value FROM attempts")).toInt(), 4);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM jfjl")).toInt(), 1);
-    QCOMPARE(office.count(QStringLiteral("jflsb"), lsh), 3);
-    QCOMPARE(db.scalar(QStringLiteral("SELECT SUM(jfje) FROM jflsb WHERE lsh=?"), {lsh}).toLongLong(),
+    QCOMPARE(office.count(QStringLiteral("jflsb"), receiptNumber), 3);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT SUM(jfje) FROM jflsb WHERE lsh=?"), {receiptNumber}).toLongLong(),
              Money::fromYuan(1028).units());
 }
 
@@ -192,9 +194,8 @@ void PaymentStoreTest::receiptsOfTheYearLeaveOutMarkersAndOtherYears()
     office.clock.set(QDateTime(QDate(2024, 5, 21), QTime(8, 0)));
     const QString second = office.store.storePayment(march);
     const QString marker = office.store.markNotCharged(QStringLiteral("20240001"), 2024, 4, QStringLiteral("admin"));
-    office.home.db().executesql(
-        QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, jffs, jfsj) "
-                       "VALUES ('20240001', '20231200001', '2023', '12', '现金', '2023-12-01')"));
+    office.home.db().execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, jffs, jfsj) "
+                                            "VALUES ('20240001', '20231200001', '2023', '12', '现金', '2023-12-01')"));
     const QSqlRecord markerRow =
         *office.home.db().selectOne(QStringLiteral("SELECT * FROM jfjl WHERE lsh=?"), {marker});
     QCOMPARE(markerRow.value(QStringLiteral("djlb")).toString(), QStringLiteral("0"));
@@ -204,24 +205,24 @@ void PaymentStoreTest::receiptsOfTheYearLeaveOutMarkersAndOtherYears()
 
     const auto receipts = office.store.receiptsOfYear(QStringLiteral("20240001"), 2024);
     QCOMPARE(receipts.size(), 2);
-    QCOMPARE(receipts.at(0).lsh, second); // newest payment date first
-    QCOMPARE(receipts.at(1).lsh, first);
-    QCOMPARE(receipts.at(0).ssje, Money::fromYuan(1000));
+    QCOMPARE(receipts.at(0).receiptNumber, second); // newest payment date first
+    QCOMPARE(receipts.at(1).receiptNumber, first);
+    QCOMPARE(receipts.at(0).amountReceived, Money::fromYuan(1000));
 }
 
 void PaymentStoreTest::deletionRemovesReceiptAndLinesTogether()
 {
     Office office;
-    const QString lsh = office.store.storePayment(office.payment());
+    const QString receiptNumber = office.store.storePayment(office.payment());
     auto empty = office.payment();
     empty.lines.clear();
     const QString withoutLines = office.store.storePayment(empty);
-    QVERIFY(office.store.deleteReceipt(lsh));
-    QCOMPARE(office.count(QStringLiteral("jfjl"), lsh), 0);
-    QCOMPARE(office.count(QStringLiteral("jflsb"), lsh), 0);
+    QVERIFY(office.store.deleteReceipt(receiptNumber));
+    QCOMPARE(office.count(QStringLiteral("jfjl"), receiptNumber), 0);
+    QCOMPARE(office.count(QStringLiteral("jflsb"), receiptNumber), 0);
     // A receipt that has no lines can be deleted as well.
     QVERIFY(office.store.deleteReceipt(withoutLines));
-    QVERIFY(!office.store.deleteReceipt(lsh));
+    QVERIFY(!office.store.deleteReceipt(receiptNumber));
 }
 
 void PaymentStoreTest::mailAddressNeedsExactlyOneChildWithAddress()
@@ -229,10 +230,10 @@ void PaymentStoreTest::mailAddressNeedsExactlyOneChildWithAddress()
     Office office;
     office.addChild(QStringLiteral("20240001"), QStringLiteral("王小明"), QStringLiteral("wxm"), QString());
     QVERIFY(!office.store.mailAddress(QStringLiteral("20240001")).found);
-    office.home.db().executesql(QStringLiteral("UPDATE yeda SET email='a@b.cn' WHERE xh='20240001'"));
+    office.home.db().execute(QStringLiteral("UPDATE yeda SET email='a@b.cn' WHERE xh='20240001'"));
     const auto address = office.store.mailAddress(QStringLiteral("20240001"));
     QVERIFY(address.found);
-    QCOMPARE(address.xm, QStringLiteral("王小明"));
+    QCOMPARE(address.childName, QStringLiteral("王小明"));
     QCOMPARE(address.email, QStringLiteral("a@b.cn"));
     QVERIFY(!office.store.mailAddress(QStringLiteral("20249999")).found);
 }

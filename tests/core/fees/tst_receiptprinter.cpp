@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString Lsh = QStringLiteral("20260100001");
+const QString ReceiptNumber = QStringLiteral("20260100001");
 
 struct Item
 {
@@ -44,30 +44,29 @@ const Item &item(const QString &code)
 }
 
 // A child, its charge items and one stored payment of `codes`, received 1100 yuan.
-void storePayment(Database &db, const QStringList &codes, const QString &jfm = QStringLiteral("1"))
+void storePayment(Database &db, const QStringList &codes, const QString &billingMonth = QStringLiteral("1"))
 {
-    db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bj, a1, a2, a11, a12) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                  {QStringLiteral("20250001"), QStringLiteral("张小明"), QStringLiteral("大一班"), 18, 19, 17, 20});
+    db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, bj, a1, a2, a11, a12) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {QStringLiteral("20250001"), QStringLiteral("张小明"), QStringLiteral("大一班"), 18, 19, 17, 20});
     for (const Item &i : items)
-        db.executesql(
-            QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, printwz) VALUES (?, ?, ?, ?)"),
-            {QLatin1String(i.code), QString::fromUtf8(i.name), i.yuanTimesTen * 1000, QLatin1String(i.group)});
+        db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, printwz) VALUES (?, ?, ?, ?)"),
+                   {QLatin1String(i.code), QString::fromUtf8(i.name), i.yuanTimesTen * 1000, QLatin1String(i.group)});
     Money due;
     for (const QString &code : codes) {
         const Item &i = item(code);
         const Money amount = Money::fromUnits(i.yuanTimesTen * 1000);
         due += amount;
-        db.executesql(
+        db.execute(
             QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {Lsh, QString::fromUtf8(i.name), amount.units(), code, QStringLiteral("20250001"), QStringLiteral("2026"),
-             jfm});
+            {ReceiptNumber, QString::fromUtf8(i.name), amount.units(), code, QStringLiteral("20250001"),
+             QStringLiteral("2026"), billingMonth});
     }
-    db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jfy, jfm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                  {QStringLiteral("20250001"), Lsh, due.units(), Money::fromYuan(1100).units(),
-                   QStringLiteral("2026-01-05 09:30:00"), QStringLiteral("2026"), jfm});
+    db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jfy, jfm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {QStringLiteral("20250001"), ReceiptNumber, due.units(), Money::fromYuan(1100).units(),
+                QStringLiteral("2026-01-05 09:30:00"), QStringLiteral("2026"), billingMonth});
 }
 
-void configure(Settings &settings, bool ticket, int paper, int groups, bool kqfs = true)
+void configure(Settings &settings, bool ticket, int paper, int groups, bool countsPresentDays = true)
 {
     IniFile &ini = settings.ini();
     ini.writeBool(QStringLiteral("print"), QStringLiteral("print_fx"), ticket);
@@ -75,9 +74,9 @@ void configure(Settings &settings, bool ticket, int paper, int groups, bool kqfs
     ini.writeInteger(QStringLiteral("print"), QStringLiteral("print_zs"), groups);
     ini.writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"), QStringLiteral("阳光幼儿园"));
     ini.writeString(QStringLiteral("Registration"), QStringLiteral("tel"), QStringLiteral("0571-88886666"));
-    ini.writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), kqfs);
+    ini.writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), countsPresentDays);
     QVERIFY(settings.save());
-    settings.loadcs();
+    settings.loadSettings();
 }
 
 // The receipts as a PDF, read back one string per page.
@@ -182,14 +181,14 @@ void ReceiptPrinterTest::printGroups()
 
     TestHome t;
     // Lines of an earlier print must not survive in the work table.
-    t.db().executesql(QStringLiteral("INSERT INTO printxp (jfxm, sfje, wz) VALUES ('旧项目', 10000, '1')"));
+    t.db().execute(QStringLiteral("INSERT INTO printxp (jfxm, sfje, wz) VALUES ('旧项目', 10000, '1')"));
     storePayment(t.db(), codes);
     Settings settings(t.home());
     configure(settings, ticket, ticket ? 0 : 4, groups);
     const FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 7, 3)));
 
     ReceiptPrinter printer(t.db(), settings, clock);
-    const ReceiptPrint print = printer.printxb(Lsh);
+    const ReceiptPrint print = printer.printReceipt(ReceiptNumber);
     QVERIFY2(print.ok(), qPrintable(print.error));
     QCOMPARE(print.receipts.size(), present.size());
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from printxp")).toInt(), codes.size());
@@ -215,12 +214,12 @@ void ReceiptPrinterTest::anotherDeskPrintingMeanwhileKeepsItsOwnLines()
     TestHome t;
     storePayment(t.db(), {QStringLiteral("S01"), QStringLiteral("S02")});
     const QString other = QStringLiteral("20260100002");
-    t.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) "
-                                     "VALUES (?, '校车费', 1500000, 'S03', '20250001', '2026', '1')"),
-                      {other});
-    t.db().executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jfy, jfm) "
-                                     "VALUES ('20250001', ?, 1500000, 1500000, '2026-01-05', '2026', '1')"),
-                      {other});
+    t.db().execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) "
+                                  "VALUES (?, '校车费', 1500000, 'S03', '20250001', '2026', '1')"),
+                   {other});
+    t.db().execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jfy, jfm) "
+                                  "VALUES ('20250001', ?, 1500000, 1500000, '2026-01-05', '2026', '1')"),
+                   {other});
     Settings settings(t.home());
     configure(settings, true, 0, 3);
     const FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 7, 3)));
@@ -234,11 +233,11 @@ void ReceiptPrinterTest::anotherDeskPrintingMeanwhileKeepsItsOwnLines()
         otherDesk = std::thread([&] {
             Database db(QStringLiteral("other desk"));
             db.open(t.db().target());
-            otherPrint = ReceiptPrinter(db, settings, clock).printxb(other);
+            otherPrint = ReceiptPrinter(db, settings, clock).printReceipt(other);
         });
         QThread::msleep(400);
     });
-    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printReceipt(ReceiptNumber);
     t.db().setStatementObserver({});
     QVERIFY(otherDesk.joinable());
     otherDesk.join();
@@ -255,7 +254,7 @@ void ReceiptPrinterTest::anotherDeskPrintingMeanwhileKeepsItsOwnLines()
 
 void ReceiptPrinterTest::attendanceOfPreviousMonth_data()
 {
-    QTest::addColumn<QString>("jfm");
+    QTest::addColumn<QString>("billingMonth");
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("ticket");
     QTest::addColumn<QString>("sheet");
@@ -269,29 +268,30 @@ void ReceiptPrinterTest::attendanceOfPreviousMonth_data()
 
 void ReceiptPrinterTest::attendanceOfPreviousMonth()
 {
-    QFETCH(QString, jfm);
+    QFETCH(QString, billingMonth);
     QFETCH(bool, present);
     QFETCH(QString, ticket);
     QFETCH(QString, sheet);
 
     TestHome t;
-    storePayment(t.db(), {QStringLiteral("S01")}, jfm);
+    storePayment(t.db(), {QStringLiteral("S01")}, billingMonth);
     Settings settings(t.home());
     const FixedClock clock(QDate(2026, 1, 5));
     ReceiptPrinter printer(t.db(), settings, clock);
 
     configure(settings, true, 1, 1, present);
-    ReceiptPrint print = printer.printxb(Lsh);
+    ReceiptPrint print = printer.printReceipt(ReceiptNumber);
     QCOMPARE(print.receipts.size(), 1);
     const QStringList pages = printedPages(print, t.home().file(QStringLiteral("ticket.pdf")));
     QCOMPARE(lineWith(pages.value(0), QStringLiteral("姓名")), ticket);
     QCOMPARE(lineWith(pages.value(0), QStringLiteral("班级")), QStringLiteral("班级:大一班"));
 
     configure(settings, false, 0, 1, present);
-    print = printer.printxb(Lsh);
+    print = printer.printReceipt(ReceiptNumber);
     QCOMPARE(print.receipts.size(), 1);
     QVERIFY(printedPages(print, t.home().file(QStringLiteral("sheet.pdf"))).value(0).contains(sheet));
-    QCOMPARE(objectText(print.receipts.first(), QStringLiteral("jfyf")), QStringLiteral("2026年") + jfm + u'月');
+    QCOMPARE(objectText(print.receipts.first(), QStringLiteral("jfyf")),
+             QStringLiteral("2026年") + billingMonth + u'月');
 }
 
 void ReceiptPrinterTest::paperOutsideTableCancelsPrint_data()
@@ -312,12 +312,12 @@ void ReceiptPrinterTest::paperOutsideTableCancelsPrint()
     Settings settings(t.home());
     configure(settings, ticket, paper, 2);
     const FixedClock clock(QDate(2026, 1, 5));
-    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printReceipt(ReceiptNumber);
     QCOMPARE(print.error, QStringLiteral("打印模板文件丢失，打印任务已取消有。"));
     QCOMPARE(print.errorCaption, QStringLiteral("错误"));
     QVERIFY(print.receipts.isEmpty());
     // The payment itself stays stored.
-    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from jflsb where lsh=?"), {Lsh}).toInt(), 2);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from jflsb where lsh=?"), {ReceiptNumber}).toInt(), 2);
 }
 
 void ReceiptPrinterTest::eightLinesSplitThreeThreeTwo()
@@ -326,15 +326,15 @@ void ReceiptPrinterTest::eightLinesSplitThreeThreeTwo()
     storePayment(t.db(), {});
     for (int i = 1; i <= 8; ++i) {
         const QString code = QStringLiteral("X%1").arg(i);
-        t.db().executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, printwz) VALUES (?, ?, '1')"),
-                          {code, QStringLiteral("项目%1").arg(i)});
-        t.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES (?, ?, ?, ?)"),
-                          {Lsh, QStringLiteral(" 项目%1 ").arg(i), Money::fromYuan(i * 10).units(), code});
+        t.db().execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, printwz) VALUES (?, ?, '1')"),
+                       {code, QStringLiteral("项目%1").arg(i)});
+        t.db().execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES (?, ?, ?, ?)"),
+                       {ReceiptNumber, QStringLiteral(" 项目%1 ").arg(i), Money::fromYuan(i * 10).units(), code});
     }
     Settings settings(t.home());
     configure(settings, false, 0, 1);
     const FixedClock clock(QDate(2026, 1, 5));
-    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printReceipt(ReceiptNumber);
     QCOMPARE(print.receipts.size(), 1);
     const PreparedReport &receipt = print.receipts.first();
     QCOMPARE(objectText(receipt, QStringLiteral("memo1")),
@@ -350,11 +350,11 @@ void ReceiptPrinterTest::eightLinesSplitThreeThreeTwo()
     // Twenty lines overfill the last column of every sheet; the label and the other columns stay as tall, so the
     // framed table has no gap.
     for (int i = 9; i <= 20; ++i)
-        t.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES (?, ?, ?, 'X1')"),
-                          {Lsh, QStringLiteral("项目%1").arg(i), Money::fromYuan(i).units()});
+        t.db().execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES (?, ?, ?, 'X1')"),
+                       {ReceiptNumber, QStringLiteral("项目%1").arg(i), Money::fromYuan(i).units()});
     for (int paper = 0; !ReceiptPrinter::templateFile(false, paper).isEmpty(); ++paper) {
         configure(settings, false, paper, 1);
-        const ReceiptPrint full = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+        const ReceiptPrint full = ReceiptPrinter(t.db(), settings, clock).printReceipt(ReceiptNumber);
         QCOMPARE(full.receipts.size(), 1);
         QHash<QString, QRectF> rects;
         for (const PreparedItem &item : full.receipts.first().pages.value(0).items)
@@ -391,7 +391,7 @@ void ReceiptPrinterTest::unusableTemplateNamesFile()
     Settings settings(t.home());
     configure(settings, true, 1, 1);
     const FixedClock clock(QDate(2026, 1, 5));
-    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(Lsh);
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printReceipt(ReceiptNumber);
     QVERIFY(print.receipts.isEmpty());
     QVERIFY2(print.error.startsWith(message + file), qPrintable(print.error));
     QCOMPARE(print.errorCaption, QStringLiteral("错误"));
@@ -402,7 +402,7 @@ void ReceiptPrinterTest::unknownReceiptIsReported()
     TestHome t;
     Settings settings(t.home());
     const FixedClock clock(QDate(2026, 1, 5));
-    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printxb(QStringLiteral("20260199999"));
+    const ReceiptPrint print = ReceiptPrinter(t.db(), settings, clock).printReceipt(QStringLiteral("20260199999"));
     QVERIFY(print.receipts.isEmpty());
     QVERIFY(print.error.contains(QStringLiteral("20260199999")));
 }
@@ -416,7 +416,7 @@ void ReceiptPrinterTest::adminToolWritesReceiptPdf()
     const QString pdf = t.home().file(QStringLiteral("reprint.pdf"));
     QByteArray out;
     QByteArray err;
-    QCOMPARE(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err), 0);
+    QCOMPARE(t.admin({QStringLiteral("receipt"), ReceiptNumber, QStringLiteral("--pdf"), pdf}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), err.constData());
     const QStringList pages = pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
     QCOMPARE(pages.size(), 2);
@@ -424,7 +424,7 @@ void ReceiptPrinterTest::adminToolWritesReceiptPdf()
     QVERIFY(pages.at(1).contains(QStringLiteral("校车费")));
 
     configure(settings, true, 2, 1);
-    QVERIFY(t.admin({QStringLiteral("receipt"), Lsh, QStringLiteral("--pdf"), pdf}, &out, &err) != 0);
+    QVERIFY(t.admin({QStringLiteral("receipt"), ReceiptNumber, QStringLiteral("--pdf"), pdf}, &out, &err) != 0);
     QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("打印模板文件丢失，打印任务已取消有。")));
 }
 
@@ -475,13 +475,13 @@ void ReceiptPrinterTest::officeDetailsNoticeAndLogo()
     QVERIFY(notice.open(QIODevice::WriteOnly));
     notice.write(*GbkText::encode(QStringLiteral("  请妥善保管收据。\r\n")));
     notice.close();
-    ReceiptPrint print = printer.printxb(Lsh);
+    ReceiptPrint print = printer.printReceipt(ReceiptNumber);
     QCOMPARE(print.receipts.size(), 1);
     const PreparedReport &sheet = print.receipts.first();
     QCOMPARE(objectText(sheet, QStringLiteral("memo3")), QStringLiteral("地址:文三路88号"));
     QCOMPARE(objectText(sheet, QStringLiteral("memo4")), QStringLiteral("电话:0571-88886666"));
     QCOMPARE(objectText(sheet, QStringLiteral("memo13")), QStringLiteral("收款人:李会计"));
-    QCOMPARE(objectText(sheet, QStringLiteral("memo6")), QStringLiteral("单号:") + Lsh);
+    QCOMPARE(objectText(sheet, QStringLiteral("memo6")), QStringLiteral("单号:") + ReceiptNumber);
     QCOMPARE(objectText(sheet, QStringLiteral("tz")), QStringLiteral("请妥善保管收据。"));
 
     // The ticket: the logo when the home has one, the notice as written by this program.
@@ -489,7 +489,7 @@ void ReceiptPrinterTest::officeDetailsNoticeAndLogo()
     QVERIFY(notice.open(QIODevice::WriteOnly));
     notice.write(QStringLiteral("下月起伙食费按出勤计算。\n").toUtf8());
     notice.close();
-    print = printer.printxb(Lsh);
+    print = printer.printReceipt(ReceiptNumber);
     QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("tz")), QStringLiteral("下月起伙食费按出勤计算。"));
     QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("gg")), QStringLiteral("    "));
     QVERIFY(picture(print.receipts.value(0)));
@@ -497,7 +497,7 @@ void ReceiptPrinterTest::officeDetailsNoticeAndLogo()
     // Without a logo or a notice the template's own content stays.
     QVERIFY(QFile::remove(t.home().file(QStringLiteral("image/logo.jpg"))));
     QVERIFY(notice.remove());
-    print = printer.printxb(Lsh);
+    print = printer.printReceipt(ReceiptNumber);
     QVERIFY(!picture(print.receipts.value(0)));
     QCOMPARE(objectText(print.receipts.value(0), QStringLiteral("tz")), QString());
 }

@@ -36,7 +36,7 @@ private slots:
 void SideCommandsTest::temporaryReceiptStoredAndPrinted()
 {
     TestHome home;
-    home.db().executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
+    home.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
     QByteArray out, err;
     QCOMPARE(home.admin({"--today",    "2024-05-20", "temp-receipt", "--name", "李晓",       "--new",  "--class",
                          "小一班",     "--sex",      "女",           "--line", "报名费=200", "--line", "园服=80",
@@ -99,7 +99,7 @@ void SideCommandsTest::temporaryReceiptRefusals()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     TestHome home;
-    home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, isly) VALUES ('20240009', '张三', 1)"));
+    home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, isly) VALUES ('20240009', '张三', 1)"));
     QByteArray out, err;
     QVERIFY(home.admin(QStringList{"temp-receipt"} + args + QStringList{"--json"}, &out, &err) != 0);
     QVERIFY2(QString::fromUtf8(err).contains(message), err.constData());
@@ -110,7 +110,7 @@ void SideCommandsTest::temporaryReceiptRefusals()
 void SideCommandsTest::depositRegisteredRefundedOnceAndPrinted()
 {
     TestHome home;
-    home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bj) VALUES ('20240001', '王小明', '小一班')"));
+    home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bj) VALUES ('20240001', '王小明', '小一班')"));
     QByteArray out, err;
     QVERIFY(home.admin({"deposit", "register", "20240001", "0", "--json"}, &out, &err) != 0);
     QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("押金金额必须大于0")));

@@ -79,7 +79,7 @@ class TestSpokenAmount : public QObject
     Q_OBJECT
 
 private slots:
-    void readHz_data()
+    void amountSounds_data()
     {
         QTest::addColumn<float>("amount");
         QTest::addColumn<QString>("sounds");
@@ -111,14 +111,14 @@ private slots:
         row("nine digits", 100000000, "ONE YUAN ZHEN");
     }
 
-    void readHz()
+    void amountSounds()
     {
         QFETCH(float, amount);
         QFETCH(QString, sounds);
-        QCOMPARE(SpokenAmount::ReadHz(2, SpokenAmount::Voice::Female, amount).join(u' '), sounds);
+        QCOMPARE(SpokenAmount::amountSounds(2, SpokenAmount::Voice::Female, amount).join(u' '), sounds);
     }
 
-    void roundValue_data()
+    void roundedText_data()
     {
         QTest::addColumn<int>("bit");
         QTest::addColumn<float>("value");
@@ -132,12 +132,12 @@ private slots:
         QTest::newRow("no decimals") << 0 << 12.5f << QStringLiteral("13");
     }
 
-    void roundValue()
+    void roundedText()
     {
         QFETCH(int, bit);
         QFETCH(float, value);
         QFETCH(QString, text);
-        QCOMPARE(SpokenAmount::RoundValue(bit, value), text);
+        QCOMPARE(SpokenAmount::roundedText(bit, value), text);
     }
 
     void maleVoice()
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(SpokenAmount::voiceFromSetting(QStringLiteral("女")), SpokenAmount::Voice::Female);
         QCOMPARE(SpokenAmount::voiceFromSetting(QStringLiteral("男")), SpokenAmount::Voice::Male);
         QCOMPARE(SpokenAmount::voiceFromSetting(QString()), SpokenAmount::Voice::Male);
-        QCOMPARE(SpokenAmount::ReadHz(2, SpokenAmount::Voice::Male, -1028.3f),
+        QCOMPARE(SpokenAmount::amountSounds(2, SpokenAmount::Voice::Male, -1028.3f),
                  words("MFU MONE MQIAN MLING MTWO MSHI MEIGHT MYUAN MTHREE MJIAO"));
         QCOMPARE(SpokenAmount::announcement(20, 20, SpokenAmount::Voice::Male),
                  words("MQFK MTWO MSHI MYUAN MZHEN MSN MTWO MSHI MYUAN MZHEN MXX"));

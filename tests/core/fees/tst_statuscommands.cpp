@@ -16,27 +16,27 @@ class TestStatusCommands : public QObject
     // 小班/小一班: 甲 paid June, 乙 owes 伙食费 and 保育费 (days present, 10 days in May).
     void fill(Database &db)
     {
-        db.executesql(QStringLiteral("DELETE FROM nj"));
-        db.executesql(QStringLiteral("DELETE FROM bj"));
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班'), ('大班')"));
-        db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
-        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
-                                     "a9, a10, a11, a12) VALUES "
-                                     "(?, '伙食费', ?, '月', '全部年级', '是', '是', '是', '是', '是', '是', '是', "
-                                     "'是', '是', '是', '是', '是'), "
-                                     "(?, '保育费', ?, '月', '全部年级', '是', '是', '是', '是', '是', '是', '是', "
-                                     "'是', '是', '是', '是', '是')"),
-                      {u"01"_qs, Money::fromYuan(12).units(), u"02"_qs, Money::parse(u"800.5").value().units()});
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, email, isly) VALUES "
-                                     "('20240001', '甲', '小班', '小一班', '01,02', 10, '', 0), "
-                                     "('20240002', '乙', '小班', '小一班', '01,02', 10, ' yi@example.cn ', 0)"));
-        db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb) VALUES ('20240001', "
-                                     "'202406000001', ?, '2024', '6', '1')"),
-                      {Money::parse(u"920.5").value().units()});
-        db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES "
-                                     "('202406000001', '伙食费', ?, '01', '20240001', '2024', '6'), "
-                                     "('202406000001', '保育费', ?, '02', '20240001', '2024', '6')"),
-                      {Money::fromYuan(120).units(), Money::parse(u"800.5").value().units()});
+        db.execute(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM bj"));
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班'), ('大班')"));
+        db.execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
+        db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, "
+                                  "a9, a10, a11, a12) VALUES "
+                                  "(?, '伙食费', ?, '月', '全部年级', '是', '是', '是', '是', '是', '是', '是', "
+                                  "'是', '是', '是', '是', '是'), "
+                                  "(?, '保育费', ?, '月', '全部年级', '是', '是', '是', '是', '是', '是', '是', "
+                                  "'是', '是', '是', '是', '是')"),
+                   {u"01"_qs, Money::fromYuan(12).units(), u"02"_qs, Money::parse(u"800.5").value().units()});
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, email, isly) VALUES "
+                                  "('20240001', '甲', '小班', '小一班', '01,02', 10, '', 0), "
+                                  "('20240002', '乙', '小班', '小一班', '01,02', 10, ' yi@example.cn ', 0)"));
+        db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb) VALUES ('20240001', "
+                                  "'202406000001', ?, '2024', '6', '1')"),
+                   {Money::parse(u"920.5").value().units()});
+        db.execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES "
+                                  "('202406000001', '伙食费', ?, '01', '20240001', '2024', '6'), "
+                                  "('202406000001', '保育费', ?, '02', '20240001', '2024', '6')"),
+                   {Money::fromYuan(120).units(), Money::parse(u"800.5").value().units()});
     }
 
     static QJsonDocument run(const TestHome &home, const QStringList &args, int expectedStatus = 0)

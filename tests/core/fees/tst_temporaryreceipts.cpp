@@ -25,10 +25,10 @@ struct Office
 {
     Office()
     {
-        db().executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
-        db().executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
-        db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bj, nj, isly) "
-                                       "VALUES ('20240007', '王小明', '小一班', '小班', 0)"));
+        db().execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
+        db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
+        db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bj, nj, isly) "
+                                    "VALUES ('20240007', '王小明', '小一班', '小班', 0)"));
     }
     Database &db() { return home.db(); }
     int count(const char *table) { return db().scalar(u"SELECT COUNT(*) FROM " + QLatin1String(table)).toInt(); }
@@ -125,15 +125,16 @@ void TemporaryReceiptsTest::storedThreeWays()
     Office office;
     Store::Receipt r = receipt({line("A", 50), line("", 20), line("B", 80)});
     r.type = Store::oldPupil();
-    r.xh = QStringLiteral("20240007");
+    r.childNumber = QStringLiteral("20240007");
     r.name = QStringLiteral("王小明");
     r.cash = false;
     r.note = QStringLiteral("开学");
     const Store::Stored stored = office.store.store(r);
-    QCOMPARE(stored.lsh, QStringLiteral("20240500001"));
-    QCOMPARE(stored.xh, QStringLiteral("20240007"));
+    QCOMPARE(stored.receiptNumber, QStringLiteral("20240500001"));
+    QCOMPARE(stored.childNumber, QStringLiteral("20240007"));
 
-    const QSqlRecord book = *office.db().selectOne(QStringLiteral("SELECT * FROM lssjb WHERE lsh=?"), {stored.lsh});
+    const QSqlRecord book =
+        *office.db().selectOne(QStringLiteral("SELECT * FROM lssjb WHERE lsh=?"), {stored.receiptNumber});
     QCOMPARE(book.value(QStringLiteral("sfnr")).toString(), QStringLiteral("A:50元;B:80元;"));
     QCOMPARE(book.value(QStringLiteral("sfje")).toLongLong(), Money::fromYuan(150).units());
     QCOMPARE(book.value(QStringLiteral("ssje")).toLongLong(), Money::fromYuan(150).units());
@@ -141,7 +142,8 @@ void TemporaryReceiptsTest::storedThreeWays()
     QCOMPARE(book.value(QStringLiteral("rq")).toString(), QStringLiteral("2024-05-20"));
     QCOMPARE(book.value(QStringLiteral("bz")).toString(), QStringLiteral("开学"));
 
-    const QSqlRecord paid = *office.db().selectOne(QStringLiteral("SELECT * FROM jfjl WHERE lsh=?"), {stored.lsh});
+    const QSqlRecord paid =
+        *office.db().selectOne(QStringLiteral("SELECT * FROM jfjl WHERE lsh=?"), {stored.receiptNumber});
     QCOMPARE(paid.value(QStringLiteral("xh")).toString(), QStringLiteral("20240007"));
     QCOMPARE(paid.value(QStringLiteral("djlb")).toString(), QStringLiteral("2"));
     QCOMPARE(paid.value(QStringLiteral("jsf")).toString(), QStringLiteral("否"));
@@ -153,7 +155,7 @@ void TemporaryReceiptsTest::storedThreeWays()
     QStringList lines;
     for (const QSqlRecord &l : office.db().select(
              QStringLiteral("SELECT jfxm, jfje, xh, jfy, jfm, jflb, sfbm FROM jflsb WHERE lsh=? ORDER BY ID"),
-             {stored.lsh}))
+             {stored.receiptNumber}))
         lines.append(QStringList{l.value(0).toString(), Money::fromUnits(l.value(1).toLongLong()).toString(),
                                  l.value(2).toString(), l.value(3).toString(), l.value(4).toString(),
                                  l.value(5).toString(), l.value(6).toString()}
@@ -162,7 +164,7 @@ void TemporaryReceiptsTest::storedThreeWays()
                                  QStringLiteral("B|80|20240007|2024|5|1|lssj")}));
     QCOMPARE(office.count("yeda"), 1); // an existing child is not added again
     // The same series as ordinary receipts.
-    QCOMPARE(getlsh(office.db(), office.clock), QStringLiteral("20240500002"));
+    QCOMPARE(nextReceiptNumber(office.db(), office.clock), QStringLiteral("20240500002"));
 }
 
 void TemporaryReceiptsTest::newcomerJoinsTheRegister_data()
@@ -189,10 +191,11 @@ void TemporaryReceiptsTest::newcomerJoinsTheRegister()
     r.identity = QStringLiteral("110101202003040026");
     r.phone = QStringLiteral("13900000000");
     const Store::Stored stored = office.store.store(r);
-    QCOMPARE(stored.xh, QStringLiteral("20240008"));
-    QCOMPARE(office.db().scalar(QStringLiteral("SELECT xh FROM jfjl WHERE lsh=?"), {stored.lsh}).toString(), stored.xh);
+    QCOMPARE(stored.childNumber, QStringLiteral("20240008"));
+    QCOMPARE(office.db().scalar(QStringLiteral("SELECT xh FROM jfjl WHERE lsh=?"), {stored.receiptNumber}).toString(),
+             stored.childNumber);
     const std::optional<QSqlRecord> child =
-        office.db().selectOne(QStringLiteral("SELECT * FROM yeda WHERE xh=?"), {stored.xh});
+        office.db().selectOne(QStringLiteral("SELECT * FROM yeda WHERE xh=?"), {stored.childNumber});
     QCOMPARE(child.has_value(), add);
     if (!add)
         return;
@@ -214,11 +217,12 @@ void TemporaryReceiptsTest::januaryReceipt()
     Office office;
     Store::Receipt r = receipt({line("A", 10)});
     r.date = QDate(2025, 1, 31);
-    const QString lsh = office.store.store(r).lsh;
-    const QSqlRecord paid = *office.db().selectOne(QStringLiteral("SELECT jfy, jfm FROM jfjl WHERE lsh=?"), {lsh});
+    const QString receiptNumber = office.store.store(r).receiptNumber;
+    const QSqlRecord paid =
+        *office.db().selectOne(QStringLiteral("SELECT jfy, jfm FROM jfjl WHERE lsh=?"), {receiptNumber});
     QCOMPARE(paid.value(0).toString(), QStringLiteral("2025"));
     QCOMPARE(paid.value(1).toString(), QStringLiteral("1"));
-    QCOMPARE(office.db().scalar(QStringLiteral("SELECT jfm FROM jflsb WHERE lsh=?"), {lsh}).toString(),
+    QCOMPARE(office.db().scalar(QStringLiteral("SELECT jfm FROM jflsb WHERE lsh=?"), {receiptNumber}).toString(),
              QStringLiteral("1"));
 }
 
@@ -234,15 +238,15 @@ void TemporaryReceiptsTest::failureBeforeTheLinesStoresNothing()
     QCOMPARE(office.count("yeda"), 1); // the newcomer was not added either
     FailureInjection::allow(office.db(), QStringLiteral("refuse_line"));
     const Store::Stored stored = office.store.store(receipt({line("A", 50)}));
-    QCOMPARE(stored.lsh, QStringLiteral("20240500001"));
-    QCOMPARE(stored.xh, QStringLiteral("20240008"));
+    QCOMPARE(stored.receiptNumber, QStringLiteral("20240500001"));
+    QCOMPARE(stored.childNumber, QStringLiteral("20240008"));
 }
 
 void TemporaryReceiptsTest::refusals_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("xh");
+    QTest::addColumn<QString>("childNumber");
     QTest::addColumn<qint64>("received");
     QTest::addColumn<QString>("message");
     QTest::newRow("blank name") << "  "
@@ -263,14 +267,14 @@ void TemporaryReceiptsTest::refusals()
 {
     QFETCH(QString, name);
     QFETCH(QString, type);
-    QFETCH(QString, xh);
+    QFETCH(QString, childNumber);
     QFETCH(qint64, received);
     QFETCH(QString, message);
     Office office;
     Store::Receipt r = receipt({line("A", 100)});
     r.name = name;
     r.type = type;
-    r.xh = xh;
+    r.childNumber = childNumber;
     r.received = Money::fromYuan(received);
     try {
         office.store.store(r);
@@ -291,11 +295,11 @@ void TemporaryReceiptsTest::bookListsTheDateRange()
     }
     const auto rows = office.store.book(QDate(2024, 5, 1), QDate(2024, 5, 20));
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(0).rq, QStringLiteral("2024-05-01"));
-    QCOMPARE(rows.at(1).rq, QStringLiteral("2024-05-20"));
+    QCOMPARE(rows.at(0).date, QStringLiteral("2024-05-01"));
+    QCOMPARE(rows.at(1).date, QStringLiteral("2024-05-20"));
     QCOMPARE(rows.at(0).discountTenths, 90);
     QCOMPARE(rows.at(0).received.toString(), QStringLiteral("13.5"));
-    const auto lines = office.store.lines(rows.at(1).lsh);
+    const auto lines = office.store.lines(rows.at(1).receiptNumber);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(1).item, QStringLiteral("B"));
     QCOMPARE(lines.at(1).amount, Money::fromYuan(5));
@@ -391,8 +395,10 @@ void TemporaryReceiptsTest::printPasses()
     settings.ini().writeBool(QStringLiteral("print"), QStringLiteral("print_fx"), ticket);
     settings.ini().writeInteger(QStringLiteral("print"), QStringLiteral("print_w"), paper);
     settings.ini().writeInteger(QStringLiteral("print"), QStringLiteral("print_zs"), passes);
-    const QString lsh = office.store.store(receipt(withLines ? QList{line("A", 10)} : QList{line("", 10)})).lsh;
-    const ReceiptPrint print = TemporaryReceiptPrinter(office.db(), settings, office.clock).print_lssj(lsh);
+    const QString receiptNumber =
+        office.store.store(receipt(withLines ? QList{line("A", 10)} : QList{line("", 10)})).receiptNumber;
+    const ReceiptPrint print =
+        TemporaryReceiptPrinter(office.db(), settings, office.clock).printTemporaryReceipt(receiptNumber);
     QCOMPARE(print.receipts.size(), printed);
     QCOMPARE(print.error, templateMessage ? QStringLiteral("打印模板文件丢失，打印任务已取消有。") : QString());
     if (templateMessage)
@@ -408,7 +414,7 @@ void TemporaryReceiptsTest::printedSheetAndTicketReadBack()
     ini.writeString(QStringLiteral("Registration"), QStringLiteral("skr"), QStringLiteral("陈会计"));
     ini.writeString(QStringLiteral("Registration"), QStringLiteral("tel"), QStringLiteral("0571-1234"));
     QVERIFY(settings.save());
-    settings.loadcs();
+    settings.loadSettings();
     QFile notice(office.home.home().file(QStringLiteral("msg.dat")));
     QVERIFY(notice.open(QIODevice::WriteOnly));
     notice.write("  请妥善保管收据  \n");
@@ -416,12 +422,13 @@ void TemporaryReceiptsTest::printedSheetAndTicketReadBack()
 
     Store::Receipt r = receipt({line("报名费", 200), line("园服", 80), line("书本费", 30), line("被褥", 120)}, 95);
     r.note = QStringLiteral("秋季入园");
-    const QString lsh = office.store.store(r).lsh;
+    const QString receiptNumber = office.store.store(r).receiptNumber;
 
     for (const bool ticket : {false, true}) {
         ini.writeBool(QStringLiteral("print"), QStringLiteral("print_fx"), ticket);
         ini.writeInteger(QStringLiteral("print"), QStringLiteral("print_w"), 0);
-        const ReceiptPrint print = TemporaryReceiptPrinter(office.db(), settings, office.clock).print_lssj(lsh);
+        const ReceiptPrint print =
+            TemporaryReceiptPrinter(office.db(), settings, office.clock).printTemporaryReceipt(receiptNumber);
         QVERIFY2(print.ok(), qPrintable(print.error));
         const QString pdf = office.home.home().file(QStringLiteral("temporary.pdf"));
         {

@@ -8,15 +8,15 @@
 // Small helpers that put goods straight into a test database.
 namespace GoodsFixture {
 
-inline void category(Database &db, const QString &bm, const QString &mc)
+inline void category(Database &db, const QString &code, const QString &name)
 {
-    db.executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES (?, ?)"), {bm, mc});
+    db.execute(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES (?, ?)"), {code, name});
 }
 
 inline void goods(Database &db, const QString &code, const QString &name, qint64 stock,
                   Money price = Money::fromYuan(1), const QString &unit = QStringLiteral("个"))
 {
-    db.executesql(
+    db.execute(
         QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, kcl, spms) VALUES (?, ?, '', ?, ?, ?, '')"),
         {code, name, unit, price.units(), stock});
 }

@@ -19,7 +19,7 @@ QStringList codes(const QList<GoodsItem> &items)
 {
     QStringList result;
     for (const GoodsItem &item : items)
-        result << item.hwbm;
+        result << item.code;
     return result;
 }
 
@@ -47,10 +47,10 @@ private slots:
         // Stored with stock 0 and the exact price.
         const QList<GoodsItem> found = catalogue.search(QStringLiteral("0003"), QStringLiteral("复印"));
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found.first().hwbm, code);
-        QCOMPARE(found.first().kcl, 0);
-        QCOMPARE(found.first().fields.cgj, Money::fromUnits(123456));
-        QCOMPARE(found.first().fields.jldw, QStringLiteral("包"));
+        QCOMPARE(found.first().code, code);
+        QCOMPARE(found.first().stock, 0);
+        QCOMPARE(found.first().fields.purchasePrice, Money::fromUnits(123456));
+        QCOMPARE(found.first().fields.unit, QStringLiteral("包"));
     }
 
     void aShortCategoryCodeServesAsItsOwnPrefix()
@@ -93,7 +93,7 @@ private slots:
         goods(t.db(), QStringLiteral("00010002"), QStringLiteral("钢笔"), 1, Money::fromYuan(12));
         goods(t.db(), QStringLiteral("00010003"), QStringLiteral("100%棉抹布"), 9, Money::fromUnits(100));
         goods(t.db(), QStringLiteral("00020001"), QStringLiteral("白板笔"), 2, Money::fromYuan(30));
-        t.db().executesql(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, kcl) VALUES ('00010004', 'A4 paper', 5)"));
+        t.db().execute(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, kcl) VALUES ('00010004', 'A4 paper', 5)"));
         QCOMPARE(codes(GoodsCatalogue(t.db()).search(category, keyword)), expected);
     }
 
@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(update.code, QStringLiteral("00020005"));
         const QList<GoodsItem> moved = catalogue.search(QStringLiteral("0002"), QStringLiteral("自动"));
         QCOMPARE(moved.size(), 1);
-        QCOMPARE(moved.first().kcl, 4); // stock untouched
-        QCOMPARE(moved.first().fields.cgj, Money::fromUnits(25));
+        QCOMPARE(moved.first().stock, 4); // stock untouched
+        QCOMPARE(moved.first().fields.purchasePrice, Money::fromUnits(25));
 
         // Back into category 0001 is fine; onto a code that exists there is refused and changes nothing.
         goods(t.db(), QStringLiteral("00030005"), QStringLiteral("拖把"), 0);

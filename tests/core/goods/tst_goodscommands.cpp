@@ -19,9 +19,9 @@ private slots:
         category(t.db(), QStringLiteral("0001"), QStringLiteral("文具"));
         category(t.db(), QStringLiteral("0002"), QStringLiteral("空类别"));
         goods(t.db(), QStringLiteral("00010001"), QStringLiteral("复印纸"), 2, Money::fromUnits(123457));
-        t.db().executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES "
-                                         "('00010001', '复印纸', 3, '2026-09-07 23:59:59'), "
-                                         "('00010001', '复印纸', 5, '2026-09-08 00:00:00')"));
+        t.db().execute(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES "
+                                      "('00010001', '复印纸', 3, '2026-09-07 23:59:59'), "
+                                      "('00010001', '复印纸', 5, '2026-09-08 00:00:00')"));
         QByteArray out;
         QByteArray err;
         QCOMPARE(t.admin({QStringLiteral("goods-stats"), QStringLiteral("2026-09-01"), QStringLiteral("2026-09-07"),

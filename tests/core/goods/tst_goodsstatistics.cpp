@@ -11,15 +11,14 @@ namespace {
 
 void intake(Database &db, const QString &code, qint64 quantity, const QString &time)
 {
-    db.executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, '', ?, ?)"),
-                  {code, quantity, time});
+    db.execute(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES (?, '', ?, ?)"),
+               {code, quantity, time});
 }
 
 void issued(Database &db, const QString &code, qint64 quantity, const QString &time)
 {
-    db.executesql(
-        QStringLiteral("INSERT INTO wplqlsb (bm, mc, sl, lqr, jsr, lqsj, lsh) VALUES (?, '', ?, '', '', ?, '')"),
-        {code, quantity, time});
+    db.execute(QStringLiteral("INSERT INTO wplqlsb (bm, mc, sl, lqr, jsr, lqsj, lsh) VALUES (?, '', ?, '', '', ?, '')"),
+               {code, quantity, time});
 }
 
 } // namespace

@@ -80,11 +80,11 @@ private slots:
         const GoodsStock::Issue issued = stock.issue(QStringLiteral("王老师"), QStringLiteral("admin"),
                                                      {line("00010001", "铅笔", 3), line("00010002", "钢笔", 1)});
         QVERIFY(issued.ok());
-        QCOMPARE(issued.lsh, QStringLiteral("20130621102530123"));
+        QCOMPARE(issued.issueNumber, QStringLiteral("20130621102530123"));
         QCOMPARE(GoodsFixture::stock(t.db(), "00010001"), 0); // the whole stock may be issued
         QCOMPARE(GoodsFixture::stock(t.db(), "00010002"), 3);
 
-        const QList<IssuedGoods> lines = stock.issuedGoods(issued.lsh);
+        const QList<IssuedGoods> lines = stock.issuedGoods(issued.issueNumber);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0).name, QStringLiteral("铅笔"));
         QCOMPARE(lines.at(1).quantity, 1);
@@ -101,15 +101,16 @@ private slots:
         FixedClock clock(QDateTime(QDate(2013, 6, 21), QTime(10, 25, 59, 999)));
         goods(t.db(), QStringLiteral("00010001"), QStringLiteral("铅笔"), 10);
         GoodsStock stock(t.db(), clock);
-        const QString first = stock.issue("甲", "admin", {line("00010001", "铅笔", 1)}).lsh;
-        const QString second = stock.issue("乙", "admin", {line("00010001", "铅笔", 1)}).lsh;
-        const QString third = stock.issue("丙", "admin", {line("00010001", "铅笔", 1)}).lsh;
+        const QString first = stock.issue("甲", "admin", {line("00010001", "铅笔", 1)}).issueNumber;
+        const QString second = stock.issue("乙", "admin", {line("00010001", "铅笔", 1)}).issueNumber;
+        const QString third = stock.issue("丙", "admin", {line("00010001", "铅笔", 1)}).issueNumber;
         QCOMPARE(first, QStringLiteral("20130621102559999"));
         QCOMPARE(second, QStringLiteral("20130621102600000")); // still a time
         QCOMPARE(third, QStringLiteral("20130621102600001"));
         // The clock going on later than the stored numbers gives the clock's own time again.
         clock.set(QDateTime(QDate(2013, 6, 21), QTime(11, 0)));
-        QCOMPARE(stock.issue("丁", "admin", {line("00010001", "铅笔", 1)}).lsh, QStringLiteral("20130621110000000"));
+        QCOMPARE(stock.issue("丁", "admin", {line("00010001", "铅笔", 1)}).issueNumber,
+                 QStringLiteral("20130621110000000"));
     }
 
     void aFailingLineStoresNothing_data()
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(int(failed.failure), failure);
         QCOMPARE(failed.failedRow, 1);
         QCOMPARE(failed.stockLeft, stockLeft);
-        QVERIFY(failed.lsh.isEmpty());
+        QVERIFY(failed.issueNumber.isEmpty());
         QCOMPARE(GoodsFixture::stock(t.db(), "00010001"), 3);
         QCOMPARE(GoodsFixture::stock(t.db(), "00010002"), 4);
         QCOMPARE(count(t.db(), QStringLiteral("wplqlsb")), 0);
@@ -225,7 +226,7 @@ private slots:
         for (const auto &list : results) {
             for (const GoodsStock::Issue &issue : list) {
                 if (issue.ok())
-                    serials.insert(issue.lsh);
+                    serials.insert(issue.issueNumber);
                 else if (issue.failure == GoodsStock::IssueFailure::NotEnoughStock)
                     ++refused;
             }
@@ -258,15 +259,15 @@ private slots:
         for (int i = 0; i < 40; ++i)
             many << line("00010001", "铅笔", 1);
         QVERIFY(stock.issue("李阿姨", "admin", many).ok());
-        t.db().executesql(QStringLiteral("INSERT INTO templqwpxd (lqr, lqsj, lsh, lqxd) VALUES ('旧', '', '1', '')"));
+        t.db().execute(QStringLiteral("INSERT INTO templqwpxd (lqr, lqsj, lsh, lqxd) VALUES ('旧', '', '1', '')"));
 
-        QVERIFY(stock.totalwplqxd());
+        QVERIFY(stock.rebuildIssueSummaries());
         QList<IssueSummary> all = stock.issueSummaries();
         QCOMPARE(all.size(), 2);                                // the stale row is gone
         QCOMPARE(all.at(0).receiver, QStringLiteral("李阿姨")); // newest first
         QCOMPARE(all.at(0).detail.size(), 40 * QStringLiteral("铅笔(1支);").size());
         QCOMPARE(all.at(1).detail, QStringLiteral("铅笔(2支);钢笔(1盒);100%棉抹布(3条);"));
-        QCOMPARE(all.at(1).lsh, QStringLiteral("20130621102530123"));
+        QCOMPARE(all.at(1).issueNumber, QStringLiteral("20130621102530123"));
 
         QCOMPARE(stock.issueSummaries(QStringLiteral("钢笔")).size(), 1); // by goods name
         QCOMPARE(stock.issueSummaries(QStringLiteral("王")).size(), 1);   // by receiver

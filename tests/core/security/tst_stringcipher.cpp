@@ -44,11 +44,11 @@ private slots:
     {
         QFETCH(QString, plain);
         QFETCH(QString, stored);
-        QCOMPARE(Elah(plain, Key), stored);
-        QCOMPARE(Dlah(stored, Key).text, plain);
-        QCOMPARE(Dlah(stored.toLower(), Key).text, plain);
+        QCOMPARE(encipher(plain, Key), stored);
+        QCOMPARE(decipher(stored, Key).text, plain);
+        QCOMPARE(decipher(stored.toLower(), Key).text, plain);
         // Only the first four characters of an eight-character key count.
-        QCOMPARE(Elah(plain, QStringLiteral("TevaXXXX")), stored);
+        QCOMPARE(encipher(plain, QStringLiteral("TevaXXXX")), stored);
     }
 
     void roundTripTrims_data()
@@ -66,13 +66,13 @@ private slots:
     void roundTripTrims()
     {
         QFETCH(QString, plain);
-        const QString stored = Elah(plain, Key);
+        const QString stored = encipher(plain, Key);
         QCOMPARE(stored.isEmpty(), plain.trimmed().isEmpty());
-        const DecipherResult result = Dlah(stored, Key);
+        const DecipherResult result = decipher(stored, Key);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.text, plain.trimmed());
         for (int bits : {192, 256})
-            QCOMPARE(Dlah(Elah(plain, Key, bits), Key, bits).text, plain.trimmed());
+            QCOMPARE(decipher(encipher(plain, Key, bits), Key, bits).text, plain.trimmed());
     }
 
     void malformedValuesGiveAnError_data()
@@ -82,12 +82,12 @@ private slots:
         QTest::newRow("not hexadecimal") << QStringLiteral("4G");
         QTest::newRow("not Base64") << QString::fromLatin1(QByteArray("%%%%").toHex());
         QTest::newRow("15 cipher bytes") << QString::fromLatin1(QByteArray(15, 'x').toBase64().toHex());
-        QTest::newRow("wrong key") << Elah(QStringLiteral("测试abc"), QStringLiteral("another"));
+        QTest::newRow("wrong key") << encipher(QStringLiteral("测试abc"), QStringLiteral("another"));
     }
     void malformedValuesGiveAnError()
     {
         QFETCH(QString, stored);
-        const DecipherResult result = Dlah(stored, Key);
+        const DecipherResult result = decipher(stored, Key);
         // A wrong key may by chance give valid GBK; it must then not give the text back.
         if (QTest::currentDataTag() == QLatin1String("wrong key")) {
             QVERIFY(result.text != QStringLiteral("测试abc"));
@@ -97,7 +97,10 @@ private slots:
         QVERIFY(result.text.isEmpty());
     }
 
-    void refusesTextOutsideGbk() { QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Elah(QStringLiteral("😀"), Key)); }
+    void refusesTextOutsideGbk()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, encipher(QStringLiteral("😀"), Key));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStringCipher)

@@ -94,8 +94,8 @@ private slots:
             Database db(QStringLiteral("big"));
             db.open(dir.filePath(QStringLiteral("data/yey.db")));
             Schema::migrate(db);
-            db.executesql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<4000) "
-                                         "INSERT INTO yeda (xh, zp) SELECT i, randomblob(8000) FROM n"));
+            db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<4000) "
+                                      "INSERT INTO yeda (xh, zp) SELECT i, randomblob(8000) FROM n"));
         }
         const QString folder = dir.filePath(QStringLiteral("out"));
         for (int delay : {20, 60, 120, 250}) {
@@ -120,7 +120,7 @@ private slots:
         {
             Database db(QStringLiteral("partial"));
             db.open(dir.filePath(QStringLiteral("data/yey.db")));
-            db.executesql(QStringLiteral("CREATE TABLE yeda (xh TEXT)"));
+            db.execute(QStringLiteral("CREATE TABLE yeda (xh TEXT)"));
         }
         QByteArray out, err;
         QCOMPARE(TestHome::runAdmin(dir.path(), {QStringLiteral("check")}, &out, &err), 1);

@@ -29,9 +29,9 @@ private slots:
         const char *births[] = {"2019-05-10", "2020-05-10 00:00:00", "2018-05-10", "2020-06-01",
                                 "2021-01-01", "2020-02-29",          "2019-03-01", nullptr};
         for (int i = 0; i < int(std::size(births)); ++i)
-            home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny, isly) VALUES (?, ?, ?, ?)"),
-                                 {QString::number(i), QStringLiteral("幼儿"),
-                                  births[i] ? QVariant(QString::fromLatin1(births[i])) : QVariant(), int(i == 2)});
+            home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, csny, isly) VALUES (?, ?, ?, ?)"),
+                              {QString::number(i), QStringLiteral("幼儿"),
+                               births[i] ? QVariant(QString::fromLatin1(births[i])) : QVariant(), int(i == 2)});
         QCOMPARE(BirthdayNotice::tomorrowCount(home.db(), today), count);
     }
 

@@ -43,13 +43,13 @@ private slots:
     {
         QFETCH(QString, amount);
         QFETCH(QString, expected);
-        QCOMPARE(ToBigRMB(*Money::parse(amount)), expected);
+        QCOMPARE(amountInCapitals(*Money::parse(amount)), expected);
     }
 
     void refusesWhatHasNoCapitalForm()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ToBigRMB(*Money::parse(u"-1")));
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range, ToBigRMB(Money::fromYuan(10000000000000LL)));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, amountInCapitals(*Money::parse(u"-1")));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, amountInCapitals(Money::fromYuan(10000000000000LL)));
     }
 };
 

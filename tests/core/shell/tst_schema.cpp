@@ -8,26 +8,27 @@
 namespace {
 
 // The base tables as an older installation shipped them, before any column was added at start-up.
-void createBaseTablesOnly(Database &db, bool yedaHasZkl)
+void createBaseTablesOnly(Database &db, bool childTableHasDiscount)
 {
-    QString yeda = QStringLiteral("CREATE TABLE yeda (id INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, xm TEXT, bm TEXT, "
-                                  "xb TEXT, csny TEXT, nj TEXT, bj TEXT, mq TEXT, sj TEXT, jtdz TEXT, email TEXT, "
-                                  "bydh TEXT, rysj TEXT, sfgl TEXT, zp BLOB, a1 INTEGER, a2 INTEGER");
-    if (yedaHasZkl)
-        yeda += QStringLiteral(", zkl REAL DEFAULT 0");
-    db.executesql(yeda + u')');
-    db.executesql(QStringLiteral("CREATE TABLE nj (njmc TEXT, bz TEXT)"));
-    db.executesql(QStringLiteral("CREATE TABLE bj (bjmc TEXT, njmc TEXT, bz TEXT)"));
-    db.executesql(QStringLiteral("CREATE TABLE sflx (sflx TEXT, bz TEXT)"));
-    db.executesql(QStringLiteral("CREATE TABLE sfxm (sfbm TEXT, sfxm TEXT, sfje INTEGER, sflx TEXT, bz TEXT, "
-                                 "a1 TEXT, yybj TEXT)"));
-    db.executesql(QStringLiteral("CREATE TABLE jfjl (xh TEXT, lsh TEXT, jfje INTEGER, ssje INTEGER, jmje INTEGER, "
-                                 "jfsj TEXT, jffs TEXT, jfy TEXT, jfm TEXT, jsf TEXT, jssj TEXT)"));
-    db.executesql(QStringLiteral("CREATE TABLE jflsb (lsh TEXT, jfxm TEXT, jfje INTEGER)"));
-    db.executesql(QStringLiteral("CREATE TABLE yfb (yfm TEXT, yfmm TEXT, yfjs TEXT, yflb TEXT, yfzt TEXT, "
-                                 "yfcjsj TEXT, sfgl INTEGER, yegl INTEGER, zhtj INTEGER, jczl INTEGER, yfgl INTEGER, "
-                                 "csh INTEGER, sjgl INTEGER, cwgl INTEGER)"));
-    db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje) VALUES ('20130600001', '伙食费', 2640000)"));
+    QString childTableSql =
+        QStringLiteral("CREATE TABLE yeda (id INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, xm TEXT, bm TEXT, "
+                       "xb TEXT, csny TEXT, nj TEXT, bj TEXT, mq TEXT, sj TEXT, jtdz TEXT, email TEXT, "
+                       "bydh TEXT, rysj TEXT, sfgl TEXT, zp BLOB, a1 INTEGER, a2 INTEGER");
+    if (childTableHasDiscount)
+        childTableSql += QStringLiteral(", zkl REAL DEFAULT 0");
+    db.execute(childTableSql + u')');
+    db.execute(QStringLiteral("CREATE TABLE nj (njmc TEXT, bz TEXT)"));
+    db.execute(QStringLiteral("CREATE TABLE bj (bjmc TEXT, njmc TEXT, bz TEXT)"));
+    db.execute(QStringLiteral("CREATE TABLE sflx (sflx TEXT, bz TEXT)"));
+    db.execute(QStringLiteral("CREATE TABLE sfxm (sfbm TEXT, sfxm TEXT, sfje INTEGER, sflx TEXT, bz TEXT, "
+                              "a1 TEXT, yybj TEXT)"));
+    db.execute(QStringLiteral("CREATE TABLE jfjl (xh TEXT, lsh TEXT, jfje INTEGER, ssje INTEGER, jmje INTEGER, "
+                              "jfsj TEXT, jffs TEXT, jfy TEXT, jfm TEXT, jsf TEXT, jssj TEXT)"));
+    db.execute(QStringLiteral("CREATE TABLE jflsb (lsh TEXT, jfxm TEXT, jfje INTEGER)"));
+    db.execute(QStringLiteral("CREATE TABLE yfb (yfm TEXT, yfmm TEXT, yfjs TEXT, yflb TEXT, yfzt TEXT, "
+                              "yfcjsj TEXT, sfgl INTEGER, yegl INTEGER, zhtj INTEGER, jczl INTEGER, yfgl INTEGER, "
+                              "csh INTEGER, sjgl INTEGER, cwgl INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje) VALUES ('20130600001', '伙食费', 2640000)"));
 }
 
 } // namespace
@@ -39,24 +40,24 @@ class TestSchema : public QObject
 private slots:
     void migratesAnOlderDatabase_data()
     {
-        QTest::addColumn<bool>("yedaHasZkl");
+        QTest::addColumn<bool>("childTableHasDiscount");
         QTest::newRow("base tables") << true;
         QTest::newRow("yeda without zkl") << false;
     }
     void migratesAnOlderDatabase()
     {
-        QFETCH(bool, yedaHasZkl);
+        QFETCH(bool, childTableHasDiscount);
         QTemporaryDir dir;
         Database db;
         db.open(dir.filePath(QStringLiteral("yey.db")));
-        createBaseTablesOnly(db, yedaHasZkl);
+        createBaseTablesOnly(db, childTableHasDiscount);
         QVERIFY(!Schema::missingParts(db).isEmpty());
 
         Schema::migrate(db);
         QCOMPARE(Schema::missingParts(db), QStringList());
 
         // A child inserted without the added columns reads their defaults.
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20130001', '张小明')"));
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20130001', '张小明')"));
         const QSqlRecord child = *db.selectOne(QStringLiteral("SELECT * FROM yeda WHERE xh='20130001'"));
         QCOMPARE(child.value(QStringLiteral("isly")).toInt(), 0);
         QCOMPARE(child.value(QStringLiteral("dzf")).toString(), QStringLiteral("是"));
@@ -94,16 +95,16 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(DISTINCT mzmc) FROM mzb")).toInt(), 56);
     }
 
-    void flxmViewGivesOneRowPerPaymentLine()
+    void paymentLineViewGivesOneRowPerLine()
     {
         QTemporaryDir dir;
         Database db;
         db.open(dir.filePath(QStringLiteral("yey.db")));
         Schema::migrate(db);
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj) VALUES ('20130001', 'a', '大班')"));
-        db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfsj) VALUES ('20130001', 'L1', '2013-06-05')"));
-        db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, xh, sfbm, jfje) VALUES ('L1', '20130001', '01', 100)"));
-        db.executesql(QStringLiteral("INSERT INTO jflsb (lsh, xh, sfbm, jfje) VALUES ('L1', '20130001', '02', 200)"));
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj) VALUES ('20130001', 'a', '大班')"));
+        db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfsj) VALUES ('20130001', 'L1', '2013-06-05')"));
+        db.execute(QStringLiteral("INSERT INTO jflsb (lsh, xh, sfbm, jfje) VALUES ('L1', '20130001', '01', 100)"));
+        db.execute(QStringLiteral("INSERT INTO jflsb (lsh, xh, sfbm, jfje) VALUES ('L1', '20130001', '02', 200)"));
         const auto rows = db.select(QStringLiteral("SELECT nj, sfbm, jfsj, je FROM v_flxm WHERE jfsj LIKE ? "
                                                    "ORDER BY sfbm"),
                                     {QStringLiteral("2013-06%")});

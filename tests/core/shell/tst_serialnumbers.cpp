@@ -13,8 +13,7 @@ class TestSerialNumbers : public QObject
 private:
     static void store(Database &db, const char *table, const char *column, const QString &number)
     {
-        db.executesql(u"INSERT INTO " + QLatin1String(table) + u" (" + QLatin1String(column) + u") VALUES (?)",
-                      {number});
+        db.execute(u"INSERT INTO " + QLatin1String(table) + u" (" + QLatin1String(column) + u") VALUES (?)", {number});
     }
 
 private slots:
@@ -24,26 +23,26 @@ private slots:
         const FixedClock june(QDateTime(QDate(2013, 6, 15), QTime(10, 30)));
         store(t.db(), "jfjl", "lsh", QStringLiteral("20130599999")); // May, full
         store(t.db(), "jfjl", "lsh", QStringLiteral("20130700003")); // July
-        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600001"));
+        QCOMPARE(nextReceiptNumber(t.db(), june), QStringLiteral("20130600001"));
 
         store(t.db(), "jfjl", "lsh", QStringLiteral("20130600001"));
         store(t.db(), "jfjl", "lsh", QStringLiteral("20130600007"));
-        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600008"));
+        QCOMPARE(nextReceiptNumber(t.db(), june), QStringLiteral("20130600008"));
 
         // Taken and stored in one transaction, the next number moves on; 08 was issued though never stored.
         Transaction transaction(t.db());
-        const QString lsh = getlsh(t.db(), june);
-        QCOMPARE(lsh, QStringLiteral("20130600009"));
-        store(t.db(), "jfjl", "lsh", lsh);
+        const QString receiptNumber = nextReceiptNumber(t.db(), june);
+        QCOMPARE(receiptNumber, QStringLiteral("20130600009"));
+        store(t.db(), "jfjl", "lsh", receiptNumber);
         transaction.commit();
-        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600010"));
+        QCOMPARE(nextReceiptNumber(t.db(), june), QStringLiteral("20130600010"));
 
         // A number taken in a transaction that rolls back was never issued.
         {
             Transaction rolledBack(t.db());
-            QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600011"));
+            QCOMPARE(nextReceiptNumber(t.db(), june), QStringLiteral("20130600011"));
         }
-        QCOMPARE(getlsh(t.db(), june), QStringLiteral("20130600011"));
+        QCOMPARE(nextReceiptNumber(t.db(), june), QStringLiteral("20130600011"));
     }
 
     // Deleting the newest row of a series does not give its number out again, also after a restore.
@@ -67,28 +66,28 @@ private slots:
         const char *column = table == u"kcb" ? "hwbm" : "lsh";
         const auto take = [&] {
             Transaction transaction(t.db());
-            const QString number = table == u"jfjl"   ? getlsh(t.db(), june)
-                                   : table == u"yjgl" ? getyjlsh(t.db(), june)
-                                                      : getspid(t.db(), QStringLiteral("0003"));
+            const QString number = table == u"jfjl"   ? nextReceiptNumber(t.db(), june)
+                                   : table == u"yjgl" ? nextDepositNumber(t.db(), june)
+                                                      : nextGoodsCode(t.db(), QStringLiteral("0003"));
             store(t.db(), qPrintable(table), column, number);
             transaction.commit();
             return number;
         };
         QCOMPARE(take(), first);
-        t.db().executesql(u"DELETE FROM " + table);
+        t.db().execute(u"DELETE FROM " + table);
         QCOMPARE(take(), second);
 
         // A backup carries what was issued: restored after the newest row was deleted, it still skips it.
-        const QString backup = DatabaseFiles::Fileback(t.db(), t.folder() + u"/bak", june.now());
-        t.db().executesql(u"DELETE FROM " + table);
+        const QString backup = DatabaseFiles::writeBackup(t.db(), t.folder() + u"/bak", june.now());
+        t.db().execute(u"DELETE FROM " + table);
         const QString third = take();
         QVERIFY(third > second);
-        DatabaseFiles::filehy(t.db(), backup, june.now().addSecs(60), Schema::adoptRestoredCopy);
-        t.db().executesql(u"DELETE FROM " + table);
+        DatabaseFiles::restoreBackup(t.db(), backup, june.now().addSecs(60), Schema::adoptRestoredCopy);
+        t.db().execute(u"DELETE FROM " + table);
         QVERIFY(take() > second);
 
         // A file from before numbers were recorded gets the record when the next number is taken.
-        t.db().executesql(QStringLiteral("DROP TABLE issued_numbers"));
+        t.db().execute(QStringLiteral("DROP TABLE issued_numbers"));
         QVERIFY(take() > second);
     }
 
@@ -98,23 +97,23 @@ private slots:
         store(t.db(), "yeda", "xh", QStringLiteral("20120057"));
         store(t.db(), "yjgl", "lsh", QStringLiteral("20120009"));
         const FixedClock newYear(QDateTime(QDate(2013, 1, 1), QTime(0, 0)));
-        QCOMPARE(getxh(t.db(), newYear), QStringLiteral("20130001"));
-        QCOMPARE(getyjlsh(t.db(), newYear), QStringLiteral("20130001"));
+        QCOMPARE(nextChildNumber(t.db(), newYear), QStringLiteral("20130001"));
+        QCOMPARE(nextDepositNumber(t.db(), newYear), QStringLiteral("20130001"));
 
         store(t.db(), "yeda", "xh", QStringLiteral("20130009"));
         store(t.db(), "yjgl", "lsh", QStringLiteral("20130099"));
-        QCOMPARE(getxh(t.db(), newYear), QStringLiteral("20130010"));
-        QCOMPARE(getyjlsh(t.db(), newYear), QStringLiteral("20130100"));
+        QCOMPARE(nextChildNumber(t.db(), newYear), QStringLiteral("20130010"));
+        QCOMPARE(nextDepositNumber(t.db(), newYear), QStringLiteral("20130100"));
     }
 
     void goodsCodesArePerCategory()
     {
         TestHome t;
         store(t.db(), "kcb", "hwbm", QStringLiteral("00040002"));
-        QCOMPARE(getspid(t.db(), QStringLiteral("0003")), QStringLiteral("00030001"));
+        QCOMPARE(nextGoodsCode(t.db(), QStringLiteral("0003")), QStringLiteral("00030001"));
         store(t.db(), "kcb", "hwbm", QStringLiteral("00030009"));
-        QCOMPARE(getspid(t.db(), QStringLiteral("0003")), QStringLiteral("00030010"));
-        QCOMPARE(getspid(t.db(), QStringLiteral("0004")), QStringLiteral("00040003"));
+        QCOMPARE(nextGoodsCode(t.db(), QStringLiteral("0003")), QStringLiteral("00030010"));
+        QCOMPARE(nextGoodsCode(t.db(), QStringLiteral("0004")), QStringLiteral("00040003"));
     }
 
     void exhaustedPeriodIsAnError_data()
@@ -136,18 +135,18 @@ private slots:
         store(t.db(), qPrintable(table), column, last);
         const auto next = [&] {
             if (table == u"jfjl")
-                return getlsh(t.db(), june);
+                return nextReceiptNumber(t.db(), june);
             if (table == u"yjgl")
-                return getyjlsh(t.db(), june);
+                return nextDepositNumber(t.db(), june);
             if (table == u"yeda")
-                return getxh(t.db(), june);
-            return getspid(t.db(), QStringLiteral("0003"));
+                return nextChildNumber(t.db(), june);
+            return nextGoodsCode(t.db(), QStringLiteral("0003"));
         };
         QVERIFY_THROWS_EXCEPTION(SerialNumberError, next());
         // The next period starts afresh.
         const FixedClock july(QDate(2014, 7, 1));
         if (table == u"jfjl")
-            QCOMPARE(getlsh(t.db(), july), QStringLiteral("20140700001"));
+            QCOMPARE(nextReceiptNumber(t.db(), july), QStringLiteral("20140700001"));
     }
 };
 

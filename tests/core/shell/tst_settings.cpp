@@ -20,26 +20,26 @@ private slots:
         TestHome t;
         QFile::remove(t.home().configFile());
         const Settings settings(t.home());
-        QCOMPARE(settings.dwmc(), QStringLiteral("未注册单位"));
-        QCOMPARE(settings.dwdz(), QString());
-        QCOMPARE(settings.yylb(), QStringLiteral("女"));
-        QCOMPARE(settings.kqlb(), true);
-        QCOMPARE(settings.emailzf(), QString());
-        QCOMPARE(settings.print_zs(), 1);
-        QCOMPARE(settings.print_zs(SettingsDefaults::print_zsSettingsWindow), 10);
-        QCOMPARE(settings.print_fx(), true);
-        QCOMPARE(settings.email_port(), 25);
-        QCOMPARE(settings.skin_name(), QStringLiteral("AlterMetro (internal)"));
-        QCOMPARE(settings.bakdb_bakpath(), t.home().defaultBackupFolder());
+        QCOMPARE(settings.kindergartenName(), QStringLiteral("未注册单位"));
+        QCOMPARE(settings.address(), QString());
+        QCOMPARE(settings.loadedVoice(), QStringLiteral("女"));
+        QCOMPARE(settings.loadedCountsPresentDays(), true);
+        QCOMPARE(settings.emailUser(), QString());
+        QCOMPARE(settings.printGroups(), 1);
+        QCOMPARE(settings.printGroups(SettingsDefaults::printGroupsSettingsWindow), 10);
+        QCOMPARE(settings.portraitPaper(), true);
+        QCOMPARE(settings.emailPort(), 25);
+        QCOMPARE(settings.skinName(), QStringLiteral("AlterMetro (internal)"));
+        QCOMPARE(settings.backupFolder(), t.home().defaultBackupFolder());
         const FeeSettings fee = settings.feeSettings();
-        QCOMPARE(fee.qqts(3), 21);
-        QCOMPARE(settings.qqts(3, SettingsDefaults::qqtsSettingsWindow), 24);
-        QCOMPARE(fee.byfType, 1);
-        QCOMPARE(fee.byfValues1, 0);
+        QCOMPARE(fee.fullAttendanceDays(3), 21);
+        QCOMPARE(settings.fullAttendanceDays(3, SettingsDefaults::fullAttendanceDaysSettingsWindow), 24);
+        QCOMPARE(fee.childcareRule, 1);
+        QCOMPARE(fee.rule1Days, 0);
         QCOMPARE(settings.modeText(), QStringLiteral("收费模式【正常收费】  考勤模式【全勤】"));
     }
 
-    void loadcsAndModeTextFollowTheFile()
+    void loadAndModeTextFollowTheFile()
     {
         TestHome t;
         Settings settings(t.home());
@@ -51,15 +51,15 @@ private slots:
         ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 22);
         ini.writeInteger(QStringLiteral("byf"), QStringLiteral("values2"), 15);
         QCOMPARE(settings.modeText(), QStringLiteral("收费模式【开学收费】  考勤模式【缺勤】"));
-        QVERIFY(settings.loadcs());
-        QCOMPARE(settings.dwmc(), QStringLiteral("阳光幼儿园"));
-        QCOMPARE(settings.yylb(), QStringLiteral("男"));
-        QCOMPARE(settings.kqlb(), false);
+        QVERIFY(settings.loadSettings());
+        QCOMPARE(settings.kindergartenName(), QStringLiteral("阳光幼儿园"));
+        QCOMPARE(settings.loadedVoice(), QStringLiteral("男"));
+        QCOMPARE(settings.loadedCountsPresentDays(), false);
         const FeeSettings fee = settings.feeSettings();
-        QCOMPARE(fee.sfms, false);
-        QCOMPARE(fee.qqts(3), 22);
-        QCOMPARE(fee.qqts(2), 21);
-        QCOMPARE(fee.byfValues2, 15);
+        QCOMPARE(fee.normalCharging, false);
+        QCOMPARE(fee.fullAttendanceDays(3), 22);
+        QCOMPARE(fee.fullAttendanceDays(2), 21);
+        QCOMPARE(fee.rule2Days, 15);
     }
 
     void emailAccountIsStoredEnciphered()
@@ -77,8 +77,8 @@ private slots:
         QVERIFY(!text.contains("s3cret"));
 
         const Settings again(t.home());
-        QCOMPARE(again.emailzf(), QStringLiteral("office@example.cn"));
-        QCOMPARE(again.emailzfpaw(), QStringLiteral("s3cret密码"));
+        QCOMPARE(again.emailUser(), QStringLiteral("office@example.cn"));
+        QCOMPARE(again.emailPassword(), QStringLiteral("s3cret密码"));
     }
 
     void undecipherableEmailValueIsReported()
@@ -86,13 +86,13 @@ private slots:
         TestHome t;
         Settings settings(t.home());
         settings.setEmailAccount(QStringLiteral("office@example.cn"), QString());
-        QVERIFY(settings.loadcs());
-        QCOMPARE(settings.emailzfpaw(), QString()); // empty stays empty
+        QVERIFY(settings.loadSettings());
+        QCOMPARE(settings.emailPassword(), QString()); // empty stays empty
         settings.ini().writeString(QStringLiteral("email"), QStringLiteral("userpaw"), QStringLiteral("4G"));
-        QVERIFY(!settings.loadcs());
+        QVERIFY(!settings.loadSettings());
         QVERIFY(!settings.cipherError().isEmpty());
-        QCOMPARE(settings.emailzfpaw(), QString());
-        QCOMPARE(settings.emailzf(), QStringLiteral("office@example.cn"));
+        QCOMPARE(settings.emailPassword(), QString());
+        QCOMPARE(settings.emailUser(), QStringLiteral("office@example.cn"));
     }
 
     void storedCopyBringsTheSettingsBack()
@@ -100,24 +100,24 @@ private slots:
         TestHome t;
         {
             Settings settings(t.home());
-            QVERIFY(!settings.readconfig(t.db())); // nothing stored yet: the file is left alone
+            QVERIFY(!settings.restoreFromDatabase(t.db())); // nothing stored yet: the file is left alone
             settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"),
                                        QStringLiteral("阳光幼儿园"));
             settings.ini().writeBool(QStringLiteral("print"), QStringLiteral("print_fx"), false);
-            settings.backconfig(t.db());
+            settings.storeInDatabase(t.db());
             settings.ini().writeInteger(QStringLiteral("print"), QStringLiteral("print_zs"), 4);
-            settings.backconfig(t.db()); // replaces the copy
+            settings.storeInDatabase(t.db()); // replaces the copy
         }
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM backconfig")).toInt(), 1);
         QVERIFY(QFile::remove(t.home().configFile()));
 
         Settings restarted(t.home());
-        QCOMPARE(restarted.dwmc(), QStringLiteral("未注册单位"));
-        QVERIFY(restarted.readconfig(t.db()));
-        QVERIFY(restarted.loadcs());
-        QCOMPARE(restarted.dwmc(), QStringLiteral("阳光幼儿园"));
-        QCOMPARE(restarted.print_fx(), false);
-        QCOMPARE(restarted.print_zs(), 4);
+        QCOMPARE(restarted.kindergartenName(), QStringLiteral("未注册单位"));
+        QVERIFY(restarted.restoreFromDatabase(t.db()));
+        QVERIFY(restarted.loadSettings());
+        QCOMPARE(restarted.kindergartenName(), QStringLiteral("阳光幼儿园"));
+        QCOMPARE(restarted.portraitPaper(), false);
+        QCOMPARE(restarted.printGroups(), 4);
         QVERIFY(QFile::exists(t.home().configFile()));
     }
 
@@ -170,9 +170,9 @@ private slots:
         Settings settings(t.home());
         QCOMPARE(settings.fileProblem().isEmpty(), !keptAside);
         QCOMPARE(!settings.keptAsideFile().isEmpty(), keptAside);
-        QCOMPARE(settings.dwmc(), readable ? QStringLiteral("阳光幼儿园") : QStringLiteral("未注册单位"));
-        QCOMPARE(settings.qqts(3), readable ? 22 : 21);
-        QCOMPARE(settings.print_zs(), readable ? 2 : 1);
+        QCOMPARE(settings.kindergartenName(), readable ? QStringLiteral("阳光幼儿园") : QStringLiteral("未注册单位"));
+        QCOMPARE(settings.fullAttendanceDays(3), readable ? 22 : 21);
+        QCOMPARE(settings.printGroups(), readable ? 2 : 1);
         QVERIFY(settings.valueProblems().isEmpty());
 
         settings.ini().writeString(QStringLiteral("user"), QStringLiteral("username"), QStringLiteral("园长"));
@@ -184,8 +184,8 @@ private slots:
             QCOMPARE(aside.readAll(), bytes);
         }
         const Settings again(t.home());
-        QCOMPARE(again.user_username(), QStringLiteral("园长"));
-        QCOMPARE(again.qqts(3), readable ? 22 : 21);
+        QCOMPARE(again.lastUserName(), QStringLiteral("园长"));
+        QCOMPARE(again.fullAttendanceDays(3), readable ? 22 : 21);
     }
 
     // An unreadable file with a copy stored in the database: the stored settings are used, the file kept aside.
@@ -195,7 +195,7 @@ private slots:
         {
             Settings settings(t.home());
             settings.ini().writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 22);
-            settings.backconfig(t.db());
+            settings.storeInDatabase(t.db());
         }
         {
             QFile out(t.home().configFile());
@@ -204,8 +204,8 @@ private slots:
         }
         Settings settings(t.home());
         QVERIFY(!settings.fileProblem().isEmpty());
-        QVERIFY(settings.readconfig(t.db()));
-        QCOMPARE(settings.qqts(3), 22);
+        QVERIFY(settings.restoreFromDatabase(t.db()));
+        QCOMPARE(settings.fullAttendanceDays(3), 22);
         QFile aside(settings.keptAsideFile());
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), QByteArray(2000, '\xFF'));
@@ -270,9 +270,9 @@ private slots:
         TestHome t;
         Settings settings(t.home());
         settings.ini().writeString(section, key, value);
-        settings.loadcs();
+        settings.loadSettings();
         QCOMPARE(settings.valueProblems().isEmpty(), valid);
-        const int read = section == QLatin1String("qqts") ? settings.qqts(3) : settings.print_zs();
+        const int read = section == QLatin1String("qqts") ? settings.fullAttendanceDays(3) : settings.printGroups();
         const int fallback = section == QLatin1String("qqts") ? 21 : 1;
         QCOMPARE(read, valid ? value.toInt() : fallback);
         if (!valid)
@@ -285,19 +285,19 @@ private slots:
         TestHome t;
         const Settings settings(t.home());
         const QString key = settings.serverCipherKey();
-        QVERIFY(!ServerEndpoint::loadserverini(t.home(), key)); // no file: no endpoint
+        QVERIFY(!ServerEndpoint::load(t.home(), key)); // no file: no endpoint
 
         ServerEndpoint written{QStringLiteral("upgrade.example.cn"), 6001, 6002, QStringLiteral("node-7")};
         QVERIFY(written.save(t.home(), key));
         QFile file(ServerEndpoint::fileName(t.home()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("upgrade"));
-        const auto read = ServerEndpoint::loadserverini(t.home(), key);
+        const auto read = ServerEndpoint::load(t.home(), key);
         QVERIFY(read);
-        QCOMPARE(read->server_name, written.server_name);
-        QCOMPARE(read->MsgPort, 6001);
-        QCOMPARE(read->TaskPort, 6002);
-        QCOMPARE(read->nodeid, written.nodeid);
+        QCOMPARE(read->host, written.host);
+        QCOMPARE(read->messagePort, 6001);
+        QCOMPARE(read->taskPort, 6002);
+        QCOMPARE(read->nodeId, written.nodeId);
 
         // Absent keys take the defaults; a value that cannot be deciphered is an error.
         IniFile ini(ServerEndpoint::fileName(t.home()));
@@ -305,12 +305,12 @@ private slots:
         ini.removeKey(QStringLiteral("server"), QStringLiteral("MsgPort"));
         ini.removeKey(QStringLiteral("server"), QStringLiteral("TaskPort"));
         QVERIFY(ini.save());
-        QCOMPARE(ServerEndpoint::loadserverini(t.home(), key)->MsgPort, ServerEndpoint::DefaultMsgPort);
-        QCOMPARE(ServerEndpoint::loadserverini(t.home(), key)->TaskPort, ServerEndpoint::DefaultTaskPort);
+        QCOMPARE(ServerEndpoint::load(t.home(), key)->messagePort, ServerEndpoint::DefaultMessagePort);
+        QCOMPARE(ServerEndpoint::load(t.home(), key)->taskPort, ServerEndpoint::DefaultTaskPort);
         ini.writeString(QStringLiteral("server"), QStringLiteral("nodeid"), QStringLiteral("XYZ"));
         QVERIFY(ini.save());
         QString error;
-        QVERIFY(!ServerEndpoint::loadserverini(t.home(), key, &error));
+        QVERIFY(!ServerEndpoint::load(t.home(), key, &error));
         QVERIFY(!error.isEmpty());
     }
 };

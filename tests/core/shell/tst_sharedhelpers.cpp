@@ -12,7 +12,7 @@ class TestSharedHelpers : public QObject
     Q_OBJECT
 
 private slots:
-    void stringToDatetime_data()
+    void parsesDateTimes_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected");
@@ -27,11 +27,11 @@ private slots:
         QTest::newRow("trailing text") << QStringLiteral("2013-06-05x") << QDateTime();
         QTest::newRow("empty") << QString() << QDateTime();
     }
-    void stringToDatetime()
+    void parsesDateTimes()
     {
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
-        const auto converted = DateHelpers::StringToDatetime(text);
+        const auto converted = DateHelpers::parseDateTime(text);
         QCOMPARE(converted.has_value(), expected.isValid());
         if (converted)
             QCOMPARE(*converted, expected);
@@ -39,33 +39,32 @@ private slots:
 
     void previousMonth()
     {
-        QCOMPARE(DateHelpers::get_yf(QDate(2013, 1, 31)), 12);
-        QCOMPARE(DateHelpers::get_yf(QDate(2013, 3, 15)), 2);
-        QCOMPARE(DateHelpers::get_yf(QDateTime(QDate(2013, 12, 1), QTime(8, 0))), 11);
+        QCOMPARE(DateHelpers::monthBefore(QDate(2013, 1, 31)), 12);
+        QCOMPARE(DateHelpers::monthBefore(QDate(2013, 3, 15)), 2);
+        QCOMPARE(DateHelpers::monthBefore(QDateTime(QDate(2013, 12, 1), QTime(8, 0))), 11);
     }
 
     void lookUpsBindTheirValues()
     {
         TestHome t;
-        t.db().executesql(QStringLiteral("DELETE FROM nj")); // migration seeds the new pupils' grade
-        QVERIFY(!SharedQueries::isnj(t.db()));
-        t.db().executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班')"));
-        t.db().executesql(
-            QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('大一班', '大班'), ('O''Brien班', '小班')"));
-        QVERIFY(SharedQueries::isnj(t.db()));
-        QCOMPARE(SharedQueries::getnj(t.db(), QStringLiteral("大一班")), QStringLiteral("大班"));
-        QCOMPARE(SharedQueries::getnj(t.db(), QStringLiteral("O'Brien班")), QStringLiteral("小班"));
-        QCOMPARE(SharedQueries::getnj(t.db(), QStringLiteral("无此班")), QString());
+        t.db().execute(QStringLiteral("DELETE FROM nj")); // migration seeds the new pupils' grade
+        QVERIFY(!SharedQueries::hasGrades(t.db()));
+        t.db().execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班')"));
+        t.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('大一班', '大班'), ('O''Brien班', '小班')"));
+        QVERIFY(SharedQueries::hasGrades(t.db()));
+        QCOMPARE(SharedQueries::gradeOfClass(t.db(), QStringLiteral("大一班")), QStringLiteral("大班"));
+        QCOMPARE(SharedQueries::gradeOfClass(t.db(), QStringLiteral("O'Brien班")), QStringLiteral("小班"));
+        QCOMPARE(SharedQueries::gradeOfClass(t.db(), QStringLiteral("无此班")), QString());
 
-        t.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, ?)"),
-                          {QStringLiteral("20130600001"), QStringLiteral("01"), QStringLiteral("20130001"),
-                           QStringLiteral("2013"), QStringLiteral("6")});
+        t.db().execute(QStringLiteral("INSERT INTO jflsb (lsh, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, ?)"),
+                       {QStringLiteral("20130600001"), QStringLiteral("01"), QStringLiteral("20130001"),
+                        QStringLiteral("2013"), QStringLiteral("6")});
         QVERIFY(SharedQueries::hasPaymentLine(t.db(), QStringLiteral("01"), QStringLiteral("20130001"),
                                               QStringLiteral("2013"), QStringLiteral("6")));
         QVERIFY(!SharedQueries::hasPaymentLine(t.db(), QStringLiteral("01"), QStringLiteral("20130001"),
                                                QStringLiteral("2013"), QStringLiteral("7")));
-        QVERIFY(SharedQueries::isjl(t.db(), QStringLiteral("SELECT * FROM jflsb WHERE xh = ?"),
-                                    {QStringLiteral("20130001")}));
+        QVERIFY(SharedQueries::hasRecord(t.db(), QStringLiteral("SELECT * FROM jflsb WHERE xh = ?"),
+                                         {QStringLiteral("20130001")}));
     }
 
     void pinyinInitials_data()
@@ -85,7 +84,7 @@ private slots:
         QVERIFY(QFile::exists(t.home().file(QStringLiteral("config/hzpy.ini"))));
         const Pinyin table = Pinyin::fromHome(t.home());
         QVERIFY(table.size() > 20000);
-        QCOMPARE(table.get_namepy(name), expected);
+        QCOMPARE(table.pinyinInitials(name), expected);
     }
 
     void pinyinReadsTheHomesOwnTable()
@@ -96,7 +95,7 @@ private slots:
         file.write("[HZPY]\n\xE5\xBC\xA0=ZH\na=X\n"); // 张=ZH; a user may map letters too
         file.close();
         const Pinyin table = Pinyin::fromHome(t.home());
-        QCOMPARE(table.get_namepy(QStringLiteral("张A小")), QStringLiteral("ZHX"));
+        QCOMPARE(table.pinyinInitials(QStringLiteral("张A小")), QStringLiteral("ZHX"));
     }
 
     void adminCommands_data()

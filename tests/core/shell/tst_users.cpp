@@ -20,8 +20,8 @@ void insertUser(Database &db, const QString &name, const QString &category, cons
         columns += QStringLiteral(", ") + flag;
         marks += QStringLiteral(", 1");
     }
-    db.executesql(QStringLiteral("INSERT INTO yfb (") + columns + QStringLiteral(") VALUES (") + marks + u')',
-                  {name, storedPassword, QStringLiteral("职员"), category, state});
+    db.execute(QStringLiteral("INSERT INTO yfb (") + columns + QStringLiteral(") VALUES (") + marks + u')',
+               {name, storedPassword, QStringLiteral("职员"), category, state});
 }
 
 const QString super = QStringLiteral("超级管理员");
@@ -108,10 +108,10 @@ private slots:
     void sessionChecksPermissionsIgnoringCase()
     {
         Session session;
-        session.yfqx = {QStringLiteral("收费管理"), QStringLiteral("Export")};
-        QVERIFY(session.getyfqx(QStringLiteral("收费管理")));
-        QVERIFY(session.getyfqx(QStringLiteral("export")));
-        QVERIFY(!session.getyfqx(QStringLiteral("幼儿管理")));
+        session.permissions = {QStringLiteral("收费管理"), QStringLiteral("Export")};
+        QVERIFY(session.hasPermission(QStringLiteral("收费管理")));
+        QVERIFY(session.hasPermission(QStringLiteral("export")));
+        QVERIFY(!session.hasPermission(QStringLiteral("幼儿管理")));
     }
 
     // A lone half of a surrogate pair turns into the same UTF-8 as any other, so such passwords would match one
@@ -178,7 +178,7 @@ private slots:
         for (const UserRecord &user : users.list(false))
             QVERIFY(!user.isSuperUser());
         QCOMPARE(users.list(true).size(), 3);
-        QCOMPARE(users.list(true).constFirst().yfm, QStringLiteral("boss"));
+        QCOMPARE(users.list(true).constFirst().userName, QStringLiteral("boss"));
 
         QCOMPARE(users.remove(QStringLiteral("boss"), QStringLiteral("clerk")), UserStore::RemoveOutcome::IsSuperUser);
         QCOMPARE(users.remove(QStringLiteral("boss"), QStringLiteral("boss")), UserStore::RemoveOutcome::IsSuperUser);
@@ -196,29 +196,29 @@ private slots:
         users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), clock);
 
         UserRecord clerk;
-        clerk.yfm = QStringLiteral(" clerk ");
-        clerk.yflb = plainUser;
-        clerk.yfzt = on;
+        clerk.userName = QStringLiteral(" clerk ");
+        clerk.userCategory = plainUser;
+        clerk.state = on;
         clerk.flags = QList<bool>(13, false);
         clerk.flags[0] = true;
         QCOMPARE(users.add(clerk, QStringLiteral("pw"), clock), UserStore::SaveOutcome::Saved);
-        QCOMPARE(users.find(QStringLiteral("clerk"))->yfcjsj, QStringLiteral("2024-03-05 08:30:00"));
+        QCOMPARE(users.find(QStringLiteral("clerk"))->createdAt, QStringLiteral("2024-03-05 08:30:00"));
         // A second user of the same name could never log in, nor could the first.
         QCOMPARE(users.add(clerk, QStringLiteral("x"), clock), UserStore::SaveOutcome::DuplicateName);
-        clerk.yfm = QStringLiteral("boss");
+        clerk.userName = QStringLiteral("boss");
         QCOMPARE(users.update(QStringLiteral("clerk"), clerk, {}), UserStore::SaveOutcome::DuplicateName);
 
         // The super user keeps category, state and every permission whatever the editor sends.
         UserRecord boss = *users.find(QStringLiteral("boss"));
-        boss.yflb = plainUser;
-        boss.yfzt = QStringLiteral("禁用");
+        boss.userCategory = plainUser;
+        boss.state = QStringLiteral("禁用");
         boss.flags = QList<bool>(13, false);
-        boss.yfjs = QStringLiteral("园长");
+        boss.userRole = QStringLiteral("园长");
         QCOMPARE(users.update(QStringLiteral("boss"), boss, {}), UserStore::SaveOutcome::Saved);
         const UserRecord stored = *users.find(QStringLiteral("boss"));
-        QCOMPARE(stored.yflb, super);
-        QCOMPARE(stored.yfzt, on);
-        QCOMPARE(stored.yfjs, QStringLiteral("园长"));
+        QCOMPARE(stored.userCategory, super);
+        QCOMPARE(stored.state, on);
+        QCOMPARE(stored.userRole, QStringLiteral("园长"));
         QCOMPARE(stored.flags, QList<bool>(13, true));
         // A blank password box keeps the password.
         QCOMPARE(users.login(QStringLiteral("boss"), QStringLiteral("s")).outcome, UserStore::LoginOutcome::LoggedIn);

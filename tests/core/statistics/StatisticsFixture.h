@@ -29,49 +29,49 @@ struct Kindergarten
     {
         Database &db = home.db();
         for (const char *grade : {"小班", "中班"})
-            db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QString::fromUtf8(grade)});
-        db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班'), ('中一班', '中班')"));
-        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje) VALUES ('01', '保育费', 8000000), "
-                                     "('02', '伙食费', 3000000)"));
+            db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QString::fromUtf8(grade)});
+        db.execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班'), ('中一班', '中班')"));
+        db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje) VALUES ('01', '保育费', 8000000), "
+                                  "('02', '伙食费', 3000000)"));
     }
 
     Database &db() { return home.db(); }
 
-    void child(const QString &xh, const QString &xm, const QString &grade, const QString &klass, bool left = false,
-               QVariant may = {})
+    void child(const QString &childNumber, const QString &childName, const QString &grade, const QString &className,
+               bool left = false, QVariant may = {})
     {
-        db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly, a5) VALUES (?, ?, ?, ?, ?, ?)"),
-                        {xh, xm, grade, klass, left ? 1 : 0, may});
+        db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly, a5) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {childNumber, childName, grade, className, left ? 1 : 0, may});
     }
 
     // A receipt of kind `djlb` paid on `date` for the month of that date; the amount due is the sum of the
     // lines, the amount received the same unless given.
-    void receipt(const QString &lsh, const QString &xh, QDate date, const QList<Line> &lines,
-                 const QString &method = QStringLiteral("现金"), const QString &djlb = QStringLiteral("1"),
+    void receipt(const QString &receiptNumber, const QString &childNumber, QDate date, const QList<Line> &lines,
+                 const QString &method = QStringLiteral("现金"), const QString &receiptKind = QStringLiteral("1"),
                  std::optional<Money> received = std::nullopt)
     {
         Money due;
         for (const Line &line : lines)
             due += line.amount;
-        const QString jfy = QString::number(date.year());
-        const QString jfm = QString::number(date.month());
-        db().executesql(
-            QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jmje, jfsj, jffs, jfy, jfm, jsf, djlb, bz) "
-                           "VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, '否', ?, '')"),
-            {xh, lsh, due.units(), received.value_or(due).units(), date.toString(Qt::ISODate), method, jfy, jfm, djlb});
+        const QString billingYear = QString::number(date.year());
+        const QString billingMonth = QString::number(date.month());
+        db().execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jmje, jfsj, jffs, jfy, jfm, jsf, djlb, bz) "
+                                    "VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, '否', ?, '')"),
+                     {childNumber, receiptNumber, due.units(), received.value_or(due).units(),
+                      date.toString(Qt::ISODate), method, billingYear, billingMonth, receiptKind});
         for (const Line &line : lines)
-            db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm, jflb) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {lsh, line.name, line.amount.units(), line.code, xh, jfy, jfm,
-                             djlb == QStringLiteral("2") ? QStringLiteral("1") : QString()});
+            db().execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm, jflb) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {receiptNumber, line.name, line.amount.units(), line.code, childNumber, billingYear,
+                          billingMonth, receiptKind == QStringLiteral("2") ? QStringLiteral("1") : QString()});
     }
 
     // A "本月不收费" marker: no date, no amount, no lines.
-    void marker(const QString &lsh, const QString &xh)
+    void marker(const QString &receiptNumber, const QString &childNumber)
     {
-        db().executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, bz, djlb) "
-                                       "VALUES (?, ?, '2024', '5', 'admin设置该幼儿本月不收费', '0')"),
-                        {xh, lsh});
+        db().execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, bz, djlb) "
+                                    "VALUES (?, ?, '2024', '5', 'admin设置该幼儿本月不收费', '0')"),
+                     {childNumber, receiptNumber});
     }
 
     // 王小明 (小班, 小一班) and 李红 (中班, 中一班); receipts of 19 May (800 cash), 20 May (434.5 by card and a

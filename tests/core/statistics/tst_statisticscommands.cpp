@@ -115,7 +115,7 @@ void StatisticsCommandsTest::feeTableAndAttendance()
     QVERIFY(ini.load()); // keeps the home's other settings, the database among them
     ini.writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 20);
     QVERIFY(ini.save());
-    k.db().executesql(QStringLiteral("UPDATE yeda SET a3=19"));
+    k.db().execute(QStringLiteral("UPDATE yeda SET a3=19"));
     run = admin(k,
                 {QStringLiteral("stats"), QStringLiteral("attendance"), QStringLiteral("3"), QStringLiteral("--json")});
     QCOMPARE(run.status, 0);

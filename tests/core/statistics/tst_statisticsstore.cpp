@@ -126,7 +126,7 @@ void StatisticsStoreTest::withoutGradesOrItemsOnlyHeadingsAreBuilt()
 {
     {
         PaidYear k;
-        k.db().executesql(QStringLiteral("DELETE FROM sfxm"));
+        k.db().execute(QStringLiteral("DELETE FROM sfxm"));
         const FeeTable table = StatisticsStore(k.db()).feeTable({2024, 0});
         QVERIFY(!table.complete);
         QCOMPARE(table.grades.size(), 3);
@@ -134,7 +134,7 @@ void StatisticsStoreTest::withoutGradesOrItemsOnlyHeadingsAreBuilt()
     }
     {
         PaidYear k;
-        k.db().executesql(QStringLiteral("DELETE FROM nj"));
+        k.db().execute(QStringLiteral("DELETE FROM nj"));
         const FeeTable table = StatisticsStore(k.db()).feeTable({2024, 0});
         QVERIFY(!table.complete);
         QCOMPARE(table.rows.size(), 3);
@@ -168,15 +168,15 @@ void StatisticsStoreTest::attendancePerClassOfCurrentChildren()
 
     const QList<AttendanceRow> rows = StatisticsStore(k.db()).attendance(5, 20);
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows.at(0).bj, QStringLiteral("小一班"));
+    QCOMPARE(rows.at(0).className, QStringLiteral("小一班"));
     QCOMPARE(rows.at(0).expected, 200);
     QCOMPARE(rows.at(0).actual, 190);
     QCOMPARE(rows.at(0).rate, QStringLiteral("95"));
-    QCOMPARE(rows.at(1).bj, QStringLiteral("中一班"));
+    QCOMPARE(rows.at(1).className, QStringLiteral("中一班"));
     QCOMPARE(rows.at(1).expected, 40);
     QCOMPARE(rows.at(1).actual, 7); // a child without a figure counts as expected, not present
     QCOMPARE(rows.at(1).rate, QStringLiteral("17.5"));
-    QCOMPARE(rows.at(2).bj, QStringLiteral("大一班")); // not in the class table: last
+    QCOMPARE(rows.at(2).className, QStringLiteral("大一班")); // not in the class table: last
 
     const QList<AttendanceRow> none = StatisticsStore(k.db()).attendance(5, 0);
     QCOMPARE(none.at(0).expected, 0);

@@ -54,7 +54,7 @@ void TakingsStoreTest::takingsArePerDateNewestFirstOverReceiptsAndTemporaryRecei
               QStringLiteral("2"), Money::fromYuan(108));
     k.marker(QStringLiteral("20240500004"), QStringLiteral("20240001"));
     // A receipt written without its settled flag is an unsettled one.
-    k.db().executesql(QStringLiteral("UPDATE jfjl SET jsf=NULL WHERE lsh='20240500001'"));
+    k.db().execute(QStringLiteral("UPDATE jfjl SET jsf=NULL WHERE lsh='20240500001'"));
 
     const QList<TakingsRow> rows = TakingsStore(k.db(), k.clock).takings();
     QCOMPARE(rows.size(), 2);
@@ -155,17 +155,17 @@ void TakingsStoreTest::detailListsEveryReceiptWithCashAndCardSummedOverAmountsDu
               QStringLiteral("现金"));
     TakingsStore store(k.db(), k.clock);
     store.settle(QStringLiteral("2024-05-19"));
-    k.db().executesql(QStringLiteral("UPDATE jfjl SET jssj='2024-05-20 17:30:00'")); // one settlement for all
+    k.db().execute(QStringLiteral("UPDATE jfjl SET jssj='2024-05-20 17:30:00'")); // one settlement for all
 
     const Settlement s = store.settlement(QStringLiteral("2024-05-20 17:30:00"));
-    QStringList lsh, names, classes, items;
+    QStringList receiptNumbers, names, classes, items;
     for (const SettlementReceipt &r : s.receipts) {
-        lsh << r.lsh;
-        names << r.xm;
-        classes << r.bj;
+        receiptNumbers << r.receiptNumber;
+        names << r.childName;
+        classes << r.className;
         items << r.items;
     }
-    QCOMPARE(lsh, QStringList({"20240500001", "20240500002", "20240500003", "20240500004", "20240500005"}));
+    QCOMPARE(receiptNumbers, QStringList({"20240500001", "20240500002", "20240500003", "20240500004", "20240500005"}));
     QCOMPARE(names, QStringList({"王小明", "20230007", "王小明", "李红", "李红"}));
     QCOMPARE(classes, QStringList({"小一班", "", "小一班", "中一班", "中一班"}));
     QCOMPARE(items, QStringList({"保育费:100元(2024年5月)", "保育费:200元(2024年5月)",

@@ -470,8 +470,8 @@ void TestUpgrade::configuredServer()
     const AppHome home(m_home.path());
     QCOMPARE(Upgrader::configuredUrl(Settings(home)), QString());
     ServerEndpoint endpoint;
-    endpoint.server_name = QStringLiteral("upgrade.example.org");
-    endpoint.TaskPort = 8080;
+    endpoint.host = QStringLiteral("upgrade.example.org");
+    endpoint.taskPort = 8080;
     QVERIFY(endpoint.save(home, Settings(home).serverCipherKey()));
     QCOMPARE(Upgrader::configuredUrl(Settings(home)), QStringLiteral("http://upgrade.example.org:8080/"));
     writeFile(home.configFile(), "[upgrade]\nurl=https://files.example.org/tevanu\npublickey= abc= \n");

@@ -18,13 +18,13 @@ const QDate today(2024, 6, 12);
 Vehicle bus()
 {
     Vehicle v;
-    v.cphm = QStringLiteral("京A·12345");
-    v.scdh = QStringLiteral("13800001111");
-    v.sjxm = QStringLiteral("刘建国");
-    v.sjdh = QStringLiteral("13911112222");
-    v.gcsj = QStringLiteral("2019-08-20");
-    v.bz = QStringLiteral("接送大班幼儿");
-    v.cllb = QStringLiteral("校车");
+    v.plateNumber = QStringLiteral("京A·12345");
+    v.vehiclePhone = QStringLiteral("13800001111");
+    v.driverName = QStringLiteral("刘建国");
+    v.driverPhone = QStringLiteral("13911112222");
+    v.purchaseDate = QStringLiteral("2019-08-20");
+    v.note = QStringLiteral("接送大班幼儿");
+    v.vehicleType = QStringLiteral("校车");
     return v;
 }
 
@@ -43,10 +43,10 @@ QByteArray jpeg()
 void fuelled(VehicleStore &store)
 {
     QCOMPARE(store.insert(bus(), std::nullopt), VehicleStore::Saved::Yes);
-    QVERIFY(store.addFuel(bus().cphm, QDate(2023, 12, 28), Money::fromYuan(400)));
-    QVERIFY(store.addFuel(bus().cphm, QDate(2024, 5, 3), *Money::parse(u"300.25")));
-    QVERIFY(store.addFuel(bus().cphm, QDate(2024, 6, 2), *Money::parse(u"120.5")));
-    QVERIFY(store.addFuel(bus().cphm, QDate(2024, 6, 10), *Money::parse(u"0.25")));
+    QVERIFY(store.addFuel(bus().plateNumber, QDate(2023, 12, 28), Money::fromYuan(400)));
+    QVERIFY(store.addFuel(bus().plateNumber, QDate(2024, 5, 3), *Money::parse(u"300.25")));
+    QVERIFY(store.addFuel(bus().plateNumber, QDate(2024, 6, 2), *Money::parse(u"120.5")));
+    QVERIFY(store.addFuel(bus().plateNumber, QDate(2024, 6, 10), *Money::parse(u"0.25")));
 }
 
 } // namespace
@@ -61,25 +61,25 @@ private slots:
         TestHome t;
         VehicleStore store(t.db());
         QCOMPARE(store.insert(bus(), jpeg()), VehicleStore::Saved::Yes);
-        std::optional<Vehicle> saved = store.find(bus().cphm);
+        std::optional<Vehicle> saved = store.find(bus().plateNumber);
         QVERIFY(saved);
-        QVERIFY(saved->isprint); // a new vehicle starts printed
-        QCOMPARE(saved->sjxm, u"刘建国"_qs);
-        QVERIFY(!QImage::fromData(saved->zp, "JPEG").isNull());
+        QVERIFY(saved->fuelRecordsPrinted); // a new vehicle starts printed
+        QCOMPARE(saved->driverName, u"刘建国"_qs);
+        QVERIFY(!QImage::fromData(saved->photo, "JPEG").isNull());
 
         // The plate is the key: a second vehicle with it is refused and the first one stays as it was.
         Vehicle other = bus();
-        other.sjxm = QStringLiteral("王师傅");
+        other.driverName = QStringLiteral("王师傅");
         QCOMPARE(store.insert(other, std::nullopt), VehicleStore::Saved::PlateExists);
-        QCOMPARE(store.find(bus().cphm)->sjxm, u"刘建国"_qs);
+        QCOMPARE(store.find(bus().plateNumber)->driverName, u"刘建国"_qs);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, store.insert(Vehicle{}, std::nullopt));
 
         // Editing keeps the photo unless a new one is given.
         QVERIFY(store.update(other, std::nullopt));
-        QCOMPARE(store.find(bus().cphm)->sjxm, u"王师傅"_qs);
-        QVERIFY(!store.find(bus().cphm)->zp.isEmpty());
+        QCOMPARE(store.find(bus().plateNumber)->driverName, u"王师傅"_qs);
+        QVERIFY(!store.find(bus().plateNumber)->photo.isEmpty());
         Vehicle unknown = bus();
-        unknown.cphm = QStringLiteral("沪C·00000");
+        unknown.plateNumber = QStringLiteral("沪C·00000");
         QVERIFY(!store.update(unknown, jpeg()));
         QCOMPARE(store.vehicles().size(), 1);
     }
@@ -89,19 +89,19 @@ private slots:
         TestHome t;
         VehicleStore store(t.db());
         // No fuel record for a vehicle that is not saved.
-        QVERIFY(!store.addFuel(bus().cphm, today, Money::fromYuan(100)));
+        QVERIFY(!store.addFuel(bus().plateNumber, today, Money::fromYuan(100)));
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM jyjl")).toInt(), 0);
 
         QCOMPARE(store.insert(bus(), std::nullopt), VehicleStore::Saved::Yes);
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, store.addFuel(bus().cphm, today, Money()));
-        QVERIFY(store.find(bus().cphm)->isprint);
-        QVERIFY(store.addFuel(bus().cphm, today, Money::fromYuan(100)));
-        QVERIFY(!store.find(bus().cphm)->isprint);
-        store.setPrinted(bus().cphm);
-        QVERIFY(store.find(bus().cphm)->isprint);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, store.addFuel(bus().plateNumber, today, Money()));
+        QVERIFY(store.find(bus().plateNumber)->fuelRecordsPrinted);
+        QVERIFY(store.addFuel(bus().plateNumber, today, Money::fromYuan(100)));
+        QVERIFY(!store.find(bus().plateNumber)->fuelRecordsPrinted);
+        store.setPrinted(bus().plateNumber);
+        QVERIFY(store.find(bus().plateNumber)->fuelRecordsPrinted);
         // Deleting leaves the fuel log.
-        QVERIFY(store.remove(bus().cphm));
-        QVERIFY(!store.find(bus().cphm));
+        QVERIFY(store.remove(bus().plateNumber));
+        QVERIFY(!store.find(bus().plateNumber));
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM jyjl")).toInt(), 1);
     }
 
@@ -110,14 +110,14 @@ private slots:
         TestHome t;
         VehicleStore store(t.db());
         fuelled(store);
-        const QList<FuelRecord> all = store.fuelRecords(bus().cphm);
+        const QList<FuelRecord> all = store.fuelRecords(bus().plateNumber);
         QCOMPARE(all.size(), 4);
-        QCOMPARE(all.first().jysj, u"2024-06-10"_qs);
-        QCOMPARE(all.last().jysj, u"2023-12-28"_qs); // last year's record stays in the editor's grid
-        QCOMPARE(store.fuelRecords(bus().cphm, 2024).size(), 3);
-        QCOMPARE(monthTotalText(store.monthTotal(bus().cphm, today)), u"本月合计：120.75元"_qs);
-        QCOMPARE(yearTotalText(store.yearTotal(bus().cphm, today)), u"本年合计：421元"_qs);
-        QCOMPARE(monthTotalText(store.monthTotal(bus().cphm, QDate(2024, 7, 1))), u"本月合计：0元"_qs);
+        QCOMPARE(all.first().refuelDate, u"2024-06-10"_qs);
+        QCOMPARE(all.last().refuelDate, u"2023-12-28"_qs); // last year's record stays in the editor's grid
+        QCOMPARE(store.fuelRecords(bus().plateNumber, 2024).size(), 3);
+        QCOMPARE(monthTotalText(store.monthTotal(bus().plateNumber, today)), u"本月合计：120.75元"_qs);
+        QCOMPARE(yearTotalText(store.yearTotal(bus().plateNumber, today)), u"本年合计：421元"_qs);
+        QCOMPARE(monthTotalText(store.monthTotal(bus().plateNumber, QDate(2024, 7, 1))), u"本月合计：0元"_qs);
     }
 
     void theSheetListsThisYear()
@@ -126,7 +126,7 @@ private slots:
         VehicleStore store(t.db());
         fuelled(store);
         const QString templateFile = QStringLiteral(TEVANU_SOURCE_DIR "/resources/prt/clqk.fr3");
-        const auto sheet = VehicleSheet::prepare(store, templateFile, u"阳光幼儿园"_qs, bus().cphm, today);
+        const auto sheet = VehicleSheet::prepare(store, templateFile, u"阳光幼儿园"_qs, bus().plateNumber, today);
         QVERIFY(sheet);
         const QString text = sheet->plainText();
         for (const QString &expected :
@@ -135,8 +135,8 @@ private slots:
             QVERIFY2(text.contains(expected), qPrintable(expected));
         QVERIFY(!text.contains(u"2023-12-28"_qs));
         QVERIFY(!VehicleSheet::prepare(store, templateFile, {}, u"沪C·00000"_qs, today));
-        QVERIFY_THROWS_EXCEPTION(ReportError,
-                                 VehicleSheet::prepare(store, t.folder() + u"/none.fr3"_qs, {}, bus().cphm, today));
+        QVERIFY_THROWS_EXCEPTION(
+            ReportError, VehicleSheet::prepare(store, t.folder() + u"/none.fr3"_qs, {}, bus().plateNumber, today));
     }
 
     void commandLine()
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(text.contains(u"本年合计：421元"_qs));
         QVERIFY(text.contains(u"2024-05-03"_qs));
         QVERIFY(!text.contains(u"2023-12-28"_qs));
-        QVERIFY(!store.find(bus().cphm)->isprint); // a PDF is no printed sheet
+        QVERIFY(!store.find(bus().plateNumber)->fuelRecordsPrinted); // a PDF is no printed sheet
         QByteArray err;
         QCOMPARE(t.admin({u"vehicle-sheet"_qs, u"沪C·00000"_qs, u"--pdf"_qs, pdf}, nullptr, &err), 1);
     }

@@ -10,15 +10,15 @@ namespace FailureInjection {
 inline void refuse(Database &db, const QString &trigger, const QString &table, const QString &event)
 {
     if (db.isPostgresql()) {
-        db.executesql(QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql "
-                                     "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")
-                          .arg(trigger));
-        db.executesql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1_refuse()")
-                          .arg(trigger, event, table));
+        db.execute(QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql "
+                                  "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")
+                       .arg(trigger));
+        db.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1_refuse()")
+                       .arg(trigger, event, table));
     } else {
-        db.executesql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT,'refused by the "
-                                     "test'); END")
-                          .arg(trigger, event, table));
+        db.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT,'refused by the "
+                                  "test'); END")
+                       .arg(trigger, event, table));
     }
 }
 
@@ -28,24 +28,24 @@ inline void refuseWhen(Database &db, const QString &trigger, const QString &tabl
                        const QString &condition)
 {
     if (db.isPostgresql()) {
-        db.executesql(QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql "
-                                     "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")
-                          .arg(trigger));
-        db.executesql(
+        db.execute(QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql "
+                                  "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")
+                       .arg(trigger));
+        db.execute(
             QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION %1_refuse()")
                 .arg(trigger, event, table, condition));
     } else {
-        db.executesql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT,'refused by "
-                                     "the test'); END")
-                          .arg(trigger, event, table, condition));
+        db.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT,'refused by "
+                                  "the test'); END")
+                       .arg(trigger, event, table, condition));
     }
 }
 
 // Removes what refuse() made (on PostgreSQL the trigger's function too).
 inline void allow(Database &db, const QString &trigger)
 {
-    db.executesql(db.isPostgresql() ? QStringLiteral("DROP FUNCTION %1_refuse() CASCADE").arg(trigger)
-                                    : QStringLiteral("DROP TRIGGER %1").arg(trigger));
+    db.execute(db.isPostgresql() ? QStringLiteral("DROP FUNCTION %1_refuse() CASCADE").arg(trigger)
+                                 : QStringLiteral("DROP TRIGGER %1").arg(trigger));
 }
 
 } // namespace FailureInjection

@@ -42,7 +42,7 @@ void maintenance(const QString &sql)
     static int serial = 0;
     Database db(QStringLiteral("test-server-%1").arg(++serial));
     db.open(target());
-    db.executesql(sql);
+    db.execute(sql);
     db.close();
 }
 

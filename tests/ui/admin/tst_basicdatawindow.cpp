@@ -26,7 +26,7 @@ struct Office
 
     Office()
     {
-        home.db().executesql(QStringLiteral("INSERT INTO sflx (sflx) VALUES ('月'), ('学期')"));
+        home.db().execute(QStringLiteral("INSERT INTO sflx (sflx) VALUES ('月'), ('学期')"));
         window.show();
     }
     void setCell(int row, int column, const QString &text) { window.grid()->item(row, column)->setText(text); }
@@ -68,7 +68,7 @@ private slots:
     void chargeItemsAndGradesNeedAGrade()
     {
         Office office;
-        office.home.db().executesql(QStringLiteral("DELETE FROM nj"));
+        office.home.db().execute(QStringLiteral("DELETE FROM nj"));
         QVERIFY(!office.window.showList(List::ChargeItems));
         QCOMPARE(office.messages.last().text, QStringLiteral("年级未建立，请先建立年级。"));
         QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
@@ -99,8 +99,8 @@ private slots:
     void deletingRowsFollowsTheChecks()
     {
         Office office;
-        office.home.db().executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班')"));
-        office.home.db().executesql(
+        office.home.db().execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班')"));
+        office.home.db().execute(
             QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly) VALUES ('20260001', '甲', '大班', '大一班', 0)"));
         office.window.showList(List::Grades);
         office.window.grid()->setCurrentCell(1, 0);

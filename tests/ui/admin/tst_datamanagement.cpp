@@ -30,10 +30,10 @@ struct Office
 
     Office()
     {
-        home.db().executesql(QStringLiteral("INSERT INTO yeda (xh,xm,isly) VALUES ('20240001','在园',0),"
-                                            "('20240002','离园',1)"));
-        home.db().executesql(QStringLiteral("INSERT INTO jfjl (xh,lsh) VALUES ('20240002','2024060001')"));
-        home.db().executesql(QStringLiteral("INSERT INTO lssjb (lsh,xm) VALUES ('L1','临时')"));
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh,xm,isly) VALUES ('20240001','在园',0),"
+                                         "('20240002','离园',1)"));
+        home.db().execute(QStringLiteral("INSERT INTO jfjl (xh,lsh) VALUES ('20240002','2024060001')"));
+        home.db().execute(QStringLiteral("INSERT INTO lssjb (lsh,xm) VALUES ('L1','临时')"));
     }
     void open()
     {
@@ -68,7 +68,7 @@ private slots:
     {
         Office o;
         o.open();
-        QCOMPARE(o.get<QLineEdit>("bakpath")->text(), QString()); // empty when absent
+        QCOMPARE(o.get<QLineEdit>("backupFolderEdit")->text(), QString()); // empty when absent
         o.get<QCheckBox>("clear_leavers")->setChecked(true);
         o.click("clearButton");
         QCOMPARE(o.count("yeda"), 1);
@@ -112,7 +112,7 @@ private slots:
         const QStringList made = QDir(folder).entryList({QStringLiteral("*.bak")});
         QCOMPARE(made.size(), 1);
 
-        o.home.db().executesql(QStringLiteral("DELETE FROM yeda"));
+        o.home.db().execute(QStringLiteral("DELETE FROM yeda"));
         o.click("restoreButton");
         QCOMPARE(o.messages.last().text, QStringLiteral("请先选择要恢复的数据文件。"));
         o.files.scriptPath(folder + u'/' + made.constFirst());
@@ -147,9 +147,10 @@ private slots:
         QVERIFY(running.claimInstance());
         QVERIFY(running.openDatabase());
         running.restoreSettings();
-        running.db().executesql(QStringLiteral("INSERT INTO yeda (xh,xm) VALUES ('20240001','备份前')"));
-        const QString backup = DatabaseFiles::Fileback(running.db(), dir.path() + QStringLiteral("/bak"), clock.now());
-        running.db().executesql(QStringLiteral("DELETE FROM yeda"));
+        running.db().execute(QStringLiteral("INSERT INTO yeda (xh,xm) VALUES ('20240001','备份前')"));
+        const QString backup =
+            DatabaseFiles::writeBackup(running.db(), dir.path() + QStringLiteral("/bak"), clock.now());
+        running.db().execute(QStringLiteral("DELETE FROM yeda"));
 
         std::unique_ptr<Startup> next;
         DataManagementWindow window({running.settings(), running.db(), messages, files, clock, {}, [&] {
@@ -172,16 +173,16 @@ private slots:
         Office o;
         o.open();
         o.files.scriptPath(o.home.folder() + QStringLiteral("/backups"));
-        o.click("bakpathBrowse");
-        QCOMPARE(o.get<QLineEdit>("bakpath")->text(), o.home.folder() + QStringLiteral("/backups/"));
-        o.get<QCheckBox>("autbak")->click();
+        o.click("backupFolderBrowse");
+        QCOMPARE(o.get<QLineEdit>("backupFolderEdit")->text(), o.home.folder() + QStringLiteral("/backups/"));
+        o.get<QCheckBox>("autoBackupCheck")->click();
         o.window->close();
 
         QFile::remove(o.home.home().configFile());
         Settings restarted(o.home.home());
-        QVERIFY(restarted.readconfig(o.home.db()));
-        QCOMPARE(restarted.bakdb_autbak(), true);
-        QCOMPARE(restarted.bakdb_bakpath(), o.home.folder() + QStringLiteral("/backups/"));
+        QVERIFY(restarted.restoreFromDatabase(o.home.db()));
+        QCOMPARE(restarted.autoBackup(), true);
+        QCOMPARE(restarted.backupFolder(), o.home.folder() + QStringLiteral("/backups/"));
     }
 };
 

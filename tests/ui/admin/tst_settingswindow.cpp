@@ -64,21 +64,21 @@ private slots:
         QFile::remove(o.home.home().configFile());
         o.settings.reopen();
         o.open();
-        QCOMPARE(o.get<QLineEdit>("dwmc")->text(), QStringLiteral("未注册单位"));
-        QCOMPARE(o.get<QTableWidget>("qqtsGrid")->item(2, 0)->text(), QStringLiteral("3月"));
-        QCOMPARE(o.get<QTableWidget>("qqtsGrid")->item(2, 1)->text(), QStringLiteral("21"));
-        QCOMPARE(o.get<QComboBox>("printzs")->currentText(), QStringLiteral("1"));
-        QCOMPARE(o.get<QComboBox>("printxp")->currentText(), QStringLiteral("（默认打印机）"));
-        QCOMPARE(o.get<QComboBox>("printxp")->count(), 3);
+        QCOMPARE(o.get<QLineEdit>("kindergartenNameEdit")->text(), QStringLiteral("未注册单位"));
+        QCOMPARE(o.get<QTableWidget>("fullAttendanceGrid")->item(2, 0)->text(), QStringLiteral("3月"));
+        QCOMPARE(o.get<QTableWidget>("fullAttendanceGrid")->item(2, 1)->text(), QStringLiteral("21"));
+        QCOMPARE(o.get<QComboBox>("printGroupsCombo")->currentText(), QStringLiteral("1"));
+        QCOMPARE(o.get<QComboBox>("receiptPrinterCombo")->currentText(), QStringLiteral("（默认打印机）"));
+        QCOMPARE(o.get<QComboBox>("receiptPrinterCombo")->count(), 3);
         QVERIFY(o.get<QCheckBox>("rule1")->isChecked());
         QVERIFY(o.get<QRadioButton>("voiceFemale")->isChecked());
 
         o.get<QPushButton>("applyButton")->click();
         QCOMPARE(o.messages.last().text, QStringLiteral("参数保存成功！"));
         QCOMPARE(o.messages.last().caption, QStringLiteral("操作提示"));
-        QCOMPARE(o.settings.feeSettings().qqts(3), 21);
-        QCOMPARE(o.settings.print_zs(), 1);
-        QCOMPARE(o.settings.print_xp(), QString()); // still the default printer
+        QCOMPARE(o.settings.feeSettings().fullAttendanceDays(3), 21);
+        QCOMPARE(o.settings.printGroups(), 1);
+        QCOMPARE(o.settings.receiptPrinter(), QString()); // still the default printer
         QVERIFY(!o.window->isVisible());
     }
 
@@ -92,7 +92,7 @@ private slots:
         rule3->click();
         QVERIFY(!rule1->isChecked());
         o.get<QCheckBox>("rule2")->click();
-        QCOMPARE(SettingsForm::byfType(rule1->isChecked(), true, rule3->isChecked()).value(), 5);
+        QCOMPARE(SettingsForm::childcareRule(rule1->isChecked(), true, rule3->isChecked()).value(), 5);
         rule1->click();
         QVERIFY(!rule3->isChecked());
 
@@ -112,13 +112,13 @@ private slots:
         Office o;
         o.open();
         const QByteArray before = o.configBytes();
-        o.get<QLineEdit>("dwmc")->setText(QStringLiteral("新名"));
-        o.get<QTableWidget>("qqtsGrid")->item(4, 1)->setText(QStringLiteral("abc"));
+        o.get<QLineEdit>("kindergartenNameEdit")->setText(QStringLiteral("新名"));
+        o.get<QTableWidget>("fullAttendanceGrid")->item(4, 1)->setText(QStringLiteral("abc"));
         o.get<QPushButton>("applyButton")->click();
         QVERIFY(o.messages.last().text.contains(QStringLiteral("全勤天数（5月）")));
         QCOMPARE(o.window->findChild<QTabWidget *>(QStringLiteral("pages"))->currentWidget()->objectName(),
                  QStringLiteral("pageFees"));
-        QCOMPARE(o.get<QTableWidget>("qqtsGrid")->currentRow(), 4);
+        QCOMPARE(o.get<QTableWidget>("fullAttendanceGrid")->currentRow(), 4);
         QCOMPARE(o.configBytes(), before);
         QVERIFY(o.window->isVisible());
     }
@@ -148,10 +148,10 @@ private slots:
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
         Office o;
         o.open();
-        o.get<QLineEdit>("emailzf")->setText(QStringLiteral("office@kg.example"));
-        o.get<QLineEdit>("emailpaw")->setText(QStringLiteral("pw 1"));
-        o.get<QLineEdit>("emailpop")->setText(QStringLiteral("127.0.0.1"));
-        o.get<QLineEdit>("emailport")->setText(QString::number(peer.port()));
+        o.get<QLineEdit>("emailUserEdit")->setText(QStringLiteral("office@kg.example"));
+        o.get<QLineEdit>("emailPasswordEdit")->setText(QStringLiteral("pw 1"));
+        o.get<QLineEdit>("emailServerEdit")->setText(QStringLiteral("127.0.0.1"));
+        o.get<QLineEdit>("emailPortEdit")->setText(QString::number(peer.port()));
         o.get<QPushButton>("testMail")->click();
         auto *log = o.get<QPlainTextEdit>("mailLog");
         QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QStringLiteral("邮件发送成功,邮箱帐户可用。")), 20000);
@@ -168,11 +168,11 @@ private slots:
         o.printers.clear();
         o.settings.ini().writeString(QStringLiteral("print"), QStringLiteral("print_qt"), QStringLiteral("旧打印机"));
         o.open();
-        QCOMPARE(o.get<QComboBox>("printxp")->placeholderText(), QStringLiteral("未找到打印机"));
-        QCOMPARE(o.get<QComboBox>("printxp")->count(), 0);
-        QCOMPARE(o.get<QComboBox>("printqt")->currentText(), QStringLiteral("旧打印机"));
-        QCOMPARE(o.window->form().printQt, QStringLiteral("旧打印机"));
-        QCOMPARE(o.window->form().printXp, QString());
+        QCOMPARE(o.get<QComboBox>("receiptPrinterCombo")->placeholderText(), QStringLiteral("未找到打印机"));
+        QCOMPARE(o.get<QComboBox>("receiptPrinterCombo")->count(), 0);
+        QCOMPARE(o.get<QComboBox>("reportPrinterCombo")->currentText(), QStringLiteral("旧打印机"));
+        QCOMPARE(o.window->form().reportPrinter, QStringLiteral("旧打印机"));
+        QCOMPARE(o.window->form().receiptPrinter, QString());
     }
 };
 

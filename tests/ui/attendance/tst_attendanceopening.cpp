@@ -38,8 +38,8 @@ private slots:
         WindowRegistry registry;
         users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), clock);
         const UserStore::LoginResult login = users.login(QStringLiteral("boss"), QStringLiteral("s"));
-        session.yfm = login.user.yfm;
-        session.yfqx = login.permissions;
+        session.userName = login.user.userName;
+        session.permissions = login.permissions;
         session.setVerifier(login.verifier);
         registry.addDocked(QStringLiteral("FeeCollectionWindow"),
                            [](ShellServices &, QWidget *pane) { return new QWidget(pane); });
@@ -63,10 +63,10 @@ private slots:
                 sawImport = true;
                 import->reject();
             });
-            attendance->findChild<QToolButton *>(QStringLiteral("sSpeedButton2"))->click();
+            attendance->findChild<QToolButton *>(QStringLiteral("importButton"))->click();
             attendance->reject();
         });
-        reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton4"))->click();
+        reg->findChild<QToolButton *>(QStringLiteral("attendanceButton"))->click();
         QVERIFY(sawRegister);
         QVERIFY(sawImport);
         QVERIFY(messages.messages().isEmpty());

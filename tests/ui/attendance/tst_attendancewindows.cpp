@@ -43,10 +43,10 @@ struct Office
         settings = std::make_unique<Settings>(home.home());
 
         Database &db = home.db();
-        db.executesql(QStringLiteral("DELETE FROM nj"));
-        db.executesql(QStringLiteral("DELETE FROM bj"));
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班')"));
-        db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '大一班'), ('大班', '大二班')"));
+        db.execute(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM bj"));
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班')"));
+        db.execute(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '大一班'), ('大班', '大二班')"));
         const QList<QStringList> children{
             {u"20240003"_qs, u"王芳"_qs, u"WF"_qs, u"女"_qs, u"大二班"_qs, u"10000003"_qs, u"0"_qs},
             {u"20240002"_qs, u"李丽"_qs, u"LL"_qs, u"女"_qs, u"大一班"_qs, u""_qs, u"0"_qs},
@@ -54,16 +54,16 @@ struct Office
             {u"20240004"_qs, u"赵刚"_qs, u"ZG"_qs, u"男"_qs, u"大一班"_qs, u"10000004"_qs, u"1"_qs},
         };
         for (const QStringList &c : children) {
-            db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj, kqcode, isly, a5, a6) "
-                                         "VALUES (?, ?, ?, ?, '大班', ?, ?, ?, 20, 19)"),
-                          {c[0], c[1], c[2], c[3], c[4], c[5], c[6].toInt()});
+            db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj, kqcode, isly, a5, a6) "
+                                      "VALUES (?, ?, ?, ?, '大班', ?, ?, ?, 20, 19)"),
+                       {c[0], c[1], c[2], c[3], c[4], c[5], c[6].toInt()});
         }
     }
 
-    int figure(const char *xh, int month)
+    int figure(const char *childNumber, int month)
     {
         return home.db()
-            .scalar(QStringLiteral("SELECT a%1 FROM yeda WHERE xh=?").arg(month), {QString::fromLatin1(xh)})
+            .scalar(QStringLiteral("SELECT a%1 FROM yeda WHERE xh=?").arg(month), {QString::fromLatin1(childNumber)})
             .toInt();
     }
     QString writeFile(const QByteArray &bytes)
@@ -93,8 +93,8 @@ struct Register
         window.resize(1200, 700);
         window.show();
     }
-    QTableView *grid() { return window.findChild<QTableView *>(QStringLiteral("kqgrid")); }
-    QTreeWidget *tree() { return window.findChild<QTreeWidget *>(QStringLiteral("ye_tree")); }
+    QTableView *grid() { return window.findChild<QTableView *>(QStringLiteral("attendanceGrid")); }
+    QTreeWidget *tree() { return window.findChild<QTreeWidget *>(QStringLiteral("childTree")); }
     QStringList listed()
     {
         QStringList numbers;
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(r.listed(), (QStringList{u"20240001"_qs, u"20240002"_qs, u"20240003"_qs}));
         r.clickNode({u"大班"_qs, u"大一班"_qs, u"李丽"_qs});
         QCOMPARE(r.listed(), QStringList{u"20240002"_qs});
-        r.window.findChild<QLineEdit *>(QStringLiteral("cxtj"))->setText(u"Z"_qs);
+        r.window.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(u"Z"_qs);
         QCOMPARE(r.listed(), QStringList{u"20240001"_qs}); // the child who left is never listed
 
         auto shownMonths = [&r] {
@@ -217,7 +217,7 @@ private slots:
             QVERIFY(preview);
             preview->findChild<QPushButton *>(QStringLiteral("print"))->click();
         });
-        r.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton1"))->click();
+        r.window.findChild<QToolButton *>(QStringLiteral("printButton"))->click();
         QCOMPARE(o.printer.printedReports().size(), 1);
         const QString printed = o.printer.printedReports().first().plainText();
         QVERIFY(printed.contains(u"阳光幼儿园 考勤表"_qs));
@@ -226,7 +226,7 @@ private slots:
 
         const QString file = o.home.folder() + QStringLiteral("/kq.xls");
         o.files.scriptPath(file);
-        r.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton5"))->click();
+        r.window.findChild<QToolButton *>(QStringLiteral("exportButton"))->click();
         QCOMPARE(o.messages.last().text, u"导出成功！"_qs);
         const QList<QStringList> sheet = XlsReader::readFirstSheet(file);
         QCOMPARE(sheet.size(), 2);
@@ -290,7 +290,7 @@ private slots:
     void unreadableFileChangesNothing()
     {
         Office o;
-        o.home.db().executesql(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('10000001', 3)"));
+        o.home.db().execute(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('10000001', 3)"));
         PunchImportWindow window(o.store, o.messages, o.files, *o.settings);
         window.show();
         o.files.scriptPath(QString()); // cancelled
@@ -337,7 +337,7 @@ private slots:
             o.messages.scriptAnswer(MessageService::Button::Yes);
             import.carry();
         });
-        r.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton2"))->click();
+        r.window.findChild<QToolButton *>(QStringLiteral("importButton"))->click();
         QCOMPARE(r.window.model()->index(0, AttendanceModel::columnOfMonth(5)).data().toString(), u"2"_qs);
     }
 };

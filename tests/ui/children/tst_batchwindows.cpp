@@ -23,20 +23,20 @@ struct Office
     Office()
     {
         Database &db = home.db();
-        db.executesql(QStringLiteral("DELETE FROM nj"));
-        db.executesql(QStringLiteral("DELETE FROM bj"));
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班'), ('中班')"));
-        db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('小班', '一班'), ('小班', '二班'), "
-                                     "('中班', '一班'), ('中班', '三班')"));
-        db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
-                                     "('20260001', '甲', '小班', '一班', '02', 0), "
-                                     "('20260002', '乙', '小班', '一班', NULL, 0), "
-                                     "('20260003', '丙', '小班', '一班', '05', 1), "
-                                     "('20260004', '丁', '中班', '一班', '', 0)"));
-        db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj) VALUES "
-                                     "('01', '保育费', 8000000, '月', '全部年级'), "
-                                     "('02', '伙食费', 3000000, '月', '小班'), "
-                                     "('03', '校车费', 1500000, '学期', '中班')"));
+        db.execute(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM bj"));
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班'), ('中班')"));
+        db.execute(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('小班', '一班'), ('小班', '二班'), "
+                                  "('中班', '一班'), ('中班', '三班')"));
+        db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES "
+                                  "('20260001', '甲', '小班', '一班', '02', 0), "
+                                  "('20260002', '乙', '小班', '一班', NULL, 0), "
+                                  "('20260003', '丙', '小班', '一班', '05', 1), "
+                                  "('20260004', '丁', '中班', '一班', '', 0)"));
+        db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj) VALUES "
+                                  "('01', '保育费', 8000000, '月', '全部年级'), "
+                                  "('02', '伙食费', 3000000, '月', '小班'), "
+                                  "('03', '校车费', 1500000, '学期', '中班')"));
     }
     QString field(const char *column)
     {
@@ -90,9 +90,9 @@ private slots:
         BatchClassTransferWindow window(office.children, office.batch, office.messages);
         window.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("批量调班"));
-        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("advyelist"));
+        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("childGrid"));
         auto *button = window.findChild<QPushButton *>(QStringLiteral("transferButton"));
-        auto *from = window.findChild<QComboBox *>(QStringLiteral("sComboBox1"));
+        auto *from = window.findChild<QComboBox *>(QStringLiteral("sourceGradeCombo"));
         QCOMPARE(from->count(), 2);
         QVERIFY(!from->isEditable());
 
@@ -101,17 +101,17 @@ private slots:
         QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
 
         choose(from, QStringLiteral("小班"));
-        choose(window.findChild<QComboBox *>(QStringLiteral("sComboBox3")), QStringLiteral("一班"));
-        QCOMPARE(column(grid, BatchClassTransferWindow::Xh),
+        choose(window.findChild<QComboBox *>(QStringLiteral("sourceClassCombo")), QStringLiteral("一班"));
+        QCOMPARE(column(grid, BatchClassTransferWindow::ChildNumber),
                  (QStringList{"20260001", "20260002"})); // the leaver is not listed
         QCOMPARE(column(grid, BatchClassTransferWindow::Number), (QStringList{"1", "2"}));
-        choose(window.findChild<QComboBox *>(QStringLiteral("sComboBox2")), QStringLiteral("中班"));
-        choose(window.findChild<QComboBox *>(QStringLiteral("sComboBox4")), QStringLiteral("一班"));
+        choose(window.findChild<QComboBox *>(QStringLiteral("targetGradeCombo")), QStringLiteral("中班"));
+        choose(window.findChild<QComboBox *>(QStringLiteral("targetClassCombo")), QStringLiteral("一班"));
         button->click();
         QCOMPARE(office.messages.last().text, QStringLiteral("调动前后班级相同。"));
 
         // No child ticked: the question is still asked, nothing changes, the batch reports done.
-        choose(window.findChild<QComboBox *>(QStringLiteral("sComboBox4")), QStringLiteral("三班"));
+        choose(window.findChild<QComboBox *>(QStringLiteral("targetClassCombo")), QStringLiteral("三班"));
         const QString before = office.field("bj");
         office.messages.scriptAnswer(MessageService::Button::Yes);
         button->click();
@@ -152,11 +152,11 @@ private slots:
         Office office;
         BatchChargeItemLinkWindow window(office.children, office.batch, office.messages);
         window.show();
-        auto *items = window.findChild<QTableWidget *>(QStringLiteral("gridsfxm"));
-        auto *children = window.findChild<QTableWidget *>(QStringLiteral("gridye"));
-        auto *itemGrade = window.findChild<QComboBox *>(QStringLiteral("sComboBox1"));
-        auto *childGrade = window.findChild<QComboBox *>(QStringLiteral("sComboBox4"));
-        auto *childClass = window.findChild<QComboBox *>(QStringLiteral("sComboBox3"));
+        auto *items = window.findChild<QTableWidget *>(QStringLiteral("itemGrid"));
+        auto *children = window.findChild<QTableWidget *>(QStringLiteral("childGrid"));
+        auto *itemGrade = window.findChild<QComboBox *>(QStringLiteral("itemGradeCombo"));
+        auto *childGrade = window.findChild<QComboBox *>(QStringLiteral("childGradeCombo"));
+        auto *childClass = window.findChild<QComboBox *>(QStringLiteral("childClassCombo"));
         QCOMPARE(childGrade->currentText(), QStringLiteral("全部"));
         QCOMPARE(itemGrade->count(), 3);
         QCOMPARE(items->rowCount(), 0);
@@ -172,12 +172,12 @@ private slots:
         choose(childGrade, QStringLiteral("全部"));
         QCOMPARE(children->rowCount(), 4);
         choose(childClass, QStringLiteral("一班"));
-        QCOMPARE(column(children, BatchChargeItemLinkWindow::ChildXh),
+        QCOMPARE(column(children, BatchChargeItemLinkWindow::ChildNumber),
                  (QStringList{"20260001", "20260002", "20260003", "20260004"}));
         choose(childGrade, QStringLiteral("中班"));
         QCOMPARE(childClass->count(), 2);
         choose(childClass, QStringLiteral("一班"));
-        QCOMPARE(column(children, BatchChargeItemLinkWindow::ChildXh), QStringList{"20260004"});
+        QCOMPARE(column(children, BatchChargeItemLinkWindow::ChildNumber), QStringList{"20260004"});
 
         auto *link = window.findChild<QPushButton *>(QStringLiteral("linkButton"));
         link->click();

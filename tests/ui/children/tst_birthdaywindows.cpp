@@ -33,12 +33,11 @@ struct Office
 
     Office()
     {
-        home.db().executesql(
-            QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj, csny, sj, isly) VALUES "
-                           "('20260001', '张小明', 'ZXM', '男', '大班', '一班', '2020-09-30', '138', 0), "
-                           "('20260002', '李丽', 'LL', '女', '小班', '二班', '2021-10-01', '139', 0), "
-                           "('20260003', '张离', 'ZL', '男', '小班', '二班', '2021-10-01', '', 1), "
-                           "('20260004', '王%芳', 'WFF', '女', '小班', '二班', '2021-10-15', '', 0)"));
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj, csny, sj, isly) VALUES "
+                                         "('20260001', '张小明', 'ZXM', '男', '大班', '一班', '2020-09-30', '138', 0), "
+                                         "('20260002', '李丽', 'LL', '女', '小班', '二班', '2021-10-01', '139', 0), "
+                                         "('20260003', '张离', 'ZL', '男', '小班', '二班', '2021-10-01', '', 1), "
+                                         "('20260004', '王%芳', 'WFF', '女', '小班', '二班', '2021-10-15', '', 0)"));
     }
 };
 
@@ -63,7 +62,7 @@ private slots:
         BirthdayReminderWindow window(office.birthdays, office.clock, office.settings, office.messages, office.files,
                                       office.printer);
         window.show();
-        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("srgrid"));
+        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("birthdayGrid"));
         QCOMPARE(grid->horizontalHeaderItem(6)->text(), QStringLiteral("家长联系电话"));
         QCOMPARE(column(grid, 1), QStringList{"20260001"}); // today's list when shown
         QCOMPARE(column(grid, 0), QStringList{"1"});
@@ -71,7 +70,7 @@ private slots:
         // Tomorrow is the 1st of the next month; the leaver is left out.
         window.findChild<QToolButton *>(QStringLiteral("tomorrowButton"))->click();
         QCOMPARE(column(grid, 1), QStringList{"20260002"});
-        QCOMPARE(window.title(), office.settings.dwmc() + QStringLiteral(" 明天幼儿生日名单"));
+        QCOMPARE(window.title(), office.settings.kindergartenName() + QStringLiteral(" 明天幼儿生日名单"));
         window.findChild<QToolButton *>(QStringLiteral("monthButton"))->click();
         QCOMPARE(column(grid, 1), QStringList{"20260001"});
 
@@ -83,7 +82,7 @@ private slots:
         window.findChild<QToolButton *>(QStringLiteral("printButton"))->click();
         QCOMPARE(office.printer.printedReports().size(), 1);
         const QString printed = office.printer.printedReports().first().plainText();
-        QVERIFY(printed.contains(office.settings.dwmc() + QStringLiteral(" 本月幼儿生日名单")));
+        QVERIFY(printed.contains(office.settings.kindergartenName() + QStringLiteral(" 本月幼儿生日名单")));
         QVERIFY(printed.contains(QStringLiteral("张小明")));
 
         const QString file = office.home.folder() + QStringLiteral("/birthdays.xls");
@@ -109,15 +108,15 @@ private slots:
         QVERIFY(!(finder.windowFlags() & Qt::WindowCloseButtonHint));
         auto *grid = finder.findChild<QTableWidget *>(QStringLiteral("childGrid"));
         auto *box = finder.findChild<QLineEdit *>(QStringLiteral("searchBox"));
-        QCOMPARE(column(grid, ChildFinderDialog::Xh), (QStringList{"20260001", "20260002", "20260004"}));
+        QCOMPARE(column(grid, ChildFinderDialog::ChildNumber), (QStringList{"20260001", "20260002", "20260004"}));
         box->setText(QStringLiteral("zx"));
-        QCOMPARE(column(grid, ChildFinderDialog::Xh), QStringList{"20260001"});
+        QCOMPARE(column(grid, ChildFinderDialog::ChildNumber), QStringList{"20260001"});
         box->setText(QStringLiteral("丽"));
         QCOMPARE(column(grid, ChildFinderDialog::Name), QStringList{"李丽"});
         box->setText(QStringLiteral("%"));
-        QCOMPARE(column(grid, ChildFinderDialog::Xh), QStringList{"20260004"}); // a typed % is a percent sign
-        QCOMPARE(finder.chosen().xm, QStringLiteral("王%芳"));
-        QCOMPARE(finder.chosen().bj, QStringLiteral("二班"));
+        QCOMPARE(column(grid, ChildFinderDialog::ChildNumber), QStringList{"20260004"}); // a typed % is a percent sign
+        QCOMPARE(finder.chosen().childName, QStringLiteral("王%芳"));
+        QCOMPARE(finder.chosen().className, QStringLiteral("二班"));
     }
 
     void pickReturnsTheChosenChild_data()
@@ -125,7 +124,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("picked");
-        QTest::addColumn<QString>("xh");
+        QTest::addColumn<QString>("childNumber");
         QTest::newRow("ok") << "ll"
                             << "okButton" << true << "20260002";
         QTest::newRow("ok on an empty list") << "nobody"
@@ -138,7 +137,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, button);
         QFETCH(bool, picked);
-        QFETCH(QString, xh);
+        QFETCH(QString, childNumber);
         Office office;
         QTimer::singleShot(0, [&] {
             QWidget *finder = QApplication::activeModalWidget();
@@ -150,7 +149,7 @@ private slots:
             ChildFinderDialog::pick(office.store, office.messages, nullptr);
         QCOMPARE(child.has_value(), picked);
         if (child)
-            QCOMPARE(child->xh, xh);
+            QCOMPARE(child->childNumber, childNumber);
     }
 };
 

@@ -31,23 +31,23 @@ struct Office
     Office()
     {
         Database &db = home.db();
-        db.executesql(QStringLiteral("DELETE FROM nj"));
-        db.executesql(QStringLiteral("DELETE FROM bj"));
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
-        db.executesql(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '大一班'), ('大班', '大二班'), "
-                                     "('小班', '小一班')"));
-        db.executesql(
+        db.execute(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM bj"));
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
+        db.execute(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '大一班'), ('大班', '大二班'), "
+                                  "('小班', '小一班')"));
+        db.execute(
             QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj) VALUES "
                            "('01', '保育费', 8000000, '月', '大班'), ('02', '伙食费', 3000000, '月', '全部年级'), "
                            "('03', '大班教材费', 1000000, '学期', '大班'), ('04', '小班费', 1, '月', '小班'), "
                            "('05', '校车费', 500000, '月', '大班'), ('06', '保险费', 1000000, '学期', '全部年级')"));
     }
 
-    std::unique_ptr<ChildEditor> editor(int mode, const QString &xh = {})
+    std::unique_ptr<ChildEditor> editor(int mode, const QString &childNumber = {})
     {
         auto window = std::make_unique<ChildEditor>(
             store, messages, files, clock,
-            [](const QString &name) -> QString { return QStringLiteral("PY") + name.left(1); }, mode, xh);
+            [](const QString &name) -> QString { return QStringLiteral("PY") + name.left(1); }, mode, childNumber);
         window->show();
         return window;
     }
@@ -64,17 +64,17 @@ template <typename T> T *find(QWidget *window, const char *name)
 // Fills every required field of a new child of 大班/大一班.
 void fillRequired(QWidget *w, const QString &name)
 {
-    find<QLineEdit>(w, "username")->setText(name);
-    find<DateBox>(w, "csny")->setDate(QDate(2021, 5, 6));
-    find<QComboBox>(w, "nj")->setCurrentText(QStringLiteral("大班"));
-    find<QComboBox>(w, "bj")->setCurrentText(QStringLiteral("大一班"));
-    find<QLineEdit>(w, "mq")->setText(QStringLiteral("家长"));
-    find<QLineEdit>(w, "sj")->setText(QStringLiteral("13800000000"));
+    find<QLineEdit>(w, "childName")->setText(name);
+    find<DateBox>(w, "birthDate")->setDate(QDate(2021, 5, 6));
+    find<QComboBox>(w, "gradeName")->setCurrentText(QStringLiteral("大班"));
+    find<QComboBox>(w, "className")->setCurrentText(QStringLiteral("大一班"));
+    find<QLineEdit>(w, "parentName")->setText(QStringLiteral("家长"));
+    find<QLineEdit>(w, "phone")->setText(QStringLiteral("13800000000"));
 }
 
 void tick(QWidget *w, int row, bool ticked)
 {
-    find<QTableWidget>(w, "jfgrid")->item(row, 6)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    find<QTableWidget>(w, "chargeItemGrid")->item(row, 6)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 int childCount(Database &db)
@@ -94,17 +94,17 @@ private slots:
         QTest::addColumn<QString>("emptied");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("name") << QStringLiteral("username") << QStringLiteral("幼儿姓名不能为空！")
-                              << QStringLiteral("username");
-        QTest::newRow("birth date") << QStringLiteral("csny") << QStringLiteral("幼儿生日不能为空！") << QString();
-        QTest::newRow("grade") << QStringLiteral("nj") << QStringLiteral("幼儿所在年级不能为空！")
-                               << QStringLiteral("nj");
-        QTest::newRow("class") << QStringLiteral("bj") << QStringLiteral("幼儿所在班级不能为空！")
-                               << QStringLiteral("bj");
-        QTest::newRow("parent") << QStringLiteral("mq") << QStringLiteral("幼儿家长姓名不能为空！")
-                                << QStringLiteral("mq");
-        QTest::newRow("phone") << QStringLiteral("sj") << QStringLiteral("幼儿家长联系电话不能为空！")
-                               << QStringLiteral("sj");
+        QTest::newRow("name") << QStringLiteral("childName") << QStringLiteral("幼儿姓名不能为空！")
+                              << QStringLiteral("childName");
+        QTest::newRow("birth date") << QStringLiteral("birthDate") << QStringLiteral("幼儿生日不能为空！") << QString();
+        QTest::newRow("grade") << QStringLiteral("gradeName") << QStringLiteral("幼儿所在年级不能为空！")
+                               << QStringLiteral("gradeName");
+        QTest::newRow("class") << QStringLiteral("className") << QStringLiteral("幼儿所在班级不能为空！")
+                               << QStringLiteral("className");
+        QTest::newRow("parent") << QStringLiteral("parentName") << QStringLiteral("幼儿家长姓名不能为空！")
+                                << QStringLiteral("parentName");
+        QTest::newRow("phone") << QStringLiteral("phone") << QStringLiteral("幼儿家长联系电话不能为空！")
+                               << QStringLiteral("phone");
     }
     void validatesInOrder()
     {
@@ -116,19 +116,19 @@ private slots:
         QApplication::setActiveWindow(w.get());
         fillRequired(w.get(), QStringLiteral("张小明"));
         // Blank a field and every later one: the first message is the field's own.
-        const QStringList order{QStringLiteral("username"), QStringLiteral("csny"), QStringLiteral("nj"),
-                                QStringLiteral("bj"),       QStringLiteral("mq"),   QStringLiteral("sj")};
+        const QStringList order{QStringLiteral("childName"), QStringLiteral("birthDate"),  QStringLiteral("gradeName"),
+                                QStringLiteral("className"), QStringLiteral("parentName"), QStringLiteral("phone")};
         for (qsizetype i = order.indexOf(emptied); i < order.size(); ++i) {
             const QString name = order.at(i);
-            if (name == QStringLiteral("csny"))
-                find<DateBox>(w.get(), "csny")->clearDate();
-            else if (name == QStringLiteral("nj") || name == QStringLiteral("bj"))
+            if (name == QStringLiteral("birthDate"))
+                find<DateBox>(w.get(), "birthDate")->clearDate();
+            else if (name == QStringLiteral("gradeName") || name == QStringLiteral("className"))
                 w->findChild<QComboBox *>(name)->setCurrentIndex(-1);
             else
                 w->findChild<QLineEdit *>(name)->setText(QStringLiteral("   "));
         }
-        find<QLineEdit>(w.get(), "jg")->setFocus();
-        QVERIFY(!w->savexx());
+        find<QLineEdit>(w.get(), "nativePlace")->setFocus();
+        QVERIFY(!w->save());
         QCOMPARE(office.messages.texts(), QStringList{message});
         QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
         if (!focus.isEmpty())
@@ -139,7 +139,7 @@ private slots:
     void linksTheTickedItemsInGridOrder_data()
     {
         QTest::addColumn<QList<int>>("unticked");
-        QTest::addColumn<QString>("sfgl");
+        QTest::addColumn<QString>("linkedItemCodes");
         QTest::newRow("all five") << QList<int>{} << QStringLiteral("01,02,03,05,06");
         QTest::newRow("some unticked") << QList<int>{1, 3} << QStringLiteral("01,03,06");
         QTest::newRow("none ticked") << QList<int>{0, 1, 2, 3, 4} << QString();
@@ -147,76 +147,76 @@ private slots:
     void linksTheTickedItemsInGridOrder()
     {
         QFETCH(QList<int>, unticked);
-        QFETCH(QString, sfgl);
+        QFETCH(QString, linkedItemCodes);
         Office office;
         auto w = office.editor(1);
         fillRequired(w.get(), QStringLiteral("张小明"));
-        QTableWidget *grid = find<QTableWidget>(w.get(), "jfgrid");
+        QTableWidget *grid = find<QTableWidget>(w.get(), "chargeItemGrid");
         QCOMPARE(grid->rowCount(), 5);
         QCOMPARE(grid->item(4, 0)->text(), QStringLiteral("5"));
         QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("800"));
         for (int row : unticked)
             tick(w.get(), row, false);
-        QVERIFY(w->savexx());
+        QVERIFY(w->save());
         QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("新增幼儿保存成功！")});
         const QVariant stored = office.home.db().scalar(QStringLiteral("SELECT sfgl FROM yeda"));
         QVERIFY(!stored.isNull());
-        QCOMPARE(stored.toString(), sfgl);
+        QCOMPARE(stored.toString(), linkedItemCodes);
     }
 
     void aCodeTwiceIsLinkedOnce()
     {
         Office office;
-        office.home.db().executesql(QStringLiteral(
+        office.home.db().execute(QStringLiteral(
             "INSERT INTO sfxm (sfbm, sfxm, sfje, yybj) VALUES ('01', '保育费(新)', 9000000, '全部年级')"));
         auto w = office.editor(1);
         fillRequired(w.get(), QStringLiteral("张小明"));
-        QCOMPARE(find<QTableWidget>(w.get(), "jfgrid")->rowCount(), 6);
+        QCOMPARE(find<QTableWidget>(w.get(), "chargeItemGrid")->rowCount(), 6);
         QCOMPARE(w->linkedItems(), QStringLiteral("01,02,03,05,06"));
     }
 
     void addingLoopsWithTheNextNumberAndKeepsTheClass()
     {
         Office office;
-        office.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, isly) VALUES ('20260007', '已离园', 1)"));
+        office.home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, isly) VALUES ('20260007', '已离园', 1)"));
         auto w = office.editor(1);
-        QCOMPARE(find<QLineEdit>(w.get(), "userxh")->text(), QStringLiteral("20260008"));
+        QCOMPARE(find<QLineEdit>(w.get(), "childNumber")->text(), QStringLiteral("20260008"));
         fillRequired(w.get(), QStringLiteral("'; drop table yeda; --"));
-        find<QRadioButton>(w.get(), "lr")->setChecked(true);
-        find<QRadioButton>(w.get(), "ybfNo")->setChecked(true);
-        find<QLineEdit>(w.get(), "jtdz")->setText(QStringLiteral("100% \"幸福\" 路"));
-        find<DiscountBox>(w.get(), "zkl")->setValue(5.8);
+        find<QRadioButton>(w.get(), "boyButton")->setChecked(true);
+        find<QRadioButton>(w.get(), "insuredNo")->setChecked(true);
+        find<QLineEdit>(w.get(), "address")->setText(QStringLiteral("100% \"幸福\" 路"));
+        find<DiscountBox>(w.get(), "nurseryDiscount")->setValue(5.8);
         QImage photo(90, 120, QImage::Format_RGB32);
         photo.fill(Qt::green);
         w->setPhoto(photo);
-        QVERIFY(w->savexx());
+        QVERIFY(w->save());
 
         const ChildRecord stored = *office.store.find(QStringLiteral("20260008"));
-        QCOMPARE(stored.xm, QStringLiteral("'; drop table yeda; --"));
-        QCOMPARE(stored.bm, QStringLiteral("PY'"));
-        QCOMPARE(stored.jtdz, QStringLiteral("100% \"幸福\" 路"));
-        QCOMPARE(stored.xb, QStringLiteral("男"));
-        QCOMPARE(stored.ybf, QStringLiteral("否"));
-        QCOMPARE(stored.csny, QStringLiteral("2021-05-06"));
-        QCOMPARE(stored.rysj, QString());
-        QCOMPARE(stored.zkl, 5.8);
-        QVERIFY(stored.zp.startsWith("\xFF\xD8"));
+        QCOMPARE(stored.childName, QStringLiteral("'; drop table yeda; --"));
+        QCOMPARE(stored.initials, QStringLiteral("PY'"));
+        QCOMPARE(stored.address, QStringLiteral("100% \"幸福\" 路"));
+        QCOMPARE(stored.sex, QStringLiteral("男"));
+        QCOMPARE(stored.insured, QStringLiteral("否"));
+        QCOMPARE(stored.birthDate, QStringLiteral("2021-05-06"));
+        QCOMPARE(stored.enrolmentDate, QString());
+        QCOMPARE(stored.nurseryDiscount, 5.8);
+        QVERIFY(stored.photo.startsWith("\xFF\xD8"));
 
         // Ready for the next child of the same class.
-        QCOMPARE(find<QLineEdit>(w.get(), "userxh")->text(), QStringLiteral("20260009"));
-        QCOMPARE(find<QLineEdit>(w.get(), "username")->text(), QString());
-        QVERIFY(find<DateBox>(w.get(), "csny")->isBlank());
-        QCOMPARE(find<QComboBox>(w.get(), "nj")->currentText(), QStringLiteral("大班"));
-        QCOMPARE(find<QComboBox>(w.get(), "bj")->currentText(), QStringLiteral("大一班"));
-        QVERIFY(find<QRadioButton>(w.get(), "lr")->isChecked());
-        QVERIFY(find<QRadioButton>(w.get(), "ybfNo")->isChecked());
-        QCOMPARE(find<DiscountBox>(w.get(), "zkl")->plainText(), QStringLiteral("0"));
+        QCOMPARE(find<QLineEdit>(w.get(), "childNumber")->text(), QStringLiteral("20260009"));
+        QCOMPARE(find<QLineEdit>(w.get(), "childName")->text(), QString());
+        QVERIFY(find<DateBox>(w.get(), "birthDate")->isBlank());
+        QCOMPARE(find<QComboBox>(w.get(), "gradeName")->currentText(), QStringLiteral("大班"));
+        QCOMPARE(find<QComboBox>(w.get(), "className")->currentText(), QStringLiteral("大一班"));
+        QVERIFY(find<QRadioButton>(w.get(), "boyButton")->isChecked());
+        QVERIFY(find<QRadioButton>(w.get(), "insuredNo")->isChecked());
+        QCOMPARE(find<DiscountBox>(w.get(), "nurseryDiscount")->plainText(), QStringLiteral("0"));
         QVERIFY(w->photoJpeg().isEmpty());
         QVERIFY(w->isVisible());
 
         fillRequired(w.get(), QStringLiteral("第二个"));
-        QVERIFY(w->savexx());
-        QVERIFY(office.store.find(QStringLiteral("20260009"))->zp.isEmpty());
+        QVERIFY(w->save());
+        QVERIFY(office.store.find(QStringLiteral("20260009"))->photo.isEmpty());
     }
 
     void identityNumberFillsBirthDateAndSex_data()
@@ -235,11 +235,11 @@ private slots:
         QFETCH(bool, boy);
         Office office;
         auto w = office.editor(1);
-        QLineEdit *id = find<QLineEdit>(w.get(), "yesfzh");
+        QLineEdit *id = find<QLineEdit>(w.get(), "identityNumber");
         id->setText(number);
         emit id->editingFinished();
-        QCOMPARE(find<DateBox>(w.get(), "csny")->dateText(), birth);
-        QCOMPARE(find<QRadioButton>(w.get(), "lr")->isChecked(), boy);
+        QCOMPARE(find<DateBox>(w.get(), "birthDate")->dateText(), birth);
+        QCOMPARE(find<QRadioButton>(w.get(), "boyButton")->isChecked(), boy);
         QCOMPARE(id->text(), number.left(18));
     }
 
@@ -282,13 +282,13 @@ private slots:
         Office office;
         auto w = office.editor(1);
         fillRequired(w.get(), QStringLiteral("张小明"));
-        DateBox *birth = find<DateBox>(w.get(), "csny");
-        DateBox *enrolment = find<DateBox>(w.get(), "rysj");
+        DateBox *birth = find<DateBox>(w.get(), "birthDate");
+        DateBox *enrolment = find<DateBox>(w.get(), "enrolmentDate");
         birth->setText(QStringLiteral("2021-02-30"));
-        QVERIFY(!w->savexx());
+        QVERIFY(!w->save());
         enrolment->setText(QStringLiteral("九月一日"));
         birth->setText(QStringLiteral("2021/5/6"));
-        QVERIFY(!w->savexx());
+        QVERIFY(!w->save());
         QCOMPARE(office.messages.texts(),
                  (QStringList{QStringLiteral("“出生年月”不是有效的日期，请按 2023-06-01 的样式输入。"),
                               QStringLiteral("“入园时间”不是有效的日期，请按 2023-06-01 的样式输入。")}));
@@ -299,33 +299,33 @@ private slots:
         QVERIFY(enrolment->calendar()->isVisible());
         emit enrolment->calendar()->clicked(QDate(2026, 9, 1));
         QCOMPARE(enrolment->text(), QStringLiteral("2026-09-01"));
-        QVERIFY(w->savexx());
+        QVERIFY(w->save());
         const ChildRecord stored = office.store.find(QStringLiteral("20260001")).value();
-        QCOMPARE(stored.csny, QStringLiteral("2021-05-06"));
-        QCOMPARE(stored.rysj, QStringLiteral("2026-09-01"));
+        QCOMPARE(stored.birthDate, QStringLiteral("2021-05-06"));
+        QCOMPARE(stored.enrolmentDate, QStringLiteral("2026-09-01"));
     }
 
     void editingShowsAndUpdatesOneChild()
     {
         Office office;
-        office.home.db().executesql(QStringLiteral(
+        office.home.db().execute(QStringLiteral(
             "INSERT INTO yeda (xh, xm, xb, csny, nj, bj, mq, sj, sfgl, dzf, zkl) VALUES "
             "('20260001', '王芳', '未知', '2020-01-02', '大班', '大二班', '王父', '139', '02,05', '否', 7.5)"));
         auto w = office.editor(2, QStringLiteral("20260001"));
-        QCOMPARE(find<QLineEdit>(w.get(), "username")->text(), QStringLiteral("王芳"));
-        QVERIFY(find<QRadioButton>(w.get(), "nr")->isChecked());
-        QVERIFY(find<QRadioButton>(w.get(), "dzfNo")->isChecked());
-        QCOMPARE(find<QComboBox>(w.get(), "bj")->currentText(), QStringLiteral("大二班"));
-        QCOMPARE(find<DiscountBox>(w.get(), "zkl")->text(), QStringLiteral("7.5"));
+        QCOMPARE(find<QLineEdit>(w.get(), "childName")->text(), QStringLiteral("王芳"));
+        QVERIFY(find<QRadioButton>(w.get(), "girlButton")->isChecked());
+        QVERIFY(find<QRadioButton>(w.get(), "onlyChildNo")->isChecked());
+        QCOMPARE(find<QComboBox>(w.get(), "className")->currentText(), QStringLiteral("大二班"));
+        QCOMPARE(find<DiscountBox>(w.get(), "nurseryDiscount")->text(), QStringLiteral("7.5"));
         QCOMPARE(w->linkedItems(), QStringLiteral("02,05"));
 
-        QVERIFY(w->savexx());
+        QVERIFY(w->save());
         QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("幼儿信息更新保存成功！")});
         QCOMPARE(w->result(), int(QDialog::Accepted));
         const ChildRecord stored = *office.store.find(QStringLiteral("20260001"));
-        QCOMPARE(stored.xb, QStringLiteral("女"));
-        QCOMPARE(stored.sfgl, QStringLiteral("02,05"));
-        QCOMPARE(stored.zkl, 7.5);
+        QCOMPARE(stored.sex, QStringLiteral("女"));
+        QCOMPARE(stored.linkedItemCodes, QStringLiteral("02,05"));
+        QCOMPARE(stored.nurseryDiscount, 7.5);
     }
 
     void aMissingChildIsReportedAndCannotBeSaved()
@@ -334,7 +334,7 @@ private slots:
         auto w = office.editor(2, QStringLiteral("20269999"));
         QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("查无幼儿信息！")});
         fillRequired(w.get(), QStringLiteral("某某"));
-        QVERIFY(!w->savexx());
+        QVERIFY(!w->save());
         QCOMPARE(office.messages.last().text, QStringLiteral("幼儿信息更新保存失败！"));
         QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
         QVERIFY(w->isVisible());
@@ -343,11 +343,11 @@ private slots:
     void viewModeShowsLinkedItemsOnlyAndWritesNothing()
     {
         Office office;
-        office.home.db().executesql(
+        office.home.db().execute(
             QStringLiteral("INSERT INTO yeda (xh, xm, csny, nj, bj, mq, sj, sfgl) VALUES "
                            "('20260001', '王芳', '2020-01-02', '大班', '大二班', '王父', '139', '02,05')"));
         auto w = office.editor(3, QStringLiteral("20260001"));
-        QTableWidget *grid = find<QTableWidget>(w.get(), "jfgrid");
+        QTableWidget *grid = find<QTableWidget>(w.get(), "chargeItemGrid");
         QStringList visible;
         for (int row = 0; row < grid->rowCount(); ++row) {
             if (!grid->isRowHidden(row))
@@ -356,16 +356,16 @@ private slots:
         }
         QCOMPARE(visible, (QStringList{QStringLiteral("02"), QStringLiteral("05")}));
         QVERIFY(!find<QPushButton>(w.get(), "saveButton")->isEnabled());
-        QVERIFY(find<QLineEdit>(w.get(), "username")->isReadOnly());
-        QVERIFY(!find<QComboBox>(w.get(), "nj")->isEnabled());
+        QVERIFY(find<QLineEdit>(w.get(), "childName")->isReadOnly());
+        QVERIFY(!find<QComboBox>(w.get(), "gradeName")->isEnabled());
 
         QStringList writes;
         office.home.db().setStatementObserver([&writes](const QString &sql) {
             if (!sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
                 writes << sql;
         });
-        QVERIFY(!w->savexx());
-        QTest::keyClick(find<DiscountBox>(w.get(), "zkl"), Qt::Key_Return);
+        QVERIFY(!w->save());
+        QTest::keyClick(find<DiscountBox>(w.get(), "nurseryDiscount"), Qt::Key_Return);
         QCOMPARE(writes, QStringList());
         QCOMPARE(office.messages.texts(), QStringList());
     }
@@ -376,12 +376,21 @@ private slots:
         auto w = office.editor(1);
         QApplication::setActiveWindow(w.get());
         fillRequired(w.get(), QStringLiteral("张小明"));
-        const QStringList order{QStringLiteral("username"), QStringLiteral("userxh"), QStringLiteral("yesfzh"),
-                                QStringLiteral("jg"),       QStringLiteral("mq"),     QStringLiteral("jtdz"),
-                                QStringLiteral("jzsfzh"),   QStringLiteral("jzgzdw"), QStringLiteral("sj"),
-                                QStringLiteral("email"),    QStringLiteral("kqid"),   QStringLiteral("bydh"),
-                                QStringLiteral("bydh2"),    QStringLiteral("zkl")};
-        find<QLineEdit>(w.get(), "username")->setFocus();
+        const QStringList order{QStringLiteral("childName"),
+                                QStringLiteral("childNumber"),
+                                QStringLiteral("identityNumber"),
+                                QStringLiteral("nativePlace"),
+                                QStringLiteral("parentName"),
+                                QStringLiteral("address"),
+                                QStringLiteral("parentIdentityNumber"),
+                                QStringLiteral("parentEmployer"),
+                                QStringLiteral("phone"),
+                                QStringLiteral("email"),
+                                QStringLiteral("cardNumber"),
+                                QStringLiteral("remark1"),
+                                QStringLiteral("remark2"),
+                                QStringLiteral("nurseryDiscount")};
+        find<QLineEdit>(w.get(), "childName")->setFocus();
         for (qsizetype i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QWidget *expected = w->findChild<QWidget *>(order.at(i));

@@ -44,17 +44,17 @@ struct Desk
     {
         users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), clock);
         const UserStore::LoginResult login = users.login(QStringLiteral("boss"), QStringLiteral("s"));
-        session.yfm = login.user.yfm;
-        session.yflb = login.user.yflb;
-        session.yfjs = login.user.yfjs;
-        session.yfqx = login.permissions;
+        session.userName = login.user.userName;
+        session.userCategory = login.user.userCategory;
+        session.userRole = login.user.userRole;
+        session.permissions = login.permissions;
         session.setVerifier(login.verifier);
         registry.addDocked(
             QStringLiteral("FeeCollectionWindow"), [](ShellServices &, QWidget *pane) { return new FeeWindow(pane); },
             [](QWidget *fees) { ++static_cast<FeeWindow *>(fees)->shownAgain; });
-        home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj) VALUES "
-                                            "('20260001', '张小明', 'ZXM', '男', '新生年级', '新生班级'), "
-                                            "('20260002', '李丽', 'LL', '女', '新生年级', '新生班级')"));
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj) VALUES "
+                                         "('20260001', '张小明', 'ZXM', '男', '新生年级', '新生班级'), "
+                                         "('20260002', '李丽', 'LL', '女', '新生年级', '新生班级')"));
         installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
         window = std::make_unique<MainWindow>(home.db(), settings, session, users, messages, files, clock, registry);
         window->resize(1366, 768);
@@ -79,14 +79,14 @@ private slots:
         QCOMPARE(reg->tree()->topLevelItemCount(), 1);
         QCOMPARE(reg->tree()->topLevelItem(0)->child(0)->childCount(), 2);
 
-        reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton7"))->click();
+        reg->findChild<QToolButton *>(QStringLiteral("showAllButton"))->click();
         QCOMPARE(desk.window->statusText(4), QStringLiteral("2条幼儿信息。"));
 
-        reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton15"))->click();
+        reg->findChild<QToolButton *>(QStringLiteral("printButton"))->click();
         const QList<PreparedReport> reports = desk.printer.printedReports();
         QCOMPARE(reports.size(), 1);
         const QString printed = reports.first().plainText();
-        QVERIFY2(printed.contains(desk.settings.dwmc() + QStringLiteral("幼儿名册")), qPrintable(printed));
+        QVERIFY2(printed.contains(desk.settings.kindergartenName() + QStringLiteral("幼儿名册")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("张小明")));
         QVERIFY(printed.contains(QStringLiteral("20260002")));
     }
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(basic->showList(BasicDataStore::List::Grades));
         QCOMPARE(desk.window->statusText(3), QStringLiteral("当前操作：年级设置"));
         if (!mayCollectFees)
-            desk.session.yfqx.removeAll(QStringLiteral("收费管理"));
+            desk.session.permissions.removeAll(QStringLiteral("收费管理"));
         desk.messages.clear();
 
         // "返回" goes through the fee entry of the navigation, permission test included.

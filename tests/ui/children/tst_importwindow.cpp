@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString calcWorkbook = QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/children-import.xls");
+const QString sampleWorkbook = QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/children-import.xls");
 
 struct Office
 {
@@ -38,8 +38,8 @@ struct Office
 
     Office()
     {
-        home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, yesfzh) VALUES "
-                                            "('20260001', '王芳芳', '新生年级', '新生班级', '110101202007080022')"));
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, yesfzh) VALUES "
+                                         "('20260001', '王芳芳', '新生年级', '新生班级', '110101202007080022')"));
         window.show();
     }
     int children() { return home.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(); }
@@ -48,11 +48,11 @@ struct Office
 class Shell : public ShellServices
 {
 public:
-    void set_ztlxx(const QString &, int) override {}
-    void show_srye() override {}
+    void setStatusText(const QString &, int) override {}
+    void showBirthdayNotice() override {}
     QWidget *dock(const QString &) override { return nullptr; }
     void openEntry(int) override {}
-    QWidget *pright() const override { return nullptr; }
+    QWidget *rightPane() const override { return nullptr; }
 };
 
 } // namespace
@@ -66,7 +66,7 @@ private slots:
     {
         Office office;
         QCOMPARE(office.window.windowTitle(), QStringLiteral("幼儿信息导入"));
-        office.files.scriptPath(calcWorkbook);
+        office.files.scriptPath(sampleWorkbook);
         office.messages.scriptAnswer(MessageService::Button::Yes); // skip the duplicate
         office.window.findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
 
@@ -91,7 +91,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        QFile source(calcWorkbook);
+        QFile source(sampleWorkbook);
         QVERIFY(source.open(QIODevice::ReadOnly));
         const QByteArray workbook = source.readAll();
         QTest::newRow("not a workbook") << QByteArray("姓名,出生日期\n张三,2019-5-6\n") << QStringLiteral("不是有效的");
@@ -132,7 +132,7 @@ private slots:
         reg->show();
         const int gradesBefore = reg->tree()->topLevelItemCount();
 
-        files.scriptPath(calcWorkbook);
+        files.scriptPath(sampleWorkbook);
         bool opened = false;
         QTimer::singleShot(0, [&] {
             auto *dialog = qobject_cast<ChildImportWindow *>(QApplication::activeModalWidget());
@@ -142,7 +142,7 @@ private slots:
                 dialog->reject();
             }
         });
-        reg->findChild<QToolButton *>(QStringLiteral("sSpeedButton6"))->click();
+        reg->findChild<QToolButton *>(QStringLiteral("importButton"))->click();
         QVERIFY(opened);
         // The tree and list are rebuilt once the import window closes.
         QCOMPARE(reg->tree()->topLevelItemCount(), gradesBefore + 2); // 大班 and 小班

@@ -40,18 +40,18 @@ struct Office
     Office()
     {
         Database &db = home.db();
-        db.executesql(QStringLiteral("DELETE FROM nj"));
-        db.executesql(QStringLiteral("DELETE FROM bj"));
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
-        db.executesql(QStringLiteral(
+        db.execute(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM bj"));
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班'), ('小班')"));
+        db.execute(QStringLiteral(
             "INSERT INTO bj (njmc, bjmc) VALUES ('大班', '一班'), ('小班', '一班'), ('小班', '小二班')"));
-        const auto add = [&db](const char *xh, const char *name, const char *initials, const char *sex,
+        const auto add = [&db](const char *childNumber, const char *name, const char *initials, const char *sex,
                                const char *grade, const char *klass, const char *id) {
-            db.executesql(
+            db.execute(
                 QStringLiteral(
                     "INSERT INTO yeda (xh, xm, bm, xb, nj, bj, yesfzh, jzsfzh) VALUES (?, ?, ?, ?, ?, ?, ?, '')"),
-                {QString::fromUtf8(xh), QString::fromUtf8(name), QString::fromUtf8(initials), QString::fromUtf8(sex),
-                 QString::fromUtf8(grade), QString::fromUtf8(klass), QString::fromUtf8(id)});
+                {QString::fromUtf8(childNumber), QString::fromUtf8(name), QString::fromUtf8(initials),
+                 QString::fromUtf8(sex), QString::fromUtf8(grade), QString::fromUtf8(klass), QString::fromUtf8(id)});
         };
         add("20260001", "张小明", "ZXM", "男", "大班", "一班", "110101201503041234");
         add("20260002", "李丽", "LL", "女", "小班", "一班", "");
@@ -185,14 +185,14 @@ private slots:
         office.window.showAll();
         office.select(0);
         office.messages.scriptAnswer(MessageService::Button::No);
-        menuEntry(office.window, "N4")->trigger();
+        menuEntry(office.window, "removeChildAction")->trigger();
         QCOMPARE(office.messages.last().text, QStringLiteral("确认要删除：张小明吗？"));
         QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示！"));
         QCOMPARE(office.messages.last().defaultButton, MessageService::Button::No);
         QCOMPARE(office.listed().size(), 4);
 
         office.messages.scriptAnswer(MessageService::Button::Yes);
-        menuEntry(office.window, "N4")->trigger();
+        menuEntry(office.window, "removeChildAction")->trigger();
         QCOMPARE(office.listed(),
                  (QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"), QStringLiteral("20260004")}));
         QCOMPARE(office.window.model()->index(2, 0).data().toString(), QStringLiteral("3"));
@@ -206,17 +206,17 @@ private slots:
     {
         Office office;
         QList<std::tuple<int, QString, QString>> opened;
-        office.window.setEditorOpener([&opened](int mode, const QString &caption, const QString &xh) {
-            opened.append({mode, caption, xh});
+        office.window.setEditorOpener([&opened](int mode, const QString &caption, const QString &childNumber) {
+            opened.append({mode, caption, childNumber});
         });
         int birthdayChecks = 0;
         office.window.setBirthdayCheck([&birthdayChecks] { ++birthdayChecks; });
         office.window.showAll();
         office.select(1);
-        menuEntry(office.window, "N2")->trigger();
-        menuEntry(office.window, "N3")->trigger();
+        menuEntry(office.window, "editChildAction")->trigger();
+        menuEntry(office.window, "viewChildAction")->trigger();
         emit office.window.list()->doubleClicked(office.window.model()->index(1, 5));
-        menuEntry(office.window, "N1")->trigger();
+        menuEntry(office.window, "newChildAction")->trigger();
         QCOMPARE(opened.size(), 4);
         QCOMPARE(opened.at(0), std::make_tuple(2, QStringLiteral("幼儿档案修改"), QStringLiteral("20260002")));
         QCOMPARE(opened.at(1), std::make_tuple(3, QStringLiteral("幼儿档案查看"), QStringLiteral("20260002")));
@@ -230,15 +230,15 @@ private slots:
     {
         Office office;
         Database &db = office.home.db();
-        office.window.setEditorOpener([&db](int mode, const QString &, const QString &xh) {
+        office.window.setEditorOpener([&db](int mode, const QString &, const QString &childNumber) {
             if (mode == 2)
-                db.executesql(QStringLiteral("UPDATE yeda SET sj='13911112222', jtdz='新华路8号', bj='小二班' "
-                                             "WHERE xh=?"),
-                              {xh});
+                db.execute(QStringLiteral("UPDATE yeda SET sj='13911112222', jtdz='新华路8号', bj='小二班' "
+                                          "WHERE xh=?"),
+                           {childNumber});
         });
         office.window.showAll();
         office.select(1);
-        menuEntry(office.window, "N2")->trigger();
+        menuEntry(office.window, "editChildAction")->trigger();
         const QStringList row = office.window.model()->rows().at(1);
         QCOMPARE(row.at(0), QStringLiteral("20260002"));
         QCOMPARE(row.at(15), QStringLiteral("13911112222"));
@@ -248,15 +248,15 @@ private slots:
 
         const QString file = office.home.folder() + QStringLiteral("/edited.xls");
         office.files.scriptPath(file);
-        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton14"))->click();
+        office.window.findChild<QToolButton *>(QStringLiteral("exportButton"))->click();
         const QStringList lines = readXls(file);
         QCOMPARE(lines.size(), 5);
         QVERIFY2(lines.at(2).contains(QStringLiteral("|13911112222|新华路8号|")), qPrintable(lines.at(2)));
 
         // A child who left in the meantime leaves the list.
-        db.executesql(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20260003'"));
+        db.execute(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20260003'"));
         office.select(2);
-        menuEntry(office.window, "N2")->trigger();
+        menuEntry(office.window, "editChildAction")->trigger();
         QCOMPARE(office.listed(),
                  (QStringList{QStringLiteral("20260001"), QStringLiteral("20260002"), QStringLiteral("20260004")}));
     }
@@ -271,7 +271,7 @@ private slots:
                 return;
             for (QWidget *widget : QApplication::topLevelWidgets())
                 if (widget->objectName() == u"WaitWindow" && widget->isVisible())
-                    waiting << widget->findChild<QLabel *>(QStringLiteral("Label1"))->text();
+                    waiting << widget->findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
         });
         office.window.showAll();
         office.home.db().setStatementObserver({});
@@ -284,10 +284,10 @@ private slots:
     void addingNeedsAGrade()
     {
         Office office;
-        office.home.db().executesql(QStringLiteral("DELETE FROM nj"));
+        office.home.db().execute(QStringLiteral("DELETE FROM nj"));
         bool opened = false;
         office.window.setEditorOpener([&opened](int, const QString &, const QString &) { opened = true; });
-        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton1"))->click();
+        office.window.findChild<QToolButton *>(QStringLiteral("addButton"))->click();
         QVERIFY(!opened);
         QCOMPARE(office.messages.last().text, QStringLiteral("年级未建立，请先建立年级。"));
         QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
@@ -296,7 +296,7 @@ private slots:
     void laterWindowsAreNotInstalledYet()
     {
         Office office;
-        for (const char *name : {"sSpeedButton2", "sSpeedButton4", "sSpeedButton5", "sSpeedButton6"}) {
+        for (const char *name : {"transferButton", "attendanceButton", "linkingButton", "importButton"}) {
             office.messages.clear();
             office.window.findChild<QToolButton *>(QLatin1String(name))->click();
             QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("该功能尚未安装。")});
@@ -306,12 +306,12 @@ private slots:
     void exportWritesTheGridAsXls()
     {
         Office office;
-        office.home.db().executesql(QStringLiteral("UPDATE yeda SET jtdz=? WHERE xh='20260002'"),
-                                    {QStringLiteral("'; drop table yeda; -- 100%")});
+        office.home.db().execute(QStringLiteral("UPDATE yeda SET jtdz=? WHERE xh='20260002'"),
+                                 {QStringLiteral("'; drop table yeda; -- 100%")});
         office.window.showAll();
         const QString file = office.home.folder() + QStringLiteral("/list.xls");
         office.files.scriptPath(file);
-        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton14"))->click();
+        office.window.findChild<QToolButton *>(QStringLiteral("exportButton"))->click();
         QCOMPARE(office.files.dialogs().last().filter, QStringLiteral("*.xls|(*.xls)"));
         QCOMPARE(office.messages.last().text, QStringLiteral("导出成功！"));
         QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
@@ -337,7 +337,7 @@ private slots:
     void printingWithoutAListPrintsAllCurrentChildren()
     {
         Office office;
-        office.home.db().executesql(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20260003'"));
+        office.home.db().execute(QStringLiteral("UPDATE yeda SET isly=1 WHERE xh='20260003'"));
         QList<QStringList> printed;
         QString title;
         office.window.setPrinter([&](const QStringList &fields, const QList<QStringList> &rows, const QString &t) {
@@ -345,11 +345,11 @@ private slots:
             printed = rows;
             title = t;
         });
-        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton15"))->click();
+        office.window.findChild<QToolButton *>(QStringLiteral("printButton"))->click();
         QCOMPARE(printed.size(), 3);
         QVERIFY(title.endsWith(QStringLiteral("幼儿名册")));
         office.window.searchBox()->setText(QStringLiteral("LL"));
-        office.window.findChild<QToolButton *>(QStringLiteral("sSpeedButton15"))->click();
+        office.window.findChild<QToolButton *>(QStringLiteral("printButton"))->click();
         QCOMPARE(printed.size(), 1);
         QCOMPARE(printed.first().at(1), QStringLiteral("李丽"));
     }
@@ -360,7 +360,7 @@ private slots:
         camera.show();
         QCOMPARE(camera.windowTitle(), QStringLiteral("照相"));
         QCOMPARE(camera.findChild<QComboBox *>(QStringLiteral("sizeChoice"))->currentText(), QStringLiteral("300*225"));
-        camera.opensxt(); // no camera here: the live panel stays blank
+        camera.openCamera(); // no camera here: the live panel stays blank
         camera.findChild<QComboBox *>(QStringLiteral("sizeChoice"))->setCurrentIndex(0);
         FrozenPicture *frozen = camera.frozenPicture();
         QTest::mouseMove(frozen, QPoint(100, 100));

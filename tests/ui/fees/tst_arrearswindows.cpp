@@ -44,12 +44,12 @@ struct Office
 
     explicit Office(int children = 6, int paid = 2)
     {
-        db.executesql(QStringLiteral("DELETE FROM nj"));
-        db.executesql(QStringLiteral("DELETE FROM bj"));
-        db.executesql(QStringLiteral("INSERT INTO nj (njmc) VALUES ('中班')"));
-        db.executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('中一班', '中班'), ('中二班', '中班')"));
+        db.execute(QStringLiteral("DELETE FROM nj"));
+        db.execute(QStringLiteral("DELETE FROM bj"));
+        db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('中班')"));
+        db.execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('中一班', '中班'), ('中二班', '中班')"));
         // 伙食费 charged every month, 保育费 only from June on.
-        db.executesql(QStringLiteral(
+        db.execute(QStringLiteral(
             "INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12) VALUES "
             "('01', '伙食费', 120000, '月', '全部年级', '是', '是', '是', '是', '是', '是', '是', '是', '是', '是', "
             "'是', '是'), ('02', '保育费', 8000000, '月', '全部年级', '否', '否', '否', '否', '否', '是', '是', '是', "
@@ -59,24 +59,23 @@ struct Office
             const QString email =
                 i % 10 == 0 ? QStringLiteral("  ")
                             : (i == 7 ? QStringLiteral("gone@example.cn") : QStringLiteral("p%1@example.cn").arg(i));
-            db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a4, a5, email, isly) VALUES (?, ?, "
-                                         "'中班', '中一班', '01,02', 10, 20, ?, 0)"),
-                          {number(i), QStringLiteral("幼儿%1").arg(i), email});
+            db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a4, a5, email, isly) VALUES (?, ?, "
+                                      "'中班', '中一班', '01,02', 10, 20, ?, 0)"),
+                       {number(i), QStringLiteral("幼儿%1").arg(i), email});
         }
         for (int i = 1; i <= paid; ++i) {
-            const QString lsh = QStringLiteral("2024060000%1").arg(i);
-            db.executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb) VALUES (?, ?, 10400000, "
-                                         "'2024', '6', '1')"),
-                          {number(i), lsh});
-            db.executesql(
-                QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, '伙食费', "
-                               "2400000, '01', ?, '2024', '6'), (?, '保育费', 8000000, '02', ?, '2024', '6')"),
-                {lsh, number(i), lsh, number(i)});
+            const QString receiptNumber = QStringLiteral("2024060000%1").arg(i);
+            db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, jfy, jfm, djlb) VALUES (?, ?, 10400000, "
+                                      "'2024', '6', '1')"),
+                       {number(i), receiptNumber});
+            db.execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, '伙食费', "
+                                      "2400000, '01', ?, '2024', '6'), (?, '保育费', 8000000, '02', ?, '2024', '6')"),
+                       {receiptNumber, number(i), receiptNumber, number(i)});
         }
         settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"),
                                    QStringLiteral("阳光幼儿园"));
         settings.save();
-        settings.loadcs();
+        settings.loadSettings();
     }
 
     void mailAccount(const QString &user, const QString &password, int port)
@@ -85,7 +84,7 @@ struct Office
         settings.ini().writeString(QStringLiteral("email"), QStringLiteral("pop"), QStringLiteral("127.0.0.1"));
         settings.ini().writeString(QStringLiteral("email"), QStringLiteral("port"), QString::number(port));
         settings.save();
-        settings.loadcs();
+        settings.loadSettings();
     }
 };
 
@@ -124,7 +123,7 @@ private slots:
     {
         Office office;
         PaymentStatusWindow window(office.db, office.settings, office.clock, office.messages);
-        window.setTjyf(QDate(2024, 6, 1));
+        window.setMonth(QDate(2024, 6, 1));
         window.show();
         clickNode(window.tree(), QStringLiteral("中一班"));
         const QTableWidget *grid = window.grid();
@@ -155,26 +154,26 @@ private slots:
         KindergartenOverviewWindow window(
             {office.db, office.settings, office.clock, office.messages, office.files, office.printer});
         window.show();
-        QVERIFY(find<QRadioButton>(&window, u"monthcheck6"_qs)->isChecked());
-        find<QToolButton>(&window, u"sSpeedButton27"_qs)->click();
+        QVERIFY(find<QRadioButton>(&window, u"monthCheck6"_qs)->isChecked());
+        find<QToolButton>(&window, u"overviewButton"_qs)->click();
         QCOMPARE(column(window.grid(), 0), (QStringList{u"在园幼儿6名"_qs, u"    中班6名"_qs,
                                                         u"本月应收总金额6240.0元"_qs, u"    中班6240.0元"_qs}));
         QCOMPARE(window.printTitle(), QStringLiteral("阳光幼儿园(2024年6月)"));
         QCOMPARE(office.db.scalar(u"SELECT count(*) FROM sftemp"_qs).toInt(), 6);
 
         // Another month recomputes the overview: no childcare in May, meals for April's 10 days.
-        find<QRadioButton>(&window, u"monthcheck5"_qs)->click();
+        find<QRadioButton>(&window, u"monthCheck5"_qs)->click();
         QCOMPARE(window.grid()->item(2, 0)->text(), QStringLiteral("本月应收总金额720.0元"));
 
         // The payment status inside: a month button recomputes the first class when none is chosen.
-        find<QToolButton>(&window, u"jfqkButton"_qs)->click();
-        QCOMPARE(window.flb(), 2);
+        find<QToolButton>(&window, u"paymentStatusButton"_qs)->click();
+        QCOMPARE(window.shownView(), 2);
         QCOMPARE(window.printTitle(), QStringLiteral("阳光幼儿园2024年5月份缴费情况"));
-        find<QRadioButton>(&window, u"monthcheck6"_qs)->click();
+        find<QRadioButton>(&window, u"monthCheck6"_qs)->click();
         QCOMPARE(window.paymentStatus()->selectedClass(), QStringLiteral("中一班"));
         QCOMPARE(window.grid()->rowCount(), 7);
         QCOMPARE(window.printTitle(), QStringLiteral("阳光幼儿园2024年6月份中一班缴费情况"));
-        find<QRadioButton>(&window, u"monthcheck5"_qs)->click();
+        find<QRadioButton>(&window, u"monthCheck5"_qs)->click();
         QCOMPARE(column(window.grid(), 5).count(u"未缴"_qs), 6);
 
         find<QToolButton>(&window, u"backButton"_qs)->click();

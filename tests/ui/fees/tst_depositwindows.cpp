@@ -35,18 +35,18 @@ struct Office
 {
     Office()
     {
-        db().executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班'), ('大一班', '大班')"));
+        db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班'), ('大一班', '大班')"));
         const char *children[][3] = {
             {"20240001", "王小明", "小一班"}, {"20240002", "李晓", "小一班"}, {"20240003", "赵六", "大一班"}};
         for (const auto &c : children)
-            db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, bj, xb, rysj) VALUES (?, ?, '', ?, '男', "
-                                           "'2023-09-01')"),
-                            {QLatin1String(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2])});
-        db().executesql(QStringLiteral("UPDATE yeda SET bm='WXM' WHERE xh='20240001'"));
+            db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, bj, xb, rysj) VALUES (?, ?, '', ?, '男', "
+                                        "'2023-09-01')"),
+                         {QLatin1String(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2])});
+        db().execute(QStringLiteral("UPDATE yeda SET bm='WXM' WHERE xh='20240001'"));
         settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"),
                                    QStringLiteral("阳光幼儿园"));
         settings.save();
-        settings.loadcs();
+        settings.loadSettings();
     }
     Database &db() { return home.db(); }
     DepositServices services() { return {store, settings, clock, messages, files, printer}; }
@@ -91,16 +91,16 @@ void DepositWindowsTest::registerPrintAndRefund()
 {
     Office office;
     DepositEditor editor(office.services());
-    auto *grid = control<QTableWidget>(editor, "yegrid");
-    control<QComboBox>(editor, "xzbj")->setCurrentText(QStringLiteral("小一班"));
+    auto *grid = control<QTableWidget>(editor, "childGrid");
+    control<QComboBox>(editor, "classCombo")->setCurrentText(QStringLiteral("小一班"));
     QCOMPARE(grid->rowCount(), 2);
-    control<QLineEdit>(editor, "cxtj")->setText(QStringLiteral("wx"));
+    control<QLineEdit>(editor, "searchEdit")->setText(QStringLiteral("wx"));
     QCOMPARE(grid->rowCount(), 1);
-    clickRow(editor, "yegrid", 0);
-    QCOMPARE(control<QLineEdit>(editor, "xh")->text(), QStringLiteral("20240001"));
-    QVERIFY(control<QRadioButton>(editor, "rybtn")->isChecked());
-    QVERIFY(!control<QRadioButton>(editor, "tybtn")->isEnabled());
-    control<QSpinBox>(editor, "je")->setValue(500);
+    clickRow(editor, "childGrid", 0);
+    QCOMPARE(control<QLineEdit>(editor, "childNumberEdit")->text(), QStringLiteral("20240001"));
+    QVERIFY(control<QRadioButton>(editor, "depositRadio")->isChecked());
+    QVERIFY(!control<QRadioButton>(editor, "refundRadio")->isEnabled());
+    control<QSpinBox>(editor, "amountSpin")->setValue(500);
     control<QPushButton>(editor, "okPrintButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("登记押金成功！"));
     QCOMPARE(office.value("SELECT yjf FROM yeda WHERE xh='20240001'").toString(), QStringLiteral("是"));
@@ -111,12 +111,12 @@ void DepositWindowsTest::registerPrintAndRefund()
     QCOMPARE(office.value("SELECT printcount FROM yjgl").toInt(), 1);
 
     // The child now shows its deposit, ready for the refund.
-    QVERIFY(control<QRadioButton>(editor, "tybtn")->isChecked());
-    QVERIFY(!control<QSpinBox>(editor, "je")->isEnabled());
-    QCOMPARE(control<QSpinBox>(editor, "je")->value(), 500);
+    QVERIFY(control<QRadioButton>(editor, "refundRadio")->isChecked());
+    QVERIFY(!control<QSpinBox>(editor, "amountSpin")->isEnabled());
+    QCOMPARE(control<QSpinBox>(editor, "amountSpin")->value(), 500);
     QVERIFY(editor.depositId() > 0);
-    control<QRadioButton>(editor, "qtyy")->click();
-    QCOMPARE(editor.yjyy(), QStringLiteral("其他原因"));
+    control<QRadioButton>(editor, "otherReasonRadio")->click();
+    QCOMPARE(editor.refundReason(), QStringLiteral("其他原因"));
     control<QCheckBox>(editor, "autoDelete")->setChecked(true);
     control<QPushButton>(editor, "okButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("退押金成功！"));
@@ -133,8 +133,8 @@ void DepositWindowsTest::refusalsStoreNothing()
     DepositEditor editor(office.services());
     control<QPushButton>(editor, "okButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("请先选择幼儿。"));
-    control<QComboBox>(editor, "xzbj")->setCurrentText(QStringLiteral("小一班"));
-    clickRow(editor, "yegrid", 1);
+    control<QComboBox>(editor, "classCombo")->setCurrentText(QStringLiteral("小一班"));
+    clickRow(editor, "childGrid", 1);
     control<QPushButton>(editor, "okPrintButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("押金金额必须大于0。"));
     QCOMPARE(office.value("SELECT COUNT(*) FROM yjgl").toInt(), 0);
@@ -142,9 +142,9 @@ void DepositWindowsTest::refusalsStoreNothing()
 
     // A second clerk refunded the deposit meanwhile: this form refunds nothing more.
     office.store.registerDeposit(QStringLiteral("20240002"), QDate(2024, 5, 2), Money::fromYuan(300), QString());
-    control<QLineEdit>(editor, "cxtj")->setText(QStringLiteral("李"));
-    clickRow(editor, "yegrid", 0);
-    QVERIFY(control<QRadioButton>(editor, "tybtn")->isChecked());
+    control<QLineEdit>(editor, "searchEdit")->setText(QStringLiteral("李"));
+    clickRow(editor, "childGrid", 0);
+    QVERIFY(control<QRadioButton>(editor, "refundRadio")->isChecked());
     office.store.refund(editor.depositId(), QStringLiteral("毕业"), QString(), false);
     control<QPushButton>(editor, "okButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("该押金已经退还，不能重复退押金。"));
@@ -161,13 +161,13 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
     office.store.refund(office.store.heldDeposit(QStringLiteral("20240003"))->id, QStringLiteral("毕业"), {}, false);
 
     DepositListWindow list(office.services());
-    auto *grid = control<QTableWidget>(list, "yjgrid");
+    auto *grid = control<QTableWidget>(list, "depositGrid");
     QCOMPARE(grid->rowCount(), 2);
     QVERIFY(grid->isColumnHidden(8));
 
-    control<QComboBox>(list, "cxxm")->setCurrentIndex(1);
-    control<QCheckBox>(list, "sj")->setChecked(true);
-    control<QToolButton>(list, "sxButton")->click();
+    control<QComboBox>(list, "searchFieldCombo")->setCurrentIndex(1);
+    control<QCheckBox>(list, "dateRangeCheck")->setChecked(true);
+    control<QToolButton>(list, "filterButton")->click();
     QCOMPARE(grid->rowCount(), 1); // May only
     QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("王小明"));
     control<QToolButton>(list, "previewButton")->click();
@@ -175,13 +175,13 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
     QVERIFY2(printed.contains(QStringLiteral("阳光幼儿园押金情况统计表")), qPrintable(printed));
     QVERIFY(printed.contains(QStringLiteral("起止时间(2024-05-01至2024-05-20)")));
 
-    control<QCheckBox>(list, "sj")->setChecked(false);
-    control<QRadioButton>(list, "tyj")->click();
+    control<QCheckBox>(list, "dateRangeCheck")->setChecked(false);
+    control<QRadioButton>(list, "refundsRadio")->click();
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("20240003"));
 
     // Reprint: the receipt printed once shows 2; a cancelled dialog counts nothing.
-    control<QToolButton>(list, "wtyjButton")->click();
+    control<QToolButton>(list, "heldButton")->click();
     QCOMPARE(grid->rowCount(), 1);
     office.printer.cancelDialog = true;
     control<QToolButton>(list, "reprintButton")->click();
@@ -192,8 +192,8 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
     control<QToolButton>(list, "reprintButton")->click();
     QCOMPARE(office.value("SELECT printcount FROM yjgl WHERE xh='20240001'").toInt(), 2);
 
-    control<QToolButton>(list, "wjyjButton")->click();
-    QCOMPARE(list.bblb(), 1);
+    control<QToolButton>(list, "unpaidButton")->click();
+    QCOMPARE(list.listKind(), 1);
     QCOMPARE(grid->rowCount(), 2); // 李晓 and 赵六 (refunded)
     control<QToolButton>(list, "reprintButton")->click();
     QCOMPARE(office.messages.last().caption, QStringLiteral("警告"));
@@ -208,8 +208,8 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
     QCOMPARE(office.messages.last().text, QStringLiteral("导出成功！"));
 
     // Back to the deposits held: printing uses the deposit list again.
-    control<QToolButton>(list, "wtyjButton")->click();
-    QCOMPARE(list.bblb(), 0);
+    control<QToolButton>(list, "heldButton")->click();
+    QCOMPARE(list.listKind(), 0);
     control<QToolButton>(list, "previewButton")->click();
     printed = office.printer.calls().constLast().reports.constFirst().plainText();
     QVERIFY(printed.contains(QStringLiteral("押金情况统计表")));
@@ -229,7 +229,7 @@ void DepositWindowsTest::sideWindowsDockByTheirNames()
                       registry);
     auto *deposits = qobject_cast<DepositListWindow *>(window.dock(QStringLiteral("DepositListWindow")));
     QVERIFY(deposits);
-    auto *grid = control<QTableWidget>(*deposits, "yjgrid");
+    auto *grid = control<QTableWidget>(*deposits, "depositGrid");
     QCOMPARE(grid->rowCount(), 0);
     // A deposit registered meanwhile shows when the window is shown again.
     office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 2), Money::fromYuan(500), QString());

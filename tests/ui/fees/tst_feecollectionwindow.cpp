@@ -105,22 +105,23 @@ struct Desk
         ini.writeInteger(QStringLiteral("byf"), QStringLiteral("type"), 1);
         ini.writeInteger(QStringLiteral("byf"), QStringLiteral("values1"), 5);
         settings.save();
-        settings.loadcs();
+        settings.loadSettings();
 
         Database &db = home.db();
-        const auto addChild = [&db](const QString &xh, const QString &xm, const QString &bm, const QString &email) {
-            db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, mq, sj, sfgl, a4, rysj, email, kqcode) "
-                                         "VALUES (?, ?, ?, '小班', '小一班', '王大', '13900000000', '01,02,03', 4, "
-                                         "'2024-03-01', ?, ?)"),
-                          {xh, xm, bm, email, xh.right(4)});
+        const auto addChild = [&db](const QString &childNumber, const QString &childName, const QString &initials,
+                                    const QString &email) {
+            db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, mq, sj, sfgl, a4, rysj, email, kqcode) "
+                                      "VALUES (?, ?, ?, '小班', '小一班', '王大', '13900000000', '01,02,03', 4, "
+                                      "'2024-03-01', ?, ?)"),
+                       {childNumber, childName, initials, email, childNumber.right(4)});
         };
         addChild(child, QStringLiteral("王小明"), QStringLiteral("wxm"), QStringLiteral("wang@example.cn"));
         addChild(QStringLiteral("20240002"), QStringLiteral("王晓"), QStringLiteral("wx"), QString());
         const auto addItem = [&db](const QString &code, const QString &name, int amount) {
-            db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, "
-                                         "a8, a9, a10, a11, a12) VALUES (?, ?, ?, '月', '全部年级', '是', '是', '是', "
-                                         "'是', '是', '是', '是', '是', '是', '是', '是', '是')"),
-                          {code, name, Money::fromYuan(amount).units()});
+            db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, sfje, sflx, yybj, a1, a2, a3, a4, a5, a6, a7, "
+                                      "a8, a9, a10, a11, a12) VALUES (?, ?, ?, '月', '全部年级', '是', '是', '是', "
+                                      "'是', '是', '是', '是', '是', '是', '是', '是', '是')"),
+                       {code, name, Money::fromYuan(amount).units()});
         };
         addItem(QStringLiteral("01"), QStringLiteral("伙食费"), 12);
         addItem(QStringLiteral("02"), QStringLiteral("伙食退费"), 9);
@@ -128,8 +129,8 @@ struct Desk
         addItem(QStringLiteral("04"), QStringLiteral("其它费用"), 0);
         addItem(QStringLiteral("05"), QStringLiteral("校服费"), 150);
 
-        session.yfm = QStringLiteral("clerk");
-        session.yfqx = permissions;
+        session.userName = QStringLiteral("clerk");
+        session.permissions = permissions;
         session.setVerifier(PasswordHash::hash(QStringLiteral("pw")));
 
         auto spokenLog = spoken;
@@ -142,7 +143,7 @@ struct Desk
                                           }});
         window->resize(1280, 720);
         window->show();
-        find<QLineEdit>("sComboEdit2")->setText(QStringLiteral("wxm"));
+        find<QLineEdit>("searchEdit")->setText(QStringLiteral("wxm"));
     }
     ~Desk() { window.reset(); }
 
@@ -153,11 +154,11 @@ struct Desk
             qFatal("no control %s", name);
         return widget;
     }
-    QTableWidget *detail() const { return find<QTableWidget>("bcjfgrid"); }
+    QTableWidget *detail() const { return find<QTableWidget>("detailGrid"); }
     Money box(const char *name) const { return find<MoneyBox>(name)->value(); }
     void typeCash(const QString &text)
     {
-        MoneyBox *cash = find<MoneyBox>("xjje");
+        MoneyBox *cash = find<MoneyBox>("cashBox");
         cash->setFocus();
         cash->selectAll();
         QTest::keyClicks(cash, text);
@@ -180,15 +181,15 @@ struct Desk
     }
     QStringList arrears() const
     {
-        if (find<QGroupBox>("GroupBox_qfqk")->isHidden())
+        if (find<QGroupBox>("arrearsBox")->isHidden())
             return {};
         QStringList months;
-        auto *grid = find<QTableWidget>("qfjk_grid");
+        auto *grid = find<QTableWidget>("arrearsGrid");
         for (int row = 0; row < grid->rowCount(); ++row)
             months.append(grid->item(row, 0)->text());
         return months;
     }
-    int receiptRows() const { return find<QTableWidget>("lcjfqkgrid")->rowCount(); }
+    int receiptRows() const { return find<QTableWidget>("receiptsGrid")->rowCount(); }
     QList<QSqlRecord> receipts() { return home.db().select(QStringLiteral("SELECT * FROM jfjl ORDER BY ID")); }
     QStringList spokenSounds()
     {
@@ -206,7 +207,7 @@ struct Desk
                 check->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
                 return;
             }
-            check->findChild<QLineEdit *>(QStringLiteral("mm"))->setText(*password);
+            check->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(*password);
             check->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         });
     }
@@ -214,7 +215,7 @@ struct Desk
 
 } // namespace
 
-class ShowsfTest : public QObject
+class FeeCollectionWindowTest : public QObject
 {
     Q_OBJECT
 
@@ -242,66 +243,67 @@ private slots:
     void shownAgainRunsTheSearchAgain();
 };
 
-void ShowsfTest::searchByInitialsShowsTheMonthsLines()
+void FeeCollectionWindowTest::searchByInitialsShowsTheMonthsLines()
 {
     Desk desk;
-    auto *children = desk.find<QTableView>("yexxb");
+    auto *children = desk.find<QTableView>("childGrid");
     QCOMPARE(children->model()->rowCount(), 1);
     QCOMPARE(children->model()->index(0, 2).data().toString(), QStringLiteral("王小明"));
     // Absences are stored: the days present in April are shown.
     QCOMPARE(children->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("四月出勤天数"));
     QCOMPARE(children->model()->index(0, 7).data().toInt(), 16);
 
-    QCOMPARE(desk.find<QGroupBox>("sGroupBox3")->title(), QStringLiteral("王小明2024年5月缴费详情"));
-    QCOMPARE(desk.find<QGroupBox>("sGroupBox2")->title(), QStringLiteral("王小明历次缴费详情"));
+    QCOMPARE(desk.find<QGroupBox>("detailBox")->title(), QStringLiteral("王小明2024年5月缴费详情"));
+    QCOMPARE(desk.find<QGroupBox>("receiptsBox")->title(), QStringLiteral("王小明历次缴费详情"));
     QCOMPARE(desk.lines(), (QStringList{QStringLiteral("01|伙食费 264 ✓"), QStringLiteral("02|伙食退费 -36 ✓"),
                                         QStringLiteral("03|保育费 800 ✓"), QStringLiteral("04|其它费用 0"),
                                         QStringLiteral("05|校服费 150")}));
     // Unticked lines are hidden until "隐藏收费项目" is unticked.
     QVERIFY(desk.detail()->isRowHidden(3) && desk.detail()->isRowHidden(4) && !desk.detail()->isRowHidden(2));
-    desk.find<QCheckBox>("ycsfxm")->click();
+    desk.find<QCheckBox>("hideItemsCheck")->click();
     QVERIFY(!desk.detail()->isRowHidden(3) && !desk.detail()->isRowHidden(4));
     QVERIFY(!desk.detail()->item(0, 3)->toolTip().isEmpty());
-    QCOMPARE(desk.box("ysje"), Money::fromYuan(1028));
-    QCOMPARE(desk.find<MoneyBox>("ysje")->toolTip(), QStringLiteral("应收金额：1 028"));
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(1028));
+    QCOMPARE(desk.find<MoneyBox>("dueBox")->toolTip(), QStringLiteral("应收金额：1 028"));
     QCOMPARE(desk.arrears(), (QStringList{QStringLiteral("2024年3月"), QStringLiteral("2024年4月")}));
-    QCOMPARE(desk.find<QGroupBox>("GroupBox_qfqk")->title(), QStringLiteral("王小明欠费详情"));
+    QCOMPARE(desk.find<QGroupBox>("arrearsBox")->title(), QStringLiteral("王小明欠费详情"));
 
-    desk.find<QLineEdit>("sComboEdit2")->setText(QStringLiteral("wx"));
+    desk.find<QLineEdit>("searchEdit")->setText(QStringLiteral("wx"));
     QCOMPARE(children->model()->rowCount(), 2);
-    desk.find<QLineEdit>("sComboEdit2")->setText(QStringLiteral("nobody"));
+    desk.find<QLineEdit>("searchEdit")->setText(QStringLiteral("nobody"));
     QCOMPARE(children->model()->rowCount(), 0);
     QCOMPARE(desk.detail()->rowCount(), 0);
-    QCOMPARE(desk.box("ysje"), Money());
+    QCOMPARE(desk.box("dueBox"), Money());
     QVERIFY(desk.messages.texts().isEmpty());
 }
 
-void ShowsfTest::payment_data()
+void FeeCollectionWindowTest::payment_data()
 {
     QTest::addColumn<QString>("cash");
-    QTest::addColumn<QString>("method"); // "xj" (the default), "sk" ticked, "" neither
+    QTest::addColumn<QString>("method"); // "cashCheck" (the default), "cardCheck" ticked, "" neither
     QTest::addColumn<bool>("discount");  // the answer to the discount question
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("received"); // 0: nothing stored
-    QTest::addColumn<QString>("jffs");
+    QTest::addColumn<QString>("storedMethod");
 
     const QString paid = QStringLiteral("缴费成功！");
     const QString question = QStringLiteral("是否优惠：28元？");
     QTest::newRow("cash 1000 against 1028, discount granted")
-        << QStringLiteral("1000") << QStringLiteral("xj") << true << QStringList{question, paid} << -28 << 1000
+        << QStringLiteral("1000") << QStringLiteral("cashCheck") << true << QStringList{question, paid} << -28 << 1000
         << QStringLiteral("现金");
     QTest::newRow("cash 1000 against 1028, discount refused")
-        << QStringLiteral("1000") << QStringLiteral("xj") << false << QStringList{question} << -28 << 0 << QString();
-    QTest::newRow("cash 1100: change, no question") << QStringLiteral("1100") << QStringLiteral("xj") << false
+        << QStringLiteral("1000") << QStringLiteral("cashCheck") << false << QStringList{question} << -28 << 0
+        << QString();
+    QTest::newRow("cash 1100: change, no question") << QStringLiteral("1100") << QStringLiteral("cashCheck") << false
                                                     << QStringList{paid} << 72 << 1028 << QStringLiteral("现金");
-    QTest::newRow("card") << QString() << QStringLiteral("sk") << false << QStringList{paid} << 0 << 1028
+    QTest::newRow("card") << QString() << QStringLiteral("cardCheck") << false << QStringList{paid} << 0 << 1028
                           << QStringLiteral("刷卡");
     QTest::newRow("neither method ticked")
         << QString() << QString() << false << QStringList{paid} << 0 << 1028 << QStringLiteral("刷卡");
 }
 
-void ShowsfTest::payment()
+void FeeCollectionWindowTest::payment()
 {
     QFETCH(QString, cash);
     QFETCH(QString, method);
@@ -309,18 +311,18 @@ void ShowsfTest::payment()
     QFETCH(QStringList, messages);
     QFETCH(int, change);
     QFETCH(int, received);
-    QFETCH(QString, jffs);
+    QFETCH(QString, storedMethod);
 
     Desk desk;
-    if (method == u"sk")
-        desk.find<QCheckBox>("sk")->click();
+    if (method == u"cardCheck")
+        desk.find<QCheckBox>("cardCheck")->click();
     else if (method.isEmpty())
-        desk.find<QCheckBox>("xj")->click();
-    QCOMPARE(desk.find<QCheckBox>("xj")->isChecked(), method == u"xj");
+        desk.find<QCheckBox>("cashCheck")->click();
+    QCOMPARE(desk.find<QCheckBox>("cashCheck")->isChecked(), method == u"cashCheck");
     desk.typeCash(cash);
-    QCOMPARE(desk.box("zlje"), Money::fromYuan(change));
+    QCOMPARE(desk.box("changeBox"), Money::fromYuan(change));
     desk.messages.scriptAnswer(discount ? MessageService::Button::Yes : MessageService::Button::No);
-    desk.find<QPushButton>("sSpeedButton23")->click();
+    desk.find<QPushButton>("payAndPrintButton")->click();
     QCOMPARE(desk.messages.texts(), messages);
     if (change < 0)
         QCOMPARE(desk.messages.messages().constFirst().defaultButton, MessageService::Button::No);
@@ -335,7 +337,7 @@ void ShowsfTest::payment()
     QCOMPARE(stored.at(0).value(QStringLiteral("jfje")).toLongLong(), Money::fromYuan(1028).units());
     QCOMPARE(stored.at(0).value(QStringLiteral("ssje")).toLongLong(), Money::fromYuan(received).units());
     QCOMPARE(stored.at(0).value(QStringLiteral("jmje")).toLongLong(), Money::fromYuan(36).units());
-    QCOMPARE(stored.at(0).value(QStringLiteral("jffs")).toString(), jffs);
+    QCOMPARE(stored.at(0).value(QStringLiteral("jffs")).toString(), storedMethod);
     QCOMPARE(stored.at(0).value(QStringLiteral("jfm")).toString(), QStringLiteral("5"));
     QCOMPARE(desk.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jflsb")).toInt(), 3);
     QCOMPARE(desk.printer.jobCount(), 1);
@@ -344,65 +346,65 @@ void ShowsfTest::payment()
     QCOMPARE(desk.lines(), (QStringList{QStringLiteral("01|伙食费 264"), QStringLiteral("02|伙食退费 -36"),
                                         QStringLiteral("03|保育费 800"), QStringLiteral("04|其它费用 0"),
                                         QStringLiteral("05|校服费 150")}));
-    QCOMPARE(desk.box("ysje"), Money());
-    QCOMPARE(desk.box("xjje"), Money());
+    QCOMPARE(desk.box("dueBox"), Money());
+    QCOMPARE(desk.box("cashBox"), Money());
     QCOMPARE(desk.receiptRows(), 1);
 }
 
-void ShowsfTest::otherLineEditedRaisesTheAmountDue()
+void FeeCollectionWindowTest::otherLineEditedRaisesTheAmountDue()
 {
     Desk desk;
-    desk.find<QCheckBox>("ycsfxm")->click();
+    desk.find<QCheckBox>("hideItemsCheck")->click();
     const int row = desk.rowOf(QStringLiteral("04"));
     QVERIFY(desk.detail()->item(row, 3)->flags() & Qt::ItemIsEditable);
     QVERIFY(!(desk.detail()->item(desk.rowOf(QStringLiteral("03")), 3)->flags() & Qt::ItemIsEditable));
     desk.detail()->item(row, 3)->setText(QStringLiteral("50"));
     QCOMPARE(desk.detail()->item(row, 4)->checkState(), Qt::Checked);
-    QCOMPARE(desk.box("ysje"), Money::fromYuan(1078));
-    QCOMPARE(desk.box("ssje"), Money::fromYuan(1078));
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(1078));
+    QCOMPARE(desk.box("receivedBox"), Money::fromYuan(1078));
     desk.detail()->item(row, 3)->setText(QStringLiteral("0"));
     QCOMPARE(desk.detail()->item(row, 4)->checkState(), Qt::Unchecked);
-    QCOMPARE(desk.box("ysje"), Money::fromYuan(1028));
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(1028));
 
     // A ticked line left blank is stored at 0.
     desk.detail()->item(row, 3)->setText(QString());
     desk.detail()->item(row, 4)->setCheckState(Qt::Checked);
-    desk.find<QPushButton>("sSpeedButton23")->click();
+    desk.find<QPushButton>("payAndPrintButton")->click();
     QCOMPARE(desk.home.db().scalar(QStringLiteral("SELECT jfje FROM jflsb WHERE sfbm='04'")).toLongLong(), 0);
     QCOMPARE(desk.home.db().scalar(QStringLiteral("SELECT jfje FROM jfjl")).toLongLong(),
              Money::fromYuan(1028).units());
 }
 
-void ShowsfTest::tickOnAnItemAlreadyPaidIsTakenBack()
+void FeeCollectionWindowTest::tickOnAnItemAlreadyPaidIsTakenBack()
 {
     Desk desk;
-    desk.home.db().executesql(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) "
-                                             "VALUES ('20240500009', '校服费', 0, '05', ?, '2024', '5')"),
-                              {child});
-    desk.find<QCheckBox>("ycsfxm")->click();
+    desk.home.db().execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) "
+                                          "VALUES ('20240500009', '校服费', 0, '05', ?, '2024', '5')"),
+                           {child});
+    desk.find<QCheckBox>("hideItemsCheck")->click();
     const int uniform = desk.rowOf(QStringLiteral("05"));
     desk.detail()->item(uniform, 4)->setCheckState(Qt::Checked);
     QCOMPARE(desk.messages.last().caption, QStringLiteral("操作提示"));
     QCOMPARE(desk.messages.last().text, QStringLiteral("该项收费本月已收取过了。"));
     QCOMPARE(desk.detail()->item(desk.rowOf(QStringLiteral("05")), 4)->checkState(), Qt::Unchecked);
-    QCOMPARE(desk.box("ysje"), Money::fromYuan(1028));
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(1028));
 
     // An unpaid item ticked moves up among the ticked lines and counts.
     desk.detail()->item(desk.rowOf(QStringLiteral("04")), 3)->setText(QStringLiteral("20"));
     // A click in the middle of the tick cell takes the tick away.
     const QRect tick = desk.detail()->visualItemRect(desk.detail()->item(desk.rowOf(QStringLiteral("03")), 4));
     QTest::mouseClick(desk.detail()->viewport(), Qt::LeftButton, {}, tick.center());
-    QCOMPARE(desk.box("ysje"), Money::fromYuan(248));
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(248));
     QCOMPARE(desk.rowOf(QStringLiteral("03")), 3);
     QCOMPARE(desk.messages.texts().size(), 1);
 }
 
-void ShowsfTest::storageFailureIsShownAndNothingIsStored()
+void FeeCollectionWindowTest::storageFailureIsShownAndNothingIsStored()
 {
     Desk desk;
-    desk.home.db().executesql(QStringLiteral("CREATE TRIGGER refuse_line BEFORE INSERT ON jflsb WHEN NEW.sfbm='03' "
-                                             "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
-    desk.find<QPushButton>("sSpeedButton23")->click();
+    desk.home.db().execute(QStringLiteral("CREATE TRIGGER refuse_line BEFORE INSERT ON jflsb WHEN NEW.sfbm='03' "
+                                          "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    desk.find<QPushButton>("payAndPrintButton")->click();
     QCOMPARE(desk.messages.last().caption, QStringLiteral("错误"));
     QVERIFY2(desk.messages.last().text.contains(QStringLiteral("disk I/O error")),
              qPrintable(desk.messages.last().text));
@@ -412,14 +414,14 @@ void ShowsfTest::storageFailureIsShownAndNothingIsStored()
     QCOMPARE(desk.printer.jobCount(), 0);
     QVERIFY(desk.spokenSounds().isEmpty());
     // The lines stay ticked for another try.
-    QCOMPARE(desk.box("ysje"), Money::fromYuan(1028));
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(1028));
 }
 
-void ShowsfTest::owedMonthIsPaidFromTheArrearsLink()
+void FeeCollectionWindowTest::owedMonthIsPaidFromTheArrearsLink()
 {
     Desk desk;
     desk.messages.scriptAnswer(MessageService::Button::Yes);
-    desk.window->qfjk_gridLink(QStringLiteral("0,20240001,2024-3-1"));
+    desk.window->arrearsLinkClicked(QStringLiteral("0,20240001,2024-3-1"));
     // March: no absences stored for February, so no refund; full childcare.
     QCOMPARE(desk.messages.messages().constFirst().caption, QStringLiteral("操作提示"));
     QCOMPARE(desk.messages.messages().constFirst().defaultButton, MessageService::Button::No);
@@ -434,11 +436,11 @@ void ShowsfTest::owedMonthIsPaidFromTheArrearsLink()
     QCOMPARE(stored.at(0).value(QStringLiteral("jfje")).toLongLong(), Money::fromYuan(1064).units());
     QCOMPARE(desk.arrears(), QStringList{QStringLiteral("2024年4月")});
     // Back to this month, still unpaid.
-    QCOMPARE(desk.find<QGroupBox>("sGroupBox3")->title(), QStringLiteral("王小明2024年5月缴费详情"));
-    QCOMPARE(desk.box("ysje"), Money::fromYuan(1028));
+    QCOMPARE(desk.find<QGroupBox>("detailBox")->title(), QStringLiteral("王小明2024年5月缴费详情"));
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(1028));
 }
 
-void ShowsfTest::monthMarkedNotCharged_data()
+void FeeCollectionWindowTest::monthMarkedNotCharged_data()
 {
     QTest::addColumn<bool>("permitted");
     QTest::addColumn<std::optional<QString>>("password");
@@ -453,7 +455,7 @@ void ShowsfTest::monthMarkedNotCharged_data()
                                    << both;
 }
 
-void ShowsfTest::monthMarkedNotCharged()
+void FeeCollectionWindowTest::monthMarkedNotCharged()
 {
     QFETCH(bool, permitted);
     QFETCH(std::optional<QString>, password);
@@ -463,7 +465,7 @@ void ShowsfTest::monthMarkedNotCharged()
     desk.messages.scriptAnswer(MessageService::Button::Yes);
     if (permitted)
         Desk::answerReCheck(password);
-    desk.window->qfjk_gridLink(QStringLiteral("1,20240001,2024-4-1"));
+    desk.window->arrearsLinkClicked(QStringLiteral("1,20240001,2024-4-1"));
     QCOMPARE(desk.messages.texts(), messages);
     QCOMPARE(desk.arrears(), owed);
     const QList<QSqlRecord> stored = desk.receipts();
@@ -477,7 +479,7 @@ void ShowsfTest::monthMarkedNotCharged()
     QCOMPARE(desk.receiptRows(), 0); // a marker is no receipt
 }
 
-void ShowsfTest::receiptDeletion_data()
+void FeeCollectionWindowTest::receiptDeletion_data()
 {
     QTest::addColumn<bool>("permitted");
     QTest::addColumn<std::optional<QString>>("password");
@@ -487,23 +489,23 @@ void ShowsfTest::receiptDeletion_data()
     QTest::newRow("no permission") << false << std::optional<QString>() << false;
 }
 
-void ShowsfTest::receiptDeletion()
+void FeeCollectionWindowTest::receiptDeletion()
 {
     QFETCH(bool, permitted);
     QFETCH(std::optional<QString>, password);
     QFETCH(bool, deleted);
     Desk desk(permitted ? QStringList{QStringLiteral("收费删除")} : QStringList{});
-    desk.find<QPushButton>("sSpeedButton23")->click();
-    const QString lsh = desk.receipts().at(0).value(QStringLiteral("lsh")).toString();
+    desk.find<QPushButton>("payAndPrintButton")->click();
+    const QString receiptNumber = desk.receipts().at(0).value(QStringLiteral("lsh")).toString();
     desk.messages.clear();
 
-    desk.window->lcjfqkgridLink(lsh + QStringLiteral("-p"));
+    desk.window->receiptLinkClicked(receiptNumber + QStringLiteral("-p"));
     QCOMPARE(desk.printer.jobCount(), 2);
 
     desk.messages.scriptAnswer(MessageService::Button::Yes);
     if (permitted)
         Desk::answerReCheck(password);
-    desk.window->lcjfqkgridLink(lsh + QStringLiteral("-d"));
+    desk.window->receiptLinkClicked(receiptNumber + QStringLiteral("-d"));
     QStringList expected;
     if (!permitted)
         expected << QStringLiteral("你无权操作！");
@@ -516,10 +518,10 @@ void ShowsfTest::receiptDeletion()
     QCOMPARE(desk.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jflsb")).toInt(), deleted ? 0 : 3);
     QCOMPARE(desk.receiptRows(), deleted ? 0 : 1);
     // Deleted items are due again.
-    QCOMPARE(desk.box("ysje"), deleted ? Money::fromYuan(1028) : Money());
+    QCOMPARE(desk.box("dueBox"), deleted ? Money::fromYuan(1028) : Money());
 }
 
-void ShowsfTest::paymentMailedToTheParents_data()
+void FeeCollectionWindowTest::paymentMailedToTheParents_data()
 {
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("error");
@@ -535,18 +537,18 @@ void ShowsfTest::paymentMailedToTheParents_data()
                                 << QStringLiteral("幼儿家长的电子邮件地址未登记，电邮收费帐单已取消。");
 }
 
-void ShowsfTest::paymentMailedToTheParents()
+void FeeCollectionWindowTest::paymentMailedToTheParents()
 {
     QFETCH(QString, email);
     QFETCH(QString, error);
     QFETCH(QString, caption);
     QFETCH(QString, text);
     Desk desk;
-    desk.home.db().executesql(QStringLiteral("UPDATE yeda SET email=? WHERE xh=?"), {email, child});
+    desk.home.db().execute(QStringLiteral("UPDATE yeda SET email=? WHERE xh=?"), {email, child});
     desk.mails->error = error;
     desk.typeCash(QStringLiteral("1000"));
     desk.messages.scriptAnswer(MessageService::Button::Yes);
-    desk.find<QPushButton>("sSpeedButton22")->click();
+    desk.find<QPushButton>("payAndMailButton")->click();
     QVERIFY(desk.window->waitForMail(10000));
     QTRY_COMPARE(desk.messages.texts().size(), 3);
     QCOMPARE(desk.messages.last().caption, caption);
@@ -554,7 +556,7 @@ void ShowsfTest::paymentMailedToTheParents()
     // Stored and printed whatever the mail did.
     QCOMPARE(desk.receipts().size(), 1);
     QCOMPARE(desk.printer.jobCount(), 1);
-    QCOMPARE(desk.box("ysje"), Money());
+    QCOMPARE(desk.box("dueBox"), Money());
     const std::lock_guard lock(desk.mails->mutex);
     QCOMPARE(desk.mails->sent.size(), email.isEmpty() ? 0 : 1);
     if (desk.mails->sent.isEmpty())
@@ -566,16 +568,16 @@ void ShowsfTest::paymentMailedToTheParents()
              qPrintable(sent.body));
 }
 
-void ShowsfTest::toolbarWindowsNotInstalledYet()
+void FeeCollectionWindowTest::toolbarWindowsNotInstalledYet()
 {
     Desk desk;
-    desk.find<QToolButton>("yjglButton")->click();
+    desk.find<QToolButton>("depositsButton")->click();
     QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("该功能尚未安装。")});
-    desk.find<QToolButton>("fhButton")->click();
+    desk.find<QToolButton>("backButton")->click();
     QVERIFY(desk.window->isHidden());
 }
 
-void ShowsfTest::amountsGroupedByThree_data()
+void FeeCollectionWindowTest::amountsGroupedByThree_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("shown");
@@ -587,7 +589,7 @@ void ShowsfTest::amountsGroupedByThree_data()
     QTest::newRow("cents are not rounded away") << QStringLiteral("1028.5") << QStringLiteral("1 028.5");
 }
 
-void ShowsfTest::amountsGroupedByThree()
+void FeeCollectionWindowTest::amountsGroupedByThree()
 {
     QFETCH(QString, amount);
     QFETCH(QString, shown);
@@ -595,23 +597,23 @@ void ShowsfTest::amountsGroupedByThree()
 }
 
 // Search, Enter, type the cash, Enter: the payment is stored without the mouse.
-void ShowsfTest::searchEnterCashEnterPays()
+void FeeCollectionWindowTest::searchEnterCashEnterPays()
 {
     Desk desk;
     QApplication::setActiveWindow(desk.window.get());
-    auto *search = desk.find<QLineEdit>("sComboEdit2");
-    auto *children = desk.find<QTableView>("yexxb");
+    auto *search = desk.find<QLineEdit>("searchEdit");
+    auto *children = desk.find<QTableView>("childGrid");
     search->setFocus();
     search->setText(QStringLiteral("wx"));
     children->setCurrentIndex(children->model()->index(1, 1)); // the clerk looked at the other child
     QTest::keyClick(search, Qt::Key_Return);
     QCOMPARE(children->currentIndex().row(), 0);
-    QCOMPARE(desk.find<QGroupBox>("sGroupBox2")->title(), QStringLiteral("王小明历次缴费详情"));
-    auto *cash = desk.find<MoneyBox>("xjje");
+    QCOMPARE(desk.find<QGroupBox>("receiptsBox")->title(), QStringLiteral("王小明历次缴费详情"));
+    auto *cash = desk.find<MoneyBox>("cashBox");
     QCOMPARE(QApplication::focusWidget(), cash);
     QCOMPARE(cash->selectedText(), cash->text());
     QTest::keyClicks(cash, QStringLiteral("1100"));
-    QCOMPARE(desk.box("zlje"), Money::fromYuan(72));
+    QCOMPARE(desk.box("changeBox"), Money::fromYuan(72));
     QTest::keyClick(cash, Qt::Key_Return);
     QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("缴费成功！")});
     const QList<QSqlRecord> stored = desk.receipts();
@@ -621,10 +623,10 @@ void ShowsfTest::searchEnterCashEnterPays()
 }
 
 // With or without arrears, the payment buttons and cash box stay where the mouse left them.
-void ShowsfTest::paymentButtonsStayInPlace()
+void FeeCollectionWindowTest::paymentButtonsStayInPlace()
 {
     Desk desk;
-    desk.home.db().executesql(
+    desk.home.db().execute(
         QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, sfgl, rysj) VALUES ('20240003', '李新', 'lx', '小班', "
                        "'小一班', '01,03', '2024-05-10')"));
     const auto where = [&desk](const char *name) {
@@ -632,24 +634,24 @@ void ShowsfTest::paymentButtonsStayInPlace()
         return widget->mapTo(desk.window.get(), QPoint(0, 0));
     };
     QVERIFY(!desk.arrears().isEmpty());
-    const QPoint button = where("sSpeedButton23");
-    const QPoint cash = where("xjje");
-    desk.find<QLineEdit>("sComboEdit2")->setText(QStringLiteral("lx"));
-    QCOMPARE(desk.find<QGroupBox>("sGroupBox2")->title(), QStringLiteral("李新历次缴费详情"));
+    const QPoint button = where("payAndPrintButton");
+    const QPoint cash = where("cashBox");
+    desk.find<QLineEdit>("searchEdit")->setText(QStringLiteral("lx"));
+    QCOMPARE(desk.find<QGroupBox>("receiptsBox")->title(), QStringLiteral("李新历次缴费详情"));
     QVERIFY(desk.arrears().isEmpty());
     QApplication::processEvents();
-    QCOMPARE(where("sSpeedButton23"), button);
-    QCOMPARE(where("xjje"), cash);
+    QCOMPARE(where("payAndPrintButton"), button);
+    QCOMPARE(where("cashBox"), cash);
 }
 
 // Two receipts of one day paying for different months are told apart by "所缴月份".
-void ShowsfTest::receiptsShowTheMonthPaidFor()
+void FeeCollectionWindowTest::receiptsShowTheMonthPaidFor()
 {
     Desk desk;
-    desk.find<QPushButton>("sSpeedButton23")->click();
+    desk.find<QPushButton>("payAndPrintButton")->click();
     desk.messages.scriptAnswer(MessageService::Button::Yes);
-    desk.window->qfjk_gridLink(QStringLiteral("0,20240001,2024-3-1"));
-    auto *grid = desk.find<QTableWidget>("lcjfqkgrid");
+    desk.window->arrearsLinkClicked(QStringLiteral("0,20240001,2024-3-1"));
+    auto *grid = desk.find<QTableWidget>("receiptsGrid");
     QCOMPARE(grid->columnCount(), 7);
     QStringList headings;
     for (int column = 0; column < grid->columnCount(); ++column)
@@ -668,39 +670,38 @@ void ShowsfTest::receiptsShowTheMonthPaidFor()
 }
 
 // A click on the child already selected clears the cash and reads its lines, receipts and arrears again.
-void ShowsfTest::clickOnTheSelectedChildStartsItAfresh()
+void FeeCollectionWindowTest::clickOnTheSelectedChildStartsItAfresh()
 {
     Desk desk;
     desk.typeCash(QStringLiteral("500"));
-    QCOMPARE(desk.box("xjje"), Money::fromYuan(500));
+    QCOMPARE(desk.box("cashBox"), Money::fromYuan(500));
     // Meanwhile a receipt was stored and April marked as not charged elsewhere.
-    desk.home.db().executesql(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jffs, jfy, jfm, djlb) "
-                                             "VALUES (?, '20240500099', 0, 0, '2024-05-20', '现金', '2024', '5', '1')"),
-                              {child});
-    desk.home.db().executesql(
-        QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, bz, djlb) "
-                       "VALUES (?, '20240500098', '2024', '4', 'clerk设置该幼儿本月不收费', '0')"),
-        {child});
+    desk.home.db().execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj, jffs, jfy, jfm, djlb) "
+                                          "VALUES (?, '20240500099', 0, 0, '2024-05-20', '现金', '2024', '5', '1')"),
+                           {child});
+    desk.home.db().execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfy, jfm, bz, djlb) "
+                                          "VALUES (?, '20240500098', '2024', '4', 'clerk设置该幼儿本月不收费', '0')"),
+                           {child});
     QCOMPARE(desk.arrears().size(), 2);
-    auto *children = desk.find<QTableView>("yexxb");
+    auto *children = desk.find<QTableView>("childGrid");
     const QRect cell = children->visualRect(children->model()->index(0, 2));
     QTest::mouseClick(children->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(desk.box("xjje"), Money());
+    QCOMPARE(desk.box("cashBox"), Money());
     QCOMPARE(desk.receiptRows(), 1);
     QCOMPARE(desk.arrears(), QStringList{QStringLiteral("2024年3月")});
 }
 
 // The navigation entry "收费管理" shows the window again and runs its quick search again.
-void ShowsfTest::shownAgainRunsTheSearchAgain()
+void FeeCollectionWindowTest::shownAgainRunsTheSearchAgain()
 {
     Desk desk;
-    auto *children = desk.find<QTableView>("yexxb");
+    auto *children = desk.find<QTableView>("childGrid");
     QCOMPARE(children->model()->rowCount(), 1);
-    desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, sfgl) VALUES ('20240003', "
-                                             "'吴小梅', 'wxm', '小班', '小一班', '01')"));
+    desk.home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, sfgl) VALUES ('20240003', "
+                                          "'吴小梅', 'wxm', '小班', '小一班', '01')"));
     desk.window->shownAgain();
     QCOMPARE(children->model()->rowCount(), 2);
 }
 
-QTEST_MAIN(ShowsfTest)
+QTEST_MAIN(FeeCollectionWindowTest)
 #include "tst_feecollectionwindow.moc"

@@ -22,12 +22,11 @@ namespace {
 // One stored receipt of 800 for 保育费, January 2026.
 void storeReceipt(Database &db)
 {
-    db.executesql(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, printwz) VALUES ('S01', '保育费', '1')"));
-    db.executesql(QStringLiteral("INSERT INTO yeda (xh, xm, bj) VALUES ('20250001', '王小明', '小一班')"));
-    db.executesql(
-        QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES ('20260100001', '保育费', ?, 'S01')"),
-        {Money::fromYuan(800).units()});
-    db.executesql(
+    db.execute(QStringLiteral("INSERT INTO sfxm (sfbm, sfxm, printwz) VALUES ('S01', '保育费', '1')"));
+    db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, bj) VALUES ('20250001', '王小明', '小一班')"));
+    db.execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm) VALUES ('20260100001', '保育费', ?, 'S01')"),
+               {Money::fromYuan(800).units()});
+    db.execute(
         QStringLiteral(
             "INSERT INTO jfjl (lsh, xh, jfje, ssje, jfy, jfm) VALUES ('20260100001', '20250001', ?, ?, '2026', '1')"),
         {Money::fromYuan(800).units(), Money::fromYuan(800).units()});
@@ -66,13 +65,13 @@ void ReceiptPrintingTest::printsOnReceiptPrinterOrTellsWhyNot()
     Settings settings(t.home());
     settings.ini().writeString(QStringLiteral("print"), QStringLiteral("print_xp"), QStringLiteral(" POS-58 "));
     settings.ini().writeInteger(QStringLiteral("print"), QStringLiteral("print_w"), paper);
-    settings.loadcs();
+    settings.loadSettings();
     const FixedClock clock(QDate(2026, 1, 5));
     ReceiptPrinter receipts(t.db(), settings, clock);
     RecordingReportPrinter printer;
     RecordingMessageService shown;
 
-    QCOMPARE(ReceiptPrinting(receipts, printer, shown).printxb(nullptr, QStringLiteral("20260100001")), jobs > 0);
+    QCOMPARE(ReceiptPrinting(receipts, printer, shown).printReceipt(nullptr, QStringLiteral("20260100001")), jobs > 0);
     QCOMPARE(printer.calls().size(), jobs);
     if (jobs > 0) {
         const RecordedPrint &job = printer.calls().first();
@@ -93,7 +92,7 @@ void ReceiptPrintingTest::withoutPrinterThePreviewOffersPdf()
     TestHome t;
     storeReceipt(t.db());
     Settings settings(t.home());
-    settings.loadcs();
+    settings.loadSettings();
     const FixedClock clock(QDate(2026, 1, 5));
     ReceiptPrinter receipts(t.db(), settings, clock);
     RecordingMessageService shown;
@@ -113,7 +112,7 @@ void ReceiptPrintingTest::withoutPrinterThePreviewOffersPdf()
         save->click();
         preview->findChild<QPushButton *>(QStringLiteral("close"))->click();
     });
-    QVERIFY(!ReceiptPrinting(receipts, printer, shown).printxb(nullptr, QStringLiteral("20260100001")));
+    QVERIFY(!ReceiptPrinting(receipts, printer, shown).printReceipt(nullptr, QStringLiteral("20260100001")));
     QCOMPARE(pages, 1);
     QCOMPARE(files.dialogs().size(), 1);
     QCOMPARE(files.dialogs().first().filter, QStringLiteral("*.pdf|(*.pdf)"));

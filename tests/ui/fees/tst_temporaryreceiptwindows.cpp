@@ -32,9 +32,9 @@ struct Office
 {
     Office()
     {
-        db().executesql(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
-        db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, xb, bj, nj) VALUES ('20240007', '王小明', '女', "
-                                       "'小一班', '小班')"));
+        db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
+        db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, xb, bj, nj) VALUES ('20240007', '王小明', '女', "
+                                    "'小一班', '小班')"));
     }
     Database &db() { return home.db(); }
     int count(const char *table) { return db().scalar(u"SELECT COUNT(*) FROM " + QLatin1String(table)).toInt(); }
@@ -67,7 +67,7 @@ template <typename T> T *control(QWidget &window, const char *name)
 
 void typeLine(TemporaryReceiptEditor &editor, int row, const QString &item, const QString &amount)
 {
-    auto *grid = control<QTableWidget>(editor, "lsgrid");
+    auto *grid = control<QTableWidget>(editor, "lineGrid");
     grid->item(row, 1)->setText(item);
     grid->item(row, 2)->setText(amount);
 }
@@ -97,31 +97,31 @@ void TemporaryReceiptWindowsTest::amountsFollowLinesAndDiscount()
 {
     Office office;
     TemporaryReceiptEditor editor(office.services());
-    QCOMPARE(control<QComboBox>(editor, "bj")->currentText(), QStringLiteral("新生班级"));
-    QCOMPARE(control<QComboBox>(editor, "xslb")->currentText(), QStringLiteral("新生"));
+    QCOMPARE(control<QComboBox>(editor, "classCombo")->currentText(), QStringLiteral("新生班级"));
+    QCOMPARE(control<QComboBox>(editor, "childTypeCombo")->currentText(), QStringLiteral("新生"));
     QCOMPARE(editor.lineCount(), TemporaryReceiptEditor::EntryLines);
     typeLine(editor, 0, QStringLiteral("A"), QStringLiteral("50"));
     typeLine(editor, 1, QStringLiteral("B"), QStringLiteral("80"));
-    QCOMPARE(shown(editor, "sCurrencyEdit1"), QStringLiteral("130"));
-    QCOMPARE(shown(editor, "sCurrencyEdit3"), QStringLiteral("130"));
+    QCOMPARE(shown(editor, "dueBox"), QStringLiteral("130"));
+    QCOMPARE(shown(editor, "receivedBox"), QStringLiteral("130"));
     typeLine(editor, 2, QString(), QStringLiteral("70"));
     typeLine(editor, 3, QStringLiteral("C"), QStringLiteral("abc"));
-    QCOMPARE(shown(editor, "sCurrencyEdit1"), QStringLiteral("200"));
-    control<DiscountBox>(editor, "sCurrencyEdit2")->setValue(9.5);
-    QCOMPARE(shown(editor, "sCurrencyEdit3"), QStringLiteral("190"));
+    QCOMPARE(shown(editor, "dueBox"), QStringLiteral("200"));
+    control<DiscountBox>(editor, "discountBox")->setValue(9.5);
+    QCOMPARE(shown(editor, "receivedBox"), QStringLiteral("190"));
     // The amount received can be overtyped.
-    control<MoneyBox>(editor, "sCurrencyEdit3")->selectAll();
-    QTest::keyClicks(control<MoneyBox>(editor, "sCurrencyEdit3"), QStringLiteral("185"));
-    QCOMPARE(shown(editor, "sCurrencyEdit3"), QStringLiteral("185"));
+    control<MoneyBox>(editor, "receivedBox")->selectAll();
+    QTest::keyClicks(control<MoneyBox>(editor, "receivedBox"), QStringLiteral("185"));
+    QCOMPARE(shown(editor, "receivedBox"), QStringLiteral("185"));
 }
 
 void TemporaryReceiptWindowsTest::storesAndClearsForTheNextReceipt()
 {
     Office office;
     TemporaryReceiptEditor editor(office.services());
-    control<QLineEdit>(editor, "xm")->setText(QStringLiteral("李晓"));
-    control<QLineEdit>(editor, "bz")->setText(QStringLiteral("开学"));
-    control<QRadioButton>(editor, "sk")->setChecked(true);
+    control<QLineEdit>(editor, "childNameEdit")->setText(QStringLiteral("李晓"));
+    control<QLineEdit>(editor, "noteEdit")->setText(QStringLiteral("开学"));
+    control<QRadioButton>(editor, "cardRadio")->setChecked(true);
     typeLine(editor, 0, QStringLiteral("报名费"), QStringLiteral("200"));
     typeLine(editor, 1, QStringLiteral("园服"), QStringLiteral("80.5"));
     control<QPushButton>(editor, "savePrintButton")->click();
@@ -138,16 +138,16 @@ void TemporaryReceiptWindowsTest::storesAndClearsForTheNextReceipt()
     QCOMPARE(office.printer.jobCount(), 1);
     QVERIFY(office.printer.printedReports().constFirst().plainText().contains(QStringLiteral("报名费")));
     // Cleared for the next receipt; the lines stay when so chosen.
-    QCOMPARE(control<QLineEdit>(editor, "xm")->text(), QString());
-    QCOMPARE(control<QLineEdit>(editor, "bz")->text(), QString());
-    QCOMPARE(control<QTableWidget>(editor, "lsgrid")->item(0, 1)->text(), QStringLiteral("报名费"));
-    control<QCheckBox>(editor, "fzsj")->setChecked(false);
-    control<QLineEdit>(editor, "xm")->setText(QStringLiteral("赵六"));
+    QCOMPARE(control<QLineEdit>(editor, "childNameEdit")->text(), QString());
+    QCOMPARE(control<QLineEdit>(editor, "noteEdit")->text(), QString());
+    QCOMPARE(control<QTableWidget>(editor, "lineGrid")->item(0, 1)->text(), QStringLiteral("报名费"));
+    control<QCheckBox>(editor, "keepLinesCheck")->setChecked(false);
+    control<QLineEdit>(editor, "childNameEdit")->setText(QStringLiteral("赵六"));
     control<QPushButton>(editor, "saveButton")->click();
     QCOMPARE(office.count("lssjb"), 2);
     QCOMPARE(office.printer.jobCount(), 1);
-    QCOMPARE(control<QTableWidget>(editor, "lsgrid")->item(0, 1)->text(), QString());
-    QCOMPARE(shown(editor, "sCurrencyEdit1"), QStringLiteral("280.5"));
+    QCOMPARE(control<QTableWidget>(editor, "lineGrid")->item(0, 1)->text(), QString());
+    QCOMPARE(shown(editor, "dueBox"), QStringLiteral("280.5"));
 }
 
 void TemporaryReceiptWindowsTest::blankNameStoresNothing()
@@ -160,8 +160,8 @@ void TemporaryReceiptWindowsTest::blankNameStoresNothing()
     QCOMPARE(office.messages.last().caption, QStringLiteral("操作提示"));
     // Enter in a box stores nothing by itself.
     editor.show();
-    control<QLineEdit>(editor, "xm")->setText(QStringLiteral("李晓"));
-    QTest::keyClick(control<QLineEdit>(editor, "xm"), Qt::Key_Return);
+    control<QLineEdit>(editor, "childNameEdit")->setText(QStringLiteral("李晓"));
+    QTest::keyClick(control<QLineEdit>(editor, "childNameEdit"), Qt::Key_Return);
     QCOMPARE(office.count("lssjb"), 0);
     QVERIFY(editor.isVisible());
     typeLine(editor, 0, QStringLiteral("A"), QString());
@@ -176,13 +176,13 @@ void TemporaryReceiptWindowsTest::existingChildComesFromTheFinder()
     office.found = FoundChild{QStringLiteral("20240007"), QStringLiteral("王小明"), QStringLiteral("小一班"),
                               QStringLiteral("女")};
     TemporaryReceiptEditor editor(office.services());
-    control<QComboBox>(editor, "xslb")->setCurrentIndex(1); // "老生" opens the finder
-    QCOMPARE(control<QLineEdit>(editor, "xm")->text(), QStringLiteral("王小明"));
-    QVERIFY(control<QLineEdit>(editor, "xm")->isReadOnly());
-    QCOMPARE(editor.oldxh(), QStringLiteral("20240007"));
-    QCOMPARE(control<QComboBox>(editor, "bj")->currentText(), QStringLiteral("小一班"));
-    QCOMPARE(control<QComboBox>(editor, "xb")->currentText(), QStringLiteral("女"));
-    auto *join = control<QCheckBox>(editor, "bcxs");
+    control<QComboBox>(editor, "childTypeCombo")->setCurrentIndex(1); // "老生" opens the finder
+    QCOMPARE(control<QLineEdit>(editor, "childNameEdit")->text(), QStringLiteral("王小明"));
+    QVERIFY(control<QLineEdit>(editor, "childNameEdit")->isReadOnly());
+    QCOMPARE(editor.existingChildNumber(), QStringLiteral("20240007"));
+    QCOMPARE(control<QComboBox>(editor, "classCombo")->currentText(), QStringLiteral("小一班"));
+    QCOMPARE(control<QComboBox>(editor, "sexCombo")->currentText(), QStringLiteral("女"));
+    auto *join = control<QCheckBox>(editor, "addNewcomerCheck");
     QVERIFY(!join->isChecked());
     join->click(); // undone at once
     QVERIFY(!join->isChecked());
@@ -190,18 +190,18 @@ void TemporaryReceiptWindowsTest::existingChildComesFromTheFinder()
     control<QPushButton>(editor, "saveButton")->click();
     QCOMPARE(office.db().scalar(QStringLiteral("SELECT xh FROM jfjl")).toString(), QStringLiteral("20240007"));
     QCOMPARE(office.count("yeda"), 1);
-    QCOMPARE(editor.oldxh(), QString());
+    QCOMPARE(editor.existingChildNumber(), QString());
 
     // Cancelling the finder leaves no child chosen; back to "新生" the box is ticked again.
     office.found.reset();
     control<QToolButton>(editor, "findButton")->click();
-    QCOMPARE(editor.oldxh(), QString());
-    QCOMPARE(control<QLineEdit>(editor, "xm")->text(), QString());
+    QCOMPARE(editor.existingChildNumber(), QString());
+    QCOMPARE(control<QLineEdit>(editor, "childNameEdit")->text(), QString());
     control<QPushButton>(editor, "saveButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("幼儿姓名不能为空"));
-    control<QComboBox>(editor, "xslb")->setCurrentIndex(0);
+    control<QComboBox>(editor, "childTypeCombo")->setCurrentIndex(0);
     QVERIFY(join->isChecked());
-    QVERIFY(!control<QLineEdit>(editor, "xm")->isReadOnly());
+    QVERIFY(!control<QLineEdit>(editor, "childNameEdit")->isReadOnly());
     join->click();
     QVERIFY(join->isChecked());
 }
@@ -210,18 +210,18 @@ void TemporaryReceiptWindowsTest::identityNumberGivesBirthDateAndSex()
 {
     Office office;
     TemporaryReceiptEditor editor(office.services());
-    auto *identity = control<QLineEdit>(editor, "yesfzh");
+    auto *identity = control<QLineEdit>(editor, "identityNumberEdit");
     for (const auto &[number, birth, sex] : {std::tuple{"110101201902280027", QDate(2019, 2, 28), "女"},
                                              {"11010120200304003X", QDate(2020, 3, 4), "男"}}) {
         identity->setText(QLatin1String(number));
         emit identity->editingFinished();
-        QCOMPARE(control<DateBox>(editor, "csny")->date(), birth);
-        QCOMPARE(control<QComboBox>(editor, "xb")->currentText(), QString::fromUtf8(sex));
+        QCOMPARE(control<DateBox>(editor, "birthDateBox")->date(), birth);
+        QCOMPARE(control<QComboBox>(editor, "sexCombo")->currentText(), QString::fromUtf8(sex));
     }
     // Another length changes nothing.
     identity->setText(QStringLiteral("1101012021"));
     emit identity->editingFinished();
-    QCOMPARE(control<DateBox>(editor, "csny")->date(), QDate(2020, 3, 4));
+    QCOMPARE(control<DateBox>(editor, "birthDateBox")->date(), QDate(2020, 3, 4));
 }
 
 void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
@@ -231,8 +231,8 @@ void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
         TemporaryReceiptEditor editor(office.services());
         typeLine(editor, 0, QStringLiteral("报名费"), QStringLiteral("200"));
         typeLine(editor, 2, QStringLiteral("园服"), QStringLiteral("80"));
-        control<DiscountBox>(editor, "sCurrencyEdit2")->setValue(9);
-        control<QLineEdit>(editor, "bz")->setText(QStringLiteral("秋季"));
+        control<DiscountBox>(editor, "discountBox")->setValue(9);
+        control<QLineEdit>(editor, "noteEdit")->setText(QStringLiteral("秋季"));
         office.messages.scriptInput(QStringLiteral("../开学"));
         office.messages.scriptInput(QStringLiteral("  "));
         office.messages.scriptInput(QStringLiteral("开学"));
@@ -244,16 +244,16 @@ void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
                               QStringLiteral("请输入模板文件名:"), QStringLiteral("模板文件名不能为空！"),
                               QStringLiteral("请输入模板文件名:"), QStringLiteral("模板文件保存成功。")}));
         QVERIFY(!QFile::exists(office.home.home().file(QStringLiteral("开学.ls"))));
-        QCOMPARE(editor.defaultf(), QStringLiteral("开学.ls"));
+        QCOMPARE(editor.lastTemplate(), QStringLiteral("开学.ls"));
         editor.reject(); // closing remembers the template
     }
-    QCOMPARE(office.settings.lssfmb_value(), QStringLiteral("开学.ls"));
+    QCOMPARE(office.settings.lastReceiptTemplate(), QStringLiteral("开学.ls"));
     {
         TemporaryReceiptEditor editor(office.services());
-        QCOMPARE(control<QTableWidget>(editor, "lsgrid")->item(1, 1)->text(), QStringLiteral("园服"));
-        QCOMPARE(shown(editor, "sCurrencyEdit1"), QStringLiteral("280"));
-        QCOMPARE(shown(editor, "sCurrencyEdit3"), QStringLiteral("252"));
-        QCOMPARE(control<QLineEdit>(editor, "bz")->text(), QStringLiteral("秋季"));
+        QCOMPARE(control<QTableWidget>(editor, "lineGrid")->item(1, 1)->text(), QStringLiteral("园服"));
+        QCOMPARE(shown(editor, "dueBox"), QStringLiteral("280"));
+        QCOMPARE(shown(editor, "receivedBox"), QStringLiteral("252"));
+        QCOMPARE(control<QLineEdit>(editor, "noteEdit")->text(), QStringLiteral("秋季"));
     }
     // A template with more lines than the grid adds rows.
     const QString big = office.home.home().file(QStringLiteral("config/大.ls"));
@@ -269,10 +269,10 @@ void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
     control<QPushButton>(editor, "openTemplateButton")->click();
     QCOMPARE(office.files.dialogs().constLast().filter, QStringLiteral("临时收费模板|*.ls"));
     QCOMPARE(editor.lineCount(), 12);
-    QCOMPARE(control<QTableWidget>(editor, "lsgrid")->item(11, 0)->text(), QStringLiteral("12"));
-    QCOMPARE(shown(editor, "sCurrencyEdit1"), QStringLiteral("78"));
-    QVERIFY(control<QRadioButton>(editor, "sk")->isChecked());
-    QCOMPARE(editor.defaultf(), QStringLiteral("大.ls"));
+    QCOMPARE(control<QTableWidget>(editor, "lineGrid")->item(11, 0)->text(), QStringLiteral("12"));
+    QCOMPARE(shown(editor, "dueBox"), QStringLiteral("78"));
+    QVERIFY(control<QRadioButton>(editor, "cardRadio")->isChecked());
+    QCOMPARE(editor.lastTemplate(), QStringLiteral("大.ls"));
 }
 
 void TemporaryReceiptWindowsTest::bookListsPrintsReprintsExports()
@@ -289,13 +289,13 @@ void TemporaryReceiptWindowsTest::bookListsPrintsReprintsExports()
         office.store.store(r);
     }
     TemporaryReceiptBookWindow book(office.services());
-    auto *list = control<QTableWidget>(book, "lssjgrid");
+    auto *list = control<QTableWidget>(book, "receiptGrid");
     QCOMPARE(list->rowCount(), 2); // from the first of the month to today
     QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
     QCOMPARE(list->item(0, 1)->text(), QStringLiteral("20240500002"));
     QCOMPARE(list->item(0, 4)->text(), QStringLiteral("9.5"));
     QCOMPARE(list->item(0, 6)->text(), QStringLiteral("266"));
-    auto *detail = control<QTableWidget>(book, "detailgrid");
+    auto *detail = control<QTableWidget>(book, "lineGrid");
     QCOMPARE(detail->rowCount(), 2);
     QCOMPARE(detail->item(1, 1)->text(), QStringLiteral("园服"));
     QCOMPARE(detail->item(1, 2)->text(), QStringLiteral("80"));
@@ -317,8 +317,8 @@ void TemporaryReceiptWindowsTest::bookListsPrintsReprintsExports()
     QCOMPARE(office.messages.last().text, QStringLiteral("导出成功！"));
     QVERIFY(QFileInfo(xls).size() > 0);
 
-    control<DateBox>(book, "ksrq")->setDate(QDate(2024, 6, 1));
-    control<QToolButton>(book, "tjButton")->click();
+    control<DateBox>(book, "fromDateBox")->setDate(QDate(2024, 6, 1));
+    control<QToolButton>(book, "listButton")->click();
     QCOMPARE(list->rowCount(), 0);
     QCOMPARE(detail->rowCount(), 0);
     control<QToolButton>(book, "previewButton")->click();

@@ -48,17 +48,17 @@ struct Desk
 
     Desk()
     {
-        session.yfm = QStringLiteral("admin");
+        session.userName = QStringLiteral("admin");
         settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"),
                                    QStringLiteral("阳光幼儿园"));
         settings.ini().writeString(QStringLiteral("print"), QStringLiteral("print_xp"), QStringLiteral("XP-58"));
-        settings.loadcs();
+        settings.loadSettings();
         Database &db = home.db();
-        db.executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0001', '文具'), ('0002', '清洁用品')"));
-        db.executesql(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, kcl, spms) VALUES "
-                                     "('00010001', '铅笔', 'HB', '支', 5000, 3, ''), "
-                                     "('00010002', '复印纸', 'A4', '包', 255000, 0, '500张'), "
-                                     "('00020001', '扫帚', '', '把', 150000, 2, '')"));
+        db.execute(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0001', '文具'), ('0002', '清洁用品')"));
+        db.execute(QStringLiteral("INSERT INTO kcb (hwbm, hwmc, hwgg, jldw, cgj, kcl, spms) VALUES "
+                                  "('00010001', '铅笔', 'HB', '支', 5000, 3, ''), "
+                                  "('00010002', '复印纸', 'A4', '包', 255000, 0, '500张'), "
+                                  "('00020001', '扫帚', '', '把', 150000, 2, '')"));
     }
 
     qint64 stock(const QString &code)
@@ -108,8 +108,8 @@ private slots:
         UserStore users(desk.home.db());
         users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), desk.clock);
         const UserStore::LoginResult login = users.login(QStringLiteral("boss"), QStringLiteral("s"));
-        desk.session.yfm = login.user.yfm;
-        desk.session.yfqx = login.permissions;
+        desk.session.userName = login.user.userName;
+        desk.session.permissions = login.permissions;
         WindowRegistry registry;
         installGoodsWindows(registry, desk.home.db(), desk.settings, desk.clock, desk.session, desk.messages,
                             desk.files, desk.printer);
@@ -124,8 +124,8 @@ private slots:
         QCOMPARE(goods->grid()->rowCount(), 3);
 
         // Shown again: the list and the categories as they are now.
-        desk.home.db().executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0003', '玩具')"));
-        desk.home.db().executesql(
+        desk.home.db().execute(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0003', '玩具')"));
+        desk.home.db().execute(
             QStringLiteral("INSERT INTO kcb (hwbm, hwmc, jldw, cgj, kcl) VALUES ('00030001', '积木', '套', 0, 1)"));
         window.openEntry(0);
         window.openEntry(4);
@@ -263,12 +263,12 @@ private slots:
     void editorMovesGoodsUnlessTheCodeIsTaken()
     {
         Desk desk;
-        desk.home.db().executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0003', '玩具')"));
-        desk.home.db().executesql(
+        desk.home.db().execute(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0003', '玩具')"));
+        desk.home.db().execute(
             QStringLiteral("INSERT INTO kcb (hwbm, hwmc, jldw, cgj, kcl) VALUES ('00030001', '积木', '套', 0, 1)"));
         GoodsManagementWindow window(desk.services);
         const GoodsItem pencil = window.shownGoods().at(2); // 复印纸, 扫帚, 铅笔, 积木: dearest first
-        QCOMPARE(pencil.hwbm, QStringLiteral("00010001"));
+        QCOMPARE(pencil.code, QStringLiteral("00010001"));
 
         GoodsEditor editor(desk.services, GoodsEditor::Mode::Edit, pencil);
         auto *category = child<QComboBox>(&editor, "categoryBox");
@@ -282,7 +282,7 @@ private slots:
         category->setCurrentIndex(1); // 0002-清洁用品: 00020001 is taken as well
         child<QPushButton>(&editor, "saveButton")->click();
         QCOMPARE(desk.messages.last().text, QStringLiteral("该类别下已有编码为00020001的物品。"));
-        desk.home.db().executesql(QStringLiteral("DELETE FROM kcb WHERE hwbm='00020001'"));
+        desk.home.db().execute(QStringLiteral("DELETE FROM kcb WHERE hwbm='00020001'"));
         child<QLineEdit>(&editor, "nameEdit")->setText(QStringLiteral("清洁铅笔"));
         child<QPushButton>(&editor, "saveButton")->click();
         QCOMPARE(desk.messages.last().caption, QStringLiteral("操作提示"));
@@ -294,11 +294,11 @@ private slots:
     void goodsWithoutTheirCategoryStayWhereTheyAre()
     {
         Desk desk;
-        desk.home.db().executesql(
+        desk.home.db().execute(
             QStringLiteral("INSERT INTO kcb (hwbm, hwmc, jldw, cgj, kcl) VALUES ('00090003', '旧物品', '个', 0, 1)"));
         GoodsManagementWindow window(desk.services);
         const GoodsItem old = window.shownGoods().constLast();
-        QCOMPARE(old.hwbm, QStringLiteral("00090003"));
+        QCOMPARE(old.code, QStringLiteral("00090003"));
         GoodsEditor editor(desk.services, GoodsEditor::Mode::Edit, old);
         QCOMPARE(child<QComboBox>(&editor, "categoryBox")->currentText(), QStringLiteral("0009-（类别已不存在）"));
         child<QLineEdit>(&editor, "priceEdit")->setText(QStringLiteral("3"));
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(desk.messages.last().text, QStringLiteral("物品获取人不能为空！"));
         QCOMPARE(desk.count("wplqlsb"), 0);
 
-        child<QLineEdit>(&issue, "lqr")->setText(QStringLiteral("王老师"));
+        child<QLineEdit>(&issue, "receiverEdit")->setText(QStringLiteral("王老师"));
         child<QPushButton>(&issue, "confirmButton")->click();
         QCOMPARE(desk.stock("00010001"), 0);
         QCOMPARE(desk.stock("00020001"), 1);
@@ -461,8 +461,8 @@ private slots:
         window.addCurrentToIssue();
         issue.grid()->item(0, 4)->setText(QStringLiteral("2"));
         // Another clerk took two meanwhile.
-        desk.home.db().executesql(QStringLiteral("UPDATE kcb SET kcl=1 WHERE hwbm='00010001'"));
-        child<QLineEdit>(&issue, "lqr")->setText(QStringLiteral("王老师"));
+        desk.home.db().execute(QStringLiteral("UPDATE kcb SET kcl=1 WHERE hwbm='00010001'"));
+        child<QLineEdit>(&issue, "receiverEdit")->setText(QStringLiteral("王老师"));
         child<QPushButton>(&issue, "confirmButton")->click();
         QCOMPARE(desk.messages.last().caption, QStringLiteral("警告"));
         QVERIFY2(desk.messages.last().text.startsWith(QStringLiteral("物品“铅笔”的库存只剩1了，不够领取2。")),
@@ -510,10 +510,10 @@ private slots:
     void statisticsShowBandsGoodsAndTotals()
     {
         Desk desk;
-        desk.home.db().executesql(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0003', '空类别')"));
-        desk.home.db().executesql(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES "
-                                                 "('00010002', '复印纸', 3, '2026-09-07 00:00:00'), "
-                                                 "('00010002', '复印纸', 9, '2026-09-06 23:59:59')"));
+        desk.home.db().execute(QStringLiteral("INSERT INTO wplbb (bm, mc) VALUES ('0003', '空类别')"));
+        desk.home.db().execute(QStringLiteral("INSERT INTO addwplog (wpdm, wpmc, wpsl, addtime) VALUES "
+                                              "('00010002', '复印纸', 3, '2026-09-07 00:00:00'), "
+                                              "('00010002', '复印纸', 9, '2026-09-06 23:59:59')"));
         GoodsCategoryStatisticsWindow statistics(desk.services);
         QCOMPARE(statistics.startDate()->date(), QDate(2026, 9, 7));
         QCOMPARE(statistics.endDate()->date(), QDate(2026, 9, 7));
@@ -532,7 +532,7 @@ private slots:
 
         // The grid's own preview; printing from it sends the list with its title.
         onNextDialog([](QWidget *dialog) {
-            QCOMPARE(dialog->objectName(), QStringLiteral("previewgrid"));
+            QCOMPARE(dialog->objectName(), QStringLiteral("gridPrintPreview"));
             child<QPushButton>(dialog, "print")->click();
         });
         child<QToolButton>(&statistics, "printButton")->click();

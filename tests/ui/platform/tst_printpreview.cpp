@@ -61,11 +61,11 @@ void PrintPreviewTest::gridPreviewPagesAndPrintsVisibleColumns()
     table.setColumnHidden(1, true);
 
     RecordingReportPrinter printer;
-    GridPrintPreview previewgrid(printer);
+    GridPrintPreview gridPrintPreview(printer);
     int pages = 0;
     whenPreviewOpens([&](PrintPreviewDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("打印预览"));
-        QCOMPARE(dialog->objectName(), QStringLiteral("previewgrid"));
+        QCOMPARE(dialog->objectName(), QStringLiteral("gridPrintPreview"));
         QVERIFY(dialog->windowState() & Qt::WindowMaximized);
         pages = dialog->pageCount();
         QCOMPARE(button(dialog, "previousPage")->text(), QStringLiteral("上一页"));
@@ -82,7 +82,7 @@ void PrintPreviewTest::gridPreviewPagesAndPrintsVisibleColumns()
         QCOMPARE(button(dialog, "print")->text(), QStringLiteral("打印"));
         button(dialog, "print")->click();
     });
-    QVERIFY(previewgrid.preview(nullptr, table, {QStringLiteral("阳光幼儿园 考勤表")}, 18));
+    QVERIFY(gridPrintPreview.preview(nullptr, table, {QStringLiteral("阳光幼儿园 考勤表")}, 18));
     QVERIFY(pages >= 3);
     QCOMPARE(printer.dialogCount(), 1);
     const QList<PreparedReport> printed = printer.printedReports();

@@ -13,7 +13,7 @@ private slots:
     {
         WaitWindow wait;
         wait.setText(QStringLiteral("正在导出"));
-        wait.setDots(3);
+        wait.setMaxDots(3);
         QStringList shown;
         for (int i = 0; i < 5; ++i) {
             wait.tick();

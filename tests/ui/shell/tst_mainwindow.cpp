@@ -56,15 +56,15 @@ struct Desk
         QString columns;
         for (const QString &flag : flags)
             columns += QStringLiteral(", ") + flag;
-        home.db().executesql(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt") + columns +
-                             QStringLiteral(") VALUES ('clerk', 'pw', '收费员', '普通用户', '启用'") +
-                             QStringLiteral(", 1").repeated(flags.size()) + u')');
+        home.db().execute(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt") + columns +
+                          QStringLiteral(") VALUES ('clerk', 'pw', '收费员', '普通用户', '启用'") +
+                          QStringLiteral(", 1").repeated(flags.size()) + u')');
         const UserStore::LoginResult login = superUser ? users.login(QStringLiteral("boss"), QStringLiteral("s"))
                                                        : users.login(QStringLiteral("clerk"), QStringLiteral("pw"));
-        session.yfm = login.user.yfm;
-        session.yflb = login.user.yflb;
-        session.yfjs = login.user.yfjs;
-        session.yfqx = login.permissions;
+        session.userName = login.user.userName;
+        session.userCategory = login.user.userCategory;
+        session.userRole = login.user.userRole;
+        session.permissions = login.permissions;
         session.setVerifier(login.verifier);
         registry.addDocked(
             QStringLiteral("FeeCollectionWindow"),
@@ -98,7 +98,7 @@ private slots:
     void permissionsGuardTheEntries()
     {
         Desk desk({QStringLiteral("sfgl")});
-        QCOMPARE(desk.session.yfqx, QStringList{QStringLiteral("收费管理")});
+        QCOMPARE(desk.session.permissions, QStringList{QStringLiteral("收费管理")});
         MainWindow &window = desk.open();
         window.openEntry(0);
         QCOMPARE(window.activeEntry(), 0);
@@ -127,7 +127,7 @@ private slots:
         window.openEntry(0);
         QWidget *fees = window.dockedWindow(QStringLiteral("FeeCollectionWindow"));
         QVERIFY(fees);
-        QCOMPARE(fees->parentWidget(), window.pright());
+        QCOMPARE(fees->parentWidget(), window.rightPane());
         QVERIFY(!fees->isWindow());
         window.openEntry(2);
         QCOMPARE(window.activeEntry(), 2);
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList captions;
         for (int i = 0; i < 9; ++i) {
-            QToolButton *entry = desk.button(QStringLiteral("sFrameBar1_%1").arg(i));
+            QToolButton *entry = desk.button(QStringLiteral("navigationEntry%1").arg(i));
             QVERIFY(entry);
             if (entry->isVisible())
                 captions << entry->text();
@@ -162,7 +162,7 @@ private slots:
                  (QStringList{QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("生日提醒"),
                               QStringLiteral("物品管理"), QStringLiteral("全园信息"), QStringLiteral("综合统计"),
                               QStringLiteral("车辆管理"), QStringLiteral("系统管理")}));
-        QWidget *frame = window.findChild<QWidget *>(QStringLiteral("TFrame_xtgl"));
+        QWidget *frame = window.findChild<QWidget *>(QStringLiteral("systemFrame"));
         QVERIFY(!frame->isVisible());
         window.openEntry(8);
         QVERIFY(frame->isVisible());
@@ -178,12 +178,12 @@ private slots:
         QCOMPARE(window.dockedWindow(QStringLiteral("UserListWindow")), list);
 
         // The splitter hides and shows the navigation bar.
-        QWidget *bar = window.findChild<QWidget *>(QStringLiteral("sFrameBar1"));
-        desk.button(QStringLiteral("sSplitter1"))->click();
+        QWidget *bar = window.findChild<QWidget *>(QStringLiteral("navigationBar"));
+        desk.button(QStringLiteral("navigationToggle"))->click();
         QVERIFY(!bar->isVisible());
-        desk.button(QStringLiteral("sSplitter1"))->click();
+        desk.button(QStringLiteral("navigationToggle"))->click();
         QVERIFY(bar->isVisible());
-        QCOMPARE(desk.button(QStringLiteral("sSplitter1"))->toolTip(),
+        QCOMPARE(desk.button(QStringLiteral("navigationToggle"))->toolTip(),
                  QStringLiteral("单击鼠标左键显示或隐藏左边菜单栏"));
     }
 
@@ -192,12 +192,12 @@ private slots:
         Desk desk({QStringLiteral("sfgl")});
         desk.settings.ini().writeBool(QStringLiteral("qqts"), QStringLiteral("kqfs"), false);
         MainWindow &window = desk.open();
-        QCOMPARE(window.statusText(0), MainWindow::softtitle());
+        QCOMPARE(window.statusText(0), MainWindow::programTitle());
         QCOMPARE(window.statusText(1), QStringLiteral("用户名【clerk】用户类别【普通用户】用户角色【收费员】"));
         QCOMPARE(window.statusText(2), QStringLiteral("2024年03月05日 09时07分03秒"));
         QCOMPARE(window.statusText(3), QStringLiteral("收费模式【正常收费】  考勤模式【缺勤】"));
         QCOMPARE(window.statusText(4), QStringLiteral("就绪"));
-        window.set_ztlxx(QStringLiteral("12条记录"), 3);
+        window.setStatusText(QStringLiteral("12条记录"), 3);
         QCOMPARE(window.statusText(3), QStringLiteral("12条记录"));
     }
 
@@ -237,7 +237,7 @@ private slots:
         QTimer::singleShot(0, [typed] {
             QWidget *check = QApplication::activeModalWidget();
             QVERIFY(check && check->objectName() == QStringLiteral("IdentityCheckDialog"));
-            check->findChild<QLineEdit *>(QStringLiteral("mm"))->setText(typed);
+            check->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(typed);
             check->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
             if (check->isVisible())
                 check->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
@@ -260,14 +260,13 @@ private slots:
         QFETCH(QStringList, messages);
         Desk desk({QStringLiteral("sfgl")});
         for (int i = 0; i < births; ++i)
-            desk.home.db().executesql(
-                QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES (?, '幼儿', '2020-03-06')"),
-                {QString::number(i)});
-        desk.home.db().executesql(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('x', '幼儿', '2020-03-05')"));
+            desk.home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES (?, '幼儿', '2020-03-06')"),
+                                   {QString::number(i)});
+        desk.home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('x', '幼儿', '2020-03-05')"));
         MainWindow &window = desk.open();
         QCOMPARE(window.windowTitle(), QStringLiteral("Tevanu幼儿园收费管理软件"));
         window.show();
-        QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+        QTRY_COMPARE(window.windowTitle(), MainWindow::programTitle());
         QCOMPARE(desk.messages.texts(), messages);
         if (!messages.isEmpty())
             QCOMPARE(desk.messages.last().caption, QStringLiteral("信息提示"));
@@ -281,7 +280,7 @@ private slots:
         Desk desk({QStringLiteral("yegl")});
         MainWindow &window = desk.open();
         window.show();
-        QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+        QTRY_COMPARE(window.windowTitle(), MainWindow::programTitle());
         QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("你无权操作！")});
         QCOMPARE(window.currentDockedWindow(), nullptr);
     }
@@ -289,7 +288,7 @@ private slots:
     void exit_data()
     {
         QTest::addColumn<bool>("closeBox");
-        QTest::addColumn<bool>("autbak");
+        QTest::addColumn<bool>("autoBackup");
         QTest::newRow("button, no backup") << false << false;
         QTest::newRow("button, automatic backup") << false << true;
         QTest::newRow("close box, automatic backup") << true << true;
@@ -297,14 +296,14 @@ private slots:
     void exit()
     {
         QFETCH(bool, closeBox);
-        QFETCH(bool, autbak);
+        QFETCH(bool, autoBackup);
         Desk desk({}, true);
         const QString backups = desk.home.home().file(QStringLiteral("backups"));
-        desk.settings.ini().writeBool(QStringLiteral("bakdb"), QStringLiteral("autbak"), autbak);
+        desk.settings.ini().writeBool(QStringLiteral("bakdb"), QStringLiteral("autbak"), autoBackup);
         desk.settings.ini().writeString(QStringLiteral("bakdb"), QStringLiteral("bakpath"), backups);
         MainWindow &window = desk.open();
         window.show();
-        QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+        QTRY_COMPARE(window.windowTitle(), MainWindow::programTitle());
         QSignalSpy exited(&window, &MainWindow::exited);
         auto leave = [&] {
             if (closeBox)
@@ -327,8 +326,8 @@ private slots:
         QVERIFY(!window.isVisible());
         QVERIFY(!desk.home.db().isOpen());
         const QStringList files = QDir(backups).entryList({QStringLiteral("*.bak")}, QDir::Files);
-        QCOMPARE(files, autbak ? QStringList{DatabaseFiles::backupStamp(desk.clock.now()) + QStringLiteral(".bak")}
-                               : QStringList());
+        QCOMPARE(files, autoBackup ? QStringList{DatabaseFiles::backupStamp(desk.clock.now()) + QStringLiteral(".bak")}
+                                   : QStringList());
     }
 
     void lockAndUnlock()
@@ -336,7 +335,7 @@ private slots:
         Desk desk({QStringLiteral("sfgl")});
         MainWindow &window = desk.open();
         window.show();
-        QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+        QTRY_COMPARE(window.windowTitle(), MainWindow::programTitle());
         desk.button(QStringLiteral("lockButton"))->click();
         QVERIFY(!window.isVisible());
         ScreenLockDialog *lock = window.lockWindow();
@@ -345,7 +344,7 @@ private slots:
         lock->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
         QCOMPARE(desk.messages.last().text, QStringLiteral("确定要退出系统吗？"));
         QVERIFY(lock->isVisible());
-        lock->findChild<QLineEdit *>(QStringLiteral("mm"))->setText(QStringLiteral("pw"));
+        lock->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("pw"));
         lock->unlock();
         QVERIFY(window.isVisible());
     }
@@ -396,15 +395,15 @@ private slots:
         for (const QString &theme : Themes::names()) {
             Themes::apply(*qApp, theme);
             Desk desk({}, true);
-            desk.home.db().executesql(
+            desk.home.db().execute(
                 QStringLiteral("INSERT INTO yeda (xh, xm, csny) VALUES ('1', '幼儿', '2020-03-06')"));
             MainWindow &window = desk.open();
             window.resize(1366, 738);
             window.show();
-            QTRY_COMPARE(window.windowTitle(), MainWindow::softtitle());
+            QTRY_COMPARE(window.windowTitle(), MainWindow::programTitle());
             window.openEntry(8);
             desk.button(QStringLiteral("usersButton"))->click();
-            QVERIFY(window.findChild<QWidget *>(QStringLiteral("sFrameBar1"))->width() < 200);
+            QVERIFY(window.findChild<QWidget *>(QStringLiteral("navigationBar"))->width() < 200);
             if (!folder.isEmpty())
                 QVERIFY(window.grab().save(folder + u'/' + theme.section(u' ', 0, 0) + QStringLiteral(".png")));
         }

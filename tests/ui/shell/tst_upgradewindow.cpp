@@ -59,7 +59,7 @@ void TestUpgradeWindow::upgradesAndRestarts()
 
     QPointer<UpgradeWindow> w = window(peer.url(), home.path(), program);
     auto *start = w->findChild<QPushButton *>(QStringLiteral("startButton"));
-    auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("logView"));
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(!start->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_restarts, 1, 20000);
@@ -73,7 +73,7 @@ void TestUpgradeWindow::upgradesAndRestarts()
                                  "主程序下载成功！开始覆盖自身处理...", "即将重启本程序..."}));
     QVERIFY(lines.at(4).startsWith(QStringLiteral("missing.fr3下载文件失败！")));
     QCOMPARE(w->windowTitle(), QStringLiteral("软件升级"));
-    auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    auto *bar = w->findChild<QProgressBar *>(QStringLiteral("downloadProgress"));
     QCOMPARE(bar->value(), bar->maximum());
     QCOMPARE(QFile(home.filePath(QStringLiteral("image/logo.jpg"))).size(), 300000);
     QFile installed(program);
@@ -118,7 +118,7 @@ void TestUpgradeWindow::exitCancelsARunningDownload()
 
     QPointer<UpgradeWindow> w = window(peer.url(), home.path(), home.filePath(QStringLiteral("tevanu")));
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("startButton")), Qt::LeftButton);
-    auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    auto *bar = w->findChild<QProgressBar *>(QStringLiteral("downloadProgress"));
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
     QElapsedTimer clock;
     clock.start();

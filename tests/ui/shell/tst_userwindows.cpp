@@ -32,8 +32,8 @@ const QString plainUser = QStringLiteral("普通用户");
 void insertUser(Database &db, const QString &name, const QString &category, const QString &state,
                 const QString &storedPassword)
 {
-    db.executesql(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, sfgl) VALUES (?, ?, '职员', ?, ?, 1)"),
-                  {name, storedPassword, category, state});
+    db.execute(QStringLiteral("INSERT INTO yfb (yfm, yfmm, yfjs, yflb, yfzt, sfgl) VALUES (?, ?, '职员', ?, ?, 1)"),
+               {name, storedPassword, category, state});
 }
 
 // A home with the super user "boss" (password "s") and the clerks "clerk" (plain "pw") and "off" (disabled).
@@ -56,10 +56,10 @@ struct Office
     {
         const UserStore::LoginResult result = users.login(name, password);
         QCOMPARE(result.outcome, UserStore::LoginOutcome::LoggedIn);
-        session.yfm = result.user.yfm;
-        session.yflb = result.user.yflb;
-        session.yfjs = result.user.yfjs;
-        session.yfqx = result.permissions;
+        session.userName = result.user.userName;
+        session.userCategory = result.user.userCategory;
+        session.userRole = result.user.userRole;
+        session.permissions = result.permissions;
         session.setVerifier(result.verifier);
     }
 };
@@ -105,19 +105,19 @@ private slots:
                            QStringLiteral("boss"), QString());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto *names = child<QComboBox>(window, "yfm");
+        auto *names = child<QComboBox>(window, "userName");
         QCOMPARE(names->currentText(), QStringLiteral("boss"));
         QCOMPARE(names->count(), 3);
         names->setCurrentText(name);
-        auto *box = child<QLineEdit>(window, "mm");
+        auto *box = child<QLineEdit>(window, "passwordEdit");
         box->setText(password);
         QTest::keyClick(box, Qt::Key_Return);
 
         if (message.isEmpty()) {
             QVERIFY(office.messages.messages().isEmpty());
             QCOMPARE(window.result(), int(QDialog::Accepted));
-            QCOMPARE(office.session.yfm, name);
-            QCOMPARE(office.session.yfqx, QStringList{QStringLiteral("收费管理")});
+            QCOMPARE(office.session.userName, name);
+            QCOMPARE(office.session.permissions, QStringList{QStringLiteral("收费管理")});
             QVERIFY(office.session.verify(password));
         } else {
             QCOMPARE(office.messages.texts(), QStringList{message});
@@ -151,14 +151,14 @@ private slots:
 
         ScreenLockDialog lock(office.session, office.messages);
         QSignalSpy unlocked(&lock, &ScreenLockDialog::unlocked);
-        child<QLineEdit>(lock, "mm")->setText(QStringLiteral("pw"));
+        child<QLineEdit>(lock, "passwordEdit")->setText(QStringLiteral("pw"));
         lock.unlock();
         QCOMPARE(office.messages.texts(), QStringList{QStringLiteral("密码验证错误，界面解锁失败。")});
         // The lock compares exactly as typed.
-        child<QLineEdit>(lock, "mm")->setText(QStringLiteral(" new one "));
+        child<QLineEdit>(lock, "passwordEdit")->setText(QStringLiteral(" new one "));
         lock.unlock();
         QCOMPARE(unlocked.count(), 0);
-        child<QLineEdit>(lock, "mm")->setText(QStringLiteral("new one"));
+        child<QLineEdit>(lock, "passwordEdit")->setText(QStringLiteral("new one"));
         lock.unlock();
         QCOMPARE(unlocked.count(), 1);
     }
@@ -184,7 +184,7 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "password with blanks")
             office.session.setVerifier(PasswordHash::hash(QStringLiteral(" pw ")));
         IdentityCheckDialog check(office.session, office.messages);
-        auto *box = child<QLineEdit>(check, "mm");
+        auto *box = child<QLineEdit>(check, "passwordEdit");
         box->setText(typed);
         check.check();
         QCOMPARE(check.result() == QDialog::Accepted, accepted);
@@ -251,13 +251,13 @@ private slots:
         list.setEditorOpener([&](int mode, const QString &name) {
             modes << mode;
             UserEditor editor(office.users, office.messages, office.clock, mode, name);
-            QVERIFY(!child<QComboBox>(editor, "yflb")->isEnabled());
-            QVERIFY(!child<QGroupBox>(editor, "qxgroup")->isEnabled());
+            QVERIFY(!child<QComboBox>(editor, "userCategory")->isEnabled());
+            QVERIFY(!child<QGroupBox>(editor, "permissionsGroup")->isEnabled());
             const auto boxes = editor.findChildren<QCheckBox *>();
             QCOMPARE(boxes.size(), 13);
             for (QCheckBox *box : boxes)
                 QVERIFY(box->isChecked());
-            child<QLineEdit>(editor, "yfjs")->setText(QStringLiteral("园长"));
+            child<QLineEdit>(editor, "userRole")->setText(QStringLiteral("园长"));
             editor.save();
             QCOMPARE(editor.result(), int(QDialog::Accepted));
         });
@@ -274,8 +274,8 @@ private slots:
         Office office;
         UserEditor editor(office.users, office.messages, office.clock, UserEditor::Add);
         for (const QString &name : {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a1")}) {
-            child<QLineEdit>(editor, "yfm")->setText(name);
-            child<QLineEdit>(editor, "yfmm")->setText(QStringLiteral("pw"));
+            child<QLineEdit>(editor, "userName")->setText(name);
+            child<QLineEdit>(editor, "password")->setText(QStringLiteral("pw"));
             child<QCheckBox>(editor, "yegl")->setChecked(true);
             editor.save();
         }
@@ -284,7 +284,7 @@ private slots:
         const UserStore::LoginResult result = office.users.login(QStringLiteral("a2"), QStringLiteral("pw"));
         QCOMPARE(result.outcome, UserStore::LoginOutcome::LoggedIn);
         QCOMPARE(result.permissions, QStringList{QStringLiteral("幼儿管理")});
-        QCOMPARE(result.user.yfcjsj, QStringLiteral("2024-03-05 09:00:00"));
+        QCOMPARE(result.user.createdAt, QStringLiteral("2024-03-05 09:00:00"));
         QVERIFY(PasswordHash::isHash(
             office.home.db().scalar(QStringLiteral("SELECT yfmm FROM yfb WHERE yfm='a1'")).toString()));
     }
@@ -297,13 +297,13 @@ private slots:
         RecordingMessageService messages;
         QVERIFY(!users.hasSuperUser());
         SuperUserDialog dialog(users, messages, clock);
-        child<QLineEdit>(dialog, "yfm")->setText(QStringLiteral(" 园长 "));
-        child<QLineEdit>(dialog, "mm")->setText(QStringLiteral("k1nder"));
-        child<QLineEdit>(dialog, "mm2")->setText(QStringLiteral("kinder"));
+        child<QLineEdit>(dialog, "userName")->setText(QStringLiteral(" 园长 "));
+        child<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("k1nder"));
+        child<QLineEdit>(dialog, "repeatPasswordEdit")->setText(QStringLiteral("kinder"));
         dialog.create();
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("两次输入的密码不一致。")});
         QVERIFY(!users.hasSuperUser());
-        child<QLineEdit>(dialog, "mm2")->setText(QStringLiteral("k1nder"));
+        child<QLineEdit>(dialog, "repeatPasswordEdit")->setText(QStringLiteral("k1nder"));
         dialog.create();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const UserStore::LoginResult login = users.login(QStringLiteral("园长"), QStringLiteral("k1nder"));
@@ -316,8 +316,8 @@ private slots:
     {
         Office office;
         UserEditor editor(office.users, office.messages, office.clock, UserEditor::View, QStringLiteral("clerk"));
-        QVERIFY(child<QLineEdit>(editor, "yfm")->isReadOnly());
-        child<QLineEdit>(editor, "yfm")->setText(QStringLiteral("renamed"));
+        QVERIFY(child<QLineEdit>(editor, "userName")->isReadOnly());
+        child<QLineEdit>(editor, "userName")->setText(QStringLiteral("renamed"));
         editor.save();
         QVERIFY(office.messages.messages().isEmpty());
         QVERIFY(office.users.exists(QStringLiteral("clerk")));

@@ -52,7 +52,7 @@ struct Office : Kindergarten
                                    QStringLiteral("阳光幼儿园"));
         settings.ini().writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 20);
         settings.save();
-        settings.loadcs();
+        settings.loadSettings();
         fillOffice();
     }
 
@@ -172,7 +172,7 @@ void StatisticsWindowsTest::listShowsTheTakingsPerDateWithTheirSums()
 void StatisticsWindowsTest::emptyBookShowsZeroSums()
 {
     Office office;
-    office.db().executesql(QStringLiteral("DELETE FROM jfjl"));
+    office.db().execute(QStringLiteral("DELETE FROM jfjl"));
     CashUp cashUp(office);
     QCOMPARE(cashUp.list()->rowCount(), 1);
     QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"合计", "0", "0", "", "", ""}));
@@ -371,7 +371,7 @@ void StatisticsWindowsTest::feeTableOfTheYearAndOfAMonth()
 void StatisticsWindowsTest::attendanceRatesPerClassWithTheirTitle()
 {
     Office office;
-    office.db().executesql(QStringLiteral("UPDATE yeda SET a3=17"));
+    office.db().execute(QStringLiteral("UPDATE yeda SET a3=17"));
     Statistics statistics(office);
     statistics.box("attendanceMonthBox")->setCurrentIndex(2);
     QTest::mouseClick(statistics.window.findChild<QPushButton *>(QStringLiteral("startButton")), Qt::LeftButton);
@@ -402,8 +402,8 @@ void StatisticsWindowsTest::windowsOpenFromTheNavigationAndTheFeeToolbarNames()
     Office office;
     UserStore users(office.db());
     Session session;
-    session.yfm = QStringLiteral("clerk");
-    session.yflb = QStringLiteral("普通用户");
+    session.userName = QStringLiteral("clerk");
+    session.userCategory = QStringLiteral("普通用户");
     WindowRegistry registry;
     installStatisticsWindows(registry, office.db(), office.settings, office.messages, office.files, office.printer,
                              office.clock);
@@ -417,7 +417,7 @@ void StatisticsWindowsTest::windowsOpenFromTheNavigationAndTheFeeToolbarNames()
     QCOMPARE(office.messages.texts(), QStringList{"你无权操作！"});
     QVERIFY(!window.dockedWindow(QStringLiteral("ComprehensiveStatisticsWindow")));
 
-    session.yfqx = QStringList{QStringLiteral("综合统计")};
+    session.permissions = QStringList{QStringLiteral("综合统计")};
     window.openEntry(6);
     auto *statistics = qobject_cast<ComprehensiveStatisticsWindow *>(
         window.dockedWindow(QStringLiteral("ComprehensiveStatisticsWindow")));
@@ -437,11 +437,11 @@ void StatisticsWindowsTest::databaseErrorsReachTheClerkAsMessages()
     CashUp cashUp(office);
     Statistics statistics(office);
     cashUp.list()->setCurrentCell(0, 1);
-    office.db().executesql(QStringLiteral("ALTER TABLE jfjl RENAME TO jfjl_gone"));
+    office.db().execute(QStringLiteral("ALTER TABLE jfjl RENAME TO jfjl_gone"));
     office.messages.clear();
 
-    cashUp.window.show_sfqktj();
-    cashUp.window.show_jsmx(QStringLiteral("2024-05-20 17:30:00"));
+    cashUp.window.showTakings();
+    cashUp.window.showSettlement(QStringLiteral("2024-05-20 17:30:00"));
     statistics.window.chooseYear(2024);
     statistics.window.countAttendance(); // reads the register only
     QCOMPARE(office.messages.captions(), QStringList({"错误", "错误", "错误"}));

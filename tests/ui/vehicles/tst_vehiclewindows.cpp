@@ -43,16 +43,16 @@ struct Garage
     Garage()
     {
         Vehicle bus;
-        bus.cphm = QStringLiteral("京A·12345");
-        bus.sjxm = QStringLiteral("刘建国");
-        bus.scdh = QStringLiteral("13800001111");
-        bus.gcsj = QStringLiteral("2019-08-20");
-        bus.cllb = QStringLiteral("校车");
+        bus.plateNumber = QStringLiteral("京A·12345");
+        bus.driverName = QStringLiteral("刘建国");
+        bus.vehiclePhone = QStringLiteral("13800001111");
+        bus.purchaseDate = QStringLiteral("2019-08-20");
+        bus.vehicleType = QStringLiteral("校车");
         store.insert(bus, std::nullopt);
-        store.addFuel(bus.cphm, QDate(2023, 12, 28), Money::fromYuan(400));
-        store.addFuel(bus.cphm, QDate(2024, 6, 2), *Money::parse(u"120.5"));
+        store.addFuel(bus.plateNumber, QDate(2023, 12, 28), Money::fromYuan(400));
+        store.addFuel(bus.plateNumber, QDate(2024, 6, 2), *Money::parse(u"120.5"));
     }
-    bool printed(const char *plate) { return store.find(QString::fromUtf8(plate))->isprint; }
+    bool printed(const char *plate) { return store.find(QString::fromUtf8(plate))->fuelRecordsPrinted; }
 };
 
 template <typename T> T *child(QWidget &window, const char *name)
@@ -82,17 +82,17 @@ private slots:
         editor.show();
         QCOMPARE(editor.windowTitle(), u"车辆信息维护"_qs);
         QVERIFY(!child<QPushButton>(editor, "printButton")->isEnabled());
-        QCOMPARE(child<DateBox>(editor, "gcsj")->date(), g.clock.today());
+        QCOMPARE(child<DateBox>(editor, "purchaseDateBox")->date(), g.clock.today());
 
         click(editor, "saveButton");
         QCOMPARE(g.messages.last().caption, u"错误提示"_qs);
         QCOMPARE(g.messages.last().text, u"车版号码不能为空！"_qs);
 
         // A refuelling needs a saved vehicle and an amount.
-        child<QLineEdit>(editor, "cphm")->setText(u"京B·67890"_qs);
+        child<QLineEdit>(editor, "plateNumberEdit")->setText(u"京B·67890"_qs);
         click(editor, "fuelButton");
         QCOMPARE(g.messages.last().text, u"加油金额不能为零"_qs);
-        child<MoneyBox>(editor, "jyje")->setValue(Money::fromYuan(200));
+        child<MoneyBox>(editor, "refuelAmountBox")->setValue(Money::fromYuan(200));
         click(editor, "fuelButton");
         QCOMPARE(g.messages.last().text, u"请先保存车辆信息。"_qs);
         QCOMPARE(g.store.fuelRecords(u"京B·67890"_qs).size(), 0);
@@ -104,28 +104,28 @@ private slots:
         QVERIFY(picture.save(png));
         g.files.scriptPath(png);
         click(editor, "photoButton");
-        QCOMPARE(child<QLabel>(editor, "zp")->pixmap().width(), 200); // shrunk in proportion
-        QCOMPARE(child<QLabel>(editor, "zp")->pixmap().height(), 75);
-        child<QLineEdit>(editor, "sjxm")->setText(u"陈志强"_qs);
-        child<QComboBox>(editor, "cllb")->setCurrentIndex(1);
+        QCOMPARE(child<QLabel>(editor, "photoLabel")->pixmap().width(), 200); // shrunk in proportion
+        QCOMPARE(child<QLabel>(editor, "photoLabel")->pixmap().height(), 75);
+        child<QLineEdit>(editor, "driverNameEdit")->setText(u"陈志强"_qs);
+        child<QComboBox>(editor, "vehicleTypeCombo")->setCurrentIndex(1);
         click(editor, "saveButton");
         QCOMPARE(g.messages.last().text, u"新增车辆保存成功！"_qs);
         const std::optional<Vehicle> van = g.store.find(u"京B·67890"_qs);
         QVERIFY(van);
-        QCOMPARE(van->cllb, u"货车"_qs);
-        QCOMPARE(van->gcsj, u"2024-06-12"_qs);
-        QVERIFY(van->zp.startsWith("\xFF\xD8"));
-        QVERIFY(van->isprint);
-        QVERIFY(child<QLineEdit>(editor, "cphm")->text().isEmpty());
-        QCOMPARE(child<QComboBox>(editor, "cllb")->currentText(), u"小车"_qs);
+        QCOMPARE(van->vehicleType, u"货车"_qs);
+        QCOMPARE(van->purchaseDate, u"2024-06-12"_qs);
+        QVERIFY(van->photo.startsWith("\xFF\xD8"));
+        QVERIFY(van->fuelRecordsPrinted);
+        QVERIFY(child<QLineEdit>(editor, "plateNumberEdit")->text().isEmpty());
+        QCOMPARE(child<QComboBox>(editor, "vehicleTypeCombo")->currentText(), u"小车"_qs);
 
         // A plate of the register: refused, and what was typed stays.
-        child<QLineEdit>(editor, "cphm")->setText(u"京A·12345"_qs);
-        child<QLineEdit>(editor, "sjxm")->setText(u"王师傅"_qs);
+        child<QLineEdit>(editor, "plateNumberEdit")->setText(u"京A·12345"_qs);
+        child<QLineEdit>(editor, "driverNameEdit")->setText(u"王师傅"_qs);
         click(editor, "saveButton");
         QCOMPARE(g.messages.last().text, u"车牌号码已存在。"_qs);
-        QCOMPARE(child<QLineEdit>(editor, "sjxm")->text(), u"王师傅"_qs);
-        QCOMPARE(g.store.find(u"京A·12345"_qs)->sjxm, u"刘建国"_qs);
+        QCOMPARE(child<QLineEdit>(editor, "driverNameEdit")->text(), u"王师傅"_qs);
+        QCOMPARE(g.store.find(u"京A·12345"_qs)->driverName, u"刘建国"_qs);
     }
 
     void editingAndRefuelling()
@@ -133,19 +133,19 @@ private slots:
         Garage g;
         VehicleEditor editor(g.store, g.printing, g.messages, g.files, g.clock, 1, u"京A·12345"_qs);
         editor.show();
-        QVERIFY(child<QLineEdit>(editor, "cphm")->isReadOnly());
-        QCOMPARE(child<QComboBox>(editor, "cllb")->currentText(), u"校车"_qs);
-        QTableWidget *grid = child<QTableWidget>(editor, "jygrid");
+        QVERIFY(child<QLineEdit>(editor, "plateNumberEdit")->isReadOnly());
+        QCOMPARE(child<QComboBox>(editor, "vehicleTypeCombo")->currentText(), u"校车"_qs);
+        QTableWidget *grid = child<QTableWidget>(editor, "fuelGrid");
         QCOMPARE(grid->rowCount(), 2); // last year's record stays in the editor's grid
         QCOMPARE(grid->item(1, 1)->text(), u"2023-12-28"_qs);
-        QCOMPARE(child<QLabel>(editor, "byhj")->text(), u"本月合计：120.5元"_qs);
-        QCOMPARE(child<QLabel>(editor, "bnhj")->text(), u"本年合计：120.5元"_qs);
+        QCOMPARE(child<QLabel>(editor, "monthTotalLabel")->text(), u"本月合计：120.5元"_qs);
+        QCOMPARE(child<QLabel>(editor, "yearTotalLabel")->text(), u"本年合计：120.5元"_qs);
 
-        child<MoneyBox>(editor, "jyje")->setValue(*Money::parse(u"0.25"));
+        child<MoneyBox>(editor, "refuelAmountBox")->setValue(*Money::parse(u"0.25"));
         click(editor, "fuelButton");
         QCOMPARE(g.messages.last().text, u"本次加油信息已成功记录。"_qs);
         QCOMPARE(grid->rowCount(), 3);
-        QCOMPARE(child<QLabel>(editor, "byhj")->text(), u"本月合计：120.75元"_qs);
+        QCOMPARE(child<QLabel>(editor, "monthTotalLabel")->text(), u"本月合计：120.75元"_qs);
         QVERIFY(!g.printed("京A·12345"));
 
         // Printing from the editor: a preview closed without printing changes nothing.
@@ -156,11 +156,11 @@ private slots:
         click(editor, "printButton");
         QVERIFY(g.printed("京A·12345"));
 
-        child<QLineEdit>(editor, "sjdh")->setText(u"13911112222"_qs);
+        child<QLineEdit>(editor, "driverPhoneEdit")->setText(u"13911112222"_qs);
         click(editor, "saveButton");
         QCOMPARE(g.messages.last().text, u"车辆信息修改成功！"_qs);
         QCOMPARE(editor.result(), int(QDialog::Accepted));
-        QCOMPARE(g.store.find(u"京A·12345"_qs)->sjdh, u"13911112222"_qs);
+        QCOMPARE(g.store.find(u"京A·12345"_qs)->driverPhone, u"13911112222"_qs);
     }
 
     void enterMovesThroughTheFields()
@@ -169,7 +169,8 @@ private slots:
         VehicleEditor editor(g.store, g.printing, g.messages, g.files, g.clock, 0);
         editor.show();
         QApplication::setActiveWindow(&editor);
-        const QList<const char *> order{"cphm", "scdh", "sjxm", "jysj", "sjdh", "jyje", "gcsj", "bz"};
+        const QList<const char *> order{"plateNumberEdit", "vehiclePhoneEdit", "driverNameEdit",  "refuelDateBox",
+                                        "driverPhoneEdit", "refuelAmountBox",  "purchaseDateBox", "noteEdit"};
         child<QWidget>(editor, order.first())->setFocus();
         for (qsizetype i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -228,8 +229,8 @@ private slots:
         users.createSuperUser(QStringLiteral("boss"), QStringLiteral("s"), g.clock);
         const UserStore::LoginResult login = users.login(QStringLiteral("boss"), QStringLiteral("s"));
         Session session;
-        session.yfm = login.user.yfm;
-        session.yfqx = login.permissions;
+        session.userName = login.user.userName;
+        session.permissions = login.permissions;
         session.setVerifier(login.verifier);
         WindowRegistry registry;
         registry.addDocked(QStringLiteral("FeeCollectionWindow"),
