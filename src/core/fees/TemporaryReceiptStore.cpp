@@ -1,10 +1,10 @@
 #include "core/fees/TemporaryReceiptStore.h"
 
 #include "core/base/Clock.h"
+#include "core/children/ChildStore.h"
 #include "core/database/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/SerialNumbers.h"
-#include "core/shell/SharedQueries.h"
 
 #include <QSqlQuery>
 
@@ -85,14 +85,14 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                          {receipt.name, childNumber, receipt.sex,
                           receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
-                          SharedQueries::gradeOfClass(m_db, receipt.className), receipt.className, receipt.phone, date,
+                          receipt.klass.grade, receipt.klass.name, receipt.phone, date,
                           m_pinyin.pinyinInitials(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
         }
         if (!m_db.execute(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                           {receiptNumber, receipt.name, receipt.sex, date, receipt.type, contentText(receipt.lines),
                            due.units(), receipt.discountTenths / 10.0, receipt.received.units(), receipt.note,
-                           receipt.className}))
+                           receipt.klass.name}))
             throw DatabaseError(QStringLiteral("临时收据未能保存。"));
         if (!m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm) "
                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
@@ -133,10 +133,7 @@ QList<TemporaryReceiptStore::Line> TemporaryReceiptStore::lines(const QString &r
     return result;
 }
 
-QStringList TemporaryReceiptStore::classNames()
+QList<SchoolClass> TemporaryReceiptStore::classes()
 {
-    QStringList names;
-    m_db.forEachRow(QStringLiteral("SELECT bjmc FROM bj ORDER BY rowid"), {},
-                    [&names](const QSqlQuery &q) { names.append(q.value(0).toString()); });
-    return names;
+    return ChildStore(m_db).classes();
 }
