@@ -80,7 +80,7 @@ QString XlsReader::numberText(double value)
 
 QString XlsReader::openFilter()
 {
-    return QStringLiteral("Excel工作簿（*.xlsx, *.xls）|*.xlsx;*.xls;*.XLSX;*.XLS");
+    return QStringLiteral("Excel工作簿|*.xlsx;*.xls;*.XLSX;*.XLS");
 }
 
 QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)

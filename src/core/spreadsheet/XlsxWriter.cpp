@@ -13,17 +13,17 @@
 
 namespace {
 
-// A date column's text as a date and time, when it is one a spreadsheet can hold (from 1900 on).
+// A date column's text ("yyyy-mm-dd", with " hh:mm" or " hh:mm:ss", or "T" before the time) as a date and time,
+// when it is one a spreadsheet can hold (from 1900 on).
 std::optional<lxw_datetime> dateIn(const QString &text)
 {
-    const QStringView trimmed = QStringView(text).trimmed();
-    QDateTime moment;
-    if (trimmed.size() == 10)
-        moment = QDateTime(QDate::fromString(trimmed.toString(), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    else if (trimmed.size() == 19)
-        moment = QDateTime::fromString(trimmed.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    else if (trimmed.size() == 16)
-        moment = QDateTime::fromString(trimmed.toString(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString trimmed = text.trimmed();
+    if (trimmed.size() != 10 && trimmed.size() != 16 && trimmed.size() != 19)
+        return std::nullopt;
+    if (trimmed.size() > 10 && trimmed.at(10) == u' ')
+        trimmed[10] = u'T';
+    const QDateTime moment = trimmed.size() == 10 ? QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0))
+                                                  : QDateTime::fromString(trimmed, Qt::ISODate);
     if (!moment.isValid() || moment.date().year() < 1900 || moment.date().year() > 9999)
         return std::nullopt;
     const QDate date = moment.date();
