@@ -65,6 +65,7 @@ private slots:
                     QVERIFY(types);
                     types->setCurrentIndex(types->findText(pick));
                     emit types->activated(types->currentIndex());
+                    emit types->textActivated(pick);
                 }
                 dialog->selectFile(dir.filePath(name));
                 QMetaObject::invokeMethod(dialog, &QDialog::accept);
