@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,45 +23,80 @@ void limit(int resource, rlim_t value)
     setrlimit(resource, &bound);
 }
 
-void writeWord(QByteArray &out, quint32 value)
+// The frame, written in pieces of at most a megabyte: the program reads one while the next is made, and no copy of
+// the whole sheet is ever held.
+class Frame
 {
-    char bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((value >> (8 * i)) & 0xFF);
-    out.append(bytes, 4);
-}
+public:
+    Frame() { m_buffer.reserve(chunk + 64); }
 
-void writeText(QByteArray &out, const QString &text)
-{
-    const qsizetype at = out.size();
-    out.resize(at + 4 + text.size() * 3);
-    char *start = out.data() + at + 4;
-    // UTF-8 straight into the frame: no temporary array per cell.
-    static QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const qsizetype size = utf8.appendToBuffer(start, text) - start;
-    out.resize(at + 4 + size);
-    qToLittleEndian(quint32(size), out.data() + at);
-}
-
-int send(const QByteArray &out)
-{
-    const char *p = out.constData();
-    qsizetype left = out.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, p, size_t(left));
-        if (written <= 0)
-            return 3;
-        p += written;
-        left -= written;
+    void word(quint32 value)
+    {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        m_buffer.append(bytes, 4);
+        flushWhenFull();
     }
-    return 0;
+    void text(const QString &text)
+    {
+        // UTF-8 straight into the frame: no temporary array per cell.
+        static QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + 4 + text.size() * 3);
+        char *start = m_buffer.data() + at + 4;
+        const qsizetype size = utf8.appendToBuffer(start, text) - start;
+        m_buffer.resize(at + 4 + size);
+        qToLittleEndian(quint32(size), m_buffer.data() + at);
+        flushWhenFull();
+    }
+    void bytes(const char *data, qsizetype size) { m_buffer.append(data, size); }
+
+    // Writes what is left; false when the program stopped listening.
+    bool flush()
+    {
+        const char *p = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t written = ::write(STDOUT_FILENO, p, size_t(left));
+            if (written <= 0)
+                return m_ok = false;
+            p += written;
+            left -= written;
+        }
+        m_buffer.resize(0);
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr qsizetype chunk = 1 << 20;
+
+    void flushWhenFull()
+    {
+        if (m_buffer.size() >= chunk)
+            flush();
+    }
+
+    QByteArray m_buffer;
+    bool m_ok = true;
+};
+
+// A pipe holds 64 KiB: a frame of megabytes would pass in a hundred turns of this process and the program, each
+// waiting for the other to be scheduled. A pipe of a megabyte (the system's usual bound) takes a piece at once.
+void widenPipe()
+{
+    for (int size = 1 << 20; size > 65536; size /= 2) {
+        if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, size) >= 0)
+            return;
+    }
 }
 
 int refusal(const QString &reason)
 {
-    QByteArray out("TXR1\x01", 5);
-    writeText(out, reason);
-    return send(out);
+    Frame frame;
+    frame.bytes("TXR1\x01", 5);
+    frame.text(reason);
+    return frame.flush() ? 0 : 3;
 }
 
 } // namespace
@@ -98,19 +134,16 @@ int main(int argc, char *argv[])
     if (!WorkbookParser::readFirstSheet(bytes, sheet, error))
         return refusal(error);
 
-    QByteArray out;
-    qsizetype characters = 0;
-    for (const SheetCells::Cell &cell : std::as_const(sheet.cells))
-        characters += cell.text.size();
-    out.reserve(17 + sheet.cells.size() * 12 + characters * 3);
-    out.append("TXR1\x00", 5);
-    writeWord(out, quint32(sheet.rows));
-    writeWord(out, quint32(sheet.columns));
-    writeWord(out, quint32(sheet.cells.size()));
+    widenPipe();
+    Frame frame;
+    frame.bytes("TXR1\x00", 5);
+    frame.word(quint32(sheet.rows));
+    frame.word(quint32(sheet.columns));
+    frame.word(quint32(sheet.cells.size()));
     for (const SheetCells::Cell &cell : std::as_const(sheet.cells)) {
-        writeWord(out, quint32(cell.row));
-        writeWord(out, quint32(cell.column));
-        writeText(out, cell.text);
+        frame.word(quint32(cell.row));
+        frame.word(quint32(cell.column));
+        frame.text(cell.text);
     }
-    return send(out);
+    return frame.flush() ? 0 : 3;
 }

@@ -16,6 +16,12 @@ struct Cell
     QString text;
 };
 
+} // namespace SheetCells
+
+Q_DECLARE_TYPEINFO(SheetCells::Cell, Q_RELOCATABLE_TYPE);
+
+namespace SheetCells {
+
 struct Sheet
 {
     int rows = 0;    // one past the last row that holds a non-empty cell

@@ -207,6 +207,14 @@ private:
         const std::vector<quint32> sectors = chain(entry.start, m_fat, m_sectorCount, "stream chain");
         if (qint64(sectors.size()) * m_sectorSize < size)
             damaged("stream shorter than its size");
+        // Writers lay a stream out in consecutive sectors as a rule: then it is read in place, not copied (the
+        // file outlives the parsing).
+        const qint64 needed = (size + m_sectorSize - 1) / m_sectorSize;
+        bool consecutive = true;
+        for (qint64 i = 1; i < needed && consecutive; ++i)
+            consecutive = sectors[size_t(i)] == sectors[size_t(i - 1)] + 1;
+        if (consecutive)
+            return QByteArray::fromRawData(sector(sectors.front()), size);
         QByteArray data;
         data.reserve(size);
         for (const quint32 s : sectors) {
@@ -327,6 +335,7 @@ public:
     }
 
     qint64 position() const { return m_position; }
+    qint64 remaining() const { return m_stream.size() - m_position; }
 
     bool restIsZero() const
     {
@@ -567,6 +576,9 @@ public:
     void read(Records &records)
     {
         m_start = records.position();
+        // Room for as many cells as the records could hold (a text cell takes 14 bytes): growing the list step by
+        // step would copy it again and again. Room not used is never touched.
+        m_sheet.cells.reserve(qMin<qint64>(records.remaining() / 14, maxGridCells));
         checkBof(records.next(), 0x0010);
         int depth = 0; // embedded charts and objects have substreams of their own
         for (;;) {
@@ -783,11 +795,14 @@ private:
     void put(int row, int column, const QString &text)
     {
         checkColumn(column);
-        const quint32 key = quint32(row) << 8 | quint32(column);
         // Two values for one cell never come from a spreadsheet program: a damaged row or column number.
-        if (m_positions.contains(key))
+        const size_t word = size_t(row) * 4 + size_t(column) / 64;
+        const quint64 bit = quint64(1) << (column % 64);
+        if (word >= m_taken.size())
+            m_taken.resize(word + 1);
+        if (m_taken[word] & bit)
             damaged("two values for one cell");
-        m_positions.insert(key, m_sheet.cells.size());
+        m_taken[word] |= bit;
         if (text.isEmpty())
             return;
         m_characters += text.size();
@@ -800,7 +815,7 @@ private:
 
     const Globals &m_globals;
     Sheet &m_sheet;
-    QHash<quint32, qsizetype> m_positions;
+    std::vector<quint64> m_taken; // the cells that have had a value: four words of 64 columns a row
     qint64 m_start = 0;
     qint64 m_characters = 0;
     bool m_pendingString = false;

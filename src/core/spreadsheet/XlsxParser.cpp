@@ -182,6 +182,13 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // XML.
 
+// "c" of "x:c".
+QStringView localName(QStringView qualified)
+{
+    const qsizetype colon = qualified.lastIndexOf(u':');
+    return colon < 0 ? qualified : qualified.sliced(colon + 1);
+}
+
 // QXmlStreamReader with the checks every part gets: no document type declaration (the only way to declare
 // entities), bounded nesting, and any error refuses the file.
 class Xml
@@ -190,7 +197,11 @@ public:
     Xml(const QByteArray &bytes, const QString &part)
         : m_reader(bytes)
         , m_part(part)
-    {}
+    {
+        // Elements are told apart by their local names, whatever prefix a writer gave them: resolving namespaces
+        // would only cost time (a third of it on a large sheet).
+        m_reader.setNamespaceProcessing(false);
+    }
 
     QXmlStreamReader::TokenType next()
     {
@@ -215,7 +226,7 @@ public:
     }
 
     int depth() const { return m_depth; }
-    QStringView name() const { return m_reader.name(); }
+    QStringView name() const { return localName(m_reader.name()); }
     QStringView text() const { return m_reader.text(); }
     QXmlStreamAttributes attributes() const { return m_reader.attributes(); }
 
@@ -225,20 +236,21 @@ private:
     int m_depth = 0;
 };
 
+// The attribute `name` without a prefix.
 QStringView attribute(const QXmlStreamAttributes &attributes, QStringView name)
 {
     for (const QXmlStreamAttribute &a : attributes) {
-        if (a.name() == name && a.namespaceUri().isEmpty())
+        if (a.qualifiedName() == name)
             return a.value();
     }
     return {};
 }
 
-// The relationship id ("r:id") of an element, whatever the prefix or the namespace's edition.
+// The relationship id ("r:id") of an element, whatever the prefix.
 QStringView relationshipId(const QXmlStreamAttributes &attributes)
 {
     for (const QXmlStreamAttribute &a : attributes) {
-        if (a.name() == u"id" && !a.namespaceUri().isEmpty())
+        if (a.qualifiedName().endsWith(u":id"))
             return a.value();
     }
     return {};
@@ -485,6 +497,9 @@ public:
     void read(const QByteArray &bytes, const QString &part)
     {
         Xml xml(bytes, part);
+        // Room for as many cells as the part could hold (the shortest, "<c><v>1</v></c>", takes 15 bytes); room
+        // not used is never touched.
+        m_sheet.cells.reserve(qMin<qint64>(bytes.size() / 15, SheetCells::maxGridCells));
         int data = 0; // depth of <sheetData>, 0 outside it
         bool seenData = false;
         for (;;) {
@@ -567,9 +582,7 @@ private:
         m_type = Type::Number;
         m_style = 0;
         for (const QXmlStreamAttribute &a : attributes) {
-            if (!a.namespaceUri().isEmpty())
-                continue;
-            const QStringView name = a.name(), value = a.value();
+            const QStringView name = a.qualifiedName(), value = a.value();
             if (name == u"r") {
                 int row = 0;
                 if (!parseReference(value, row, column) || row != m_row)
@@ -586,8 +599,8 @@ private:
         if (column <= m_column || column >= maxColumns)
             damaged(QStringLiteral("cells out of order"));
         m_column = column;
-        m_value.clear();
-        m_inline.clear();
+        m_value.resize(0); // keeps the room for the next cell
+        m_inline.resize(0);
         m_inCell = true;
     }
 
