@@ -341,15 +341,30 @@ QHash<QString, Relationship> relationshipsOf(Package &package, const QString &pa
     return relationships;
 }
 
-// The target of the first relationship whose type ends with `/kind`.
+// The target of the relationship whose type ends with `/kind`; empty when there is none. Two would leave the
+// choice to chance: the package is refused.
 QString targetOfKind(const QHash<QString, Relationship> &relationships, QStringView kind)
 {
+    QString target;
     for (const Relationship &relationship : relationships) {
         const QStringView type = relationship.type;
-        if (type.endsWith(kind) && type.size() > kind.size() && type.at(type.size() - kind.size() - 1) == u'/')
-            return relationship.target;
+        if (type.endsWith(kind) && type.size() > kind.size() && type.at(type.size() - kind.size() - 1) == u'/') {
+            if (!target.isNull())
+                damaged(QStringLiteral("two parts of one kind"));
+            target = relationship.target;
+        }
     }
-    return {};
+    return target;
+}
+
+// A format number of the styles part.
+int formatNumber(QStringView text)
+{
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < 0)
+        damaged(QStringLiteral("number format"));
+    return number;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -409,12 +424,14 @@ std::vector<Shown> readStyles(const QByteArray &bytes, const QString &part)
         const QStringView name = xml.name();
         if (name == u"numFmt") {
             const QXmlStreamAttributes attributes = xml.attributes();
-            custom.insert(attribute(attributes, u"numFmtId").toInt(),
+            custom.insert(formatNumber(attribute(attributes, u"numFmtId")),
                           SheetCells::customFormat(attribute(attributes, u"formatCode")));
         } else if (name == u"cellXfs") {
             cellXfsDepth = xml.depth();
         } else if (name == u"xf" && cellXfsDepth && xml.depth() == cellXfsDepth + 1) {
-            const int format = attribute(xml.attributes(), u"numFmtId").toInt();
+            // A cell format without a number format shows numbers as they are.
+            const QStringView number = attribute(xml.attributes(), u"numFmtId");
+            const int format = number.isEmpty() ? 0 : formatNumber(number);
             const auto found = custom.constFind(format);
             cellFormats.push_back(found != custom.cend() ? *found : SheetCells::builtInFormat(format));
         }

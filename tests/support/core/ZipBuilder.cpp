@@ -44,6 +44,51 @@ QByteArray ZipBuilder::bytes() const
     return out;
 }
 
+ZipBuilder ZipBuilder::of(const QByteArray &zip)
+{
+    ZipBuilder entries;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!archive) {
+        if (source)
+            zip_source_free(source);
+        return entries;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_file_t *file = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0
+                               ? zip_fopen_index(archive, zip_uint64_t(i), 0)
+                               : nullptr;
+        if (!file)
+            continue;
+        QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+        bytes.resize(qMax<qsizetype>(0, qsizetype(zip_fread(file, bytes.data(), stat.size))));
+        zip_fclose(file);
+        entries.add(QString::fromUtf8(stat.name), bytes);
+    }
+    zip_discard(archive);
+    return entries;
+}
+
+QStringList ZipBuilder::names() const
+{
+    QStringList names;
+    for (const Entry &entry : m_entries)
+        names << entry.name;
+    return names;
+}
+
+QByteArray ZipBuilder::entry(const QString &name) const
+{
+    for (const Entry &entry : m_entries) {
+        if (entry.name == name)
+            return entry.bytes;
+    }
+    return {};
+}
+
 ZipBuilder ZipBuilder::workbook(const QByteArray &sheetData, const QByteArray &sharedStrings, const QByteArray &styles,
                                 const QByteArray &workbookPr)
 {
