@@ -66,7 +66,6 @@ public:
         m_buffer.resize(0);
         return m_ok;
     }
-    bool ok() const { return m_ok; }
 
 private:
     static constexpr qsizetype chunk = 1 << 20;
@@ -101,13 +100,12 @@ int refusal(const QString &reason)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char *[])
 {
     if (argc != 1 || isatty(STDIN_FILENO)) {
         std::fputs("usage: tevanu-xlsread < WORKBOOK (.xls or .xlsx)\n", stderr);
         return 2;
     }
-    (void)argv;
 #if !defined(__SANITIZE_ADDRESS__)
     // The address sanitizer reserves far more address space than any limit that means something here.
     limit(RLIMIT_AS, rlim_t(1536) * 1024 * 1024);
