@@ -22,7 +22,6 @@ constexpr int rowCount = 10000;
 constexpr int columnCount = 23;
 constexpr int runs = 5;
 
-
 // A list like the child register's: codes and names as text, amounts and counts as numbers, dates as text.
 void makeGrid(QList<XlsColumn> &columns, QList<QStringList> &rows)
 {
@@ -95,18 +94,19 @@ struct Timing
 };
 Timing pythonSeconds(const char *reading, const QString &file)
 {
-    const QString script = QStringLiteral("import sys, time, xlrd, openpyxl\n"
-                                          "def read(f):\n%1\n"
-                                          "times, cpu = [], []\n"
-                                          "for i in range(%2):\n"
-                                          "    t, c = time.perf_counter(), time.process_time()\n"
-                                          "    rows = read(sys.argv[1])\n"
-                                          "    times.append(time.perf_counter() - t); cpu.append(time.process_time() - c)\n"
-                                          "assert len(rows) == %3, len(rows)\n"
-                                          "print(min(times), min(cpu))\n")
-                               .arg(QString::fromUtf8(reading))
-                               .arg(runs)
-                               .arg(rowCount + 1);
+    const QString script =
+        QStringLiteral("import sys, time, xlrd, openpyxl\n"
+                       "def read(f):\n%1\n"
+                       "times, cpu = [], []\n"
+                       "for i in range(%2):\n"
+                       "    t, c = time.perf_counter(), time.process_time()\n"
+                       "    rows = read(sys.argv[1])\n"
+                       "    times.append(time.perf_counter() - t); cpu.append(time.process_time() - c)\n"
+                       "assert len(rows) == %3, len(rows)\n"
+                       "print(min(times), min(cpu))\n")
+            .arg(QString::fromUtf8(reading))
+            .arg(runs)
+            .arg(rowCount + 1);
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {

@@ -85,10 +85,11 @@ int runBirthdays(AdminContext &context)
 }
 
 const bool registered =
-    registerAdminCommand("import-children",
-                         "import-children FILE.xlsx|FILE.xls [--skip-duplicates] [--json]   (register the children of an "
-                         "enrolment sheet; all or nothing)",
-                         &runImportChildren) &&
+    registerAdminCommand(
+        "import-children",
+        "import-children FILE.xlsx|FILE.xls [--skip-duplicates] [--json]   (register the children of an "
+        "enrolment sheet; all or nothing)",
+        &runImportChildren) &&
     registerAdminCommand("birthdays", "birthdays today|tomorrow|after-tomorrow|week|month [--json]   (birthday lists)",
                          &runBirthdays);
 

@@ -114,7 +114,9 @@ int main(int argc, char *[])
     limit(RLIMIT_FSIZE, 0);
     limit(RLIMIT_CORE, 0);
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
         return refusal(QStringLiteral("无法打开文件。"));
     if (status.st_size > SheetCells::maxFileBytes)

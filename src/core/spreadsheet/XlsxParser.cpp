@@ -164,7 +164,8 @@ private:
                 refuse(QStringLiteral("工作簿中的“%1”解压后过大，文件不可信，未读取。").arg(name.left(80)));
             if (stat.size > zip_uint64_t(expansionAllowance) &&
                 (stat.comp_size == 0 || stat.size / stat.comp_size > zip_uint64_t(maxExpansion)))
-                refuse(QStringLiteral("工作簿中的“%1”压缩比异常（可能是压缩炸弹），文件不可信，未读取。").arg(name.left(80)));
+                refuse(QStringLiteral("工作簿中的“%1”压缩比异常（可能是压缩炸弹），文件不可信，未读取。")
+                           .arg(name.left(80)));
             if (stat.comp_method == ZIP_CM_STORE && stat.size != stat.comp_size)
                 damaged(QStringLiteral("zip sizes"));
             const QString key = name.toLower();
@@ -334,9 +335,9 @@ QHash<QString, Relationship> relationshipsOf(Package &package, const QString &pa
         const QXmlStreamAttributes attributes = xml.attributes();
         if (attribute(attributes, u"TargetMode") == u"External")
             continue;
-        relationships.insert(attribute(attributes, u"Id").toString(),
-                             {attribute(attributes, u"Type").toString(),
-                              resolve(folder, attribute(attributes, u"Target"))});
+        relationships.insert(
+            attribute(attributes, u"Id").toString(),
+            {attribute(attributes, u"Type").toString(), resolve(folder, attribute(attributes, u"Target"))});
     }
     return relationships;
 }
@@ -445,8 +446,8 @@ QStringList readSharedStrings(const QByteArray &bytes, const QString &part)
     Xml xml(bytes, part);
     QString current;
     qint64 characters = 0;
-    int siDepth = 0;     // depth of the open <si>, 0 outside
-    bool inRun = false;  // inside <si><r>: its <t> is shown; a phonetic guide's (<si><rPh><t>) is not
+    int siDepth = 0;    // depth of the open <si>, 0 outside
+    bool inRun = false; // inside <si><r>: its <t> is shown; a phonetic guide's (<si><rPh><t>) is not
     bool collecting = false;
     for (;;) {
         const auto token = xml.next();
@@ -497,8 +498,8 @@ bool parseReference(QStringView reference, int &row, int &column)
     bool ok = false;
     row = reference.sliced(i).toInt(&ok) - 1;
     --column;
-    return ok && letters > 0 && i < reference.size() && reference.at(i).isDigit() && row >= 0 &&
-           row < maxRows && column < maxColumns;
+    return ok && letters > 0 && i < reference.size() && reference.at(i).isDigit() && row >= 0 && row < maxRows &&
+           column < maxColumns;
 }
 
 class SheetReader
@@ -730,7 +731,8 @@ private:
 QString notAWorkbookReason(const Package &package)
 {
     if (package.has(QStringLiteral("mimetype")) && package.has(QStringLiteral("content.xml")))
-        return QStringLiteral("这是OpenDocument表格（.ods），请在WPS或LibreOffice中另存为Excel工作簿（.xlsx）后再导入。");
+        return QStringLiteral(
+            "这是OpenDocument表格（.ods），请在WPS或LibreOffice中另存为Excel工作簿（.xlsx）后再导入。");
     if (package.has(QStringLiteral("word/document.xml")))
         return QStringLiteral("这是Word文档，不是Excel工作簿。");
     return notAWorkbook;
@@ -751,7 +753,8 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
         if (workbookPart.isEmpty())
             refuse(notAWorkbookReason(package));
         if (workbookPart.endsWith(QStringLiteral(".bin"), Qt::CaseInsensitive))
-            refuse(QStringLiteral("这是Excel二进制工作簿（.xlsb），请在Excel或WPS中另存为“Excel工作簿（*.xlsx）”后再导入。"));
+            refuse(QStringLiteral(
+                "这是Excel二进制工作簿（.xlsb），请在Excel或WPS中另存为“Excel工作簿（*.xlsx）”后再导入。"));
         const Workbook workbook = readWorkbook(package.requiredPart(workbookPart), workbookPart);
         const QHash<QString, Relationship> parts = relationshipsOf(package, workbookPart);
         const auto first = parts.constFind(workbook.firstSheetId);
@@ -768,7 +771,8 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
         const QString stringsPart = targetOfKind(parts, u"sharedStrings");
         if (!stringsPart.isEmpty())
             strings = readSharedStrings(package.requiredPart(stringsPart), stringsPart);
-        SheetReader(formats, strings, workbook.mode1904, sheet).read(package.requiredPart(first->target), first->target);
+        SheetReader(formats, strings, workbook.mode1904, sheet)
+            .read(package.requiredPart(first->target), first->target);
         return true;
     } catch (const Refusal &refusal) {
         sheet = {};

@@ -42,7 +42,7 @@ QString QtFileDialogService::saveFile(QWidget *parent, const QString &caption, c
     dialog.setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension gets the one of the entry chosen.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog](const QString &chosen) { dialog.setDefaultSuffix(defaultSuffix(chosen)); });
+                     [&dialog](const QString &chosen) { dialog.setDefaultSuffix(defaultSuffix(chosen)); });
     const QString last = m_lastChoice.value(filter);
     if (!last.isEmpty())
         dialog.selectNameFilter(last);

@@ -8,8 +8,8 @@
 class QtFileDialogService final : public FileDialogService
 {
 public:
-    QString saveFile(QWidget *parent, const QString &caption, const QString &filter,
-                     const QString &suggestedName = {}, QString *chosenPattern = nullptr) override;
+    QString saveFile(QWidget *parent, const QString &caption, const QString &filter, const QString &suggestedName = {},
+                     QString *chosenPattern = nullptr) override;
     QString openFile(QWidget *parent, const QString &caption, const QString &filter) override;
     bool selectFolder(QWidget *parent, const QString &caption, QString &folder) override;
 

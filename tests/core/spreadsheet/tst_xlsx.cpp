@@ -124,10 +124,14 @@ private slots:
     {
         QTest::addColumn<QString>("xlsx");
         QTest::addColumn<QString>("xls");
-        QTest::newRow("LibreOffice") << "children-import-libreoffice.xlsx" << "children-import.xls";
-        QTest::newRow("openpyxl, 1904 dates") << "children-import-openpyxl-1904.xlsx" << "children-import.xls";
-        QTest::newRow("SheetJS, strings in cells") << "children-import-sheetjs.xlsx" << "children-import.xls";
-        QTest::newRow("LibreOffice date formats") << "calc-sample.xlsx" << "calc-sample.xls";
+        QTest::newRow("LibreOffice") << "children-import-libreoffice.xlsx"
+                                     << "children-import.xls";
+        QTest::newRow("openpyxl, 1904 dates") << "children-import-openpyxl-1904.xlsx"
+                                              << "children-import.xls";
+        QTest::newRow("SheetJS, strings in cells") << "children-import-sheetjs.xlsx"
+                                                   << "children-import.xls";
+        QTest::newRow("LibreOffice date formats") << "calc-sample.xlsx"
+                                                  << "calc-sample.xls";
     }
     void workbooksOfOtherProgramsReadAsTheirXls()
     {
@@ -164,9 +168,8 @@ private slots:
         zip.add("xl/_rels/workbook.xml.rels",
                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
                 "Id=\"rId1\" Type=\"" +
-                    relationships +
-                    "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId9\" Type=\"" + relationships +
-                    "/worksheet\" Target=\"/xl/worksheets/./first%20sheet.xml\"/></Relationships>");
+                    relationships + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId9\" Type=\"" +
+                    relationships + "/worksheet\" Target=\"/xl/worksheets/./first%20sheet.xml\"/></Relationships>");
         zip.add("xl/worksheets/first sheet.xml", "<x:worksheet xmlns:x=\"" + mainNamespace +
                                                      "\"><x:sheetData><x:row><x:c t=\"inlineStr\"><x:is><x:t>第一个"
                                                      "</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>");
@@ -228,11 +231,10 @@ private slots:
                         "Target=\"sharedStrings.xml\"/></Relationships>")
                    .bytes()
             << "文档类型";
-        QTest::newRow("nested too deep")
-            << ZipBuilder::workbook("<row><c><v>1</v>" + QByteArray("<x>").repeated(100) +
-                                    QByteArray("</x>").repeated(100) + "</c></row>")
-                   .bytes()
-            << "嵌套";
+        QTest::newRow("nested too deep") << ZipBuilder::workbook("<row><c><v>1</v>" + QByteArray("<x>").repeated(100) +
+                                                                 QByteArray("</x>").repeated(100) + "</c></row>")
+                                                .bytes()
+                                         << "嵌套";
         QByteArray truncated;
         {
             QFile file(data + "children-import-libreoffice.xlsx");
@@ -274,8 +276,8 @@ private slots:
                    .add("content.xml", "<office:document-content/>")
                    .bytes()
             << ".ods";
-        QTest::newRow("web page named .xls") << QByteArray("<html><table><tr><td>张三</td></tr></table></html>")
-                                             << "不是Excel工作簿";
+        QTest::newRow("web page named .xls")
+            << QByteArray("<html><table><tr><td>张三</td></tr></table></html>") << "不是Excel工作簿";
         declareSize(lyingBytes, "xl/worksheets/sheet1.xml", 200);
         QTest::newRow("declared size smaller than the data") << lyingBytes << "损坏";
     }
@@ -298,12 +300,10 @@ private slots:
     // on screen, a bold heading; and as our reader reads it.
     void exportReadByOpenpyxl()
     {
-        const QList<XlsColumn> columns{{QStringLiteral("序号"), true, 40},
-                                       {QStringLiteral("学号"), false, 90},
-                                       {QStringLiteral("姓名"), false, 0},
-                                       {QStringLiteral("出生日期"), false, 100, true},
-                                       {QStringLiteral("金额"), true, 77},
-                                       {QStringLiteral("缴费时间"), false, 140, true}};
+        const QList<XlsColumn> columns{
+            {QStringLiteral("序号"), true, 40}, {QStringLiteral("学号"), false, 90},
+            {QStringLiteral("姓名"), false, 0}, {QStringLiteral("出生日期"), false, 100, true},
+            {QStringLiteral("金额"), true, 77}, {QStringLiteral("缴费时间"), false, 140, true}};
         const QList<QStringList> rows{
             {"1", "20130001", "张小明", "2020-03-15", "12.50", "2026-09-01 08:30:00"},
             {"2", "0002", "O'Brien \"Tom\" <b>&", "九月一日", "约12", ""},
@@ -325,17 +325,15 @@ private slots:
         const QJsonArray read = book[u"rows"].toArray();
         QCOMPARE(read.size(), 4);
         QCOMPARE(read[0].toArray()[3], cell("s", "出生日期"));
-        QCOMPARE(read[1].toArray(),
-                 (QJsonArray{cell("n", 1), cell("s", "20130001"), cell("s", "张小明"),
-                             cell("d", "2020-03-15T00:00:00", true, "yyyy-mm-dd"), cell("n", 12.5),
-                             cell("d", "2026-09-01T08:30:00", true, "yyyy-mm-dd hh:mm:ss")}));
+        QCOMPARE(read[1].toArray(), (QJsonArray{cell("n", 1), cell("s", "20130001"), cell("s", "张小明"),
+                                                cell("d", "2020-03-15T00:00:00", true, "yyyy-mm-dd"), cell("n", 12.5),
+                                                cell("d", "2026-09-01T08:30:00", true, "yyyy-mm-dd hh:mm:ss")}));
         QCOMPARE(read[2].toArray(),
                  (QJsonArray{cell("n", 2), cell("s", "0002"), cell("s", "O'Brien \"Tom\" <b>&"), cell("s", "九月一日"),
                              cell("s", "约12"), cell("n", QJsonValue::Null)}));
-        QCOMPARE(read[3].toArray(),
-                 (QJsonArray{cell("n", 7), cell("n", QJsonValue::Null), cell("s", "𠀀字\t换行\n"),
-                             cell("s", "1899-12-31"), cell("n", -0.75),
-                             cell("d", "2026-09-01T00:00:00", true, "yyyy-mm-dd")}));
+        QCOMPARE(read[3].toArray(), (QJsonArray{cell("n", 7), cell("n", QJsonValue::Null), cell("s", "𠀀字\t换行\n"),
+                                                cell("s", "1899-12-31"), cell("n", -0.75),
+                                                cell("d", "2026-09-01T00:00:00", true, "yyyy-mm-dd")}));
 
         QCOMPARE(XlsReader::readFirstSheet(file),
                  (QList<QStringList>{{"序号", "学号", "姓名", "出生日期", "金额", "缴费时间"},

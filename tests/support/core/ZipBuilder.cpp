@@ -99,8 +99,8 @@ ZipBuilder ZipBuilder::workbook(const QByteArray &sheetData, const QByteArray &s
                               "\"><Relationship Id=\"rId1\" Type=\"" + relationships +
                               "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
     if (!sharedStrings.isEmpty())
-        workbookRels += "<Relationship Id=\"rId2\" Type=\"" + relationships +
-                        "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        workbookRels +=
+            "<Relationship Id=\"rId2\" Type=\"" + relationships + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
     if (!styles.isEmpty())
         workbookRels += "<Relationship Id=\"rId3\" Type=\"" + relationships + "/styles\" Target=\"styles.xml\"/>";
     workbookRels += "</Relationships>";
@@ -118,9 +118,8 @@ ZipBuilder ZipBuilder::workbook(const QByteArray &sheetData, const QByteArray &s
                                                    "/><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
                                                    "</sheets></workbook>");
     zip.add(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels);
-    zip.add(QStringLiteral("xl/worksheets/sheet1.xml"),
-            "<?xml version=\"1.0\"?><worksheet xmlns=\"" + main + "\"><sheetData>" + sheetData +
-                "</sheetData></worksheet>");
+    zip.add(QStringLiteral("xl/worksheets/sheet1.xml"), "<?xml version=\"1.0\"?><worksheet xmlns=\"" + main +
+                                                            "\"><sheetData>" + sheetData + "</sheetData></worksheet>");
     if (!sharedStrings.isEmpty())
         zip.add(QStringLiteral("xl/sharedStrings.xml"), sharedStrings);
     if (!styles.isEmpty())

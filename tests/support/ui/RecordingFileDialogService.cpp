@@ -8,7 +8,7 @@ QString RecordingFileDialogService::next()
 }
 
 QString RecordingFileDialogService::saveFile(QWidget *, const QString &caption, const QString &filter, const QString &,
-                                            QString *chosenPattern)
+                                             QString *chosenPattern)
 {
     m_dialogs.append({RecordedDialog::Kind::Save, caption, filter});
     const QString path = next();

@@ -19,8 +19,8 @@ class RecordingFileDialogService final : public FileDialogService
 {
 public:
     // The chosen pattern is the one of the scripted file's extension, else the filter's first.
-    QString saveFile(QWidget *parent, const QString &caption, const QString &filter,
-                     const QString &suggestedName = {}, QString *chosenPattern = nullptr) override;
+    QString saveFile(QWidget *parent, const QString &caption, const QString &filter, const QString &suggestedName = {},
+                     QString *chosenPattern = nullptr) override;
     QString openFile(QWidget *parent, const QString &caption, const QString &filter) override;
     bool selectFolder(QWidget *parent, const QString &caption, QString &folder) override;
 

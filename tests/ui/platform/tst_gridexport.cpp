@@ -114,11 +114,21 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("xlsx");
-        QTest::newRow("no extension, .xlsx chosen") << "名单" << "*.xlsx" << "名单.xlsx" << true;
-        QTest::newRow("no extension, .xls chosen") << "名单" << "*.xls" << "名单.xls" << false;
-        QTest::newRow(".xls typed, .xlsx chosen") << "名单.xls" << "*.xlsx" << "名单.xls" << false;
-        QTest::newRow(".XLSX typed, .xls chosen") << "名单.XLSX" << "*.xls" << "名单.XLSX" << true;
-        QTest::newRow("another extension") << "名单.2026" << "*.xlsx" << "名单.2026.xlsx" << true;
+        QTest::newRow("no extension, .xlsx chosen") << "名单"
+                                                    << "*.xlsx"
+                                                    << "名单.xlsx" << true;
+        QTest::newRow("no extension, .xls chosen") << "名单"
+                                                   << "*.xls"
+                                                   << "名单.xls" << false;
+        QTest::newRow(".xls typed, .xlsx chosen") << "名单.xls"
+                                                  << "*.xlsx"
+                                                  << "名单.xls" << false;
+        QTest::newRow(".XLSX typed, .xls chosen") << "名单.XLSX"
+                                                  << "*.xls"
+                                                  << "名单.XLSX" << true;
+        QTest::newRow("another extension") << "名单.2026"
+                                           << "*.xlsx"
+                                           << "名单.2026.xlsx" << true;
     }
     void typeFromTheNameOrTheChosenEntry()
     {

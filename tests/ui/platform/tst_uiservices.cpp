@@ -78,7 +78,8 @@ private slots:
         answer({}, QStringLiteral("b.xls"));
         QCOMPARE(files.saveFile(nullptr, QStringLiteral("导出"), filter, {}, &pattern), dir.filePath("b.xls"));
         QCOMPARE(pattern, QStringLiteral("*.xls"));
-        QCOMPARE(offered, (QStringList{QStringLiteral("Excel工作簿 (*.xlsx)"), QStringLiteral("Excel 97-2003工作簿 (*.xls)")}));
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("Excel工作簿 (*.xlsx)"), QStringLiteral("Excel 97-2003工作簿 (*.xls)")}));
     }
 
     void recordingServiceAnswersFromItsScript()
