@@ -1,8 +1,10 @@
 #include "core/TestHome.h"
+#include "core/ZipBuilder.h"
 #include "core/base/Clock.h"
 #include "core/children/ChildImport.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
+#include "core/spreadsheet/XlsReader.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
@@ -70,7 +72,7 @@ private slots:
         office.messages.scriptAnswer(MessageService::Button::Yes); // skip the duplicate
         office.window.findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
 
-        QCOMPARE(office.files.dialogs().first().filter, QStringLiteral("xls|*.xls|XLS|*.XLS"));
+        QCOMPARE(office.files.dialogs().first().filter, XlsReader::openFilter());
         QCOMPARE(office.messages.messages().size(), 1);
         QCOMPARE(office.messages.last().caption, QStringLiteral("询问"));
         QVERIFY(office.messages.last().text.contains(QStringLiteral("第5行 王芳")));
@@ -94,8 +96,28 @@ private slots:
         QFile source(sampleWorkbook);
         QVERIFY(source.open(QIODevice::ReadOnly));
         const QByteArray workbook = source.readAll();
-        QTest::newRow("not a workbook") << QByteArray("姓名,出生日期\n张三,2019-5-6\n") << QStringLiteral("不是有效的");
+        QTest::newRow("not a workbook") << QByteArray("姓名,出生日期\n张三,2019-5-6\n")
+                                        << QStringLiteral("不是Excel工作簿");
         QTest::newRow("cut short") << workbook.left(3000) << QStringLiteral("无法读取文件");
+        // .xlsx files built to harm a reader.
+        const QByteArray child = "<row><c t=\"inlineStr\"><is><t>姓名</t></is></c></row><row><c "
+                                 "t=\"inlineStr\"><is><t>张三</t></is></c></row>";
+        QTest::newRow("zip bomb") << ZipBuilder::workbook(child)
+                                         .add(QStringLiteral("xl/media/image1.png"), QByteArray(32 << 20, '\0'))
+                                         .bytes()
+                                  << QStringLiteral("压缩炸弹");
+        QTest::newRow("path leaving the folder")
+            << ZipBuilder::workbook(child).add(QStringLiteral("../../.bashrc"), "x").bytes()
+            << QStringLiteral("指向外部");
+        QTest::newRow("entity expansion")
+            << ZipBuilder::workbook(child)
+                   .add(QStringLiteral("xl/worksheets/sheet1.xml"),
+                        "<!DOCTYPE w [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><worksheet>"
+                        "<sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>")
+                   .bytes()
+            << QStringLiteral("实体");
+        const QByteArray xlsx = ZipBuilder::workbook(child).bytes();
+        QTest::newRow("truncated archive") << xlsx.left(xlsx.size() - 30) << QStringLiteral("损坏");
     }
     void refusedWorkbooksLeaveTheRegisterAlone()
     {
