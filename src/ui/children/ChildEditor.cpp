@@ -619,8 +619,11 @@ bool ChildEditor::readOpeningBalance(Money &amount)
         return true;
     const QString problem = OpeningBalanceStore::readAmount(m_openingAmountEdit->text(), amount);
     // 0 clears the amount: allowed while nothing of it was collected.
-    if (problem.isEmpty() || amount.isZero())
+    if (problem.isEmpty() || Money::parse(m_openingAmountEdit->text().trimmed()) == Money()) {
+        if (!problem.isEmpty())
+            amount = Money();
         return true;
+    }
     m_messages.notice(this, QStringLiteral("期初欠费") + problem);
     m_openingAmountEdit->setFocus();
     return false;

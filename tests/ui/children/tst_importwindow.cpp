@@ -1,8 +1,11 @@
 #include "core/TestHome.h"
 #include "core/base/Clock.h"
 #include "core/children/ChildImport.h"
+#include "core/fees/OpeningBalanceImport.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
+#include "core/spreadsheet/XlsWriter.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
@@ -10,6 +13,7 @@
 #include "ui/children/ChildRegisterWindow.h"
 #include "ui/children/ChildWindows.h"
 #include "ui/children/RegisterModel.h"
+#include "ui/fees/OpeningBalanceImportWindow.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -113,6 +117,56 @@ private slots:
         QVERIFY2(office.messages.last().text.contains(reason), qPrintable(office.messages.last().text));
         QVERIFY(office.window.logText().contains(QStringLiteral("导入失败，没有导入任何幼儿：")));
         QVERIFY(!office.window.logText().contains(QStringLiteral("导入完毕")));
+    }
+
+    // 导入期初欠费: a sheet with one bad row stores nothing and says which row; the register's button opens it.
+    void broughtForwardImportFromTheRegister()
+    {
+        TestHome home;
+        FixedClock clock{QDate(2026, 9, 1)};
+        Settings settings{home.home()};
+        RecordingMessageService messages;
+        RecordingFileDialogService files;
+        RecordingReportPrinter printer;
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly) VALUES "
+                                         "('20260001', '王芳芳', '新生年级', '新生班级', 0)"));
+        QList<XlsColumn> columns;
+        for (const QString &heading : OpeningBalanceImport::headings())
+            columns.append({heading});
+        const QString bad = home.folder() + QStringLiteral("/bad.xls");
+        QVERIFY(XlsWriter::exportGrid(bad, columns, {{"20260001", "", "", "300"}, {"", "李四", "新生班级", "20"}}));
+        const QString good = home.folder() + QStringLiteral("/good.xls");
+        QVERIFY(XlsWriter::exportGrid(good, columns, {{"", "王芳芳", "新生班级", "300", "旧账"}}));
+
+        WindowRegistry registry;
+        Shell shell;
+        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
+        std::unique_ptr<QWidget> created(
+            registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
+        created->show();
+        files.scriptPath(bad);
+        files.scriptPath(good);
+        QString firstLog;
+        QString secondLog;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<OpeningBalanceImportWindow *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("期初欠费导入"));
+            dialog->findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
+            firstLog = dialog->logText();
+            dialog->findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
+            secondLog = dialog->logText();
+            dialog->reject();
+        });
+        created->findChild<QToolButton *>(QStringLiteral("openingBalanceImportButton"))->click();
+        QVERIFY2(firstLog.contains(
+                     QStringLiteral("导入失败，没有导入任何期初欠费：第3行：新生班级中没有名叫李四的在园幼儿。")),
+                 qPrintable(firstLog));
+        QCOMPARE(messages.messages().first().caption, QStringLiteral("错误"));
+        QVERIFY2(secondLog.endsWith(QStringLiteral("导入完毕，共导入1个幼儿的期初欠费，合计300元。")),
+                 qPrintable(secondLog));
+        QCOMPARE(OpeningBalanceStore(home.db()).balanceOf(QStringLiteral("20260001"))->note, QStringLiteral("旧账"));
     }
 
     void registerButtonOpensTheImportAndShowsTheNewGrades()
