@@ -16,6 +16,7 @@
 
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QThread>
 
 #include <algorithm>
@@ -94,10 +95,15 @@ void ArrearsQueryWindow::applyColumnWidths()
         const int stored = m_services.settings.gridColumnWidth(widthSection, column, -1);
         if (stored > 0) {
             grid.setColumnWidth(column, stored);
-        } else if (column <= Total || column == Result) {
+        } else if (column <= Total) {
             // No width kept yet: 50, or wide enough for what the column shows.
             grid.resizeColumnToContents(column);
             grid.setColumnWidth(column, std::max(50, grid.columnWidth(column)));
+        } else if (column == Result) {
+            // Wide enough for its heading and its longest outcome.
+            grid.setColumnWidth(column,
+                                std::max(grid.horizontalHeader()->sectionSizeHint(column),
+                                         grid.fontMetrics().horizontalAdvance(QStringLiteral("未登记电子邮件地址")) + 16));
         }
     }
     // The detail takes the room the others leave, so the results of the reminders stay in view (at 1366x768
@@ -106,7 +112,8 @@ void ArrearsQueryWindow::applyColumnWidths()
         int others = 0;
         for (int column = Number; column <= Result; ++column)
             others += column == Detail ? 0 : grid.columnWidth(column);
-        const int room = grid.viewport()->width() - others - 2;
+        // The vertical scroll bar is counted in before the rows make it appear.
+        const int room = grid.maximumViewportSize().width() - grid.verticalScrollBar()->sizeHint().width() - others;
         grid.resizeColumnToContents(Detail);
         grid.setColumnWidth(Detail, std::clamp(grid.columnWidth(Detail), 240, std::max(240, room)));
     }
@@ -155,6 +162,8 @@ void ArrearsQueryWindow::fill(bool grade, const QString &name)
             QString::number(r + 1), row.childName, row.days, row.total, row.detail, QString(), row.email};
         for (int c = 0; c < texts.size(); ++c)
             grid.setItem(r, c, new QTableWidgetItem(texts.at(c)));
+        // A long detail is cut at the column's edge; the whole of it shows under the mouse.
+        grid.item(r, Detail)->setToolTip(row.detail.trimmed());
     }
     applyColumnWidths();
     grid.setUpdatesEnabled(true);
