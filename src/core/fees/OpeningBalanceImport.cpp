@@ -53,9 +53,6 @@ QList<OpeningBalanceImport::Row> OpeningBalanceImport::readSheet(const QList<QSt
         if (const QString problem = OpeningBalanceStore::readAmount(cells.at(AmountColumn), row.amount);
             !problem.isEmpty())
             throw OpeningBalanceError(rowError(row.sheetRow, problem));
-        if (row.note.size() > OpeningBalanceStore::noteLimit)
-            throw OpeningBalanceError(
-                rowError(row.sheetRow, QStringLiteral("说明超过%1个字。").arg(OpeningBalanceStore::noteLimit)));
         rows << row;
     }
     if (rows.isEmpty())
@@ -97,7 +94,7 @@ int OpeningBalanceImport::run(const QList<Row> &rows, const Clock &clock)
                 const auto it = byNumber.constFind(row.childNumber);
                 if (it == byNumber.cend())
                     throw OpeningBalanceError(
-                        rowError(row.sheetRow, QStringLiteral("没有学号为%1的在园幼儿。").arg(row.childNumber)));
+                        rowError(row.sheetRow, OpeningBalanceStore::unknownChild(row.childNumber)));
                 child = *it;
                 if (!row.childName.isEmpty() && row.childName != child.name)
                     throw OpeningBalanceError(
@@ -125,9 +122,8 @@ int OpeningBalanceImport::run(const QList<Row> &rows, const Clock &clock)
                 child = matches.constFirst();
             }
             if (recorded.contains(child.number))
-                throw OpeningBalanceError(rowError(
-                    row.sheetRow,
-                    QStringLiteral("%1（%2）已登记期初欠费，请在幼儿档案中修改。").arg(child.name, child.number)));
+                throw OpeningBalanceError(
+                    rowError(row.sheetRow, OpeningBalanceStore::alreadyRecorded(child.name, child.number)));
             if (taken.contains(child.number))
                 throw OpeningBalanceError(rowError(row.sheetRow, QStringLiteral("%1（%2）与第%3行是同一个幼儿。")
                                                                      .arg(child.name, child.number)

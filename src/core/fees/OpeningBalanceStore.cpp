@@ -110,22 +110,38 @@ void OpeningBalanceStore::insert(const QString &childNumber, Money amount, const
                  {childNumber, amount.units(), note, clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
 }
 
+QString OpeningBalanceStore::unknownChild(const QString &childNumber)
+{
+    return QStringLiteral("没有学号为%1的在园幼儿。").arg(childNumber);
+}
+
+QString OpeningBalanceStore::alreadyRecorded(const QString &childName, const QString &childNumber)
+{
+    return QStringLiteral("%1（%2）已登记期初欠费，请在幼儿档案中修改。").arg(childName, childNumber);
+}
+
+void OpeningBalanceStore::check(Money amount, const QString &note) const
+{
+    for (const QString &problem : {amount.isZero() ? QString() : amountProblem(amount), noteProblem(note)}) {
+        if (!problem.isEmpty())
+            throw OpeningBalanceError(problem);
+    }
+}
+
 void OpeningBalanceStore::add(const QString &childNumber, Money amount, const QString &note, const Clock &clock)
 {
-    if (const QString problem = amountProblem(amount); !problem.isEmpty())
-        throw OpeningBalanceError(problem);
-    if (const QString problem = noteProblem(note); !problem.isEmpty())
-        throw OpeningBalanceError(problem);
+    if (amount.isZero())
+        throw OpeningBalanceError(amountProblem(amount));
+    check(amount, note);
     retryingTransaction(m_db, [&] {
         Transaction transaction(m_db);
         lock();
         const auto child =
             m_db.selectOne(QStringLiteral("SELECT xm FROM yeda WHERE xh=? AND isly=0 ORDER BY id"), {childNumber});
         if (!child)
-            throw OpeningBalanceError(QStringLiteral("没有学号为%1的在园幼儿。").arg(childNumber));
+            throw OpeningBalanceError(unknownChild(childNumber));
         if (m_db.selectOne(QStringLiteral("SELECT 1 FROM qcqf WHERE xh=?"), {childNumber}))
-            throw OpeningBalanceError(QStringLiteral("%1（%2）已登记期初欠费，请在幼儿档案中修改。")
-                                          .arg(child->value(0).toString(), childNumber));
+            throw OpeningBalanceError(alreadyRecorded(child->value(0).toString(), childNumber));
         insert(childNumber, amount, note, clock);
         transaction.commit();
     });
@@ -133,12 +149,7 @@ void OpeningBalanceStore::add(const QString &childNumber, Money amount, const QS
 
 void OpeningBalanceStore::change(const QString &childNumber, Money amount, const QString &note, const Clock &clock)
 {
-    if (!amount.isZero()) {
-        if (const QString problem = amountProblem(amount); !problem.isEmpty())
-            throw OpeningBalanceError(problem);
-    }
-    if (const QString problem = noteProblem(note); !problem.isEmpty())
-        throw OpeningBalanceError(problem);
+    check(amount, note);
     retryingTransaction(m_db, [&] {
         Transaction transaction(m_db);
         lock();
@@ -155,7 +166,7 @@ void OpeningBalanceStore::change(const QString &childNumber, Money amount, const
             m_db.execute(QStringLiteral("UPDATE qcqf SET je=?, bz=? WHERE xh=?"), {amount.units(), note, childNumber});
         } else {
             if (!m_db.selectOne(QStringLiteral("SELECT 1 FROM yeda WHERE xh=? AND isly=0"), {childNumber}))
-                throw OpeningBalanceError(QStringLiteral("没有学号为%1的在园幼儿。").arg(childNumber));
+                throw OpeningBalanceError(unknownChild(childNumber));
             insert(childNumber, amount, note, clock);
         }
         transaction.commit();

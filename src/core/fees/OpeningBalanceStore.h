@@ -78,7 +78,13 @@ public:
     void insert(const QString &childNumber, Money amount, const QString &note, const Clock &clock);
     // Why the note cannot be stored; empty when it can.
     QString noteProblem(const QString &note) const;
+    // The refusals every way of recording shares.
+    static QString unknownChild(const QString &childNumber);
+    static QString alreadyRecorded(const QString &childName, const QString &childNumber);
 
 private:
+    // Throws OpeningBalanceError when the amount (unless 0) or the note cannot be stored.
+    void check(Money amount, const QString &note) const;
+
     Database &m_db;
 };

@@ -19,7 +19,7 @@
 #include "ui/children/ChildEditor.h"
 #include "ui/children/ChildImportWindow.h"
 #include "ui/children/ChildRegisterWindow.h"
-#include "ui/fees/OpeningBalanceImportWindow.h"
+#include "ui/fees/OpeningBalanceImporting.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/ReportPrinter.h"
 #include "ui/shell/ShellServices.h"
@@ -94,8 +94,7 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
             });
             window->setWindowOpener(
                 ChildRegisterWindow::Window::OpeningBalanceImport, [stores, window, &messages, &files, &clock] {
-                    OpeningBalanceImportWindow dialog(stores->openingBalanceImport, messages, files, clock, window);
-                    dialog.exec();
+                    importOpeningBalances(window, stores->openingBalanceImport, messages, files, clock);
                 });
             window->setWindowOpener(ChildRegisterWindow::Window::BatchTransfer, [stores, window, &messages] {
                 BatchClassTransferWindow dialog(stores->children, stores->batch, messages, window);

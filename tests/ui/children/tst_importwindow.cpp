@@ -13,7 +13,6 @@
 #include "ui/children/ChildRegisterWindow.h"
 #include "ui/children/ChildWindows.h"
 #include "ui/children/RegisterModel.h"
-#include "ui/fees/OpeningBalanceImportWindow.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -144,29 +143,22 @@ private slots:
         std::unique_ptr<QWidget> created(
             registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
         created->show();
+        auto *button = created->findChild<QToolButton *>(QStringLiteral("openingBalanceImportButton"));
         files.scriptPath(bad);
+        button->click();
+        QCOMPARE(messages.last().caption, QStringLiteral("错误"));
+        QCOMPARE(messages.last().text,
+                 QStringLiteral("导入失败，没有导入任何期初欠费：\n第3行：新生班级中没有名叫李四的在园幼儿。"));
+        QVERIFY(!OpeningBalanceStore(home.db()).balanceOf(QStringLiteral("20260001")));
         files.scriptPath(good);
-        QString firstLog;
-        QString secondLog;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<OpeningBalanceImportWindow *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("期初欠费导入"));
-            dialog->findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
-            firstLog = dialog->logText();
-            dialog->findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
-            secondLog = dialog->logText();
-            dialog->reject();
-        });
-        created->findChild<QToolButton *>(QStringLiteral("openingBalanceImportButton"))->click();
-        QVERIFY2(firstLog.contains(
-                     QStringLiteral("导入失败，没有导入任何期初欠费：第3行：新生班级中没有名叫李四的在园幼儿。")),
-                 qPrintable(firstLog));
-        QCOMPARE(messages.messages().first().caption, QStringLiteral("错误"));
-        QVERIFY2(secondLog.endsWith(QStringLiteral("导入完毕，共导入1个幼儿的期初欠费，合计300元。")),
-                 qPrintable(secondLog));
+        button->click();
+        QCOMPARE(messages.last().caption, QStringLiteral("信息提示"));
+        QCOMPARE(messages.last().text, QStringLiteral("导入完毕，共导入1个幼儿的期初欠费，合计300元。"));
         QCOMPARE(OpeningBalanceStore(home.db()).balanceOf(QStringLiteral("20260001"))->note, QStringLiteral("旧账"));
+        // Cancelling the file dialog imports nothing and says nothing.
+        const qsizetype told = messages.messages().size();
+        button->click();
+        QCOMPARE(messages.messages().size(), told);
     }
 
     void registerButtonOpensTheImportAndShowsTheNewGrades()
