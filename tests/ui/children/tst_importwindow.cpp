@@ -58,6 +58,28 @@ public:
     QWidget *rightPane() const override { return nullptr; }
 };
 
+// The register as the main window docks it, with its tool bar's windows installed.
+struct RegisterDesk
+{
+    TestHome home;
+    FixedClock clock{QDate(2026, 9, 1)};
+    Settings settings{home.home()};
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    RecordingReportPrinter printer;
+    WindowRegistry registry;
+    Shell shell;
+    std::unique_ptr<QWidget> window;
+
+    ChildRegisterWindow *open()
+    {
+        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
+        window.reset(registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
+        window->show();
+        return qobject_cast<ChildRegisterWindow *>(window.get());
+    }
+};
+
 } // namespace
 
 class TestImportWindow : public QObject
@@ -121,12 +143,9 @@ private slots:
     // 导入期初欠费: a sheet with one bad row stores nothing and says which row; the register's button opens it.
     void broughtForwardImportFromTheRegister()
     {
-        TestHome home;
-        FixedClock clock{QDate(2026, 9, 1)};
-        Settings settings{home.home()};
-        RecordingMessageService messages;
-        RecordingFileDialogService files;
-        RecordingReportPrinter printer;
+        RegisterDesk desk;
+        TestHome &home = desk.home;
+        RecordingMessageService &messages = desk.messages;
         home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly) VALUES "
                                          "('20260001', '王芳芳', '新生年级', '新生班级', 0)"));
         QList<XlsColumn> columns;
@@ -137,20 +156,14 @@ private slots:
         const QString good = home.folder() + QStringLiteral("/good.xls");
         QVERIFY(XlsWriter::exportGrid(good, columns, {{"", "王芳芳", "新生班级", "300", "旧账"}}));
 
-        WindowRegistry registry;
-        Shell shell;
-        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
-        std::unique_ptr<QWidget> created(
-            registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
-        created->show();
-        auto *button = created->findChild<QToolButton *>(QStringLiteral("openingBalanceImportButton"));
-        files.scriptPath(bad);
+        auto *button = desk.open()->findChild<QToolButton *>(QStringLiteral("openingBalanceImportButton"));
+        desk.files.scriptPath(bad);
         button->click();
         QCOMPARE(messages.last().caption, QStringLiteral("错误"));
         QCOMPARE(messages.last().text,
                  QStringLiteral("导入失败，没有导入任何期初欠费：\n第3行：新生班级中没有名叫李四的在园幼儿。"));
         QVERIFY(!OpeningBalanceStore(home.db()).balanceOf(QStringLiteral("20260001")));
-        files.scriptPath(good);
+        desk.files.scriptPath(good);
         button->click();
         QCOMPARE(messages.last().caption, QStringLiteral("信息提示"));
         QCOMPARE(messages.last().text, QStringLiteral("导入完毕，共导入1个幼儿的期初欠费，合计300元。"));
@@ -163,19 +176,9 @@ private slots:
 
     void registerButtonOpensTheImportAndShowsTheNewGrades()
     {
-        TestHome home;
-        FixedClock clock{QDate(2026, 9, 1)};
-        Settings settings{home.home()};
-        RecordingMessageService messages;
-        RecordingFileDialogService files;
-        RecordingReportPrinter printer;
-        WindowRegistry registry;
-        Shell shell;
-        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
-        std::unique_ptr<QWidget> created(
-            registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
-        auto *reg = qobject_cast<ChildRegisterWindow *>(created.get());
-        reg->show();
+        RegisterDesk desk;
+        RecordingFileDialogService &files = desk.files;
+        ChildRegisterWindow *reg = desk.open();
         const int gradesBefore = reg->tree()->topLevelItemCount();
 
         files.scriptPath(sampleWorkbook);
