@@ -2,6 +2,7 @@
 
 #include "core/children/ChildGroup.h"
 #include "core/children/ChildStore.h"
+#include "core/fees/ArrearsList.h"
 #include "ui/fees/ListWindowServices.h"
 
 #include <QWidget>
@@ -66,4 +67,5 @@ private:
     QThread *m_thread = nullptr;
     std::shared_ptr<std::atomic<bool>> m_stop;
     QStringList m_failures;
+    ReminderOutcome m_outcome;
 };

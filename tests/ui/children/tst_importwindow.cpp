@@ -2,9 +2,12 @@
 #include "core/ZipBuilder.h"
 #include "core/base/Clock.h"
 #include "core/children/ChildImport.h"
+#include "core/fees/OpeningBalanceImport.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
 #include "core/spreadsheet/XlsReader.h"
+#include "core/spreadsheet/XlsWriter.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
@@ -55,6 +58,28 @@ public:
     QWidget *dock(const QString &) override { return nullptr; }
     void openEntry(int) override {}
     QWidget *rightPane() const override { return nullptr; }
+};
+
+// The register as the main window docks it, with its tool bar's windows installed.
+struct RegisterDesk
+{
+    TestHome home;
+    FixedClock clock{QDate(2026, 9, 1)};
+    Settings settings{home.home()};
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    RecordingReportPrinter printer;
+    WindowRegistry registry;
+    Shell shell;
+    std::unique_ptr<QWidget> window;
+
+    ChildRegisterWindow *open()
+    {
+        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
+        window.reset(registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
+        window->show();
+        return qobject_cast<ChildRegisterWindow *>(window.get());
+    }
 };
 
 } // namespace
@@ -137,21 +162,45 @@ private slots:
         QVERIFY(!office.window.logText().contains(QStringLiteral("导入完毕")));
     }
 
+    // 导入期初欠费: a sheet with one bad row stores nothing and says which row; the register's button opens it.
+    void broughtForwardImportFromTheRegister()
+    {
+        RegisterDesk desk;
+        TestHome &home = desk.home;
+        RecordingMessageService &messages = desk.messages;
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly) VALUES "
+                                         "('20260001', '王芳芳', '新生年级', '新生班级', 0)"));
+        QList<XlsColumn> columns;
+        for (const QString &heading : OpeningBalanceImport::headings())
+            columns.append({heading});
+        const QString bad = home.folder() + QStringLiteral("/bad.xls");
+        QVERIFY(XlsWriter::exportGrid(bad, columns, {{"20260001", "", "", "300"}, {"", "李四", "新生班级", "20"}}));
+        const QString good = home.folder() + QStringLiteral("/good.xls");
+        QVERIFY(XlsWriter::exportGrid(good, columns, {{"", "王芳芳", "新生班级", "300", "旧账"}}));
+
+        auto *button = desk.open()->findChild<QToolButton *>(QStringLiteral("openingBalanceImportButton"));
+        desk.files.scriptPath(bad);
+        button->click();
+        QCOMPARE(messages.last().caption, QStringLiteral("错误"));
+        QCOMPARE(messages.last().text,
+                 QStringLiteral("导入失败，没有导入任何期初欠费：\n第3行：新生班级中没有名叫李四的在园幼儿。"));
+        QVERIFY(!OpeningBalanceStore(home.db()).balanceOf(QStringLiteral("20260001")));
+        desk.files.scriptPath(good);
+        button->click();
+        QCOMPARE(messages.last().caption, QStringLiteral("信息提示"));
+        QCOMPARE(messages.last().text, QStringLiteral("导入完毕，共导入1个幼儿的期初欠费，合计300元。"));
+        QCOMPARE(OpeningBalanceStore(home.db()).balanceOf(QStringLiteral("20260001"))->note, QStringLiteral("旧账"));
+        // Cancelling the file dialog imports nothing and says nothing.
+        const qsizetype told = messages.messages().size();
+        button->click();
+        QCOMPARE(messages.messages().size(), told);
+    }
+
     void registerButtonOpensTheImportAndShowsTheNewGrades()
     {
-        TestHome home;
-        FixedClock clock{QDate(2026, 9, 1)};
-        Settings settings{home.home()};
-        RecordingMessageService messages;
-        RecordingFileDialogService files;
-        RecordingReportPrinter printer;
-        WindowRegistry registry;
-        Shell shell;
-        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
-        std::unique_ptr<QWidget> created(
-            registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
-        auto *reg = qobject_cast<ChildRegisterWindow *>(created.get());
-        reg->show();
+        RegisterDesk desk;
+        RecordingFileDialogService &files = desk.files;
+        ChildRegisterWindow *reg = desk.open();
         const int gradesBefore = reg->tree()->topLevelItemCount();
 
         files.scriptPath(sampleWorkbook);
