@@ -108,8 +108,12 @@ int main(int argc, char *argv[])
     installArrearsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     // A restore, a clearing or an upgrade restarts the program once this run has ended.
     bool restart = false;
-    const auto restartProgram = [&restart] {
+    MainWindow *mainWindow = nullptr;
+    const auto restartProgram = [&restart, &mainWindow] {
         restart = true;
+        // Straight back to the log-in: no exit question, no window of the data just replaced.
+        if (mainWindow)
+            mainWindow->leaveForRestart();
         QCoreApplication::quit();
     };
     installAdminWindows(registry, startup.db(), settings, messages, files, clock, restartProgram);
@@ -124,6 +128,7 @@ int main(int argc, char *argv[])
     installUpgradeWindow(registry, settings, messages, restartProgram);
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
+    mainWindow = &window;
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QApplication::setQuitOnLastWindowClosed(false);
     // Maximised; the geometry also holds where no window manager maximises.
