@@ -63,11 +63,12 @@ int main(int argc, char *argv[])
     Startup startup(AppHome::resolve(parser.value(homeOption), QCoreApplication::applicationDirPath()), messages);
     if (!startup.claimInstance())
         return 0;
+    // Where the data lives comes first: a home that cannot say is not touched at all.
+    if (!startup.openDatabase())
+        return 1;
     startup.home().prepare();
     // The program file an upgrade replaced was kept for one start.
     QFile::remove(Upgrader::oldProgramFile(QCoreApplication::applicationFilePath()));
-    if (!startup.openDatabase())
-        return 1;
     startup.restoreSettings();
     Settings &settings = startup.settings();
     Themes::apply(app, settings.skinName());

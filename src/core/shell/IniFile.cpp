@@ -25,9 +25,18 @@ bool IniFile::load()
         m_unreadable = false;
         return true;
     }
-    // Settings files are copied in and edited by hand: only a regular file of a sensible size is read.
+    // Settings files are copied in and edited by hand: only a regular file of a sensible size is read. The
+    // program's own copies (":/…") are compiled in.
     QString problem;
-    const QByteArray bytes = OutsideFile::read(m_fileName, MaxFileBytes, problem);
+    QByteArray bytes;
+    if (m_fileName.startsWith(u':')) {
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        else
+            problem = file.errorString();
+    } else {
+        bytes = OutsideFile::read(m_fileName, MaxFileBytes, problem);
+    }
     if (!problem.isEmpty()) {
         m_unreadable = true;
         return false;
