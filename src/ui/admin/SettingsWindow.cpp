@@ -3,7 +3,9 @@
 #include "ui_SettingsWindow.h"
 
 #include "core/admin/MailAccountCheck.h"
+#include "core/base/PhotoFile.h"
 #include "core/shell/Settings.h"
+#include "core/upgrade/Upgrader.h"
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/MessageService.h"
 
@@ -73,6 +75,11 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
 
     m_loaded = SettingsForm::load(m_services.settings);
     showForm(m_loaded);
+    // Where upgrades come from and the key their lists must be signed with: the desk's own, shown as they are.
+    m_ui->upgradeServerEdit->setText(Upgrader::configuredUrl(m_services.settings));
+    m_ui->upgradeServerEdit->setPlaceholderText(QStringLiteral("（未设置）"));
+    m_ui->upgradeKeyEdit->setText(Upgrader::configuredPublicKey(m_services.settings));
+    m_ui->upgradeKeyEdit->setPlaceholderText(QStringLiteral("（未设置，不能升级）"));
 
     connect(m_ui->printPortrait, &QRadioButton::toggled, this, [this](bool portrait) { fillPaperSizes(portrait); });
     // Rules 1 and 3 exclude each other.
@@ -140,8 +147,9 @@ void SettingsWindow::showForm(const SettingsForm &form)
     m_ui->goLiveMonth->setDate(form.goLiveMonth.isValid() ? form.goLiveMonth : QDate(today.year(), today.month(), 1));
 
     const QString logo = m_services.settings.home().file(QStringLiteral("image/logo.jpg"));
-    if (QFileInfo::exists(logo))
-        m_ui->logoImage->setPixmap(QPixmap(logo).scaled(m_ui->logoImage->minimumSize(), Qt::KeepAspectRatio));
+    if (const QImage picture = PhotoFile::image(logo); !picture.isNull())
+        m_ui->logoImage->setPixmap(
+            QPixmap::fromImage(picture).scaled(m_ui->logoImage->minimumSize(), Qt::KeepAspectRatio));
 
     const QSignalBlocker noSkinChange(m_ui->skinList);
     if (m_ui->skinList->findText(form.skin) < 0)
@@ -275,7 +283,7 @@ void SettingsWindow::insertLogo()
         m_services.files.openFile(this, QStringLiteral("插入图标"), QStringLiteral("*.jpg|(*.jpg);*.JPG|(*.JPG)"));
     if (file.isEmpty())
         return;
-    const QPixmap picture(file);
+    const QPixmap picture = QPixmap::fromImage(PhotoFile::image(file));
     if (picture.isNull()) {
         m_services.messages.error(this, QStringLiteral("无法读取图片：") + file);
         return;

@@ -684,8 +684,11 @@ void ChildEditor::insertPhoto()
     if (fileName.isEmpty())
         return;
     // A JPEG file is stored as it is; any other picture is compressed.
-    if (const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName))
+    QString problem;
+    if (const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName, &problem))
         showPhoto(photo->image, photo->jpeg);
+    else
+        m_messages.notice(this, problem);
 }
 
 void ChildEditor::takePhoto()

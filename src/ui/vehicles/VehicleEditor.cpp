@@ -202,9 +202,10 @@ void VehicleEditor::importPhoto()
     if (fileName.isEmpty())
         return;
     // A JPEG file is stored as it is; a PNG is stored as JPEG.
-    const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName);
+    QString problem;
+    const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName, &problem);
     if (!photo) {
-        m_messages.notice(this, QStringLiteral("无法读取照片文件：") + fileName);
+        m_messages.notice(this, QStringLiteral("无法读取照片文件：") + problem);
         return;
     }
     m_photo = photo->jpeg;

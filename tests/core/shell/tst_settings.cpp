@@ -145,6 +145,9 @@ private slots:
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << true << false;
         QTest::newRow("UTF-16 LE (Notepad)") << utf16(true) << true << false;
         QTest::newRow("UTF-16 BE") << utf16(false) << true << false;
+        QTest::newRow("UTF-16 LE without a byte-order mark") << utf16(true).mid(2) << true << false;
+        QTest::newRow("UTF-16 BE without a byte-order mark") << utf16(false).mid(2) << true << false;
+        QTest::newRow("NUL bytes in UTF-8") << QByteArray(text.toUtf8()).insert(3, '\0') << false << true;
         QTest::newRow("GBK") << *GbkText::encode(text) << true << false;
         QTest::newRow("CR only") << QString(text).remove(u'\n').toUtf8() << true << false;
         QTest::newRow("LF only") << QString(text).remove(u'\r').toUtf8() << true << false;
