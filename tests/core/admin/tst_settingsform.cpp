@@ -57,8 +57,12 @@ private slots:
         QCOMPARE(reread.loadedVoice(), QStringLiteral("女"));
         QCOMPARE(reread.emailPort(), 25);
         QCOMPARE(reread.modeText(), settings.modeText());
-        // The database holds exactly the file.
-        QCOMPARE(storedCopy(t.db()), fileBytes(t.home().configFile()));
+        // The database holds exactly the file, but for this desk's note of the copy it stored.
+        IniFile file(t.home().configFile());
+        QVERIFY(file.load());
+        QCOMPARE(file.readString(QStringLiteral("backconfig"), QStringLiteral("taken")).size(), 64);
+        file.removeSection(QStringLiteral("backconfig"));
+        QCOMPARE(storedCopy(t.db()), file.toBytes());
     }
 
     void ruleBoxesEncodeTheType_data()
