@@ -1,13 +1,16 @@
-// The head of the kindergarten's three questions over a generated kindergarten: the overview of every child
-// (work table included), the arrears list of the largest grade and the payment status of the largest class,
-// each by the batch loads the program uses and by one statement per child, in the same run.
+// The head of the kindergarten's three questions over a generated kindergarten (every tenth child with arrears
+// brought forward): the overview of every child (work table included), the arrears list of the largest grade and
+// the payment status of the largest class, each by the batch loads the program uses and by one statement per
+// child, in the same run.
 //   bench_arrears [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
 #include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/database/Database.h"
 #include "core/fees/ArrearsList.h"
 #include "core/fees/FeeCalculator.h"
+#include "core/base/Clock.h"
 #include "core/fees/KindergartenOverview.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/fees/PaymentStatus.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
@@ -57,6 +60,13 @@ int main(int argc, char **argv)
     Database &db = demo.db;
     const FeeSettings settings = Settings(demo.home).feeSettings();
     const DemoData::Summary summary = DemoData::fill(db, settings, Pinyin::fromHome(demo.home), childCount, today);
+    // Every tenth child owes arrears brought forward, recorded in the month before.
+    const FixedClock recorded(QDate(2024, 5, 20));
+    OpeningBalanceStore balances(db);
+    int broughtForward = 0;
+    for (const ChildFeeProfile &child : FeeStore(db).currentChildren())
+        if (broughtForward++ % 10 == 0)
+            balances.add(child.childNumber, Money::fromYuan(300 + broughtForward % 500), {}, recorded);
     const QString grade = largest(db, QStringLiteral("nj"));
     const QString className = largest(db, QStringLiteral("bj"));
     std::printf("demo: %d children, %d items, %d receipts, %d lines; largest grade %s, largest class %s\n\n",

@@ -1,14 +1,20 @@
-// Exports a generated grid of 10 000 rows × 23 columns to .xls and reads it back; prints the times.
+// Exports a generated grid of 10 000 rows × 23 columns to .xls and to .xlsx and reads both back through the helper
+// process (its start included); prints the times beside those of python's xlrd (.xls) and openpyxl in read-only
+// mode (.xlsx) reading the same files in one process, and the ratios.
 #include "core/spreadsheet/XlsReader.h"
 #include "core/spreadsheet/XlsWriter.h"
+#include "core/spreadsheet/XlsxWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -57,6 +63,67 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+// Processor time in seconds, user and system, of this process or of its ended children.
+struct Cpu
+{
+    double user = 0, system = 0;
+};
+Cpu cpu(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
+}
+
+// Where the processor time of reading a file goes: the program's own part and the helper's, each user and system.
+struct Split
+{
+    Cpu program, helper;
+};
+
+double best(const QList<double> &values)
+{
+    return *std::min_element(values.cbegin(), values.cend());
+}
+
+// The best of `runs` times, in seconds, python (Debian's, with its own xlrd and openpyxl) takes to read every cell
+// of the first sheet of `file` in its own process, on the clock and in processor time; negative when it cannot.
+struct Timing
+{
+    double wall = -1, processor = -1;
+};
+Timing pythonSeconds(const char *reading, const QString &file)
+{
+    const QString script =
+        QStringLiteral("import sys, time, xlrd, openpyxl\n"
+                       "def read(f):\n%1\n"
+                       "times, cpu = [], []\n"
+                       "for i in range(%2):\n"
+                       "    t, c = time.perf_counter(), time.process_time()\n"
+                       "    rows = read(sys.argv[1])\n"
+                       "    times.append(time.perf_counter() - t); cpu.append(time.process_time() - c)\n"
+                       "assert len(rows) == %3, len(rows)\n"
+                       "print(min(times), min(cpu))\n")
+            .arg(QString::fromUtf8(reading))
+            .arg(runs)
+            .arg(rowCount + 1);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        std::fprintf(stderr, "%s\n", python.readAllStandardError().constData());
+        return {};
+    }
+    const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
+    return {figures.value(0).toDouble(), figures.value(1).toDouble()};
+}
+
+const char *const xlrdReading = "    s = xlrd.open_workbook(f).sheet_by_index(0)\n"
+                                "    return [s.row_values(r) for r in range(s.nrows)]";
+const char *const openpyxlReading = "    b = openpyxl.load_workbook(f, read_only=True)\n"
+                                    "    rows = [list(r) for r in b.worksheets[0].iter_rows(values_only=True)]\n"
+                                    "    b.close()\n"
+                                    "    return rows";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,7 +135,25 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.xls"));
-    QList<double> buildTimes, writeTimes, readTimes;
+    const QString xlsxFile = dir.filePath(QStringLiteral("bench.xlsx"));
+    QList<double> buildTimes, writeTimes, readTimes, xlsxWriteTimes, xlsxReadTimes;
+    Split xlsSplit, xlsxSplit;
+    const auto readBack = [](const QString &name, QList<double> &times, Split &split) {
+        const Cpu self = cpu(RUSAGE_SELF), children = cpu(RUSAGE_CHILDREN);
+        QElapsedTimer timer;
+        timer.start();
+        const QList<QStringList> read = XlsReader::readFirstSheet(name);
+        times.append(timer.nsecsElapsed() / 1e9);
+        const Cpu selfAfter = cpu(RUSAGE_SELF), childrenAfter = cpu(RUSAGE_CHILDREN);
+        split.program.user += (selfAfter.user - self.user) / runs;
+        split.program.system += (selfAfter.system - self.system) / runs;
+        split.helper.user += (childrenAfter.user - children.user) / runs;
+        split.helper.system += (childrenAfter.system - children.system) / runs;
+        if (read.size() != rowCount + 1 || read.at(rowCount).size() != columnCount) {
+            std::fprintf(stderr, "read back %lld rows of %s\n", qlonglong(read.size()), qPrintable(name));
+            std::exit(1);
+        }
+    };
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -84,20 +169,44 @@ int main(int argc, char **argv)
             return 1;
         }
         writeTimes.append(timer.nsecsElapsed() / 1e9);
-
         timer.restart();
-        const QList<QStringList> read = XlsReader::readFirstSheet(file);
-        readTimes.append(timer.nsecsElapsed() / 1e9);
-        if (read.size() != rowCount + 1 || read.at(rowCount).size() != columnCount) {
-            std::fprintf(stderr, "read back %lld rows\n", qlonglong(read.size()));
+        if (!XlsxWriter::exportGrid(xlsxFile, columns, rows, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
+        xlsxWriteTimes.append(timer.nsecsElapsed() / 1e9);
+
+        readBack(file, readTimes, xlsSplit);
+        readBack(xlsxFile, xlsxReadTimes, xlsxSplit);
+    }
+    if (XlsReader::readFirstSheet(file) != XlsReader::readFirstSheet(xlsxFile)) {
+        std::fprintf(stderr, "the .xls and the .xlsx read differently\n");
+        return 1;
     }
     std::printf("xls export %d rows x %d columns: median %.3f s, best %.3f s (file %.1f MB)\n", rowCount, columnCount,
-                median(writeTimes), *std::min_element(writeTimes.cbegin(), writeTimes.cend()),
-                QFileInfo(file).size() / 1e6);
+                median(writeTimes), best(writeTimes), QFileInfo(file).size() / 1e6);
     std::printf("  of which building it in memory: median %.3f s\n", median(buildTimes));
-    std::printf("xls read back:                    median %.3f s, best %.3f s\n", median(readTimes),
-                *std::min_element(readTimes.cbegin(), readTimes.cend()));
+    std::printf("xlsx export (libxlsxwriter):      median %.3f s, best %.3f s (file %.1f MB)\n", median(xlsxWriteTimes),
+                best(xlsxWriteTimes), QFileInfo(xlsxFile).size() / 1e6);
+
+    const Timing xlrd = pythonSeconds(xlrdReading, file);
+    const Timing openpyxl = pythonSeconds(openpyxlReading, xlsxFile);
+    const auto processor = [](const Split &split) {
+        return split.program.user + split.program.system + split.helper.user + split.helper.system;
+    };
+    std::printf("xls read back (helper included):  median %.3f s, best %.3f s; xlrd best %.3f s: %.1fx as fast "
+                "(goal 3x)\n",
+                median(readTimes), best(readTimes), xlrd.wall, xlrd.wall / best(readTimes));
+    std::printf("  processor time: %.3f s (program and helper) against xlrd's %.3f s: %.1fx as little\n",
+                processor(xlsSplit), xlrd.processor, xlrd.processor / processor(xlsSplit));
+    std::printf("xlsx read back (helper included): median %.3f s, best %.3f s; openpyxl read-only best %.3f s: %.1fx "
+                "as fast (goal 2x)\n",
+                median(xlsxReadTimes), best(xlsxReadTimes), openpyxl.wall, openpyxl.wall / best(xlsxReadTimes));
+    std::printf("  processor time: %.3f s (program and helper) against openpyxl's %.3f s: %.1fx as little\n",
+                processor(xlsxSplit), openpyxl.processor, openpyxl.processor / processor(xlsxSplit));
+    for (const auto &[kind, split] : {std::pair{"xls", xlsSplit}, {"xlsx", xlsxSplit}})
+        std::printf("  %-4s processor time a read: program %.3f s user + %.3f s system, helper %.3f s user + %.3f s "
+                    "system\n",
+                    kind, split.program.user, split.program.system, split.helper.user, split.helper.system);
     return 0;
 }

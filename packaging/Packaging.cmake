@@ -13,7 +13,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Office program of one kindergarten: child
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
-# The libraries the two programs link, as Debian names them; fonts for Chinese text on screen and paper.
+# The libraries the three programs link (libzip and libxlsxwriter among them), as Debian names them; fonts for
+# Chinese text on screen and paper.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n")
 # pg_dump and pg_restore back up and restore a database on a PostgreSQL server.

@@ -9,8 +9,8 @@ mode=${1:-run}
 packages=(g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libgl-dev
   postgresql postgresql-client
-  libssl-dev libsodium-dev libcurl4-openssl-dev
-  fonts-noto-cjk qt6-translations-l10n python3-aiosmtpd python3-xlrd poppler-utils xvfb xauth openssl dpkg-dev)
+  libssl-dev libsodium-dev libcurl4-openssl-dev libzip-dev libxlsxwriter-dev
+  fonts-noto-cjk qt6-translations-l10n python3-aiosmtpd python3-xlrd python3-openpyxl poppler-utils xvfb xauth openssl dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -23,7 +23,7 @@ int runImportChildren(AdminContext &context)
     const bool json = context.takeFlag(QStringLiteral("--json"));
     const bool skipDuplicates = context.takeFlag(QStringLiteral("--skip-duplicates"));
     if (context.args.size() != 1)
-        throw AdminFailure{QStringLiteral("import-children needs one FILE.xls"), 2};
+        throw AdminFailure{QStringLiteral("import-children needs one FILE.xlsx or FILE.xls"), 2};
     const Pinyin pinyin = Pinyin::fromHome(context.home);
     ChildImport import(context.database(), pinyin);
     ChildImport::Result result;
@@ -85,10 +85,11 @@ int runBirthdays(AdminContext &context)
 }
 
 const bool registered =
-    registerAdminCommand("import-children",
-                         "import-children FILE.xls [--skip-duplicates] [--json]   (register the children of an "
-                         "enrolment sheet; all or nothing)",
-                         &runImportChildren) &&
+    registerAdminCommand(
+        "import-children",
+        "import-children FILE.xlsx|FILE.xls [--skip-duplicates] [--json]   (register the children of an "
+        "enrolment sheet; all or nothing)",
+        &runImportChildren) &&
     registerAdminCommand("birthdays", "birthdays today|tomorrow|after-tomorrow|week|month [--json]   (birthday lists)",
                          &runBirthdays);
 

@@ -86,6 +86,7 @@ int runFee(AdminContext &context)
         printJson(context, {{QStringLiteral("caption"), sheet->caption},
                             {QStringLiteral("due"), sheet->totals.due.toString()},
                             {QStringLiteral("reduction"), sheet->totals.reduction.toString()},
+                            {QStringLiteral("attendanceMissing"), sheet->attendanceMissing},
                             {QStringLiteral("lines"), lines}});
         return 0;
     }
@@ -95,7 +96,7 @@ int runFee(AdminContext &context)
                     << '\t' << line.why << '\n';
     }
     context.out << "应收金额：" << sheet->totals.due.toString() << "  减免：" << sheet->totals.reduction.toString()
-                << '\n';
+                << (sheet->attendanceMissing ? "  上月出勤未录入" : "") << '\n';
     return 0;
 }
 
@@ -143,9 +144,13 @@ int runArrears(AdminContext &context)
         QJsonArray months;
         for (int month : owed->months)
             months.append(month);
-        printJson(context, {{QStringLiteral("year"), owed->year}, {QStringLiteral("months"), months}});
+        printJson(context, {{QStringLiteral("year"), owed->year},
+                            {QStringLiteral("months"), months},
+                            {QStringLiteral("broughtForward"), owed->broughtForward.toString()}});
         return 0;
     }
+    if (owed->broughtForward > Money())
+        context.out << "期初欠费" << owed->broughtForward.toString() << "元\n";
     for (int month : owed->months)
         context.out << owed->year << "年" << month << "月\n";
     return 0;
@@ -236,7 +241,9 @@ const bool registered =
     registerAdminCommand("fee", "fee XH [YYYY-MM] [--json]   (the detail lines and amount due of a month)", &runFee) &&
     registerAdminCommand("owed", "owed XH [YYYY-MM] [--json] [--rule status|overview|notice]   (amount owed)",
                          &runOwed) &&
-    registerAdminCommand("arrears", "arrears XH [--json]   (owed months of this year)", &runArrears) &&
+    registerAdminCommand("arrears",
+                         "arrears XH [--json]   (owed months of this year and unpaid arrears brought forward)",
+                         &runArrears) &&
     registerAdminCommand("pay",
                          "pay XH [YYYY-MM] [--card] [--count N] [--json]   (store the month's fee as the fee window "
                          "does, N receipts in a row; prints the receipt numbers)",

@@ -50,8 +50,9 @@ int runStatus(AdminContext &context)
                                     {QStringLiteral("total"), row.total},
                                     {QStringLiteral("detail"), row.detail},
                                     {QStringLiteral("paid"), row.paid}});
-        print(context, QJsonDocument(
-                           QJsonObject{{QStringLiteral("rows"), rows}, {QStringLiteral("summary"), status.summary()}}));
+        print(context, QJsonDocument(QJsonObject{{QStringLiteral("rows"), rows},
+                                                 {QStringLiteral("summary"), status.summary()},
+                                                 {QStringLiteral("attendanceMissing"), status.attendanceMissing}}));
         return 0;
     }
     int number = 0;
@@ -81,7 +82,9 @@ int runOverview(AdminContext &context)
                                       {QStringLiteral("due"), grade.due}});
         print(context, QJsonDocument(QJsonObject{{QStringLiteral("children"), result.children},
                                                  {QStringLiteral("due"), result.due},
-                                                 {QStringLiteral("grades"), grades}}));
+                                                 {QStringLiteral("grades"), grades},
+                                                 {QStringLiteral("broughtForward"), result.broughtForward},
+                                                 {QStringLiteral("attendanceMissing"), result.attendanceMissing}}));
         return 0;
     }
     context.out << "在园幼儿" << result.children << "名\n";
@@ -90,6 +93,8 @@ int runOverview(AdminContext &context)
     context.out << "本月应收总金额" << result.due << "元\n";
     for (const auto &grade : result.grades)
         context.out << "    " << grade.name << grade.due << "元\n";
+    for (const QString &line : KindergartenOverview::noteLines(result.broughtForward, result.attendanceMissing))
+        context.out << line << '\n';
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/QtMessageService.h"
 #include "ui/platform/QtReportPrinter.h"
+#include "ui/shell/GoLiveMonthDialog.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QtTranslations.h"
@@ -73,10 +74,18 @@ int main(int argc, char *argv[])
     Themes::apply(app, settings.skinName());
 
     // No built-in password: a database without its super user gets one before anyone logs in.
+    const bool newOffice = startup.isNewOffice();
     if (!startup.users().hasSuperUser()) {
         SuperUserDialog create(startup.users(), messages, clock);
         if (create.exec() != QDialog::Accepted)
             return 0;
+    }
+    // A new office says once from which month it takes fees with the program, so no earlier month is owed.
+    // Closing the question keeps the month it offers.
+    if (newOffice && !settings.goLiveMonth().isValid()) {
+        GoLiveMonthDialog ask(clock.today());
+        ask.exec();
+        startup.storeGoLiveMonth(ask.month());
     }
     {
         LoginDialog login(startup.users(), startup.session(), messages, MainWindow::programTitle(),

@@ -2,6 +2,7 @@
 
 #include "core/base/Money.h"
 #include "core/database/Database.h"
+#include "core/fees/OpeningBalance.h"
 #include "core/shell/SearchText.h"
 
 #include <QSqlRecord>
@@ -126,6 +127,14 @@ BasicDataStore::Outcome BasicDataStore::save(List list, const QList<QStringList>
                             .arg(i + 1)
                             .arg(code)
                             .arg(ChargeCodeLimit)};
+            }
+            // The codes of temporary-receipt lines and of arrears brought forward belong to no item.
+            for (const QString &reserved : {QStringLiteral("lssj"), OpeningBalance::itemCode()}) {
+                if (code.trimmed().compare(reserved, Qt::CaseInsensitive) == 0)
+                    return {false, noticeCaption,
+                            QStringLiteral("第%1行的收费编码“%2”为系统保留编码，请换一个编码后再保存。")
+                                .arg(i + 1)
+                                .arg(code)};
             }
             const QString amountText = cell(row, Amount).trimmed();
             const std::optional<Money> amount = amountText.isEmpty() ? Money() : Money::parse(amountText);

@@ -14,11 +14,15 @@ const std::array<QStringList, 10> &statements()
 {
     static const std::array<QStringList, 10> all{{
         {QStringLiteral("DELETE FROM yeda")},
-        // Payments take the temporary receipts with them.
-        {QStringLiteral("DELETE FROM jfjl"), QStringLiteral("DELETE FROM jflsb"), QStringLiteral("DELETE FROM lssjb")},
+        // Payments take the temporary receipts with them, and the arrears brought forward: without their receipts
+        // the amounts collected would read as owed again.
+        {QStringLiteral("DELETE FROM jfjl"), QStringLiteral("DELETE FROM jflsb"), QStringLiteral("DELETE FROM lssjb"),
+         QStringLiteral("DELETE FROM qcqf")},
         {QStringLiteral("DELETE FROM nj"), QStringLiteral("DELETE FROM bj"), QStringLiteral("DELETE FROM sflx"),
          QStringLiteral("DELETE FROM sfxm")},
-        {QStringLiteral("UPDATE yeda SET a1=0,a2=0,a3=0,a4=0,a5=0,a6=0,a7=0,a8=0,a9=0,a10=0,a11=0,a12=0")},
+        // No figure at all, not 0: the fee window can then tell a month whose attendance was never entered.
+        {QStringLiteral("UPDATE yeda SET a1=NULL,a2=NULL,a3=NULL,a4=NULL,a5=NULL,a6=NULL,a7=NULL,a8=NULL,a9=NULL,"
+                        "a10=NULL,a11=NULL,a12=NULL")},
         {QStringLiteral("DELETE FROM wplqlsb"), QStringLiteral("DELETE FROM templqwpxd"),
          QStringLiteral("DELETE FROM addwplog")},
         {QStringLiteral("DELETE FROM kcb")},

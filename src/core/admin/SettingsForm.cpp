@@ -93,6 +93,7 @@ SettingsForm SettingsForm::load(const Settings &settings)
     form.rule2Percent = number(settings.rule2Percent());
     form.rule3DailyAmount = number(settings.rule3DailyAmount());
     form.notice = readTextFile(settings.home().file(QStringLiteral("msg.dat")));
+    form.goLiveMonth = settings.goLiveMonth();
 
     form.skin = settings.skinName();
     form.voice = settings.voice();
@@ -166,6 +167,8 @@ std::optional<SettingsForm::Problem> SettingsForm::validate() const
             return Problem{field, QStringLiteral("“%1”含有无法保存的字符。").arg(field)};
         }
     }
+    if (goLiveMonth.isValid() && (goLiveMonth.year() < 2000 || goLiveMonth.year() > 2099))
+        return Problem{QStringLiteral("启用月份"), QStringLiteral("“启用月份”必须在2000年到2099年之间。")};
     if (!newLogo.isEmpty() && !QFileInfo(newLogo).isReadable())
         return Problem{QStringLiteral("小票图标"), QStringLiteral("“小票图标”无法读取：%1").arg(newLogo)};
     return std::nullopt;
@@ -229,6 +232,7 @@ SettingsApplyResult applySettings(const SettingsForm &form, Settings &settings, 
                      *SettingsForm::childcareRule(form.rule1, form.rule2, form.rule3));
     for (int month = 1; month <= 12; ++month)
         ini.writeInteger(FullDaysSection, number(month), integer(form.fullAttendanceDays.at(std::size_t(month - 1))));
+    settings.setGoLiveMonth(form.goLiveMonth);
 
     // One atomic write of the file, then its copy in the database; either failing puts the file back.
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <array>
@@ -42,6 +43,8 @@ struct SettingsForm
     QString rule2Percent;
     QString rule3DailyAmount;
     QString notice; // msg.dat
+    // 启用月份: the first month fees are taken with the program; invalid = none (every month counts).
+    QDate goLiveMonth;
     // 小票图标: a picture chosen to replace image/logo.jpg on apply; empty keeps the current logo.
     QString newLogo;
     // 其他设置

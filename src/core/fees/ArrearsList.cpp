@@ -2,6 +2,7 @@
 
 #include "core/database/Database.h"
 #include "core/fees/FeeCalculator.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/fees/PaymentMail.h"
 
 #include <QHash>
@@ -19,8 +20,12 @@ QList<ArrearsRow> ArrearsList::owingChildren(FeeStore::Group group, const QStrin
     m_db.forEachRow(
         QStringLiteral("SELECT xh, email FROM yeda WHERE ") + column + QStringLiteral("=? AND isly=0 ORDER BY id DESC"),
         {name}, [&emails](const QSqlQuery &row) { emails.insert(row.value(0).toString(), row.value(1).toString()); });
-    for (const auto &one : fees.amountsOwedOf(children, today, ArrearsRules::Variant::Notice)) {
-        if (!one.owed.owed)
+    const QHash<QString, Money> broughtForward = OpeningBalanceStore(m_db).unpaidOfAll();
+    for (auto &one : fees.amountsOwedOf(children, today, ArrearsRules::Variant::Notice)) {
+        ArrearsRules::addBroughtForward(one.owed, broughtForward.value(one.child.childNumber),
+                                        ArrearsRules::Variant::Notice);
+        // A child whose total comes to nothing (a meal refund of 0, a refund larger than the fees) owes nothing.
+        if (!one.owed.owed || one.owed.sum.wholeYuan(Money::Rounding::HalfToEven) <= 0)
             continue;
         rows.append({one.child.childNumber, one.child.childName, QString::number(one.owed.days), one.owed.total,
                      one.owed.detail(), emails.value(one.child.childNumber).trimmed()});

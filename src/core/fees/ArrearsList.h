@@ -22,8 +22,22 @@ struct ArrearsRow
     QString email;  // trimmed; empty when none is registered
 };
 
-// Every current child of a grade or class who still owes for the month of `today` (unpaid items only),
-// with the batch fee rules: the items, the children and the month's paid lines are read once.
+// How the reminders of one run went, for the clerk: "已发送 3 封，失败 1 封，未登记邮箱 2 人".
+struct ReminderOutcome
+{
+    int sent = 0;
+    int failed = 0;
+    int withoutAddress = 0;
+
+    QString summary() const
+    {
+        return QStringLiteral("已发送 %1 封，失败 %2 封，未登记邮箱 %3 人").arg(sent).arg(failed).arg(withoutAddress);
+    }
+};
+
+// Every current child of a grade or class who still owes for the month of `today` (unpaid items only) or from
+// before the program (arrears brought forward), with the batch fee rules: the items, the children, the month's
+// paid lines and the unpaid arrears brought forward are read once.
 class ArrearsList
 {
 public:
@@ -32,7 +46,7 @@ public:
         , m_settings(settings)
     {}
 
-    // Children in register order; those who owe nothing get no row.
+    // Children in register order; those who owe nothing (a total of 0元 or less) get no row.
     QList<ArrearsRow> owingChildren(FeeStore::Group group, const QString &name, QDate today);
 
     // The reminder for one row: subject "6月份欠费通知", the body with the total, the detail and the time.

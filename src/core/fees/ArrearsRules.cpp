@@ -2,6 +2,9 @@
 
 #include "core/fees/ChildcareFee.h"
 #include "core/fees/FeeSymbols.h"
+#include "core/fees/OpeningBalance.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -112,6 +115,12 @@ QString OwedMonths::actionLinks(const QString &childNumber, int year, int month)
            QStringLiteral("\">补收欠费</a>    <a href=\"1,") + target + QStringLiteral("\">本月不收费</a></p>");
 }
 
+QString OwedMonths::broughtForwardLinks(const QString &childNumber, Money amount)
+{
+    return QStringLiteral("<p align=\"center\" fontsize=12><a href=\"2,") + childNumber +
+           QStringLiteral("\">补收欠费</a>    ") + amount.toString() + QStringLiteral("元</p>");
+}
+
 QString AmountOwed::detail() const
 {
     QString text;
@@ -152,6 +161,16 @@ bool monthOwed(const QList<const ChargeItem *> &owing, int month, const MonthPay
     return false;
 }
 
+// The total as the variant writes it: the overview exact, the others in whole yuan (halves to even), the notice
+// with its unit.
+QString totalText(const ExactAmount &sum, Variant variant)
+{
+    if (variant == Variant::Overview)
+        return sum.toMoney().toString();
+    const QString total = QString::number(sum.wholeYuan(Money::Rounding::HalfToEven));
+    return variant == Variant::Notice ? total + QStringLiteral("元") : total;
+}
+
 } // namespace
 
 bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
@@ -167,8 +186,13 @@ OwedMonths findOwedMonths(const QList<ChargeItem> &items, const ChildFeeProfile 
     owed.year = today.year();
     if (items.isEmpty())
         return owed;
-    const int first =
+    int first =
         child.enrolmentDate.isValid() && child.enrolmentDate.year() == owed.year ? child.enrolmentDate.month() : 1;
+    // No month before the go-live month is owed.
+    if (settings.goLiveMonth.isValid() && settings.goLiveMonth.year() > owed.year)
+        return owed;
+    if (settings.goLiveMonth.isValid() && settings.goLiveMonth.year() == owed.year)
+        first = std::max(first, settings.goLiveMonth.month());
     if (first > today.month() - 1)
         return owed;
     const QList<const ChargeItem *> owing = owingItems(items, child, settings.countsPresentDays);
@@ -185,6 +209,11 @@ AmountOwed amountOwed(const QList<ChargeItem> &items, const ChildFeeProfile &chi
     AmountOwed result;
     const FeeSymbols s = FeeSymbols::work(settings, child, referenceDate);
     result.days = s.countsPresentDays ? s.attendance : s.daysAttended;
+    if (settings.isBeforeGoLive(referenceDate)) {
+        result.beforeGoLive = true;
+        result.total = totalText(result.sum, variant);
+        return result;
+    }
     for (const ChargeItem &item : items) {
         if (!item.appliesToGrade(child.gradeName) || !item.chargedIn(s.month) || !s.isLinked(item.itemCode))
             continue;
@@ -202,15 +231,22 @@ AmountOwed amountOwed(const QList<ChargeItem> &items, const ChildFeeProfile &chi
             result.sum += item.itemAmount;
         }
     }
-    if (variant == Variant::Overview) {
+    if (variant == Variant::Overview)
         result.pieces.clear(); // the overview shows the total only
-        result.total = result.sum.toMoney().toString();
-    } else {
-        result.total = QString::number(result.sum.wholeYuan(Money::Rounding::HalfToEven));
-        if (variant == Variant::Notice)
-            result.total += QStringLiteral("元");
-    }
+    result.total = totalText(result.sum, variant);
     return result;
+}
+
+void addBroughtForward(AmountOwed &owed, Money unpaid, Variant variant)
+{
+    if (unpaid <= Money())
+        return;
+    owed.owed = true;
+    if (variant != Variant::Overview)
+        owed.pieces.append({OpeningBalance::itemCode(), OpeningBalance::itemName(), unpaid.toString(),
+                            QStringLiteral("期初欠费未收部分 ") + unpaid.toString()});
+    owed.sum += unpaid;
+    owed.total = totalText(owed.sum, variant);
 }
 
 QString overviewDue(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,

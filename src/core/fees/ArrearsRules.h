@@ -40,14 +40,20 @@ struct MonthPayments
 };
 using YearPayments = std::array<MonthPayments, 12>; // months 1..12
 
-// The months of the current year a child has not paid (`findOwedMonths`).
+// The months of the current year a child has not paid (`findOwedMonths`), and what is still unpaid of its
+// arrears brought forward.
 struct OwedMonths
 {
     int year = 0;
     QList<int> months; // ascending
+    Money broughtForward;
+
+    bool isEmpty() const { return months.isEmpty() && broughtForward <= Money(); }
 
     // The link text of the "操    作" cell for one owed month: "补收欠费" (action 0) and "本月不收费" (action 1).
     static QString actionLinks(const QString &childNumber, int year, int month);
+    // The cell of the arrears brought forward: "补收欠费" (action 2) and the amount.
+    static QString broughtForwardLinks(const QString &childNumber, Money amount);
 };
 
 // One piece of an amount owed: " 伙食费:264元".
@@ -64,7 +70,8 @@ struct OwedPiece
 // The amount one child owes for one month and what it is made of.
 struct AmountOwed
 {
-    bool owed = false; // at least one item counts for the child (unpaid, for the arrears notice)
+    bool owed = false;         // at least one item counts for the child (unpaid, for the arrears notice)
+    bool beforeGoLive = false; // the month lies before the go-live month: nothing is owed for it
     QString total;     // as the window shows it
     ExactAmount sum;   // the sum before the total's rounding
     QList<OwedPiece> pieces;
@@ -82,8 +89,8 @@ enum class Variant {
     Notice,        // arrears query and notices (`amountOwed`): unpaid items only, total + "元"
 };
 
-// Owed months of the year of `today`, from the enrolment month (or January) to the month before today's.
-// `payments` are the child's receipts of that year.
+// Owed months of the year of `today`, from the enrolment month (or January) to the month before today's, none
+// before the go-live month. `payments` are the child's receipts of that year.
 OwedMonths findOwedMonths(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
                           const YearPayments &payments, QDate today);
 
@@ -91,9 +98,14 @@ OwedMonths findOwedMonths(const QList<ChargeItem> &items, const ChildFeeProfile 
 bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
                  const MonthPayments &payments);
 
-// The amount owed for the month of `referenceDate`. `paidCodes` is used by the Notice variant only.
+// The amount owed for the month of `referenceDate`: nothing (total "0") for a month before the go-live month.
+// `paidCodes` is used by the Notice variant only.
 AmountOwed amountOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
                       QDate referenceDate, Variant variant, const QSet<QString> &paidCodes = {});
+
+// Adds what is still unpaid of the child's arrears brought forward (nothing when it is not positive) as a piece of
+// its own, " 期初欠费:800元", and works out the total again as the variant writes it.
+void addBroughtForward(AmountOwed &owed, Money unpaid, Variant variant);
 
 // The overview's amount due: the exact total in general number form.
 QString overviewDue(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,

@@ -1,6 +1,8 @@
 #include "core/fees/FeeCalculator.h"
 
 #include "core/fees/FeeRules.h"
+#include "core/fees/OpeningBalance.h"
+#include "core/fees/OpeningBalanceStore.h"
 
 std::optional<FeeSheet> FeeCalculator::calculateFees(const QString &childNumber, QDate billingDate)
 {
@@ -18,10 +20,35 @@ std::optional<OwedMonths> FeeCalculator::findOwedMonths(const QString &childNumb
     if (!child)
         return std::nullopt;
     const QList<ChargeItem> items = m_store.chargeItems();
-    if (items.isEmpty() || today.month() == 1)
-        return ArrearsRules::findOwedMonths(items, *child, m_settings, {}, today);
-    return ArrearsRules::findOwedMonths(items, *child, m_settings, m_store.yearPayments(childNumber, today.year()),
-                                        today);
+    OwedMonths owed = items.isEmpty() || today.month() == 1
+                          ? ArrearsRules::findOwedMonths(items, *child, m_settings, {}, today)
+                          : ArrearsRules::findOwedMonths(items, *child, m_settings,
+                                                         m_store.yearPayments(childNumber, today.year()), today);
+    if (const auto balance = OpeningBalanceStore(m_store.database()).balanceOf(childNumber))
+        owed.broughtForward = balance->unpaid();
+    return owed;
+}
+
+std::optional<FeeSheet> FeeCalculator::broughtForwardSheet(const QString &childNumber)
+{
+    const auto child = m_store.child(childNumber);
+    if (!child)
+        return std::nullopt;
+    FeeSheet sheet;
+    sheet.caption = child->childName + OpeningBalance::itemName();
+    const auto balance = OpeningBalanceStore(m_store.database()).balanceOf(childNumber);
+    if (!balance || balance->unpaid() <= Money())
+        return sheet;
+    FeeLine line;
+    line.code = OpeningBalance::itemCode();
+    line.name = OpeningBalance::itemName();
+    line.amount = balance->unpaid().toString();
+    line.ticked = true;
+    line.why = balance->note.isEmpty() ? QStringLiteral("期初欠费未收部分")
+                                       : QStringLiteral("期初欠费未收部分：") + balance->note;
+    sheet.lines.append(line);
+    sheet.totals = FeeRules::sumTicked(sheet.lines);
+    return sheet;
 }
 
 std::optional<AmountOwed> FeeCalculator::amountOwed(const QString &childNumber, QDate referenceDate,

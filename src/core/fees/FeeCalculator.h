@@ -28,8 +28,11 @@ public:
 
     // The fee calculation for one child; nullopt when there is no such child.
     std::optional<FeeSheet> calculateFees(const QString &childNumber, QDate billingDate);
-    // Owed months of the year of `today`.
+    // Owed months of the year of `today`, and what is still unpaid of the arrears brought forward.
     std::optional<OwedMonths> findOwedMonths(const QString &childNumber, QDate today);
+    // The sheet that collects what is still unpaid of the child's arrears brought forward: one ticked line
+    // "期初欠费"; nullopt when there is no such child, no lines when nothing is unpaid.
+    std::optional<FeeSheet> broughtForwardSheet(const QString &childNumber);
     // Amount owed for the month of `referenceDate`.
     std::optional<AmountOwed> amountOwed(const QString &childNumber, QDate referenceDate,
                                          ArrearsRules::Variant variant);

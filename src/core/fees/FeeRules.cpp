@@ -147,6 +147,7 @@ FeeSheet calculateFees(const QList<ChargeItem> &items, const ChildFeeProfile &ch
         return sheet;
     }
     const FeeSymbols s = FeeSymbols::work(settings, child, billingDate);
+    sheet.attendanceMissing = s.attendanceMissing;
     sheet.lines.reserve(items.size());
     for (const ChargeItem &item : items) {
         if (!item.appliesToGrade(child.gradeName))

@@ -33,6 +33,8 @@ struct FeeSheet
     QString caption; // "王小明2024年3月缴费详情"
     QDate billingDate;
     bool noItems = false; // no charge item exists: "请设置收费项目", nothing else is computed
+    // No attendance figure is stored for the month before: the rules read it as 0, the window says so.
+    bool attendanceMissing = false;
     QList<FeeLine> lines; // ticked lines first, each group in item order
     FeeTotals totals;
 };

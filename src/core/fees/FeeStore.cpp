@@ -21,8 +21,11 @@ template <typename Row> ChildFeeProfile childFrom(const Row &row)
     child.linkedItemCodes = row.value(4).toString();
     child.nurseryDiscount = row.value(5).toDouble();
     child.enrolmentDate = FeeStore::parseDate(row.value(6).toString());
-    for (int month = 0; month < 12; ++month)
-        child.attendance[std::size_t(month)] = qRound(row.value(7 + month).toDouble());
+    for (int month = 0; month < 12; ++month) {
+        const QVariant figure = row.value(7 + month);
+        child.attendance[std::size_t(month)] = qRound(figure.toDouble());
+        child.attendanceRecorded[std::size_t(month)] = !figure.isNull() && !figure.toString().trimmed().isEmpty();
+    }
     return child;
 }
 
@@ -37,8 +40,11 @@ ChildFeeProfile childFromRaw(const RawRow &row)
     child.linkedItemCodes = row.text(4);
     child.nurseryDiscount = row.toDouble(5);
     child.enrolmentDate = FeeStore::parseDate(row.text(6));
-    for (int month = 0; month < 12; ++month)
+    for (int month = 0; month < 12; ++month) {
         child.attendance[std::size_t(month)] = qRound(row.toDouble(7 + month));
+        child.attendanceRecorded[std::size_t(month)] =
+            !row.isNull(7 + month) && !row.bytes(7 + month).trimmed().isEmpty();
+    }
     return child;
 }
 

@@ -22,6 +22,8 @@ public:
         : m_db(db)
     {}
 
+    Database &database() { return m_db; }
+
     // Every charge item in table order.
     QList<ChargeItem> chargeItems();
 

@@ -15,6 +15,7 @@ FeeSymbols FeeSymbols::work(const FeeSettings &settings, const ChildFeeProfile &
     s.normalCharging = settings.normalCharging;
     s.countsPresentDays = settings.countsPresentDays;
     s.attendance = s.normalCharging ? child.attendanceOf(s.previousMonth) : 0;
+    s.attendanceMissing = s.normalCharging && !child.hasAttendance(s.previousMonth);
 
     const int fullDaysPrevious = settings.fullAttendanceDays(s.previousMonth);
     const int fullDaysThis = settings.fullAttendanceDays(s.month);

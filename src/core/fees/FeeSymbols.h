@@ -17,6 +17,7 @@ struct FeeSymbols
     bool normalCharging = true;    // N: "正常收费" (false: "开学收费")
     bool countsPresentDays = true; // K: attendance figures are days present (false: days absent)
     int attendance = 0;            // A: the child's figure of the previous month (0 in start-of-term mode)
+    bool attendanceMissing = false; // A is read but no figure is stored for the previous month (taken as 0)
     int fullDays = 0;              // Q: full-attendance days for meals and pro-rata childcare
     int daysAttended = 0;          // D: days attended in the previous month
     int threshold = 0;             // T: day threshold of the childcare rule

@@ -2,6 +2,8 @@
 
 #include "core/database/Database.h"
 #include "core/fees/FeeCalculator.h"
+#include "core/fees/OpeningBalanceStore.h"
+#include "core/shell/DateHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,11 +32,20 @@ void KindergartenOverview::fillAmountsDue(QDate chosenMonth)
         m_filled.emplace();
         return;
     }
-    const auto amounts = fees.amountsOwedOf(children, chosenMonth, ArrearsRules::Variant::Overview);
+    auto amounts = fees.amountsOwedOf(children, chosenMonth, ArrearsRules::Variant::Overview);
+    const QHash<QString, Money> broughtForward = OpeningBalanceStore(m_db).dueIn(chosenMonth, m_settings.goLiveMonth);
     m_db.execute(QStringLiteral("DELETE FROM sftemp"));
     // Nothing is kept until the fill is stored: a failure reads "0" everywhere, as the emptied table would.
     m_filled.emplace();
     Filled filled;
+    const int previous = DateHelpers::monthBefore(chosenMonth);
+    for (auto &one : amounts) {
+        const Money counted = broughtForward.value(one.child.childNumber);
+        ArrearsRules::addBroughtForward(one.owed, counted, ArrearsRules::Variant::Overview);
+        filled.broughtForward += counted;
+        if (m_settings.normalCharging && !one.owed.beforeGoLive && !one.child.hasAttendance(previous))
+            ++filled.attendanceMissing;
+    }
     Transaction transaction(m_db);
     // One prepared statement for every row.
     QSqlQuery insert(m_db.connection());
@@ -55,6 +66,13 @@ void KindergartenOverview::fillAmountsDue(QDate chosenMonth)
     }
     transaction.commit();
     m_filled = std::move(filled);
+}
+
+QString KindergartenOverview::broughtForwardDue() const
+{
+    if (!m_filled || m_filled->broughtForward.isZero())
+        return QStringLiteral("0");
+    return m_filled->broughtForward.toOneDecimalText();
 }
 
 QString KindergartenOverview::totalDue(const QString &grade)
@@ -86,7 +104,19 @@ KindergartenOverview::Result KindergartenOverview::compute(QDate chosenMonth)
     result.due = totalDue();
     for (Grade &grade : result.grades)
         grade.due = totalDue(grade.name);
+    result.broughtForward = broughtForwardDue();
+    result.attendanceMissing = attendanceMissing();
     return result;
+}
+
+QStringList KindergartenOverview::noteLines(const QString &broughtForward, int attendanceMissing)
+{
+    QStringList lines;
+    if (broughtForward != u"0")
+        lines << QStringLiteral("本月应收含期初欠费") + broughtForward + QStringLiteral("元");
+    if (attendanceMissing > 0)
+        lines << QStringLiteral("出勤未录入 %1 人").arg(attendanceMissing);
+    return lines;
 }
 
 void KindergartenOverview::clear()

@@ -7,14 +7,32 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
+
+namespace {
+
+// A stored attendance figure as text; empty when none is stored (both engines alike).
+QString storedFigure(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+} // namespace
+
 QString ClassPaymentStatus::summary() const
 {
     QString text = className + QStringLiteral("共计%1人，已缴费%2人,缴费合计:").arg(childCount).arg(receiptCount) +
                    paidTotal.toString() +
                    QStringLiteral("元;未缴费：%1人,未缴费合计:%2").arg(unpaidCount).arg(owedTotal);
     if (notChargedCount == 0)
-        return text + QStringLiteral("元。");
-    return text + QStringLiteral("元，无需缴费：%1人。").arg(notChargedCount);
+        text += QStringLiteral("元。");
+    else
+        text += QStringLiteral("元，无需缴费：%1人。").arg(notChargedCount);
+    if (attendanceMissing > 0)
+        text += QStringLiteral("出勤未录入 %1 人。").arg(attendanceMissing);
+    if (goLiveMonth.isValid())
+        text += goLiveMonth.toString(QStringLiteral("yyyy年M月")) + QStringLiteral("启用，此前月份不计欠费。");
+    return text;
 }
 
 QString PaymentStatus::receiptDetail(const QString &receiptNumber)
@@ -38,6 +56,19 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
         return status;
 
     const int previous = DateHelpers::monthBefore(chosenMonth);
+    if (m_settings.isBeforeGoLive(chosenMonth))
+        status.goLiveMonth = m_settings.goLiveMonth;
+    FeeCalculator fees(m_db, m_settings);
+    const QList<ChildFeeProfile> children = fees.store().currentChildrenOf(FeeStore::Group::Class, className);
+    // A figure is read only in normal charging; without one the rules take 0, and the grid says so. Before the
+    // go-live month nothing is charged, so nothing is missing.
+    if (m_settings.normalCharging && !status.goLiveMonth.isValid())
+        status.attendanceMissing =
+            int(std::count_if(children.cbegin(), children.cend(),
+                              [previous](const ChildFeeProfile &child) { return !child.hasAttendance(previous); }));
+    const auto notEntered = [this](const QString &stored) {
+        return m_settings.normalCharging && stored.trimmed().isEmpty();
+    };
     // The attendance column of the month before: a1..a12 from the month number, never from outside.
     const QString column = QStringLiteral("yeda.a") + QString::number(previous);
     const QString year = chosenMonth.toString(QStringLiteral("yyyy"));
@@ -65,9 +96,11 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
                         leavers + QStringLiteral(" ORDER BY yeda.xh, jfjl.ID, yeda.id"),
                     {year, month, className}, [&](const QSqlQuery &row) {
                         const Money amount = Money::fromUnits(row.value(2).toLongLong());
+                        const QString figure = storedFigure(row.value(4));
                         receipts.append({row.value(3).toString(),
-                                         {row.value(0).toString(), row.value(1).toString(), row.value(4).toString(),
-                                          amount.toString(), QString(), true}});
+                                         {row.value(0).toString(), row.value(1).toString(),
+                                          notEntered(figure) ? QStringLiteral("未录入") : figure, amount.toString(),
+                                          QString(), true}});
                         status.paidTotal += amount;
                     });
     QHash<QString, QStringList> lines;
@@ -95,14 +128,12 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
                         const QString childNumber = row.value(0).toString();
                         if (!unpaidDays.contains(childNumber))
                             unpaidOrder << childNumber;
-                        unpaidDays.insert(childNumber, row.value(1).toString());
+                        unpaidDays.insert(childNumber, storedFigure(row.value(1)));
                     });
     if (unpaidOrder.isEmpty())
         return status;
-    FeeCalculator fees(m_db, m_settings);
     QHash<QString, AmountOwed> owed;
-    for (const auto &one : fees.amountsOwedOf(fees.store().currentChildrenOf(FeeStore::Group::Class, className),
-                                              chosenMonth, ArrearsRules::Variant::PaymentStatus))
+    for (const auto &one : fees.amountsOwedOf(children, chosenMonth, ArrearsRules::Variant::PaymentStatus))
         owed.insert(one.child.childNumber, one.owed);
     QHash<QString, QString> names;
     m_db.forEachRow(QStringLiteral("SELECT xh, xm FROM yeda WHERE bj=? AND isly=0 ORDER BY id DESC"), {className},
@@ -110,7 +141,9 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
     for (const QString &childNumber : std::as_const(unpaidOrder)) {
         const QString stored = unpaidDays.value(childNumber);
         QString days;
-        if (m_settings.countsPresentDays)
+        if (notEntered(stored))
+            days = QStringLiteral("未录入");
+        else if (m_settings.countsPresentDays)
             days = stored;
         else if (m_settings.normalCharging)
             days = QString::number(m_settings.fullAttendanceDays(previous) - stored.toInt());

@@ -14,7 +14,7 @@ struct PaymentStatusRow
 {
     QString childNumber;
     QString childName;
-    QString days;   // attendance column
+    QString days;   // attendance column; "未录入" when no figure is stored
     QString total;  // amount of the receipt, or amount owed
     QString detail; // the receipt's lines, or what the amount owed is made of
     bool paid = false;
@@ -30,9 +30,12 @@ struct ClassPaymentStatus
     int unpaidCount = 0;          // current children without a receipt
     Money paidTotal;              // sum of the receipts
     qint64 owedTotal = 0;         // sum of the amounts owed (whole yuan each)
+    int attendanceMissing = 0;    // current children without a figure for the month before (normal charging only)
+    QDate goLiveMonth;            // set when the month lies before it: nobody owes anything for it
     QList<PaymentStatusRow> rows; // paid first, then unpaid, each by child number
 
-    // "小一班共计30人，已缴费25人,缴费合计:…元;未缴费：5人,未缴费合计:…元，无需缴费：2人。"
+    // "小一班共计30人，已缴费25人,缴费合计:…元;未缴费：5人,未缴费合计:…元，无需缴费：2人。", followed by
+    // "出勤未录入 3 人。" when figures are missing and by the go-live month when the month lies before it.
     QString summary() const;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
+#include "core/fees/OpeningBalance.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/shell/SearchText.h"
 #include "core/shell/SerialNumbers.h"
 
@@ -73,14 +75,35 @@ QList<PaymentStore::Receipt> PaymentStore::receiptsOfYear(const QString &childNu
     return receipts;
 }
 
+QString PaymentStore::Receipt::billingText() const
+{
+    if (billingMonth.isEmpty())
+        return OpeningBalance::itemName();
+    return billingYear + u'年' + billingMonth + u'月';
+}
+
 QString PaymentStore::storePayment(const Payment &payment)
 {
-    const QString billingYear = QString::number(payment.billingDate.year());
-    const QString billingMonth = QString::number(payment.billingDate.month());
+    const QString billingYear =
+        QString::number(payment.broughtForward ? m_clock.today().year() : payment.billingDate.year());
+    // An empty text, not NULL: the lines' month column takes no NULL.
+    const QString billingMonth =
+        payment.broughtForward ? QStringLiteral("") : QString::number(payment.billingDate.month());
     // When another desk's transaction gets in the way the whole payment is stored again under a new number,
     // never lost.
     return retryingTransaction(m_db, [&] {
         Transaction transaction(m_db);
+        if (payment.broughtForward) {
+            // Two desks collecting one child's arrears at once: the second finds them collected.
+            OpeningBalanceStore balances(m_db);
+            balances.lock();
+            Money collecting;
+            for (const Line &line : payment.lines)
+                collecting += line.amount;
+            const auto balance = balances.balanceOf(payment.childNumber);
+            if (!balance || collecting > balance->unpaid())
+                throw DatabaseError(QStringLiteral("该幼儿的期初欠费已收取或已更改，请重新选择幼儿。"));
+        }
         const QString receiptNumber = nextReceiptNumber(m_db, m_clock).trimmed();
         if (receiptNumber.isEmpty())
             throw DatabaseError(QStringLiteral("没有可用的小票号。"));

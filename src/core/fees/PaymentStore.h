@@ -50,7 +50,10 @@ public:
         QString paidAt;
         QString paymentMethod;
         QString billingYear; // the month the receipt pays for
-        QString billingMonth;
+        QString billingMonth; // empty on a receipt for arrears brought forward
+
+        // "2024年3月", or "期初欠费" for a receipt that pays for no month.
+        QString billingText() const;
     };
 
     // One line of a payment (a ticked line of the detail grid).
@@ -71,6 +74,9 @@ public:
         QString method;    // "现金" or "刷卡"
         QDate billingDate; // the month paid for (jfy, jfm)
         QList<Line> lines;
+        // Collects the arrears brought forward instead of a month: the receipt pays for no month (jfm empty, jfy
+        // the year of payment), and is refused when its lines exceed what is still unpaid.
+        bool broughtForward = false;
     };
 
     // The child's e-mail as the mail step reads it; found is false unless exactly one child with an address.

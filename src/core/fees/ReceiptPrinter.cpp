@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
+#include "core/fees/OpeningBalance.h"
 #include "core/report/ReportLayout.h"
 #include "core/report/ReportTemplate.h"
 #include "core/shell/GbkText.h"
@@ -124,10 +125,12 @@ ReceiptPrint ReceiptPrinter::printReceipt(const QString &receiptNumber)
         Transaction unit(m_db);
         m_db.lockUntilCommit(QStringLiteral("tevanu-printxp"));
         m_db.execute(QStringLiteral("delete from printxp"));
-        m_db.execute(QStringLiteral("INSERT INTO printxp (jfxm,sfje,wz) SELECT jflsb.jfxm, jflsb.jfje, sfxm.printwz "
-                                    "FROM jflsb INNER JOIN sfxm ON jflsb.sfbm=sfxm.sfbm where jflsb.lsh=? "
-                                    "ORDER BY jflsb.ID"),
-                     {receiptNumber});
+        // A line of arrears brought forward has no item of its own and prints in the first group.
+        m_db.execute(QStringLiteral("INSERT INTO printxp (jfxm,sfje,wz) SELECT jflsb.jfxm, jflsb.jfje, "
+                                    "CASE WHEN jflsb.sfbm=? THEN '1' ELSE sfxm.printwz END "
+                                    "FROM jflsb LEFT JOIN sfxm ON jflsb.sfbm=sfxm.sfbm where jflsb.lsh=? "
+                                    "AND (sfxm.sfbm IS NOT NULL OR jflsb.sfbm=?) ORDER BY jflsb.ID"),
+                     {OpeningBalance::itemCode(), receiptNumber, OpeningBalance::itemCode()});
         for (int group = 1; group <= printGroups; ++group) {
             const QString groupNumber = QString::number(group);
             groupLines.append(
@@ -218,7 +221,8 @@ void ReceiptPrinter::fillTicket(ReportTemplate &report, const ReceiptData &data,
     report.setText(QStringLiteral("ssje"), yuan(perGroup ? groupTotal : data.amountReceived));
     report.setText(QStringLiteral("zje"), yuan(perGroup ? groupTotal : data.amountDue));
     report.setText(QStringLiteral("dysj"), m_clock.now().toString(QStringLiteral("yyyy-M-d hh:m:ss")));
-    report.setText(QStringLiteral("jfyf"), data.billingYear + u'-' + data.billingMonth);
+    report.setText(QStringLiteral("jfyf"), data.billingMonth.isEmpty() ? OpeningBalance::itemName()
+                                                                       : data.billingYear + u'-' + data.billingMonth);
     report.setText(QStringLiteral("zl"), yuan(data.amountDue));
     report.setText(QStringLiteral("xph"), data.receiptNumber);
     report.setText(QStringLiteral("gg"), QStringLiteral("    "));
@@ -235,7 +239,9 @@ void ReceiptPrinter::fillSheet(ReportTemplate &report, const ReceiptData &data, 
     if (!m_settings.loadedCountsPresentDays())
         report.setText(QStringLiteral("kq"), QStringLiteral("缺勤"));
     report.setText(QStringLiteral("memo8"), data.attendance + u'天');
-    report.setText(QStringLiteral("jfyf"), data.billingYear + u'年' + data.billingMonth + u'月');
+    report.setText(QStringLiteral("jfyf"), data.billingMonth.isEmpty()
+                                               ? OpeningBalance::itemName()
+                                               : data.billingYear + u'年' + data.billingMonth + u'月');
     report.setText(QStringLiteral("memo11"),
                    QStringLiteral("大写:") + capitals(perGroup ? groupTotal : data.amountReceived));
     report.setText(QStringLiteral("memo12"), yuan(perGroup ? groupTotal : data.amountReceived));

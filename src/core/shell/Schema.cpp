@@ -103,6 +103,12 @@ const TableDef issuedNumbers = {"issued_numbers",
                                 "CREATE TABLE issued_numbers (series TEXT NOT NULL, period TEXT NOT NULL, "
                                 "highest TEXT NOT NULL, PRIMARY KEY (series, period))"};
 
+// Arrears brought forward from before the program, at most one amount per child; collected by receipts whose lines
+// carry the code "qcqf".
+const TableDef openingBalances = {"qcqf",
+                                  "CREATE TABLE qcqf (ID INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT NOT NULL UNIQUE, "
+                                  "je INTEGER NOT NULL, bz TEXT, djsj TEXT)"};
+
 // The thirty-four added columns, in their fixed order. SQLite cannot add a NOT NULL column
 // without a default, so those get an empty-text default.
 const ColumnDef addedColumns[] = {
@@ -151,6 +157,8 @@ const TableDef indexes[] = {
     {"ix_jflsb_month", "CREATE INDEX ix_jflsb_month ON jflsb (jfy, jfm, xh)"},
     // Covers the year's paid lines of every child, read without touching the table.
     {"ix_jflsb_year", "CREATE INDEX ix_jflsb_year ON jflsb (jfy, xh, jfm, sfbm)"},
+    // The lines of one item code and child, whatever the month: what was paid of the arrears brought forward.
+    {"ix_jflsb_code", "CREATE INDEX ix_jflsb_code ON jflsb (sfbm, xh)"},
 };
 
 // The 56 ethnic groups of China, the most common first.
@@ -374,6 +382,7 @@ void migrateTables(Database &db)
     for (const TableDef &table : programTables)
         ensureTable(db, table);
     ensureIssuedNumbers(db);
+    ensureTable(db, openingBalances);
     for (const ColumnDef &column : addedColumns)
         ensureColumn(db, column);
     ensureNewPupilClass(db);
@@ -412,8 +421,10 @@ QStringList missingParts(Database &db)
         if (!db.hasTable(QLatin1String(table.name)))
             missing << QStringLiteral("table ") + QLatin1String(table.name);
     }
-    if (!db.hasTable(QLatin1String(issuedNumbers.name)))
-        missing << QStringLiteral("table ") + QLatin1String(issuedNumbers.name);
+    for (const TableDef &table : {issuedNumbers, openingBalances}) {
+        if (!db.hasTable(QLatin1String(table.name)))
+            missing << QStringLiteral("table ") + QLatin1String(table.name);
+    }
     for (const ColumnDef &column : addedColumns) {
         const QString table = QLatin1String(column.table);
         if (db.hasTable(table) && !db.hasColumn(table, QLatin1String(column.column)))

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlRecord>
 
@@ -23,6 +24,8 @@ const QString Print = QStringLiteral("print");
 const QString FullDaysSection = QStringLiteral("qqts");
 const QString ChildcareSection = QStringLiteral("byf");
 const QString Security = QStringLiteral("security");
+const QString GoLiveSection = QStringLiteral("golive");
+const QString GoLiveKey = QStringLiteral("month");
 const QString DatabaseSection = QStringLiteral("database");
 // This desk's note of the stored copy it last stored or took (never part of the copy).
 const QString CopySection = QStringLiteral("backconfig");
@@ -197,6 +200,10 @@ bool Settings::loadSettings()
     // 0 or less is a desk that keeps no paper (nothing printed), not a slip.
     checkRange(Print, QStringLiteral("print_zs"), std::numeric_limits<int>::min(), maxPrintGroups,
                QStringLiteral("“分组打印”"));
+    const QString goLive = m_ini.readString(GoLiveSection, GoLiveKey).trimmed();
+    if (!goLive.isEmpty() && !parseMonth(goLive).isValid())
+        m_valueProblems
+            << QStringLiteral("设置项“启用月份”的值“%1”无效（应为2024-12这样的年月），已按未设置处理。").arg(goLive);
     return m_cipherError.isEmpty();
 }
 
@@ -341,6 +348,38 @@ int Settings::rule2Percent() const
     return m_ini.readInteger(ChildcareSection, QStringLiteral("byfbl"), SettingsDefaults::childcareRuleValue);
 }
 
+QString Settings::monthText(QDate month)
+{
+    return month.toString(QStringLiteral("yyyy-MM"));
+}
+
+QDate Settings::parseMonth(const QString &text)
+{
+    // Exactly four digits, a dash and two digits: a year the program can work with and a real month.
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})-([0-9]{2})$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return {};
+    const int year = match.captured(1).toInt();
+    const int month = match.captured(2).toInt();
+    if (year < 1900 || month < 1 || month > 12)
+        return {};
+    return QDate(year, month, 1);
+}
+
+QDate Settings::goLiveMonth() const
+{
+    return parseMonth(m_ini.readString(GoLiveSection, GoLiveKey));
+}
+
+void Settings::setGoLiveMonth(QDate month)
+{
+    if (month.isValid())
+        m_ini.writeString(GoLiveSection, GoLiveKey, monthText(month));
+    else
+        m_ini.removeKey(GoLiveSection, GoLiveKey);
+}
+
 FeeSettings Settings::feeSettings() const
 {
     FeeSettings fee;
@@ -354,6 +393,7 @@ FeeSettings Settings::feeSettings() const
     fee.rule3Days = childcareRuleDays(3);
     fee.rule3DailyAmount = rule3DailyAmount();
     fee.rule2Percent = rule2Percent();
+    fee.goLiveMonth = goLiveMonth();
     return fee;
 }
 

@@ -3,6 +3,7 @@
 #include "core/shell/AppHome.h"
 #include "core/shell/IniFile.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -57,8 +58,18 @@ struct FeeSettings
     int rule3Days = SettingsDefaults::childcareRuleValue;
     int rule3DailyAmount = SettingsDefaults::childcareRuleValue;
     int rule2Percent = SettingsDefaults::childcareRuleValue; // percentage of rule 2; 0 means 100 %
+    // The first month the office takes fees with this program ([golive] month): no earlier month is ever owed.
+    // Invalid when none is set: every month counts, as the rules have it.
+    QDate goLiveMonth;
 
     int fullAttendanceDays(int month) const { return fullDaysByMonth.at(std::size_t(month - 1)); }
+    // Whether the month of `day` lies before the go-live month (never, when none is set).
+    bool isBeforeGoLive(QDate day) const
+    {
+        return goLiveMonth.isValid() && day.isValid() &&
+               (day.year() < goLiveMonth.year() ||
+                (day.year() == goLiveMonth.year() && day.month() < goLiveMonth.month()));
+    }
 };
 
 // The program's one open config/Config.ini and the values `loadSettings` keeps at hand.
@@ -154,6 +165,14 @@ public:
                           int defaultValue = SettingsDefaults::childcareRuleValue) const; // values1, values2, values3
     int rule3DailyAmount() const;
     int rule2Percent() const;
+    // [golive] month ("2024-12"): the first day of that month; invalid when the key is absent or unreadable.
+    QDate goLiveMonth() const;
+    // Writes the month (not saved yet); an invalid date removes the key.
+    void setGoLiveMonth(QDate month);
+    // "2024-12" as the file stores it; a date's day is ignored.
+    static QString monthText(QDate month);
+    // The first day of a "2024-12" month; invalid for anything else.
+    static QDate parseMonth(const QString &text);
     FeeSettings feeSettings() const;
 
     // Remembered column widths of a grid: section = grid name, key = column index.

@@ -25,3 +25,9 @@ bool SharedQueries::hasPaymentLine(Database &db, const QString &itemCode, const 
     return hasRows(db, QStringLiteral("SELECT 1 FROM jflsb WHERE jfy = ? AND jfm = ? AND xh = ? AND sfbm = ? LIMIT 1"),
                    {billingYear, billingMonth, childNumber, itemCode});
 }
+
+bool SharedQueries::holdsNoRecords(Database &db)
+{
+    return !hasRows(db, QStringLiteral("SELECT 1 FROM yeda LIMIT 1")) &&
+           !hasRows(db, QStringLiteral("SELECT 1 FROM jfjl LIMIT 1"));
+}

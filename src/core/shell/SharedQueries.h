@@ -18,6 +18,8 @@ inline bool hasRecord(Database &db, const QString &sql, const QVariantList &valu
 {
     return hasRows(db, sql, values);
 }
+// True when the database holds neither a child nor a receipt: an office that has not started its work yet.
+bool holdsNoRecords(Database &db);
 // True when a payment line exists for this item, child and month (jfy 4-digit year, jfm month without zero).
 bool hasPaymentLine(Database &db, const QString &itemCode, const QString &childNumber, const QString &billingYear,
                     const QString &billingMonth);

@@ -1,8 +1,8 @@
 #include "core/spreadsheet/XlsParser.h"
 
-#include <QDate>
+#include "core/spreadsheet/SheetCells.h"
+
 #include <QHash>
-#include <QLocale>
 #include <QtEndian>
 
 #include <cmath>
@@ -207,6 +207,14 @@ private:
         const std::vector<quint32> sectors = chain(entry.start, m_fat, m_sectorCount, "stream chain");
         if (qint64(sectors.size()) * m_sectorSize < size)
             damaged("stream shorter than its size");
+        // Writers lay a stream out in consecutive sectors as a rule: then it is read in place, not copied (the
+        // file outlives the parsing).
+        const qint64 needed = (size + m_sectorSize - 1) / m_sectorSize;
+        bool consecutive = true;
+        for (qint64 i = 1; i < needed && consecutive; ++i)
+            consecutive = sectors[size_t(i)] == sectors[size_t(i - 1)] + 1;
+        if (consecutive)
+            return QByteArray::fromRawData(sector(sectors.front()), size);
         QByteArray data;
         data.reserve(size);
         for (const quint32 s : sectors) {
@@ -327,6 +335,7 @@ public:
     }
 
     qint64 position() const { return m_position; }
+    qint64 remaining() const { return m_stream.size() - m_position; }
 
     bool restIsZero() const
     {
@@ -429,71 +438,10 @@ QList<QByteArrayView> withContinues(Records &records, QByteArrayView first)
 // ---------------------------------------------------------------------------------------------------------
 // Numbers and dates.
 
-enum class Shown { Number, Date, Time };
-
-// Excel's built-in formats that show dates or times (the Chinese ones included).
-Shown builtInFormat(int index)
-{
-    if ((index >= 14 && index <= 17) || index == 22 || (index >= 27 && index <= 31) || index == 36 ||
-        (index >= 50 && index <= 54) || index == 57 || index == 58)
-        return Shown::Date;
-    if ((index >= 18 && index <= 21) || (index >= 32 && index <= 35) || (index >= 45 && index <= 47) || index == 55 ||
-        index == 56)
-        return Shown::Time;
-    return Shown::Number;
-}
-
-// What a format code shows, from its first section with quoted texts, escapes and colours left out.
-Shown customFormat(const QString &code)
-{
-    bool date = false, time = false, month = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i).toLower();
-        if (c == u';')
-            break;
-        if (c == u'"') {
-            const qsizetype close = code.indexOf(u'"', i + 1);
-            i = close < 0 ? code.size() : close;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype close = code.indexOf(u']', i + 1);
-            const QString inside = code.mid(i + 1, close < 0 ? -1 : close - i - 1).toLower();
-            if (!inside.isEmpty() && QStringLiteral("hms").contains(inside.at(0)) &&
-                inside.count(inside.at(0)) == inside.size())
-                time = true; // elapsed hours, minutes or seconds
-            i = close < 0 ? code.size() : close;
-        } else if (c == u'y' || c == u'd') {
-            date = true;
-        } else if (c == u'h' || c == u's') {
-            time = true;
-        } else if (c == u'm') {
-            month = true;
-        }
-    }
-    if (date || (month && !time))
-        return Shown::Date;
-    return time ? Shown::Time : Shown::Number;
-}
-
-QString dateText(double serial, bool mode1904, Shown shown)
-{
-    if (!(serial >= 0 && serial < 2958466))
-        return numberText(serial);
-    qint64 days = qint64(std::floor(serial));
-    qint64 seconds = qint64(std::llround((serial - double(days)) * 86400.0));
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
-    const QTime clock = QTime(0, 0).addSecs(int(seconds));
-    if (shown == Shown::Time)
-        return clock.toString(QStringLiteral("hh:mm:ss"));
-    // Excel counts 1900-02-29, which did not exist: serials from 61 on are one day late.
-    const QDate base = mode1904 ? QDate(1904, 1, 1) : days < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
-    const QString date = base.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
-    return seconds == 0 ? date : date + u' ' + clock.toString(QStringLiteral("hh:mm:ss"));
-}
+using SheetCells::builtInFormat;
+using SheetCells::customFormat;
+using SheetCells::dateText;
+using SheetCells::Shown;
 
 double rkValue(quint32 rk)
 {
@@ -628,6 +576,9 @@ public:
     void read(Records &records)
     {
         m_start = records.position();
+        // Room for as many cells as the records could hold (a text cell takes 14 bytes): growing the list step by
+        // step would copy it again and again. Room not used is never touched.
+        m_sheet.cells.reserve(qMin<qint64>(records.remaining() / 14, maxGridCells));
         checkBof(records.next(), 0x0010);
         int depth = 0; // embedded charts and objects have substreams of their own
         for (;;) {
@@ -844,11 +795,14 @@ private:
     void put(int row, int column, const QString &text)
     {
         checkColumn(column);
-        const quint32 key = quint32(row) << 8 | quint32(column);
         // Two values for one cell never come from a spreadsheet program: a damaged row or column number.
-        if (m_positions.contains(key))
+        const size_t word = size_t(row) * 4 + size_t(column) / 64;
+        const quint64 bit = quint64(1) << (column % 64);
+        if (word >= m_taken.size())
+            m_taken.resize(word + 1);
+        if (m_taken[word] & bit)
             damaged("two values for one cell");
-        m_positions.insert(key, m_sheet.cells.size());
+        m_taken[word] |= bit;
         if (text.isEmpty())
             return;
         m_characters += text.size();
@@ -861,7 +815,7 @@ private:
 
     const Globals &m_globals;
     Sheet &m_sheet;
-    QHash<quint32, qsizetype> m_positions;
+    std::vector<quint64> m_taken; // the cells that have had a value: four words of 64 columns a row
     qint64 m_start = 0;
     qint64 m_characters = 0;
     bool m_pendingString = false;
@@ -870,13 +824,6 @@ private:
 };
 
 } // namespace
-
-QString numberText(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0"); // also for -0
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
-}
 
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
 {
@@ -889,6 +836,9 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
         if (!workbook) {
             if (compound.topLevelStream(QStringLiteral("Book")))
                 refuse(excel95);
+            // A workbook (.xlsx) saved with a password is an encrypted package inside a compound file.
+            if (compound.topLevelStream(QStringLiteral("EncryptedPackage")))
+                refuse(QStringLiteral("工作簿有密码保护。"));
             refuse(notAWorkbook);
         }
         Records records(*workbook);

@@ -1,6 +1,7 @@
 #include "core/spreadsheet/XlsReader.h"
 
-#include "core/spreadsheet/XlsParser.h"
+#include "core/base/OutsideFile.h"
+#include "core/spreadsheet/SheetCells.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,14 +75,20 @@ private:
 
 QString XlsReader::numberText(double value)
 {
-    return XlsParser::numberText(value);
+    return SheetCells::numberText(value);
+}
+
+QString XlsReader::openFilter()
+{
+    return QStringLiteral("Excel工作簿|*.xlsx;*.xls;*.XLSX;*.XLS");
 }
 
 QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists() || !info.isFile())
-        throw XlsError(fileError(fileName, QStringLiteral("文件不存在。")));
+    QString problem;
+    const std::unique_ptr<QFile> file = OutsideFile::open(fileName, SheetCells::maxFileBytes, problem);
+    if (!file)
+        throw XlsError(problem);
 
     const QString helper = helperExecutable();
     if (helper.isEmpty() || !QFileInfo(helper).isExecutable())
@@ -88,7 +97,15 @@ QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(helper, {info.absoluteFilePath()});
+    // The helper's memory in large pages where the kernel offers them: a sheet of many cells then costs a few
+    // hundred page faults rather than thousands, the larger part of its time otherwise.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=1"));
+    process.setProcessEnvironment(environment);
+    // The helper reads the file this process opened and checked, as its standard input: it never opens a path.
+    const int handle = file->handle();
+    process.setChildProcessModifier([handle] { ::dup2(handle, STDIN_FILENO); });
+    process.start(helper, {});
     if (!process.waitForStarted(30000))
         throw XlsError(fileError(fileName, QStringLiteral("无法启动表格读取程序 tevanu-xlsread。")));
     // The helper's own processor-time limit ends a busy loop; this ends anything else.
@@ -100,7 +117,7 @@ QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)
     const QByteArray output = process.readAllStandardOutput();
     const auto broken = [&fileName] {
         return XlsError(
-            fileError(fileName, QStringLiteral("文件已损坏或不是Excel 97-2003工作簿（.xls），读取未能完成。")));
+            fileError(fileName, QStringLiteral("文件已损坏或不是Excel工作簿（.xls或.xlsx），读取未能完成。")));
     };
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !output.startsWith("TXR1"))
         throw broken();
@@ -117,7 +134,7 @@ QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)
     if (!frame.has(12))
         throw broken();
     const quint32 rows = frame.word(), columns = frame.word(), cells = frame.word();
-    if (rows > 65536 || columns > 256 || qint64(rows) * columns > XlsParser::maxGridCells ||
+    if (rows > 1048576 || columns > 16384 || qint64(rows) * columns > SheetCells::maxGridCells ||
         cells > qint64(rows) * columns)
         throw broken();
     QList<QStringList> sheet(rows, QStringList(columns));

@@ -126,51 +126,6 @@ public:
     }
 };
 
-QString limitedText(const QString &text)
-{
-    if (text.size() <= XlsWriter::maxCellChars)
-        return text;
-    qsizetype n = XlsWriter::maxCellChars;
-    if (text.at(n - 1).isHighSurrogate())
-        --n;
-    return text.left(n);
-}
-
-QString cleanSheetName(QString name)
-{
-    static const QString forbidden = QStringLiteral("[]:*?/\\");
-    for (QChar &c : name)
-        if (forbidden.contains(c))
-            c = u'_';
-    name = name.trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("Sheet1");
-    return name.left(31);
-}
-
-// The number a numeric column's text holds: plain decimal or scientific notation with outer blanks.
-std::optional<double> numberIn(const QString &text)
-{
-    QStringView digits = QStringView(text).trimmed();
-    if (digits.startsWith(u'+'))
-        digits = digits.mid(1);
-    char buffer[64];
-    if (digits.isEmpty() || digits.size() >= qsizetype(sizeof buffer))
-        return std::nullopt;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        const char16_t c = digits[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E'))
-            return std::nullopt;
-        buffer[i] = char(c);
-    }
-    double value = 0;
-    const char *end = buffer + digits.size();
-    const auto [stop, failure] = std::from_chars(buffer, end, value);
-    if (failure != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // Collects the shared strings of all sheets in first-use order.
 class StringTable
 {
@@ -387,7 +342,7 @@ bool prepareRow(const QList<XlsColumn> &columns, const QStringList *texts, Cell 
         if (texts && columns.at(c).numeric) {
             if (QStringView(text).trimmed().isEmpty())
                 continue;
-            if (const auto number = numberIn(text)) {
+            if (const auto number = XlsWriter::numberIn(text)) {
                 cell.kind = Cell::Number;
                 cell.number = *number;
             }
@@ -396,7 +351,7 @@ bool prepareRow(const QList<XlsColumn> &columns, const QStringList *texts, Cell 
         }
         if (cell.kind == Cell::None) {
             cell.kind = Cell::Text;
-            cell.sst = strings.indexOf(limitedText(text));
+            cell.sst = strings.indexOf(XlsWriter::fittedText(text));
         }
         if (firstCol < 0)
             firstCol = c;
@@ -553,9 +508,53 @@ QByteArray compoundFile(QByteArray stream)
 
 } // namespace
 
+QString XlsWriter::sheetNameFor(QString name)
+{
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    for (QChar &c : name)
+        if (forbidden.contains(c))
+            c = u'_';
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Sheet1");
+    return name.left(31);
+}
+
+std::optional<double> XlsWriter::numberIn(const QString &text)
+{
+    QStringView digits = QStringView(text).trimmed();
+    if (digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    char buffer[64];
+    if (digits.isEmpty() || digits.size() >= qsizetype(sizeof buffer))
+        return std::nullopt;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const char16_t c = digits[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E'))
+            return std::nullopt;
+        buffer[i] = char(c);
+    }
+    double value = 0;
+    const char *end = buffer + digits.size();
+    const auto [stop, failure] = std::from_chars(buffer, end, value);
+    if (failure != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString XlsWriter::fittedText(const QString &text)
+{
+    if (text.size() <= XlsWriter::maxCellChars)
+        return text;
+    qsizetype n = XlsWriter::maxCellChars;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
 XlsWriter::XlsWriter(QList<XlsColumn> columns, QString sheetName)
     : m_columns(std::move(columns))
-    , m_sheetName(cleanSheetName(sheetName))
+    , m_sheetName(sheetNameFor(sheetName))
 {}
 
 void XlsWriter::addRow(const QStringList &cells)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // One column of an exported grid.
 struct XlsColumn
 {
@@ -15,6 +17,9 @@ struct XlsColumn
     bool numeric = false;
     // Width on screen in pixels; 0 leaves the spreadsheet's default width.
     int width = 0;
+    // Date columns ("yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss") become date cells in an .xlsx file; other texts in them
+    // stay texts. An .xls file keeps them as texts.
+    bool dates = false;
 };
 
 // Writes a grid as an Excel 97-2003 workbook (BIFF8 inside a Compound File): a heading row, then the data rows.
@@ -53,6 +58,14 @@ public:
 
     // Width in 1/256 of a character as stored for a column `pixels` wide on screen.
     static int widthUnits(int pixels);
+
+    // The number a numeric column's text holds: plain decimal or scientific notation with outer blanks; nothing
+    // for any other text (which stays a text).
+    static std::optional<double> numberIn(const QString &text);
+    // The text cut to maxCellChars characters, never between the halves of a character.
+    static QString fittedText(const QString &text);
+    // A sheet name a spreadsheet accepts: at most 31 characters, none of []:*?/\, "Sheet1" when empty.
+    static QString sheetNameFor(QString name);
 
 private:
     QList<XlsColumn> m_columns;

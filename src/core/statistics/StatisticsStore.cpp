@@ -1,6 +1,7 @@
 #include "core/statistics/StatisticsStore.h"
 
 #include "core/database/Database.h"
+#include "core/fees/OpeningBalance.h"
 
 #include <QDate>
 #include <QHash>
@@ -49,6 +50,11 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
     if (!table.rows.isEmpty()) {
         codes.append(temporaryCode);
         table.rows.append({QStringLiteral("临时收费"), {}, {}});
+        // Arrears brought forward are collected on lines of their own code: a row, so the sums stay whole.
+        if (m_db.selectOne(QStringLiteral("SELECT 1 FROM jflsb WHERE sfbm=? LIMIT 1"), {OpeningBalance::itemCode()})) {
+            codes.append(OpeningBalance::itemCode());
+            table.rows.append({OpeningBalance::itemName(), {}, {}});
+        }
     }
     table.complete = !table.grades.isEmpty() && !table.rows.isEmpty();
     if (!table.complete)

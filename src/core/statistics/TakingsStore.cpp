@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
+#include "core/fees/OpeningBalance.h"
 
 #include <QHash>
 
@@ -139,8 +140,12 @@ Settlement TakingsStore::settlement(const QString &settledAt)
                         const bool registered = row.value(9).toBool();
                         receipt.childName = registered ? row.value(7).toString() : receipt.childNumber;
                         receipt.className = registered ? row.value(8).toString() : QString();
-                        receipt.items = itemText(lines.value(receipt.receiptNumber)) + u'(' + row.value(5).toString() +
-                                        u'年' + row.value(6).toString() + QStringLiteral("月)");
+                        // A receipt of arrears brought forward pays for no month.
+                        const QString month = row.value(6).toString();
+                        receipt.items = itemText(lines.value(receipt.receiptNumber)) + u'(' +
+                                        (month.isEmpty() ? OpeningBalance::itemName()
+                                                         : row.value(5).toString() + u'年' + month + u'月') +
+                                        u')';
                         result.summary.add(receipt);
                         result.receipts.append(std::move(receipt));
                     });

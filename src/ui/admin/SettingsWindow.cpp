@@ -135,6 +135,10 @@ void SettingsWindow::showForm(const SettingsForm &form)
     m_ui->rule2Percent->setText(form.rule2Percent);
     m_ui->rule3DailyAmount->setText(form.rule3DailyAmount);
     m_ui->notice->setPlainText(form.notice);
+    // Unset: the box is off and offers this month.
+    m_ui->goLiveGroup->setChecked(form.goLiveMonth.isValid());
+    const QDate today = QDate::currentDate();
+    m_ui->goLiveMonth->setDate(form.goLiveMonth.isValid() ? form.goLiveMonth : QDate(today.year(), today.month(), 1));
 
     const QString logo = m_services.settings.home().file(QStringLiteral("image/logo.jpg"));
     if (QFileInfo::exists(logo))
@@ -189,6 +193,12 @@ SettingsForm SettingsWindow::form() const
     form.rule2Percent = m_ui->rule2Percent->text();
     form.rule3DailyAmount = m_ui->rule3DailyAmount->text();
     form.notice = m_ui->notice->toPlainText();
+    if (m_ui->goLiveGroup->isChecked()) {
+        const QDate chosen = m_ui->goLiveMonth->date();
+        form.goLiveMonth = QDate(chosen.year(), chosen.month(), 1);
+    } else {
+        form.goLiveMonth = QDate();
+    }
     form.newLogo = m_newLogo;
     form.skin = m_ui->skinList->currentText();
     form.voice = m_ui->voiceMale->isChecked()     ? QStringLiteral("男")
@@ -222,13 +232,19 @@ void SettingsWindow::apply()
 
 void SettingsWindow::showField(const QString &field)
 {
-    const QHash<QString, QWidget *> controls{
-        {QStringLiteral("发件箱端口号"), m_ui->emailPortEdit},     {QStringLiteral("发件箱名称"), m_ui->emailUserEdit},
-        {QStringLiteral("发件箱密码"), m_ui->emailPasswordEdit},   {QStringLiteral("分组打印"), m_ui->printGroupsCombo},
-        {QStringLiteral("打印纸张宽度"), m_ui->paperSize},         {QStringLiteral("保育费规则"), m_ui->rule1},
-        {QStringLiteral("规则1出勤天数"), m_ui->rule1Days},        {QStringLiteral("规则2出勤天数"), m_ui->rule2Days},
-        {QStringLiteral("规则2收取比例"), m_ui->rule2Percent},     {QStringLiteral("规则3出勤天数"), m_ui->rule3Days},
-        {QStringLiteral("规则3每天金额"), m_ui->rule3DailyAmount}, {QStringLiteral("小票图标"), m_ui->insertLogo}};
+    const QHash<QString, QWidget *> controls{{QStringLiteral("发件箱端口号"), m_ui->emailPortEdit},
+                                             {QStringLiteral("发件箱名称"), m_ui->emailUserEdit},
+                                             {QStringLiteral("发件箱密码"), m_ui->emailPasswordEdit},
+                                             {QStringLiteral("分组打印"), m_ui->printGroupsCombo},
+                                             {QStringLiteral("打印纸张宽度"), m_ui->paperSize},
+                                             {QStringLiteral("保育费规则"), m_ui->rule1},
+                                             {QStringLiteral("规则1出勤天数"), m_ui->rule1Days},
+                                             {QStringLiteral("规则2出勤天数"), m_ui->rule2Days},
+                                             {QStringLiteral("规则2收取比例"), m_ui->rule2Percent},
+                                             {QStringLiteral("规则3出勤天数"), m_ui->rule3Days},
+                                             {QStringLiteral("规则3每天金额"), m_ui->rule3DailyAmount},
+                                             {QStringLiteral("小票图标"), m_ui->insertLogo},
+                                             {QStringLiteral("启用月份"), m_ui->goLiveMonth}};
     QWidget *control = controls.value(field);
     if (!control && field.startsWith(QStringLiteral("全勤天数"))) {
         // "全勤天数（3月）": the month's cell.

@@ -6,6 +6,7 @@
 #include "core/children/ChildRules.h"
 #include "core/children/ChildStore.h"
 #include "core/database/Database.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/shell/SerialNumbers.h"
 #include "ui/children/DateBox.h"
 #include "ui/children/DiscountBox.h"
@@ -264,6 +265,30 @@ QWidget *ChildEditor::buildFields()
     place(6, 2, QStringLiteral("备注2"), false, m_remark2Edit);
     place(7, 0, QStringLiteral("健康档案是否在园"), false, healthRecordKept);
 
+    // 期初欠费: what the child owed before the office took fees with the program; hidden unless the editor is
+    // given the arrears store.
+    m_openingBalanceRow = new QWidget(box);
+    m_openingBalanceRow->setObjectName(QStringLiteral("openingBalanceRow"));
+    m_openingAmountEdit = edit("openingBalanceAmount", 12, m_openingBalanceRow);
+    m_openingAmountEdit->setFixedWidth(96);
+    m_openingAmountEdit->setPlaceholderText(QStringLiteral("无"));
+    m_openingNoteEdit = edit("openingBalanceNote", OpeningBalanceStore::noteLimit, m_openingBalanceRow);
+    m_openingNoteEdit->setPlaceholderText(QStringLiteral("说明，例如：2024年9-11月保育费"));
+    m_openingStateLabel = new QLabel(m_openingBalanceRow);
+    m_openingStateLabel->setObjectName(QStringLiteral("openingBalanceState"));
+    m_openingStateLabel->setStyleSheet(QStringLiteral("color: #1a5fb4;"));
+    auto *opening = new QHBoxLayout(m_openingBalanceRow);
+    opening->setContentsMargins(0, 0, 0, 0);
+    opening->addWidget(m_openingAmountEdit);
+    opening->addWidget(new QLabel(QStringLiteral("元"), m_openingBalanceRow));
+    opening->addWidget(m_openingNoteEdit, 1);
+    opening->addWidget(m_openingStateLabel);
+    m_openingBalanceCaption = caption(QStringLiteral("期初欠费"), false, box);
+    grid->addWidget(m_openingBalanceCaption, 8, 0, Qt::AlignRight);
+    grid->addWidget(m_openingBalanceRow, 8, 1, 1, 5);
+    m_openingBalanceCaption->hide();
+    m_openingBalanceRow->hide();
+
     auto *discount = new QHBoxLayout;
     discount->addWidget(new QLabel(QStringLiteral("保育费是否打"), box));
     discount->addWidget(m_discountBox);
@@ -494,6 +519,10 @@ bool ChildEditor::save()
         return false;
     }
 
+    Money openingAmount;
+    if (!readOpeningBalance(openingAmount))
+        return false;
+
     const ChildRecord child = record();
     if (m_mode == 1) {
         QString childNumber;
@@ -517,6 +546,7 @@ bool ChildEditor::save()
                                   ? QStringLiteral("新增幼儿保存成功！")
                                   : QStringLiteral("新增幼儿保存成功！学号%1已被其他电脑使用，该幼儿的学号为%2。")
                                         .arg(child.childNumber, childNumber));
+        saveOpeningBalance(childNumber, openingAmount);
         showPhoto({}, {});
         clearFields();
         try {
@@ -542,9 +572,78 @@ bool ChildEditor::save()
         m_messages.info(this, QStringLiteral("幼儿信息更新保存失败！"));
         return false;
     }
+    if (!saveOpeningBalance(child.childNumber, openingAmount))
+        return false;
     m_messages.info(this, QStringLiteral("幼儿信息更新保存成功！"));
     accept();
     return true;
+}
+
+void ChildEditor::setOpeningBalances(OpeningBalanceStore &store)
+{
+    m_openingBalances = &store;
+    m_openingBalanceRow->show();
+    m_openingBalanceCaption->show();
+    if (m_mode != 1)
+        showOpeningBalance(m_childNumberEdit->text());
+    if (m_mode == 3) {
+        m_openingAmountEdit->setReadOnly(true);
+        m_openingNoteEdit->setReadOnly(true);
+    }
+}
+
+void ChildEditor::showOpeningBalance(const QString &childNumber)
+{
+    std::optional<OpeningBalanceStore::Balance> balance;
+    try {
+        balance = m_openingBalances->balanceOf(childNumber);
+    } catch (const DatabaseError &error) {
+        m_messages.error(this, error.text());
+        return;
+    }
+    m_openingAmountEdit->setText(balance ? balance->amount.toString() : QString());
+    m_openingNoteEdit->setText(balance ? balance->note : QString());
+    // Once a receipt collected some of it, the amount is what the receipt says: changed only by deleting it.
+    const bool collected = balance && !balance->receipts.isEmpty();
+    m_openingAmountEdit->setReadOnly(collected || m_mode == 3);
+    m_openingNoteEdit->setReadOnly(collected || m_mode == 3);
+    m_openingStateLabel->setText(
+        !collected ? QString()
+        : balance->unpaid().isZero()
+            ? QStringLiteral("已收清（小票号%1）").arg(balance->receipts.join(QStringLiteral("、")))
+            : QStringLiteral("已收%1元，未收%2元").arg(balance->paid.toString(), balance->unpaid().toString()));
+}
+
+bool ChildEditor::readOpeningBalance(Money &amount)
+{
+    amount = Money();
+    if (!m_openingBalances || m_openingAmountEdit->isReadOnly() || m_openingAmountEdit->text().trimmed().isEmpty())
+        return true;
+    const QString problem = OpeningBalanceStore::readAmount(m_openingAmountEdit->text(), amount);
+    // 0 clears the amount: allowed while nothing of it was collected.
+    if (problem.isEmpty() || Money::parse(m_openingAmountEdit->text().trimmed()) == Money()) {
+        if (!problem.isEmpty())
+            amount = Money();
+        return true;
+    }
+    m_messages.notice(this, QStringLiteral("期初欠费") + problem);
+    m_openingAmountEdit->setFocus();
+    return false;
+}
+
+bool ChildEditor::saveOpeningBalance(const QString &childNumber, Money amount)
+{
+    if (!m_openingBalances || m_openingAmountEdit->isReadOnly())
+        return true;
+    try {
+        m_openingBalances->change(childNumber, amount, m_openingNoteEdit->text().trimmed(), m_clock);
+        return true;
+    } catch (const OpeningBalanceError &error) {
+        m_messages.notice(this, QStringLiteral("期初欠费未能保存：") + error.text());
+    } catch (const DatabaseError &error) {
+        m_messages.notice(this, QStringLiteral("期初欠费未能保存：") + error.text());
+    }
+    return false;
 }
 
 void ChildEditor::clearFields()
@@ -553,6 +652,8 @@ void ChildEditor::clearFields()
                             m_emailEdit, m_remark1Edit, m_nativePlaceEdit, m_parentEmployerEdit, m_identityNumberEdit,
                             m_parentIdentityNumberEdit, m_remark2Edit, m_cardNumberEdit})
         line->clear();
+    m_openingAmountEdit->clear();
+    m_openingNoteEdit->clear();
     m_birthDateBox->clearDate();
     m_ethnicGroupCombo->setCurrentIndex(-1);
     m_ethnicGroupCombo->clearEditText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Money.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
@@ -9,6 +11,7 @@
 
 class ChildStore;
 class Clock;
+class OpeningBalanceStore;
 class DateBox;
 class DiscountBox;
 class FileDialogService;
@@ -39,6 +42,8 @@ public:
     ~ChildEditor() override;
 
     void setCamera(Camera camera) { m_camera = std::move(camera); }
+    // Shows and saves the child's arrears brought forward ("期初欠费") with the other fields.
+    void setOpeningBalances(OpeningBalanceStore &store);
 
     int edits() const { return m_mode; }
     // "保存"; true when the child was written.
@@ -66,6 +71,11 @@ private:
     void clearFields();
     void showPhoto(const QImage &image, const QByteArray &jpeg);
     ChildRecord record() const;
+    void showOpeningBalance(const QString &childNumber);
+    // The amount typed (0 when blank); false (the clerk told) when it cannot be recorded.
+    bool readOpeningBalance(Money &amount);
+    // Records the amount typed for the child just saved; false (the clerk told) when it could not be stored.
+    bool saveOpeningBalance(const QString &childNumber, Money amount);
 
     ChildStore &m_store;
     MessageService &m_messages;
@@ -107,4 +117,10 @@ private:
     QLabel *m_photoLabel;
     QTableWidget *m_chargeItemGrid;
     QPushButton *m_saveButton;
+    OpeningBalanceStore *m_openingBalances = nullptr;
+    QLabel *m_openingBalanceCaption;
+    QWidget *m_openingBalanceRow;
+    QLineEdit *m_openingAmountEdit;
+    QLineEdit *m_openingNoteEdit;
+    QLabel *m_openingStateLabel;
 };

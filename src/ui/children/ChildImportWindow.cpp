@@ -43,7 +43,7 @@ void ChildImportWindow::fail(const QString &reason)
 
 void ChildImportWindow::chooseAndImport()
 {
-    const QString fileName = m_files.openFile(this, QStringLiteral("打开"), QStringLiteral("xls|*.xls|XLS|*.XLS"));
+    const QString fileName = m_files.openFile(this, QStringLiteral("打开"), XlsReader::openFilter());
     if (fileName.isEmpty())
         return;
     importFile(fileName);

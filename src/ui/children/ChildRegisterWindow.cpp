@@ -69,6 +69,9 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     auto *linkingButton = toolButton(QStringLiteral("批量关联收费项目"), QString(), "linkingButton", this);
     auto *importButton = toolButton(QStringLiteral("导入幼儿基本信息.."), QStringLiteral("导出当前表格为excel文件"),
                                     "importButton", this);
+    auto *openingBalanceButton = toolButton(QStringLiteral("导入期初欠费.."),
+                                            QStringLiteral("从电子表格导入幼儿的期初欠费（启用本软件之前的欠费）"),
+                                            "openingBalanceImportButton", this);
     auto *allButton = toolButton(QStringLiteral("显示全部幼儿"), QStringLiteral("返回主界面"), "showAllButton", this);
 
     m_search->setObjectName(QStringLiteral("searchBox"));
@@ -80,7 +83,7 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     auto *bar = new QHBoxLayout;
     bar->setSpacing(2);
     for (QToolButton *button : {addButton, transferButton, exportButton, printButton, attendanceButton, linkingButton,
-                                importButton, allButton, backButton})
+                                importButton, openingBalanceButton, allButton, backButton})
         bar->addWidget(button);
     bar->addStretch();
     bar->addWidget(m_search);
@@ -143,6 +146,7 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     connect(attendanceButton, &QToolButton::clicked, this, [this] { openWindow(Window::Attendance); });
     connect(linkingButton, &QToolButton::clicked, this, [this] { openWindow(Window::BatchLinking); });
     connect(importButton, &QToolButton::clicked, this, [this] { openWindow(Window::Import); });
+    connect(openingBalanceButton, &QToolButton::clicked, this, [this] { openWindow(Window::OpeningBalanceImport); });
     connect(allButton, &QToolButton::clicked, this, &ChildRegisterWindow::showAll);
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString &text) { showChildren(Filter::Search, text); });

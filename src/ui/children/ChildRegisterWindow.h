@@ -35,7 +35,7 @@ public:
     using WindowOpener = std::function<void()>;
 
     // Windows of other parts opened from the tool bar.
-    enum class Window { BatchTransfer, Attendance, BatchLinking, Import };
+    enum class Window { BatchTransfer, Attendance, BatchLinking, Import, OpeningBalanceImport };
 
     // Node kinds of the tree (stored in the item's user role).
     enum NodeKind {

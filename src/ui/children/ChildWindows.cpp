@@ -6,6 +6,8 @@
 #include "core/children/ChildImport.h"
 #include "core/children/ChildStore.h"
 #include "core/children/RegisterReport.h"
+#include "core/fees/OpeningBalanceImport.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/report/ReportTemplate.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
@@ -17,6 +19,7 @@
 #include "ui/children/ChildEditor.h"
 #include "ui/children/ChildImportWindow.h"
 #include "ui/children/ChildRegisterWindow.h"
+#include "ui/fees/OpeningBalanceImporting.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/ReportPrinter.h"
 #include "ui/shell/ShellServices.h"
@@ -36,6 +39,8 @@ struct Stores
         , import(db, pinyin)
         , batch(db)
         , birthdays(db)
+        , openingBalances(db)
+        , openingBalanceImport(db)
     {}
     ChildStore children;
     BasicDataStore basicData;
@@ -43,6 +48,8 @@ struct Stores
     ChildImport import;
     BatchStore batch;
     Birthdays birthdays;
+    OpeningBalanceStore openingBalances;
+    OpeningBalanceImport openingBalanceImport;
 };
 
 } // namespace
@@ -67,6 +74,7 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                     stores->children, messages, files, clock,
                     [pinyin](const QString &name) { return pinyin->pinyinInitials(name); }, mode, childNumber, window);
                 editor.setWindowTitle(caption);
+                editor.setOpeningBalances(stores->openingBalances);
                 editor.exec();
             });
             window->setPrinter([window, &settings, &messages, &printer](
@@ -84,6 +92,10 @@ void installChildWindows(WindowRegistry &registry, Database &db, Settings &setti
                 ChildImportWindow dialog(stores->import, messages, files, clock, window);
                 dialog.exec();
             });
+            window->setWindowOpener(
+                ChildRegisterWindow::Window::OpeningBalanceImport, [stores, window, &messages, &files, &clock] {
+                    importOpeningBalances(window, stores->openingBalanceImport, messages, files, clock);
+                });
             window->setWindowOpener(ChildRegisterWindow::Window::BatchTransfer, [stores, window, &messages] {
                 BatchClassTransferWindow dialog(stores->children, stores->batch, messages, window);
                 dialog.exec();

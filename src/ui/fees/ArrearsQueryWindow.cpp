@@ -16,7 +16,10 @@
 
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,9 +99,23 @@ void ArrearsQueryWindow::applyColumnWidths()
             // No width kept yet: 50, or wide enough for what the column shows.
             grid.resizeColumnToContents(column);
             grid.setColumnWidth(column, std::max(50, grid.columnWidth(column)));
-        } else {
-            grid.setColumnWidth(column, 600);
+        } else if (column == Result) {
+            // Wide enough for its heading and its longest outcome.
+            grid.setColumnWidth(column,
+                                std::max(grid.horizontalHeader()->sectionSizeHint(column),
+                                         grid.fontMetrics().horizontalAdvance(QStringLiteral("未登记电子邮件地址")) + 16));
         }
+    }
+    // The detail takes the room the others leave, so the results of the reminders stay in view (at 1366x768
+    // too); a width the clerk set is kept.
+    if (m_services.settings.gridColumnWidth(widthSection, Detail, -1) <= 0) {
+        int others = 0;
+        for (int column = Number; column <= Result; ++column)
+            others += column == Detail ? 0 : grid.columnWidth(column);
+        // The vertical scroll bar is counted in before the rows make it appear.
+        const int room = grid.maximumViewportSize().width() - grid.verticalScrollBar()->sizeHint().width() - others;
+        grid.resizeColumnToContents(Detail);
+        grid.setColumnWidth(Detail, std::clamp(grid.columnWidth(Detail), 240, std::max(240, room)));
     }
     // The address column is never shown.
     grid.setColumnHidden(Email, true);
@@ -145,6 +162,8 @@ void ArrearsQueryWindow::fill(bool grade, const QString &name)
             QString::number(r + 1), row.childName, row.days, row.total, row.detail, QString(), row.email};
         for (int c = 0; c < texts.size(); ++c)
             grid.setItem(r, c, new QTableWidgetItem(texts.at(c)));
+        // A long detail is cut at the column's edge; the whole of it shows under the mouse.
+        grid.item(r, Detail)->setToolTip(row.detail.trimmed());
     }
     applyColumnWidths();
     grid.setUpdatesEnabled(true);
@@ -219,19 +238,27 @@ void ArrearsQueryWindow::sendReminders()
     };
     QList<Job> jobs;
     QTableWidget &grid = *m_ui->arrearsGrid;
+    m_outcome = {};
     for (int r = 0; r < grid.rowCount(); ++r) {
         const auto text = [&grid, r](int column) {
             return grid.item(r, column) ? grid.item(r, column)->text() : QString();
         };
         if (PaymentMail::recipients(text(Email)).isEmpty()) {
             setResult(r, QStringLiteral("未登记电子邮件地址"), true);
+            ++m_outcome.withoutAddress;
             continue;
         }
         const ArrearsRow row{QString(), text(Name), text(Days), text(Total), text(Detail), text(Email)};
         jobs.append({r, ArrearsList::reminder(row, sender, now)});
     }
-    if (jobs.isEmpty())
+    // The outcome column is what the clerk now reads.
+    if (grid.rowCount() > 0)
+        grid.scrollTo(grid.model()->index(0, Result));
+    if (jobs.isEmpty()) {
+        if (grid.rowCount() > 0)
+            m_services.messages.inform(this, QStringLiteral("信息提示"), m_outcome.summary());
         return;
+    }
 
     m_failures.clear();
     m_ui->mailProgress->setRange(0, int(jobs.size()));
@@ -258,6 +285,7 @@ void ArrearsQueryWindow::sendReminders()
                     setResult(row,
                               error.isEmpty() ? QStringLiteral("催费邮件发送成功") : QStringLiteral("催费邮件发送失败"),
                               !error.isEmpty());
+                    ++(error.isEmpty() ? m_outcome.sent : m_outcome.failed);
                     if (!error.isEmpty()) {
                         const QTableWidgetItem *name = m_ui->arrearsGrid->item(row, Name);
                         m_failures << (name ? name->text() : QString()) + QStringLiteral("：") + error;
@@ -285,9 +313,12 @@ void ArrearsQueryWindow::remindersDone(bool loginFailed, const QString &loginErr
                                    MessageService::Icon::Critical);
         return;
     }
-    // One box for every failed row, after the others were sent.
-    if (!m_failures.isEmpty())
-        m_services.messages.inform(this, QStringLiteral("error"), m_failures.join(u'\n'),
+    // One box when all is done: the counts, and why each failed row failed.
+    if (m_failures.isEmpty())
+        m_services.messages.inform(this, QStringLiteral("信息提示"), m_outcome.summary());
+    else
+        m_services.messages.inform(this, QStringLiteral("error"),
+                                   m_outcome.summary() + QStringLiteral("\n\n") + m_failures.join(u'\n'),
                                    MessageService::Icon::Critical);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/children/ChildStore.h"
+#include "core/fees/ArrearsList.h"
 #include "ui/fees/ListWindowServices.h"
 
 #include <QWidget>
@@ -65,4 +66,5 @@ private:
     QThread *m_thread = nullptr;
     std::shared_ptr<std::atomic<bool>> m_stop;
     QStringList m_failures;
+    ReminderOutcome m_outcome;
 };

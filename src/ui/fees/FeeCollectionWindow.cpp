@@ -4,6 +4,7 @@
 #include "core/database/Database.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/FeeRules.h"
+#include "core/fees/OpeningBalance.h"
 #include "core/fees/PaymentMail.h"
 #include "core/fees/SpokenAmount.h"
 #include "core/shell/DateHelpers.h"
@@ -327,10 +328,24 @@ QWidget *FeeCollectionWindow::buildPaymentPanel()
         {"应收", m_dueBox}, {"现金", m_cashBox}, {"实收", m_receivedBox}, {"找零", m_changeBox}};
     int cell = 0;
     for (const auto &[caption, box] : cells) {
-        boxes->addWidget(boxLabel(QString::fromUtf8(caption), panel), cell / 2, (cell % 2) * 2);
-        boxes->addWidget(box, cell / 2, (cell % 2) * 2 + 1);
+        // The amount due and the reason it may be too small share a column: the boxes stay below each other.
+        const int row = cell / 2 == 0 ? 0 : 2;
+        boxes->addWidget(boxLabel(QString::fromUtf8(caption), panel), row, (cell % 2) * 2);
+        boxes->addWidget(box, row, (cell % 2) * 2 + 1);
         ++cell;
     }
+    // No attendance figure for last month: the rules charge the meals as 0 days (or the childcare in full); the
+    // clerk sees why before taking the money.
+    m_attendanceMissingLabel = new QLabel(QStringLiteral("上月出勤未录入"), panel);
+    m_attendanceMissingLabel->setObjectName(QStringLiteral("attendanceMissingLabel"));
+    m_attendanceMissingLabel->setToolTip(
+        QStringLiteral("该幼儿上月的出勤天数尚未录入，本月费用按0计算；请先在幼儿考勤中录入。"));
+    m_attendanceMissingLabel->setStyleSheet(QStringLiteral("color: #c01c28; font-weight: bold;"));
+    QSizePolicy missingPolicy = m_attendanceMissingLabel->sizePolicy();
+    missingPolicy.setRetainSizeWhenHidden(true);
+    m_attendanceMissingLabel->setSizePolicy(missingPolicy);
+    m_attendanceMissingLabel->hide();
+    boxes->addWidget(m_attendanceMissingLabel, 1, 1);
 
     m_cashCheck = new QCheckBox(QStringLiteral("现金"), panel);
     m_cashCheck->setObjectName(QStringLiteral("cashCheck"));
@@ -506,6 +521,8 @@ void FeeCollectionWindow::showChild(const QString &childNumber, const QString &c
 void FeeCollectionWindow::clearChild()
 {
     m_sheetChild.clear();
+    m_broughtForward = false;
+    m_attendanceMissingLabel->hide();
     m_lines.clear();
     m_reduction = Money();
     m_detailBox->setTitle(QStringLiteral("本次缴费详情"));
@@ -534,10 +551,31 @@ void FeeCollectionWindow::calculateFees(const QString &childNumber, QDate billin
         m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
         return;
     }
+    showSheet(childNumber, sheet, billingDate, false);
+}
+
+void FeeCollectionWindow::showBroughtForward(const QString &childNumber)
+{
+    std::optional<FeeSheet> sheet;
+    try {
+        FeeCalculator calculator(m_db, m_settings.feeSettings());
+        sheet = calculator.broughtForwardSheet(childNumber);
+    } catch (const DatabaseError &error) {
+        m_messages.inform(this, QStringLiteral("错误"), error.text(), MessageService::Icon::Critical);
+        return;
+    }
+    showSheet(childNumber, sheet, m_clock.today(), true);
+}
+
+void FeeCollectionWindow::showSheet(const QString &childNumber, const std::optional<FeeSheet> &sheet, QDate billingDate,
+                                    bool broughtForward)
+{
     m_lines.clear();
     m_reduction = Money();
     m_sheetChild = sheet ? childNumber : QString();
     m_billingDate = billingDate;
+    m_broughtForward = broughtForward;
+    m_attendanceMissingLabel->setVisible(sheet && sheet->attendanceMissing);
     if (!sheet) {
         renderDetail();
         m_dueBox->setValue(Money());
@@ -587,7 +625,7 @@ void FeeCollectionWindow::showReceiptsOfYear(const QString &childNumber)
         m_receiptsGrid->setItem(row, ReceiptNumber, centred(receipt.receiptNumber));
         m_receiptsGrid->setItem(row, ReceiptAmount, centred(receipt.amountReceived.toString()));
         m_receiptsGrid->setItem(row, ReceiptDate, centred(receipt.paidAt));
-        m_receiptsGrid->setItem(row, ReceiptMonth, centred(receipt.billingYear + u'年' + receipt.billingMonth + u'月'));
+        m_receiptsGrid->setItem(row, ReceiptMonth, centred(receipt.billingText()));
         m_receiptsGrid->setItem(row, ReceiptMethod, centred(receipt.paymentMethod));
         QLabel *links = linkCell(QStringLiteral("<p align=\"center\"><a href=\"") + receipt.receiptNumber +
                                      QStringLiteral("-p\">补打小票</a>&nbsp;&nbsp;<a href=\"") + receipt.receiptNumber +
@@ -628,17 +666,26 @@ void FeeCollectionWindow::findOwedMonths(const QString &childNumber)
         return;
     }
     m_arrearsGrid->setRowCount(0);
-    if (!owed || owed->months.isEmpty()) {
+    if (!owed || owed->isEmpty()) {
         m_arrearsBox->hide();
         return;
     }
-    m_arrearsGrid->setRowCount(int(owed->months.size()));
-    for (int row = 0; row < owed->months.size(); ++row) {
-        const int month = owed->months.at(row);
-        m_arrearsGrid->setItem(row, 0, centred(QString::number(owed->year) + u'年' + QString::number(month) + u'月'));
-        QLabel *links = linkCell(OwedMonths::actionLinks(childNumber, owed->year, month), m_arrearsGrid);
+    // The arrears brought forward first, then the months in order.
+    const bool broughtForward = owed->broughtForward > Money();
+    const int first = broughtForward ? 1 : 0;
+    m_arrearsGrid->setRowCount(first + int(owed->months.size()));
+    const auto addRow = [&](int row, const QString &when, const QString &html) {
+        m_arrearsGrid->setItem(row, 0, centred(when));
+        QLabel *links = linkCell(html, m_arrearsGrid);
         connect(links, &QLabel::linkActivated, this, &FeeCollectionWindow::arrearsLinkClicked);
         m_arrearsGrid->setCellWidget(row, 1, links);
+    };
+    if (broughtForward)
+        addRow(0, OpeningBalance::itemName(), OwedMonths::broughtForwardLinks(childNumber, owed->broughtForward));
+    for (int i = 0; i < owed->months.size(); ++i) {
+        const int month = owed->months.at(i);
+        addRow(first + i, QString::number(owed->year) + u'年' + QString::number(month) + u'月',
+               OwedMonths::actionLinks(childNumber, owed->year, month));
     }
     m_arrearsBox->show();
 }
@@ -804,6 +851,7 @@ void FeeCollectionWindow::pay(bool mail)
     payment.reduction = m_reduction;
     payment.method = m_cashCheck->isChecked() ? QStringLiteral("现金") : QStringLiteral("刷卡");
     payment.billingDate = m_billingDate;
+    payment.broughtForward = m_broughtForward;
     for (const DetailLine &detail : std::as_const(m_lines)) {
         if (detail.line.ticked)
             payment.lines.append(
@@ -917,9 +965,36 @@ void FeeCollectionWindow::receiptLinkClicked(const QString &link)
     refreshChild(m_sheetChild);
 }
 
+void FeeCollectionWindow::collectArrears()
+{
+    if (m_sheetChild.isEmpty())
+        return;
+    QStringList text{m_detailBox->title()};
+    for (const DetailLine &detail : std::as_const(m_lines)) {
+        if (detail.line.ticked && !detail.line.amount.trimmed().isEmpty())
+            text.append(detail.line.itemText() + u':' + detail.line.amount + u'元');
+    }
+    text.append(QStringLiteral("应金额：") + m_dueBox->value().toString() + u'元');
+    text.append(QStringLiteral("确定要补收欠费吗？"));
+    if (m_messages.ask(this, QStringLiteral("操作提示"), text.join(u'\n'), MessageService::Button::No) ==
+        MessageService::Button::Yes)
+        pay(false);
+}
+
 void FeeCollectionWindow::arrearsLinkClicked(const QString &link)
 {
     const QStringList parts = link.split(u',');
+    if (parts.size() == 2 && parts.at(0) == u'2') {
+        showBroughtForward(parts.at(1));
+        if (m_sheetChild.isEmpty() || !m_lines.isEmpty()) {
+            collectArrears();
+            return;
+        }
+        // Collected at another desk meanwhile.
+        m_messages.info(this, QStringLiteral("该幼儿的期初欠费已收取。"));
+        refreshChild(parts.at(1));
+        return;
+    }
     if (parts.size() != 3)
         return;
     const QString action = parts.at(0);
@@ -929,18 +1004,7 @@ void FeeCollectionWindow::arrearsLinkClicked(const QString &link)
         return;
     if (action == u'0') {
         calculateFees(childNumber, month);
-        if (m_sheetChild.isEmpty())
-            return;
-        QStringList text{m_detailBox->title()};
-        for (const DetailLine &detail : std::as_const(m_lines)) {
-            if (detail.line.ticked && !detail.line.amount.trimmed().isEmpty())
-                text.append(detail.line.itemText() + u':' + detail.line.amount + u'元');
-        }
-        text.append(QStringLiteral("应金额：") + m_dueBox->value().toString() + u'元');
-        text.append(QStringLiteral("确定要补收欠费吗？"));
-        if (m_messages.ask(this, QStringLiteral("操作提示"), text.join(u'\n'), MessageService::Button::No) ==
-            MessageService::Button::Yes)
-            pay(false);
+        collectArrears();
         return;
     }
     if (action != u'1')

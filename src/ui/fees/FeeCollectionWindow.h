@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ChildSearchModel;
 class Clock;
@@ -99,6 +100,12 @@ private:
 
     // The fee calculation for the child and month into the detail grid.
     void calculateFees(const QString &childNumber, QDate billingDate);
+    // The unpaid arrears brought forward into the detail grid, as the sheet a payment collects.
+    void showBroughtForward(const QString &childNumber);
+    void showSheet(const QString &childNumber, const std::optional<FeeSheet> &sheet, QDate billingDate,
+                   bool broughtForward);
+    // "补收欠费": asks with the sheet the detail grid shows, then stores it as a payment.
+    void collectArrears();
     void showReceiptsOfYear(const QString &childNumber);
     void findOwedMonths(const QString &childNumber);
     void showChild(const QString &childNumber, const QString &childName);
@@ -135,6 +142,7 @@ private:
     // The child and month the detail grid shows; a payment is stored for exactly these.
     QString m_sheetChild;
     QDate m_billingDate;
+    bool m_broughtForward = false; // the sheet collects the arrears brought forward, not a month
     QList<DetailLine> m_lines;
     Money m_reduction;
     bool m_listing = false; // the child list is being refilled: selection changes are not clicks
@@ -155,6 +163,7 @@ private:
     MoneyBox *m_dueBox = nullptr;
     MoneyBox *m_receivedBox = nullptr;
     MoneyBox *m_changeBox = nullptr;
+    QLabel *m_attendanceMissingLabel = nullptr;
     QCheckBox *m_cashCheck = nullptr;
     QCheckBox *m_cardCheck = nullptr;
     QCheckBox *m_voiceCheck = nullptr;

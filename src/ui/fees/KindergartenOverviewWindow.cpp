@@ -86,6 +86,9 @@ void KindergartenOverviewWindow::overview()
         for (const auto &grade : counts.grades)
             m_result->addLine(QStringLiteral("    ") + grade.name + overview.totalDue(grade.name) +
                               QStringLiteral("元"));
+        for (const QString &line :
+             KindergartenOverview::noteLines(overview.broughtForwardDue(), overview.attendanceMissing()))
+            m_result->addLine(line, true);
         if (!fillError.isEmpty())
             m_services.messages.error(this, fillError);
     } catch (const DatabaseError &error) {

@@ -139,13 +139,13 @@ void PaymentStatusWindow::lookUpClass(const QString &className)
     grid.setRowCount(int(status.rows.size()) + 1);
     for (int r = 0; r < status.rows.size(); ++r) {
         const PaymentStatusRow &row = status.rows.at(r);
-        const bool unpaid = !row.paid;
-        const QStringList texts{QString::number(r + 1),
-                                row.childName,
-                                row.days,
-                                row.total,
-                                row.detail,
-                                unpaid ? QStringLiteral("未缴") : QStringLiteral("已缴")};
+        // Before the go-live month nobody owes anything: the children without a receipt are not shown as debtors.
+        const bool beforeGoLive = status.goLiveMonth.isValid();
+        const bool unpaid = !row.paid && !beforeGoLive;
+        const QString state = row.paid       ? QStringLiteral("已缴")
+                              : beforeGoLive ? QStringLiteral("启用前")
+                                             : QStringLiteral("未缴");
+        const QStringList texts{QString::number(r + 1), row.childName, row.days, row.total, row.detail, state};
         for (int c = 0; c < texts.size(); ++c)
             grid.setItem(r, c, cell(texts.at(c), unpaid));
     }

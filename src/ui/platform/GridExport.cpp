@@ -3,9 +3,12 @@
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/MessageService.h"
 
+#include "core/spreadsheet/XlsxWriter.h"
+
 #include <QAbstractItemModel>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableView>
 
 namespace {
@@ -34,10 +37,21 @@ void fetchAll(QAbstractItemModel &model)
         model.fetchMore({});
 }
 
-// Display texts of the given model columns; `numeric` gets the columns whose values are all numbers.
-QList<QStringList> rowsOf(const QAbstractItemModel &model, const QList<int> &columns, QList<bool> &numeric)
+bool isDate(const QVariant &value, const QString &text)
+{
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+        return true;
+    static const QRegularExpression dateText(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}(:\\d{2})?)?$"));
+    return value.typeId() == QMetaType::QString && dateText.match(text).hasMatch();
+}
+
+// Display texts of the given model columns; `numeric` gets the columns whose values are all numbers, `dates` those
+// whose values are all dates.
+QList<QStringList> rowsOf(const QAbstractItemModel &model, const QList<int> &columns, QList<bool> &numeric,
+                          QList<bool> &dates)
 {
     numeric = QList<bool>(columns.size(), true);
+    dates = QList<bool>(columns.size(), true);
     QList<bool> seenValue(columns.size(), false);
     QList<QStringList> rows;
     rows.reserve(model.rowCount());
@@ -50,13 +64,16 @@ QList<QStringList> rowsOf(const QAbstractItemModel &model, const QList<int> &col
             if (!text.isEmpty()) {
                 seenValue[i] = true;
                 numeric[i] = numeric[i] && isNumber(value);
+                dates[i] = dates[i] && isDate(value, text);
             }
             cells.append(std::move(text));
         }
         rows.append(std::move(cells));
     }
-    for (qsizetype i = 0; i < columns.size(); ++i)
+    for (qsizetype i = 0; i < columns.size(); ++i) {
         numeric[i] = numeric[i] && seenValue[i];
+        dates[i] = dates[i] && seenValue[i];
+    }
     return rows;
 }
 
@@ -64,12 +81,13 @@ GridSnapshot snapshotOf(const QAbstractItemModel &model, const QList<int> &colum
                         const QList<int> &numericColumns)
 {
     GridSnapshot grid;
-    QList<bool> numeric;
-    grid.rows = rowsOf(model, columns, numeric);
+    QList<bool> numeric, dates;
+    grid.rows = rowsOf(model, columns, numeric, dates);
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const int column = columns.at(i);
-        grid.columns.append({model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
-                             numeric.at(i) || numericColumns.contains(column), widths.value(i)});
+        const bool isNumeric = numeric.at(i) || numericColumns.contains(column);
+        grid.columns.append({model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), isNumeric,
+                             widths.value(i), dates.at(i) && !isNumeric});
     }
     return grid;
 }
@@ -108,18 +126,28 @@ GridSnapshot GridExport::snapshot(QTableView &view, const QList<int> &numericCol
     return snapshotOf(*model, columns, widths, numericColumns);
 }
 
+QString GridExport::saveFilter()
+{
+    return QStringLiteral("Excel工作簿|*.xlsx|Excel 97-2003工作簿|*.xls");
+}
+
 QString GridExport::chooseFile(QWidget *parent, const QString &suggestedName)
 {
-    QString file = m_dialogs.saveFile(parent, QStringLiteral("导出"), QStringLiteral("*.xls|(*.xls)"), suggestedName);
-    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xls");
+    QString pattern;
+    QString file = m_dialogs.saveFile(parent, QStringLiteral("导出"), saveFilter(), suggestedName, &pattern);
+    const QString typed = QFileInfo(file).suffix().toLower();
+    if (!file.isEmpty() && typed != u"xls" && typed != u"xlsx")
+        file += pattern == u"*.xls" ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
     return file;
 }
 
 bool GridExport::write(QWidget *parent, const QString &file, const GridSnapshot &grid, const QString &sheetName)
 {
     QString error;
-    if (!XlsWriter::exportGrid(file, grid.columns, grid.rows, &error, sheetName)) {
+    const bool xlsx = QFileInfo(file).suffix().compare(u"xlsx", Qt::CaseInsensitive) == 0;
+    const bool written = xlsx ? XlsxWriter::exportGrid(file, grid.columns, grid.rows, &error, sheetName)
+                              : XlsWriter::exportGrid(file, grid.columns, grid.rows, &error, sheetName);
+    if (!written) {
         m_messages.error(parent, error);
         return false;
     }

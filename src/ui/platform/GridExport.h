@@ -19,13 +19,14 @@ struct GridSnapshot
     QList<QStringList> rows;
 };
 
-// Exports any grid to an .xls file chosen in the shared save dialog, then reports "导出成功！" (or the error).
+// Exports any grid to an .xlsx or .xls file chosen in the shared save dialog, then reports "导出成功！" (or the error).
+// The type is the one of the extension typed, else of the dialog's entry chosen (the last choice is offered first).
 class GridExport
 {
 public:
     GridExport(FileDialogService &dialogs, MessageService &messages);
 
-    // Asks for the file (filter "*.xls|(*.xls)"), writes the grid, reports the outcome. True when a file was
+    // Asks for the file (saveFilter()), writes the grid, reports the outcome. True when a file was
     // written; false when the user cancelled or the write failed (the error has been shown).
     bool exportGrid(QWidget *parent, const GridSnapshot &grid, const QString &suggestedName = {},
                     const QString &sheetName = {});
@@ -37,12 +38,16 @@ public:
     bool exportView(QWidget *parent, QTableView &view, const QList<int> &numericColumns = {},
                     const QString &suggestedName = {});
 
-    // The snapshots the exports write; `numericColumns` are model column numbers.
+    // The save dialog's choice: Excel workbook (.xlsx) first, Excel 97-2003 workbook (.xls).
+    static QString saveFilter();
+
+    // The snapshots the exports write; `numericColumns` are model column numbers. Columns whose non-empty values
+    // are all dates (QDate, QDateTime, or texts "yyyy-mm-dd" with or without a time) are date columns.
     static GridSnapshot snapshot(QAbstractItemModel &model, const QList<int> &numericColumns = {});
     static GridSnapshot snapshot(QTableView &view, const QList<int> &numericColumns = {});
 
 private:
-    // The chosen file with ".xls" added when the user typed no extension; empty when cancelled.
+    // The chosen file with the chosen type's extension added when the user typed none; empty when cancelled.
     QString chooseFile(QWidget *parent, const QString &suggestedName);
     bool write(QWidget *parent, const QString &file, const GridSnapshot &grid, const QString &sheetName);
 

@@ -35,14 +35,25 @@ QString QtFileDialogService::defaultSuffix(const QString &filter)
 }
 
 QString QtFileDialogService::saveFile(QWidget *parent, const QString &caption, const QString &filter,
-                                      const QString &suggestedName)
+                                      const QString &suggestedName, QString *chosenPattern)
 {
     QFileDialog dialog(parent, caption, suggestedName, toQtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(defaultSuffix(filter));
+    // A name typed without an extension gets the one of the entry chosen.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &chosen) { dialog.setDefaultSuffix(defaultSuffix(chosen)); });
+    const QString last = m_lastChoice.value(filter);
+    if (!last.isEmpty())
+        dialog.selectNameFilter(last);
+    dialog.setDefaultSuffix(defaultSuffix(last.isEmpty() ? filter : last));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    m_lastChoice.insert(filter, dialog.selectedNameFilter());
+    if (chosenPattern) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.\\w+"));
+        *chosenPattern = pattern.match(dialog.selectedNameFilter()).captured();
+    }
     return dialog.selectedFiles().constFirst();
 }
 

@@ -2,12 +2,14 @@
 
 #include "ui/platform/FileDialogService.h"
 
+#include <QHash>
+
 // File and folder dialogs shown with QFileDialog.
 class QtFileDialogService final : public FileDialogService
 {
 public:
-    QString saveFile(QWidget *parent, const QString &caption, const QString &filter,
-                     const QString &suggestedName = {}) override;
+    QString saveFile(QWidget *parent, const QString &caption, const QString &filter, const QString &suggestedName = {},
+                     QString *chosenPattern = nullptr) override;
     QString openFile(QWidget *parent, const QString &caption, const QString &filter) override;
     bool selectFolder(QWidget *parent, const QString &caption, QString &folder) override;
 
@@ -15,4 +17,8 @@ public:
     static QString toQtFilter(const QString &filter);
     // The first pattern's extension ("xls" of "*.xls"), empty when the filter has none.
     static QString defaultSuffix(const QString &filter);
+
+private:
+    // The Qt filter entry last chosen, by the filter offered; kept while the program runs.
+    QHash<QString, QString> m_lastChoice;
 };

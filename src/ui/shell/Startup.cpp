@@ -3,6 +3,7 @@
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 #include "core/shell/Settings.h"
+#include "core/shell/SharedQueries.h"
 #include "ui/platform/MessageService.h"
 
 #include <QDir>
@@ -79,4 +80,32 @@ void Startup::restoreSettings()
     }
     if (!m_settings->valueProblems().isEmpty())
         m_messages.warning(nullptr, m_settings->valueProblems().join(u'\n'));
+}
+
+bool Startup::isNewOffice()
+{
+    try {
+        return !m_users.hasSuperUser() && SharedQueries::holdsNoRecords(m_db);
+    } catch (const DatabaseError &) {
+        return false; // an office whose data cannot be read is no new one
+    }
+}
+
+bool Startup::storeGoLiveMonth(QDate month)
+{
+    m_settings->setGoLiveMonth(month);
+    QString problem;
+    try {
+        m_settings->storeInDatabase(m_db);
+    } catch (const DatabaseError &error) {
+        problem = error.text();
+    } catch (const std::runtime_error &error) {
+        problem = QString::fromUtf8(error.what());
+    }
+    if (problem.isEmpty())
+        return true;
+    m_messages.inform(nullptr, QStringLiteral("错误"),
+                      QStringLiteral("启用月份未能保存：") + problem + QStringLiteral("\n请在系统设置中重新设置。"),
+                      MessageService::Icon::Critical);
+    return false;
 }

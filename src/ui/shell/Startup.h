@@ -6,6 +6,8 @@
 #include "core/shell/Session.h"
 #include "core/shell/UserStore.h"
 
+#include <QDate>
+
 #include <memory>
 
 class MessageService;
@@ -28,6 +30,11 @@ public:
     // Restores config/Config.ini from its copy in the database, then opens and loads it. A file that could not
     // be read, and values out of range, are reported to the user.
     void restoreSettings();
+    // A new office: no super user, no child and no receipt yet. Its go-live month is asked once, on this start.
+    bool isNewOffice();
+    // Writes the go-live month ([golive] month) into Config.ini and its copy in the database; shows the problem and
+    // returns false when it cannot be stored.
+    bool storeGoLiveMonth(QDate month);
 
     const AppHome &home() const { return m_home; }
     Database &db() { return m_db; }

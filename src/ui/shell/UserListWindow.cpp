@@ -147,5 +147,5 @@ void UserListWindow::deleteCurrent()
 
 void UserListWindow::exportGrid()
 {
-    GridExport(m_files, m_messages).exportView(this, *m_grid, {0}, QStringLiteral("用户管理.xls"));
+    GridExport(m_files, m_messages).exportView(this, *m_grid, {0}, QStringLiteral("用户管理"));
 }

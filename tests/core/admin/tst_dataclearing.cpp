@@ -16,11 +16,11 @@
 
 namespace {
 
-const QStringList tables{QStringLiteral("yeda"),       QStringLiteral("jfjl"),     QStringLiteral("jflsb"),
-                         QStringLiteral("lssjb"),      QStringLiteral("nj"),       QStringLiteral("bj"),
-                         QStringLiteral("sflx"),       QStringLiteral("sfxm"),     QStringLiteral("wplqlsb"),
-                         QStringLiteral("templqwpxd"), QStringLiteral("addwplog"), QStringLiteral("kcb"),
-                         QStringLiteral("yjgl"),       QStringLiteral("clxx"),     QStringLiteral("jyjl")};
+const QStringList tables{
+    QStringLiteral("yeda"),    QStringLiteral("jfjl"),       QStringLiteral("jflsb"),    QStringLiteral("lssjb"),
+    QStringLiteral("nj"),      QStringLiteral("bj"),         QStringLiteral("sflx"),     QStringLiteral("sfxm"),
+    QStringLiteral("wplqlsb"), QStringLiteral("templqwpxd"), QStringLiteral("addwplog"), QStringLiteral("kcb"),
+    QStringLiteral("yjgl"),    QStringLiteral("clxx"),       QStringLiteral("jyjl"),     QStringLiteral("qcqf")};
 
 // Two children (one has left) with attendance figures and a receipt each, and one row in every other table.
 void fill(Database &db)
@@ -31,6 +31,7 @@ void fill(Database &db)
                               "('20240002','2024030002')"));
     db.execute(QStringLiteral("INSERT INTO jflsb (lsh,jfxm) VALUES ('2024030001','保育费'),('2024030002','保育费')"));
     db.execute(QStringLiteral("INSERT INTO lssjb (lsh,xm) VALUES ('L1','临时')"));
+    db.execute(QStringLiteral("INSERT INTO qcqf (xh,je) VALUES ('20240001',8000000)"));
     db.execute(QStringLiteral("DELETE FROM nj"));
     db.execute(QStringLiteral("DELETE FROM bj"));
     db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
@@ -78,7 +79,7 @@ private slots:
         QTest::addColumn<int>("attendance");
         using M = Counts;
         QTest::newRow("children") << "children" << QStringList{"yeda"} << M{} << 0;
-        QTest::newRow("payments") << "payments" << QStringList{"jfjl", "jflsb", "lssjb"} << M{} << 38;
+        QTest::newRow("payments") << "payments" << QStringList{"jfjl", "jflsb", "lssjb", "qcqf"} << M{} << 38;
         QTest::newRow("basic") << "basic" << QStringList{"nj", "bj", "sflx", "sfxm"} << M{} << 38;
         QTest::newRow("attendance") << "attendance" << QStringList{} << M{} << 0;
         QTest::newRow("goods-log") << "goods-log" << QStringList{"wplqlsb", "templqwpxd", "addwplog"} << M{} << 38;
@@ -112,6 +113,9 @@ private slots:
         QCOMPARE(attendanceSum(t.db()), attendance);
         if (group == u"leavers")
             QCOMPARE(t.db().scalar(QStringLiteral("SELECT xm FROM yeda")).toString(), QStringLiteral("在园"));
+        // Cleared figures read as never entered, not as 0 days.
+        if (group == u"attendance")
+            QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE a3 IS NOT NULL")).toInt(), 0);
     }
 
     void groupsRunInTheirOwnOrder()

@@ -40,6 +40,7 @@ private slots:
         QCOMPARE(form.rule1Days, QStringLiteral("0"));
         QCOMPARE(form.emailPort, QStringLiteral("25"));
         QVERIFY(form.rule1 && !form.rule2 && !form.rule3);
+        QVERIFY(!form.goLiveMonth.isValid());
 
         const SettingsApplyResult result = applySettings(form, settings, t.db());
         QVERIFY2(result.ok(), qPrintable(result.error));
@@ -57,6 +58,9 @@ private slots:
         QCOMPARE(reread.loadedVoice(), QStringLiteral("女"));
         QCOMPARE(reread.emailPort(), 25);
         QCOMPARE(reread.modeText(), settings.modeText());
+        // No go-live month is written for an office that has none: every month counts, as before.
+        QVERIFY(!fileBytes(t.home().configFile()).contains("golive"));
+        QVERIFY(!fee.goLiveMonth.isValid());
         // The database holds exactly the file, but for this desk's note of the copy it stored.
         IniFile file(t.home().configFile());
         QVERIFY(file.load());
@@ -166,6 +170,39 @@ private slots:
         QCOMPARE(settings.kindergartenName(), QStringLiteral("旧名"));
     }
 
+    void goLiveMonthAsTheFileHoldsIt_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("a month") << "2024-12" << QDate(2024, 12, 1) << false;
+        QTest::newRow("absent") << "" << QDate() << false;
+        QTest::newRow("no such month") << "2024-13" << QDate() << true;
+        QTest::newRow("another form") << "2024/12" << QDate() << true;
+        QTest::newRow("a day") << "2024-12-01" << QDate() << true;
+    }
+    void goLiveMonthAsTheFileHoldsIt()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDate, month);
+        QFETCH(bool, reported);
+        TestHome t;
+        {
+            Settings settings(t.home());
+            if (!stored.isEmpty())
+                settings.ini().writeString(QStringLiteral("golive"), QStringLiteral("month"), stored);
+            QVERIFY(settings.save());
+        }
+        Settings settings(t.home());
+        QCOMPARE(settings.goLiveMonth(), month);
+        QCOMPARE(settings.feeSettings().goLiveMonth, month);
+        QCOMPARE(settings.valueProblems().join(QString()).contains(QStringLiteral("启用月份")), reported);
+        // A month the form cannot offer is refused by name.
+        SettingsForm form = SettingsForm::load(settings);
+        form.goLiveMonth = QDate(1999, 12, 1);
+        QCOMPARE(form.validate()->field, QStringLiteral("启用月份"));
+    }
+
     void failedDatabaseCopyPutsTheFileBack()
     {
         TestHome t;
@@ -204,6 +241,7 @@ private slots:
             form.setChildcareRule(5);
             form.voice = QStringLiteral("男");
             form.notice = QStringLiteral("请妥善保管收据");
+            form.goLiveMonth = QDate(2024, 12, 1);
             form.newLogo = logo.fileName();
             const SettingsApplyResult result = applySettings(form, settings, t.db());
             QVERIFY2(result.ok(), qPrintable(result.error));
@@ -221,6 +259,7 @@ private slots:
         QCOMPARE(restarted.emailUser(), QStringLiteral("office@example.org"));
         QCOMPARE(restarted.emailPassword(), QStringLiteral("keep-me"));
         QCOMPARE(restarted.fullAttendanceDays(3), 22);
+        QCOMPARE(restarted.feeSettings().goLiveMonth, QDate(2024, 12, 1));
         QCOMPARE(restarted.portraitPaper(), false);
         QCOMPARE(restarted.paperSizeIndex(), 4);
         QCOMPARE(restarted.printGroups(), 3);

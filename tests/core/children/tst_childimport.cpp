@@ -178,6 +178,38 @@ private slots:
                  4);
     }
 
+    // The enrolment sheet saved as .xlsx by other programs (tools/make_xlsx_fixtures.sh) registers the same children.
+    void sameChildrenFromEveryKindOfWorkbook_data()
+    {
+        QTest::addColumn<QString>("workbook");
+        QTest::newRow("LibreOffice") << QStringLiteral("children-import-libreoffice.xlsx");
+        QTest::newRow("openpyxl, 1904 dates") << QStringLiteral("children-import-openpyxl-1904.xlsx");
+        QTest::newRow("SheetJS") << QStringLiteral("children-import-sheetjs.xlsx");
+    }
+    void sameChildrenFromEveryKindOfWorkbook()
+    {
+        QFETCH(QString, workbook);
+        const auto imported = [this](const QString &file) {
+            importer().run(ChildImport::readSheet(XlsReader::readFirstSheet(file)), {}, m_clock);
+            QStringList children;
+            db().forEachRow(QStringLiteral("SELECT * FROM yeda WHERE xh > '20260005' ORDER BY xh"), {},
+                            [&children](const QSqlQuery &q) {
+                                QStringList cells;
+                                for (int i = 0; i < q.record().count(); ++i) {
+                                    if (q.record().fieldName(i) != u"id")
+                                        cells << q.value(i).toString();
+                                }
+                                children << cells.join(u'|');
+                            });
+            return children;
+        };
+        const QStringList fromXls = imported(sampleWorkbook);
+        QCOMPARE(fromXls.size(), 5);
+        cleanup(); // a fresh register
+        init();
+        QCOMPARE(imported(QStringLiteral(TEVANU_SOURCE_DIR "/tests/data/") + workbook), fromXls);
+    }
+
     void answeringNoImportsDuplicatesToo()
     {
         ChildImport import = importer();

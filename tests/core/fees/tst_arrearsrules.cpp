@@ -49,27 +49,39 @@ private slots:
         QTest::addColumn<QString>("enrolmentDate");
         QTest::addColumn<QString>("today");
         QTest::addColumn<QString>("payments");
+        QTest::addColumn<QString>("goLive"); // [golive] month, "" for none
         QTest::addColumn<QString>("owed");
 
-        QTest::newRow("enrolled in May, nothing paid") << true << "2024-05-10" << "2024-08-15" << "" << "5,6,7";
+        QTest::newRow("enrolled in May, nothing paid") << true << "2024-05-10" << "2024-08-15" << "" << "" << "5,6,7";
         QTest::newRow("enrolled earlier, January: nothing examined") << true << "2022-09-01" << "2024-01-20" << ""
-                                                                     << "";
-        QTest::newRow("enrolment unknown: from January") << true << "" << "2024-03-02" << "" << "1,2";
-        QTest::newRow("enrolled after today: nothing") << true << "2024-09-01" << "2024-08-15" << "" << "";
+                                                                     << "" << "";
+        QTest::newRow("enrolment unknown: from January") << true << "" << "2024-03-02" << "" << "" << "1,2";
+        QTest::newRow("enrolled after today: nothing") << true << "2024-09-01" << "2024-08-15" << "" << "" << "";
         QTest::newRow("marker month is not owed") << true << "2023-09-01" << "2024-04-10"
-                                                  << "1:r:01,02,03;2:m;3:r:01,02,03,04" << "";
+                                                  << "1:r:01,02,03;2:m;3:r:01,02,03,04" << "" << "";
         QTest::newRow("everything but the daily meal fee paid") << true << "2023-09-01" << "2024-04-10"
-                                                                << "1:r:02,03;2:r:02,03;3:r:02,03,04" << "";
+                                                                << "1:r:02,03;2:r:02,03;3:r:02,03,04" << "" << "";
         QTest::newRow("a term item left unpaid in March") << true << "2023-09-01" << "2024-04-10"
-                                                          << "1:r:01,02,03;2:r:01,02,03;3:r:01,02,03" << "3";
+                                                          << "1:r:01,02,03;2:r:01,02,03;3:r:01,02,03" << "" << "3";
         QTest::newRow("days present: unpaid refund alone is not owed") << true << "2023-09-01" << "2024-02-10"
-                                                                       << "1:r:01,03" << "";
+                                                                       << "1:r:01,03" << "" << "";
         QTest::newRow("days absent: unpaid refund is owed") << false << "2023-09-01" << "2024-02-10" << "1:r:01,03"
-                                                            << "1";
+                                                            << "" << "1";
         QTest::newRow("first row decides: receipt, then marker") << true << "2023-09-01" << "2024-02-10"
-                                                                 << "1:r+m:01" << "1";
+                                                                 << "1:r+m:01" << "" << "1";
         QTest::newRow("first row decides: marker, then receipt") << true << "2023-09-01" << "2024-02-10"
-                                                                 << "1:m+r:01" << "";
+                                                                 << "1:m+r:01" << "" << "";
+        QTest::newRow("go-live: nothing before it, though enrolled years ago") << true << "2019-09-01"
+                                                                              << "2024-08-15" << "" << "2024-06"
+                                                                              << "6,7";
+        QTest::newRow("go-live later this year: nothing owed") << true << "2019-09-01" << "2024-08-15" << "" << "2024-09"
+                                                               << "";
+        QTest::newRow("go-live next year: nothing owed") << true << "2019-09-01" << "2024-08-15" << "" << "2025-01"
+                                                         << "";
+        QTest::newRow("go-live before this year: every month") << true << "2019-09-01" << "2024-03-02" << ""
+                                                               << "2023-12" << "1,2";
+        QTest::newRow("go-live before enrolment: from enrolment") << true << "2024-05-10" << "2024-08-15" << ""
+                                                                  << "2024-02" << "5,6,7";
         // clang-format on
     }
     void findOwedMonths()
@@ -78,6 +90,7 @@ private slots:
         QFETCH(QString, enrolmentDate);
         QFETCH(QString, today);
         QFETCH(QString, payments);
+        QFETCH(QString, goLive);
         QFETCH(QString, owed);
 
         // 兴趣班 is not linked and 大班保育费 is of another grade: neither makes a month owed.
@@ -94,6 +107,7 @@ private slots:
         c.enrolmentDate = QDate::fromString(enrolmentDate, Qt::ISODate);
         FeeSettings s = defaults();
         s.countsPresentDays = countsPresentDays;
+        s.goLiveMonth = Settings::parseMonth(goLive);
         const OwedMonths result =
             ArrearsRules::findOwedMonths(catalogue, c, s, ::payments(payments), QDate::fromString(today, Qt::ISODate));
         QStringList months;
@@ -217,6 +231,80 @@ private slots:
         QCOMPARE(result.total, total);
         QCOMPARE(result.owed, owed);
         QCOMPARE(result.days, days);
+    }
+
+    void nothingIsOwedBeforeTheGoLiveMonth_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QString>("before"); // total of February, before the go-live month
+        QTest::addColumn<QString>("from");   // total of March, the go-live month
+        QTest::newRow("payment status") << int(Variant::PaymentStatus) << "0"
+                                        << "1064";
+        QTest::newRow("overview") << int(Variant::Overview) << "0"
+                                  << "1064";
+        QTest::newRow("notice") << int(Variant::Notice) << "0元"
+                                << "1064元";
+    }
+    void nothingIsOwedBeforeTheGoLiveMonth()
+    {
+        QFETCH(int, variant);
+        QFETCH(QString, before);
+        QFETCH(QString, from);
+        const QList<ChargeItem> list = items(QStringLiteral("伙食费=12;保育费=800"));
+        ChildFeeProfile c = child(QStringLiteral("小班"), QStringLiteral("01,02"), 4, 0, 1);
+        c.attendance[1] = 4;
+        FeeSettings s = settings(QStringLiteral("K0 N1 U1 v1=5 q1=20 q2=20 q3=22"));
+        s.goLiveMonth = QDate(2024, 3, 1);
+        const AmountOwed february = ArrearsRules::amountOwed(list, c, s, QDate(2024, 2, 1), Variant(variant));
+        QCOMPARE(february.total, before);
+        QVERIFY(!february.owed);
+        QVERIFY(february.beforeGoLive);
+        QVERIFY(february.pieces.isEmpty());
+        const AmountOwed march = ArrearsRules::amountOwed(list, c, s, QDate(2024, 3, 20), Variant(variant));
+        QCOMPARE(march.total, from);
+        QVERIFY(march.owed);
+    }
+
+    void broughtForwardIsAPieceOfItsOwn_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QString>("unpaid");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("owed");
+        // 264 + 800 + 800.5 = 1864.5: halves to even in the notice, exact in the overview.
+        QTest::newRow("notice") << int(Variant::Notice) << "800.5"
+                                << " 伙食费:264元 保育费:800元 期初欠费:800.5元"
+                                << "1864元" << true;
+        QTest::newRow("overview") << int(Variant::Overview) << "800.5"
+                                  << ""
+                                  << "1864.5" << true;
+        QTest::newRow("nothing unpaid changes nothing") << int(Variant::Notice) << "0"
+                                                        << " 伙食费:264元 保育费:800元"
+                                                        << "1064元" << true;
+    }
+    void broughtForwardIsAPieceOfItsOwn()
+    {
+        QFETCH(int, variant);
+        QFETCH(QString, unpaid);
+        QFETCH(QString, detail);
+        QFETCH(QString, total);
+        QFETCH(bool, owed);
+        AmountOwed result = ArrearsRules::amountOwed(
+            items(QStringLiteral("伙食费=12;保育费=800")), child(QStringLiteral("小班"), QStringLiteral("01,02"), 4),
+            settings(QStringLiteral("K0 N1 U1 v1=5 q2=20 q3=22")), QDate(2024, 3, 1), Variant(variant));
+        ArrearsRules::addBroughtForward(result, *Money::parse(unpaid), Variant(variant));
+        QCOMPARE(result.detail(), detail);
+        QCOMPARE(result.total, total);
+        QCOMPARE(result.owed, owed);
+
+        // A child who owes nothing for the month but still owes from before.
+        AmountOwed only = ArrearsRules::amountOwed({}, child(QStringLiteral("小班"), {}, 0), defaults(),
+                                                   QDate(2024, 3, 1), Variant::Notice);
+        QVERIFY(!only.owed);
+        ArrearsRules::addBroughtForward(only, Money::fromYuan(300), Variant::Notice);
+        QVERIFY(only.owed);
+        QCOMPARE(only.total, QStringLiteral("300元"));
     }
 
     void overviewDueIsTheExactTotal()

@@ -80,10 +80,13 @@ private slots:
                                                       {u"why"_qs, u"12元/天 × 21天 = 252"_qs}}));
         QCOMPARE(lines.at(1).toObject().value(u"amount").toString(), QStringLiteral("0"));
         QCOMPARE(lines.at(2).toObject().value(u"amount").toString(), QStringLiteral("800"));
+        // ... and the sheet says so; March's own sheet reads February's figure.
+        QCOMPARE(fee.value(u"attendanceMissing").toBool(), true);
 
         // March is paid: nothing ticked, the amounts still shown.
         const QJsonObject march = run(t, {u"fee"_qs, u"20240001"_qs, u"2024-03"_qs, u"--json"_qs});
         QCOMPARE(march.value(u"due").toString(), QStringLiteral("0"));
+        QCOMPARE(march.value(u"attendanceMissing").toBool(), false);
         QCOMPARE(march.value(u"lines").toArray().at(1).toObject().value(u"why").toString(),
                  QStringLiteral("9元/天 × 缺勤4天 = 36，退 -36；本月已缴"));
 
@@ -102,7 +105,7 @@ private slots:
         QCOMPARE(notice.value(u"total").toString(), QStringLiteral("0元"));
 
         QCOMPARE(run(t, {u"arrears"_qs, u"20240001"_qs, u"--json"_qs}),
-                 (QJsonObject{{u"year"_qs, 2024}, {u"months"_qs, QJsonArray{4}}}));
+                 (QJsonObject{{u"year"_qs, 2024}, {u"months"_qs, QJsonArray{4}}, {u"broughtForward"_qs, u"0"_qs}}));
     }
 
     void errors()

@@ -2,9 +2,12 @@
 // kindergarten is due, who still owes — against a small database each.
 #include "TestHome.h"
 
+#include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/fees/ArrearsList.h"
+#include "core/fees/FeeCalculator.h"
 #include "core/fees/KindergartenOverview.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/fees/PaymentStatus.h"
 
 #include <QTest>
@@ -283,21 +286,126 @@ private slots:
         const QDate today(2024, 6, 20);
 
         const QList<ArrearsRow> grade = list.owingChildren(FeeStore::Group::Grade, u"小班"_qs, today);
-        QCOMPARE(grade.size(), 2);
+        // The only unpaid item of 只剩退费 is a refund that comes to nothing: a total of 0元 is no debt.
+        QCOMPARE(grade.size(), 1);
         QCOMPARE(grade.at(0).childName, QStringLiteral("欠两项"));
         QCOMPARE(grade.at(0).total, QStringLiteral("1052元"));
         QCOMPARE(grade.at(0).detail, QStringLiteral(" 伙食费:252元 保育费:800元"));
         QCOMPARE(grade.at(0).days, QStringLiteral("19"));
         QCOMPARE(grade.at(0).email, QStringLiteral("b@example.cn"));
-        // The only unpaid item is a refund that comes to nothing: listed with 0.
-        QCOMPARE(grade.at(1).childName, QStringLiteral("只剩退费"));
-        QCOMPARE(grade.at(1).total, QStringLiteral("0元"));
-        QCOMPARE(grade.at(1).detail, QStringLiteral(" 伙食退费:0元"));
-        QCOMPARE(grade.at(1).email, QString());
+
+        // Arrears brought forward make a child a debtor of its own, and join the detail of one who is already.
+        OpeningBalanceStore balances(k.db);
+        const FixedClock clock(today);
+        balances.add(number(3), *Money::parse(u"300.5"), u"2024年春季保育费"_qs, clock);
+        balances.add(number(2), Money::fromYuan(100), {}, clock);
+        const QList<ArrearsRow> withBalances = list.owingChildren(FeeStore::Group::Grade, u"小班"_qs, today);
+        QCOMPARE(withBalances.size(), 2);
+        QCOMPARE(withBalances.at(0).total, QStringLiteral("1152元"));
+        QCOMPARE(withBalances.at(0).detail, QStringLiteral(" 伙食费:252元 保育费:800元 期初欠费:100元"));
+        QCOMPARE(withBalances.at(1).childName, QStringLiteral("只剩退费"));
+        QCOMPARE(withBalances.at(1).total, QStringLiteral("300元")); // 300.5 halves to even
+        QCOMPARE(withBalances.at(1).detail, QStringLiteral(" 伙食退费:0元 期初欠费:300.5元"));
 
         const QList<ArrearsRow> klass = list.owingChildren(FeeStore::Group::Class, u"小一班"_qs, today);
         QCOMPARE(klass.size(), 1);
         QCOMPARE(klass.at(0).childNumber, number(2));
+    }
+
+    // An office that went live in June 2024 with a child enrolled years ago: no month before June is owed by
+    // any of the rules; June and later are.
+    void goLiveMonthBoundsEveryRule()
+    {
+        Kindergarten k;
+        k.grade(u"小班"_qs, {u"小一班"_qs});
+        k.item(u"01"_qs, u"伙食费"_qs, u"12"_qs);
+        k.item(u"02"_qs, u"保育费"_qs, u"800"_qs);
+        k.db.execute(
+            QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, rysj, a4, a5, a6, a7, isly) VALUES "
+                           "('20190001', '老生', '小班', '小一班', '01,02', '2019-09-01', 20, 20, 20, 20, 0)"));
+        FeeSettings s = settings(true);
+        s.goLiveMonth = QDate(2024, 6, 1);
+        const QDate today(2024, 8, 20);
+
+        FeeCalculator fees(k.db, s);
+        QCOMPARE(fees.findOwedMonths(u"20190001"_qs, today)->months, (QList<int>{6, 7}));
+
+        KindergartenOverview overview(k.db, s);
+        QCOMPARE(overview.compute(QDate(2024, 5, 1)).due, QStringLiteral("0.0"));
+        QCOMPARE(overview.compute(QDate(2024, 6, 1)).due, QStringLiteral("1040.0"));
+
+        PaymentStatus status(k.db, s);
+        const ClassPaymentStatus may = status.lookUpClass(u"小一班"_qs, QDate(2024, 5, 1), today);
+        QCOMPARE(may.rows.size(), 1);
+        QCOMPARE(may.rows.at(0).total, QStringLiteral("0"));
+        QCOMPARE(may.owedTotal, qint64(0));
+        QVERIFY(may.summary().endsWith(QStringLiteral("2024年6月启用，此前月份不计欠费。")));
+        const ClassPaymentStatus june = status.lookUpClass(u"小一班"_qs, QDate(2024, 6, 1), today);
+        QCOMPARE(june.rows.at(0).total, QStringLiteral("1040"));
+        QVERIFY(!june.goLiveMonth.isValid());
+
+        // The arrears list of a month before the go-live month (the office set it ahead): nobody.
+        ArrearsList list(k.db, s);
+        QCOMPARE(list.owingChildren(FeeStore::Group::Class, u"小一班"_qs, QDate(2024, 5, 20)).size(), 0);
+        QCOMPARE(list.owingChildren(FeeStore::Group::Class, u"小一班"_qs, today).size(), 1);
+    }
+
+    // Arrears brought forward count in the dues of the month they were recorded in, or of the go-live month
+    // when that is later; paid or not, like a month's fees.
+    void overviewCountsBroughtForwardInItsMonth()
+    {
+        Kindergarten k;
+        k.grade(u"小班"_qs, {u"小一班"_qs});
+        k.item(u"03"_qs, u"学费"_qs, u"100"_qs);
+        k.child(number(1), u"甲"_qs, u"小班"_qs, u"小一班"_qs);
+        k.child(number(2), u"乙"_qs, u"小班"_qs, u"小一班"_qs);
+        OpeningBalanceStore balances(k.db);
+        balances.add(number(1), *Money::parse(u"250.5"), {}, FixedClock(QDate(2024, 5, 28)));
+        balances.add(number(2), Money::fromYuan(50), {}, FixedClock(QDate(2024, 7, 2)));
+        FeeSettings s = settings(true);
+        s.goLiveMonth = QDate(2024, 6, 1);
+        KindergartenOverview overview(k.db, s);
+        const auto june = overview.compute(QDate(2024, 6, 1));
+        QCOMPARE(june.due, QStringLiteral("450.5"));
+        QCOMPARE(june.broughtForward, QStringLiteral("250.5"));
+        QCOMPARE(june.grades.at(0).due, QStringLiteral("450.5"));
+        const auto july = overview.compute(QDate(2024, 7, 1));
+        QCOMPARE(july.due, QStringLiteral("250.0"));
+        QCOMPARE(KindergartenOverview::noteLines(june.broughtForward, june.attendanceMissing),
+                 QStringList{QStringLiteral("本月应收含期初欠费250.5元")});
+        // No figure is stored for June (only May's and December's).
+        QCOMPARE(KindergartenOverview::noteLines(july.broughtForward, july.attendanceMissing),
+                 (QStringList{QStringLiteral("本月应收含期初欠费50.0元"), QStringLiteral("出勤未录入 2 人")}));
+    }
+
+    // No figure for last month: the rules read 0, the payment status and the overview say how many.
+    void missingAttendanceIsCounted_data()
+    {
+        QTest::addColumn<bool>("normal");
+        QTest::addColumn<int>("missing");
+        QTest::addColumn<QString>("days");
+        QTest::newRow("normal charging") << true << 1 << "未录入";
+        QTest::newRow("start of term reads no figure") << false << 0 << "";
+    }
+    void missingAttendanceIsCounted()
+    {
+        QFETCH(bool, normal);
+        QFETCH(int, missing);
+        QFETCH(QString, days);
+        Kindergarten k;
+        k.grade(u"小班"_qs, {u"小一班"_qs});
+        k.item(u"01"_qs, u"伙食费"_qs, u"12"_qs);
+        k.child(number(1), u"有考勤"_qs, u"小班"_qs, u"小一班"_qs, 18);
+        k.db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, isly) VALUES (?, '无考勤', '小班', "
+                                    "'小一班', '01', 0)"),
+                     {number(2)});
+        PaymentStatus status(k.db, settings(true, normal));
+        const ClassPaymentStatus june = status.lookUpClass(u"小一班"_qs, QDate(2024, 6, 1), QDate(2024, 6, 20));
+        QCOMPARE(june.attendanceMissing, missing);
+        QCOMPARE(june.rows.at(1).days, days);
+        QCOMPARE(june.summary().contains(QStringLiteral("出勤未录入 1 人。")), missing == 1);
+        KindergartenOverview overview(k.db, settings(true, normal));
+        QCOMPARE(overview.compute(QDate(2024, 6, 1)).attendanceMissing, missing);
     }
 
     void reminderMessage()

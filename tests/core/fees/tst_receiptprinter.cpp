@@ -1,4 +1,5 @@
 #include "core/base/Clock.h"
+#include "core/base/Money.h"
 #include "core/fees/ReceiptPrinter.h"
 #include "core/report/ReportRenderer.h"
 #include "core/report/ReportTemplate.h"
@@ -126,6 +127,7 @@ private slots:
     void eightLinesSplitThreeThreeTwo();
     void unusableTemplateNamesFile_data();
     void unusableTemplateNamesFile();
+    void broughtForwardPrintsInTheFirstGroup();
     void unknownReceiptIsReported();
     void adminToolWritesReceiptPdf();
     void demoReceiptPrintsEveryLine();
@@ -397,6 +399,27 @@ void ReceiptPrinterTest::unusableTemplateNamesFile()
     QVERIFY(print.receipts.isEmpty());
     QVERIFY2(print.error.startsWith(message + file), qPrintable(print.error));
     QCOMPARE(print.errorCaption, QStringLiteral("错误"));
+}
+
+// Arrears brought forward have no charge item: their line prints in the first group, and the receipt names them
+// instead of a month.
+void ReceiptPrinterTest::broughtForwardPrintsInTheFirstGroup()
+{
+    TestHome t;
+    storePayment(t.db(), {QStringLiteral("S03")}, QStringLiteral(""));
+    t.db().execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES (?, '期初欠费', ?, "
+                                  "'qcqf', '20250001', '2026', '')"),
+                   {ReceiptNumber, Money::parse(u"300.5")->units()});
+    Settings settings(t.home());
+    const FixedClock clock(QDate(2026, 1, 5));
+    ReceiptPrinter printer(t.db(), settings, clock);
+    configure(settings, false, 0, 2);
+    const ReceiptPrint print = printer.printReceipt(ReceiptNumber);
+    QCOMPARE(print.receipts.size(), 2);
+    QCOMPARE(objectText(print.receipts.first(), QStringLiteral("jfyf")), QStringLiteral("期初欠费"));
+    const QStringList pages = printedPages(print, t.home().file(QStringLiteral("sheet.pdf")));
+    QVERIFY2(pages.value(0).contains(QStringLiteral("期初欠费:300.5元")), qPrintable(pages.value(0)));
+    QVERIFY2(pages.value(1).contains(QStringLiteral("校车费:150元")), qPrintable(pages.value(1)));
 }
 
 void ReceiptPrinterTest::unknownReceiptIsReported()

@@ -3,6 +3,8 @@
 
 #include "core/base/Money.h"
 #include "core/database/Database.h"
+#include "core/shell/IniFile.h"
+#include "core/spreadsheet/XlsWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,11 +41,12 @@ class TestStatusCommands : public QObject
                    {Money::fromYuan(120).units(), Money::parse(u"800.5").value().units()});
     }
 
-    static QJsonDocument run(const TestHome &home, const QStringList &args, int expectedStatus = 0)
+    static QJsonDocument run(const TestHome &home, const QStringList &args, int expectedStatus = 0,
+                             const QString &today = u"2024-06-20"_qs)
     {
         QByteArray out;
         QByteArray err;
-        const int status = home.admin(QStringList{u"--today"_qs, u"2024-06-20"_qs} + args, &out, &err);
+        const int status = home.admin(QStringList{u"--today"_qs, today} + args, &out, &err);
         if (status != expectedStatus)
             qWarning("%s", err.constData());
         [&] {
@@ -103,6 +106,85 @@ private slots:
                                                      {u"email"_qs, u"yi@example.cn"_qs}}));
         QCOMPARE(run(home, {u"arrears-list"_qs, u"--class"_qs, u"小一班"_qs, u"--json"_qs}).array(), rows);
         run(home, {u"arrears-list"_qs, u"--json"_qs}, 2);
+    }
+
+    // An office that went live in June: 丙, enrolled years ago, owes nothing before June in any command, and
+    // June itself once it is past.
+    void goLiveMonthAgreesAcrossCommands()
+    {
+        TestHome home;
+        fill(home.db());
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, rysj, a4, a5, a6, isly) VALUES "
+                                         "('20190001', '丙', '小班', '小一班', '01,02', '2019-09-01', 10, 10, 10, 0)"));
+        const QString child = u"20190001"_qs;
+        // Without the setting every month of the year is owed, as before.
+        QCOMPARE(run(home, {u"arrears"_qs, child, u"--json"_qs}).object().value(u"months").toArray(),
+                 (QJsonArray{1, 2, 3, 4, 5}));
+
+        IniFile ini(home.home().configFile());
+        QVERIFY(ini.load());
+        ini.writeString(u"golive"_qs, u"month"_qs, u"2024-06"_qs);
+        QVERIFY(ini.save());
+        QCOMPARE(run(home, {u"arrears"_qs, child, u"--json"_qs}).object().value(u"months").toArray(), QJsonArray());
+        QCOMPARE(
+            run(home, {u"arrears"_qs, child, u"--json"_qs}, 0, u"2024-08-02"_qs).object().value(u"months").toArray(),
+            (QJsonArray{6, 7}));
+        QCOMPARE(run(home, {u"owed"_qs, child, u"2024-05"_qs, u"--json"_qs}).object().value(u"total").toString(),
+                 QStringLiteral("0"));
+        QCOMPARE(run(home, {u"owed"_qs, child, u"2024-06"_qs, u"--json"_qs}).object().value(u"total").toString(),
+                 QStringLiteral("920"));
+        // The overview of May counts nobody's fees; June's counts 丙's as well.
+        QCOMPARE(run(home, {u"overview"_qs, u"2024-05"_qs, u"--json"_qs}).object().value(u"due").toString(),
+                 QStringLiteral("0.0"));
+        QCOMPARE(run(home, {u"overview"_qs, u"2024-06"_qs, u"--json"_qs}).object().value(u"due").toString(),
+                 QStringLiteral("2761.5"));
+        const QJsonObject may = run(home, {u"status"_qs, u"小一班"_qs, u"2024-05"_qs, u"--json"_qs}).object();
+        QVERIFY(may.value(u"summary")
+                    .toString()
+                    .endsWith(QStringLiteral("未缴费合计:0元。2024年6月启用，此前月份不计欠费。")));
+        // This month's arrears list has 乙 and 丙; in May (the office set June ahead) nobody.
+        QCOMPARE(run(home, {u"arrears-list"_qs, u"--class"_qs, u"小一班"_qs, u"--json"_qs}).array().size(), 2);
+        QCOMPARE(
+            run(home, {u"arrears-list"_qs, u"--class"_qs, u"小一班"_qs, u"--json"_qs}, 0, u"2024-05-20"_qs).array(),
+            QJsonArray());
+    }
+
+    void broughtForwardFromTheCommandLine()
+    {
+        TestHome home;
+        fill(home.db());
+        QCOMPARE(run(home, {u"opening-balance"_qs, u"add"_qs, u"20240002"_qs, u"300.5"_qs, u"--note"_qs, u"旧账"_qs,
+                            u"--json"_qs})
+                     .object(),
+                 (QJsonObject{{u"xh"_qs, u"20240002"_qs}, {u"amount"_qs, u"300.5"_qs}, {u"note"_qs, u"旧账"_qs}}));
+        run(home, {u"opening-balance"_qs, u"add"_qs, u"20240002"_qs, u"1"_qs}, 1);
+        run(home, {u"opening-balance"_qs, u"add"_qs, u"20240001"_qs, u"abc"_qs}, 2);
+        run(home, {u"opening-balance"_qs, u"remove"_qs}, 2);
+        QCOMPARE(run(home, {u"arrears"_qs, u"20240002"_qs, u"--json"_qs}).object().value(u"broughtForward").toString(),
+                 QStringLiteral("300.5"));
+        const QJsonArray rows = run(home, {u"arrears-list"_qs, u"--class"_qs, u"小一班"_qs, u"--json"_qs}).array();
+        QCOMPARE(rows.size(), 1);
+        // 920.5 + 300.5 = 1221.
+        QCOMPARE(rows.at(0).toObject().value(u"total").toString(), QStringLiteral("1221元"));
+        QCOMPARE(rows.at(0).toObject().value(u"detail").toString(),
+                 QStringLiteral(" 伙食费:120元 保育费:800.5元 期初欠费:300.5元"));
+
+        // A sheet with one bad row stores nothing; the good sheet stores its row.
+        const QList<XlsColumn> columns{{u"学号"_qs}, {u"姓名"_qs}, {u"班级"_qs}, {u"金额"_qs}, {u"说明"_qs}};
+        const QString bad = home.folder() + QStringLiteral("/bad.xls");
+        QVERIFY(XlsWriter::exportGrid(bad, columns,
+                                      {{u"20240001"_qs, {}, {}, u"80"_qs}, {u"20249999"_qs, {}, {}, u"5"_qs}}));
+        QByteArray out, err;
+        QCOMPARE(home.admin({u"opening-balance"_qs, u"import"_qs, bad, u"--json"_qs}, &out, &err), 1);
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("第3行：没有学号为20249999的在园幼儿。")),
+                 err.constData());
+        QCOMPARE(home.db().scalar(u"SELECT count(*) FROM qcqf"_qs).toInt(), 1);
+        const QString good = home.folder() + QStringLiteral("/good.xls");
+        QVERIFY(XlsWriter::exportGrid(good, columns, {{{}, u"甲"_qs, u"小一班"_qs, u"80"_qs, u"书本费"_qs}}));
+        QCOMPARE(run(home, {u"opening-balance"_qs, u"import"_qs, good, u"--json"_qs}).object(),
+                 (QJsonObject{{u"imported"_qs, 1}}));
+        // 甲 paid June, so the 80 is all 甲 owes.
+        QCOMPARE(run(home, {u"arrears-list"_qs, u"--class"_qs, u"小一班"_qs, u"--json"_qs}).array().size(), 2);
     }
 };
 

@@ -1,5 +1,8 @@
+#include "core/ZipBuilder.h"
+#include "core/spreadsheet/WorkbookParser.h"
 #include "core/spreadsheet/XlsParser.h"
 #include "core/spreadsheet/XlsReader.h"
+#include "core/spreadsheet/XlsxParser.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,8 +12,8 @@
 #include <QTest>
 #include <QtEndian>
 
-// Mutants of committed workbooks (a fixed seed, so a failure can be replayed): each must be refused as a whole
-// or read without losing most of its text, in bounded time and memory. TEVANU_FUZZ_MUTANTS and
+// Mutants of committed workbooks of both kinds (a fixed seed, so a failure can be replayed): each must be refused as
+// a whole or read without losing most of its text, in bounded time and memory. TEVANU_FUZZ_MUTANTS and
 // TEVANU_FUZZ_SEED make a longer run (for example under the address sanitizer).
 namespace {
 
@@ -87,6 +90,82 @@ QByteArray mutate(const QByteArray &seed, QRandomGenerator &random)
     }
     }
     return m;
+}
+
+// An .xlsx mutant: the zip container damaged (bytes, a cut, a header field), or one of its parts changed (bytes, a
+// cut, a block moved, crafted XML) and the package built again.
+QByteArray mutateXlsx(const QByteArray &seed, QRandomGenerator &random)
+{
+    QByteArray m = seed;
+    const auto offset = [&random](const QByteArray &bytes, qint64 size) {
+        return qint64(random.bounded(quint32(qMax<qint64>(1, bytes.size() - size))));
+    };
+    const int kind = int(random.bounded(8));
+    if (kind == 0) { // a few bytes of the container
+        for (int i = 1 + int(random.bounded(4)); i > 0; --i)
+            m[offset(m, 1)] = char(m[offset(m, 1)] ^ char(1 + random.bounded(255)));
+        return m;
+    }
+    if (kind == 1) { // cut short
+        m.truncate(random.bounded(quint32(m.size())));
+        return m;
+    }
+    if (kind == 2) { // a size, offset, count or name length in a local, central or end record
+        static const QByteArray signatures[] = {"PK\x03\x04", "PK\x01\x02", "PK\x05\x06"};
+        const QByteArray &signature = signatures[random.bounded(3)];
+        QList<qint64> at;
+        for (qint64 i = m.indexOf(signature); i >= 0; i = m.indexOf(signature, i + 4))
+            at << i;
+        if (at.isEmpty())
+            return m;
+        const qint64 field = at.at(random.bounded(quint32(at.size()))) + 4 + 2 * random.bounded(20);
+        const quint32 specials[] = {0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0xFFFF, quint32(m.size()), random.generate()};
+        const quint32 value = specials[random.bounded(7)];
+        if (field + 4 <= m.size()) {
+            if (random.bounded(2))
+                qToLittleEndian<quint32>(value, m.data() + field);
+            else
+                qToLittleEndian<quint16>(quint16(value), m.data() + field);
+        }
+        return m;
+    }
+    ZipBuilder zip = ZipBuilder::of(seed);
+    const QStringList names = zip.names();
+    const QString name = names.at(random.bounded(quint32(names.size())));
+    QByteArray part = zip.entry(name);
+    switch (kind) {
+    case 3: // a few bytes of a part
+        for (int i = 1 + int(random.bounded(3)); i > 0 && !part.isEmpty(); --i)
+            part[offset(part, 1)] = char(part[offset(part, 1)] ^ char(1 + random.bounded(255)));
+        break;
+    case 4: // a part cut short
+        part.truncate(random.bounded(quint32(part.size() + 1)));
+        break;
+    case 5: { // a block of a part copied over another place
+        const qint64 length = 1 + random.bounded(200);
+        const qint64 from = offset(part, length), to = offset(part, length);
+        part.replace(to, length, part.mid(from, length));
+        break;
+    }
+    case 6: { // a number in the XML made large, negative or no number
+        static const QByteArray numbers[] = {"99999999", "-1", "4294967296", "1e308", "1e999", "NaN", "", "0x10"};
+        qint64 digit = part.indexOf(QByteArray::number(random.bounded(10)), offset(part, 1));
+        if (digit >= 0)
+            part.replace(digit, 1, numbers[random.bounded(8)]);
+        break;
+    }
+    default: { // crafted XML: an entity declaration, or deep nesting where an element opens
+        const qint64 open = part.indexOf("><", offset(part, 2));
+        if (random.bounded(2))
+            part.insert(qMax<qint64>(0, part.indexOf("?>") + 2),
+                        "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>");
+        else if (open >= 0)
+            part.insert(open + 1, QByteArray("<d>").repeated(int(random.bounded(200))));
+        break;
+    }
+    }
+    zip.add(name, part);
+    return zip.bytes();
 }
 
 } // namespace
@@ -168,6 +247,64 @@ private slots:
         qInfo("%d mutants (seed %u): %d refused, %d read (%d of them with less text, %d with less than half); "
               "slowest %lld ms",
               mutants, seedValue, refused, accepted, someCellsLost, mostTextLost, slowest);
+        QCOMPARE(mostTextLost, 0);
+    }
+
+    void xlsxMutantsAreRefusedOrReadWhole()
+    {
+        const QList<QByteArray> seeds{readSeed("children-import-libreoffice.xlsx"),
+                                      readSeed("children-import-sheetjs.xlsx"),
+                                      readSeed("children-import-openpyxl-1904.xlsx"), readSeed("calc-sample.xlsx")};
+        QList<qint64> seedCharacters;
+        for (const QByteArray &seed : seeds) {
+            XlsParser::Sheet sheet;
+            QString error;
+            QVERIFY2(XlsxParser::readFirstSheet(seed, sheet, error), qPrintable(error));
+            seedCharacters << characters(sheet);
+        }
+        const int mutants = qEnvironmentVariableIsSet("TEVANU_FUZZ_MUTANTS")
+                                ? qEnvironmentVariableIntValue("TEVANU_FUZZ_MUTANTS")
+                                : 400;
+        const quint32 seedValue = qEnvironmentVariableIsSet("TEVANU_FUZZ_SEED")
+                                      ? quint32(qEnvironmentVariableIntValue("TEVANU_FUZZ_SEED"))
+                                      : 20261213u;
+        QRandomGenerator random(seedValue);
+        int refused = 0, accepted = 0, mostTextLost = 0, someTextLost = 0;
+        qint64 slowest = 0;
+        for (int i = 0; i < mutants; ++i) {
+            const int which = int(random.bounded(quint32(seeds.size())));
+            const QByteArray mutant = mutateXlsx(seeds.at(which), random);
+            XlsParser::Sheet sheet;
+            QString error;
+            QElapsedTimer timer;
+            timer.start();
+            const bool read = WorkbookParser::readFirstSheet(mutant, sheet, error);
+            slowest = qMax(slowest, timer.elapsed());
+            if (!read) {
+                ++refused;
+                QVERIFY2(!error.isEmpty(), "a refusal without a reason");
+                continue;
+            }
+            ++accepted;
+            QVERIFY(qint64(sheet.rows) * sheet.columns <= XlsParser::maxGridCells);
+            if (characters(sheet) * 2 < seedCharacters.at(which)) {
+                ++mostTextLost;
+                const QString name = QDir::temp().filePath(QStringLiteral("tevanu-fuzz-loss-%1.xlsx").arg(i));
+                QFile out(name);
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(mutant);
+                qWarning("mutant %d lost most of its text; kept as %s", i, qPrintable(name));
+            } else if (characters(sheet) < seedCharacters.at(which)) {
+                ++someTextLost;
+                const QString keep = qEnvironmentVariable("TEVANU_FUZZ_KEEP");
+                QFile out(QDir(keep).filePath(QStringLiteral("less-text-%1.xlsx").arg(i)));
+                if (!keep.isEmpty() && out.open(QIODevice::WriteOnly))
+                    out.write(mutant);
+            }
+        }
+        qInfo("%d .xlsx mutants (seed %u): %d refused, %d read (%d of them with less text, %d with less than half); "
+              "slowest %lld ms",
+              mutants, seedValue, refused, accepted, someTextLost, mostTextLost, slowest);
         QCOMPARE(mostTextLost, 0);
     }
 

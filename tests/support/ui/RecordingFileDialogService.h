@@ -18,8 +18,9 @@ struct RecordedDialog
 class RecordingFileDialogService final : public FileDialogService
 {
 public:
-    QString saveFile(QWidget *parent, const QString &caption, const QString &filter,
-                     const QString &suggestedName = {}) override;
+    // The chosen pattern is the one of the scripted file's extension, else the filter's first.
+    QString saveFile(QWidget *parent, const QString &caption, const QString &filter, const QString &suggestedName = {},
+                     QString *chosenPattern = nullptr) override;
     QString openFile(QWidget *parent, const QString &caption, const QString &filter) override;
     bool selectFolder(QWidget *parent, const QString &caption, QString &folder) override;
 

@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -80,6 +82,26 @@ private slots:
         QCOMPARE(o.settings.printGroups(), 1);
         QCOMPARE(o.settings.receiptPrinter(), QString()); // still the default printer
         QVERIFY(!o.window->isVisible());
+    }
+
+    // 启用月份: unticked while the office has none; ticked, the chosen month is stored.
+    void goLiveMonthIsSetHere()
+    {
+        Office o;
+        o.open();
+        auto *group = o.get<QGroupBox>("goLiveGroup");
+        QVERIFY(!group->isChecked());
+        group->setChecked(true);
+        o.get<QDateEdit>("goLiveMonth")->setDate(QDate(2024, 12, 17));
+        o.get<QPushButton>("applyButton")->click();
+        QCOMPARE(o.messages.last().text, QStringLiteral("参数保存成功！"));
+        QCOMPARE(o.settings.goLiveMonth(), QDate(2024, 12, 1));
+        o.open();
+        QVERIFY(o.get<QGroupBox>("goLiveGroup")->isChecked());
+        QCOMPARE(o.get<QDateEdit>("goLiveMonth")->date(), QDate(2024, 12, 1));
+        o.get<QGroupBox>("goLiveGroup")->setChecked(false);
+        o.get<QPushButton>("applyButton")->click();
+        QVERIFY(!o.settings.goLiveMonth().isValid());
     }
 
     void rulesUntickEachOtherAndOrientationResetsPaper()

@@ -1,6 +1,7 @@
 #include "core/TestHome.h"
 #include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/children/ChildEditor.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -326,6 +328,46 @@ private slots:
         QCOMPARE(stored.sex, QStringLiteral("女"));
         QCOMPARE(stored.linkedItemCodes, QStringLiteral("02,05"));
         QCOMPARE(stored.nurseryDiscount, 7.5);
+    }
+
+    // 期初欠费 in the child's record: typed, refused when it is no amount, corrected, and read-only once a receipt
+    // collected it.
+    void broughtForwardIsKeptWithTheRecord()
+    {
+        Office office;
+        office.home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, xb, csny, nj, bj, mq, sj, isly) VALUES "
+                                                "('20260001', '王芳', '女', '2020-01-02', '大班', '大二班', '王父', "
+                                                "'139', 0)"));
+        OpeningBalanceStore balances(office.home.db());
+        auto w = office.editor(2, QStringLiteral("20260001"));
+        auto *amount = find<QLineEdit>(w.get(), "openingBalanceAmount");
+        QVERIFY(!amount->isVisible()); // an editor without the arrears store shows nothing of them
+        w->setOpeningBalances(balances);
+        QVERIFY(amount->isVisible());
+        QCOMPARE(amount->text(), QString());
+
+        amount->setText(QStringLiteral("八百"));
+        QVERIFY(!w->save());
+        QCOMPARE(office.messages.last().text, QStringLiteral("期初欠费金额“八百”不是有效的金额。"));
+        QVERIFY(!balances.balanceOf(QStringLiteral("20260001")));
+
+        amount->setText(QStringLiteral("800.5"));
+        find<QLineEdit>(w.get(), "openingBalanceNote")->setText(QStringLiteral("2026年春季保育费"));
+        QVERIFY(w->save());
+        QCOMPARE(balances.balanceOf(QStringLiteral("20260001"))->amount, *Money::parse(u"800.5"));
+        QCOMPARE(balances.balanceOf(QStringLiteral("20260001"))->note, QStringLiteral("2026年春季保育费"));
+
+        // Collected: shown, but no longer changed here.
+        office.home.db().execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm) VALUES "
+                                                "('20260900001', '期初欠费', ?, 'qcqf', '20260001', '2026', '')"),
+                                 {Money::parse(u"800.5")->units()});
+        auto again = office.editor(2, QStringLiteral("20260001"));
+        again->setOpeningBalances(balances);
+        QVERIFY(find<QLineEdit>(again.get(), "openingBalanceAmount")->isReadOnly());
+        QCOMPARE(find<QLabel>(again.get(), "openingBalanceState")->text(),
+                 QStringLiteral("已收清（小票号20260900001）"));
+        QVERIFY(again->save());
+        QCOMPARE(balances.balanceOf(QStringLiteral("20260001"))->amount, *Money::parse(u"800.5"));
     }
 
     void aMissingChildIsReportedAndCannotBeSaved()

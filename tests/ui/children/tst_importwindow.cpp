@@ -1,8 +1,13 @@
 #include "core/TestHome.h"
+#include "core/ZipBuilder.h"
 #include "core/base/Clock.h"
 #include "core/children/ChildImport.h"
+#include "core/fees/OpeningBalanceImport.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/Settings.h"
+#include "core/spreadsheet/XlsReader.h"
+#include "core/spreadsheet/XlsWriter.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
@@ -55,6 +60,28 @@ public:
     QWidget *rightPane() const override { return nullptr; }
 };
 
+// The register as the main window docks it, with its tool bar's windows installed.
+struct RegisterDesk
+{
+    TestHome home;
+    FixedClock clock{QDate(2026, 9, 1)};
+    Settings settings{home.home()};
+    RecordingMessageService messages;
+    RecordingFileDialogService files;
+    RecordingReportPrinter printer;
+    WindowRegistry registry;
+    Shell shell;
+    std::unique_ptr<QWidget> window;
+
+    ChildRegisterWindow *open()
+    {
+        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
+        window.reset(registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
+        window->show();
+        return qobject_cast<ChildRegisterWindow *>(window.get());
+    }
+};
+
 } // namespace
 
 class TestImportWindow : public QObject
@@ -70,7 +97,7 @@ private slots:
         office.messages.scriptAnswer(MessageService::Button::Yes); // skip the duplicate
         office.window.findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
 
-        QCOMPARE(office.files.dialogs().first().filter, QStringLiteral("xls|*.xls|XLS|*.XLS"));
+        QCOMPARE(office.files.dialogs().first().filter, XlsReader::openFilter());
         QCOMPARE(office.messages.messages().size(), 1);
         QCOMPARE(office.messages.last().caption, QStringLiteral("询问"));
         QVERIFY(office.messages.last().text.contains(QStringLiteral("第5行 王芳")));
@@ -94,8 +121,28 @@ private slots:
         QFile source(sampleWorkbook);
         QVERIFY(source.open(QIODevice::ReadOnly));
         const QByteArray workbook = source.readAll();
-        QTest::newRow("not a workbook") << QByteArray("姓名,出生日期\n张三,2019-5-6\n") << QStringLiteral("不是有效的");
+        QTest::newRow("not a workbook") << QByteArray("姓名,出生日期\n张三,2019-5-6\n")
+                                        << QStringLiteral("不是Excel工作簿");
         QTest::newRow("cut short") << workbook.left(3000) << QStringLiteral("无法读取文件");
+        // .xlsx files built to harm a reader.
+        const QByteArray child = "<row><c t=\"inlineStr\"><is><t>姓名</t></is></c></row><row><c "
+                                 "t=\"inlineStr\"><is><t>张三</t></is></c></row>";
+        QTest::newRow("zip bomb") << ZipBuilder::workbook(child)
+                                         .add(QStringLiteral("xl/media/image1.png"), QByteArray(32 << 20, '\0'))
+                                         .bytes()
+                                  << QStringLiteral("压缩炸弹");
+        QTest::newRow("path leaving the folder")
+            << ZipBuilder::workbook(child).add(QStringLiteral("../../.bashrc"), "x").bytes()
+            << QStringLiteral("指向外部");
+        QTest::newRow("entity expansion")
+            << ZipBuilder::workbook(child)
+                   .add(QStringLiteral("xl/worksheets/sheet1.xml"),
+                        "<!DOCTYPE w [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><worksheet>"
+                        "<sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>")
+                   .bytes()
+            << QStringLiteral("实体");
+        const QByteArray xlsx = ZipBuilder::workbook(child).bytes();
+        QTest::newRow("truncated archive") << xlsx.left(xlsx.size() - 30) << QStringLiteral("损坏");
     }
     void refusedWorkbooksLeaveTheRegisterAlone()
     {
@@ -115,21 +162,45 @@ private slots:
         QVERIFY(!office.window.logText().contains(QStringLiteral("导入完毕")));
     }
 
+    // 导入期初欠费: a sheet with one bad row stores nothing and says which row; the register's button opens it.
+    void broughtForwardImportFromTheRegister()
+    {
+        RegisterDesk desk;
+        TestHome &home = desk.home;
+        RecordingMessageService &messages = desk.messages;
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, isly) VALUES "
+                                         "('20260001', '王芳芳', '新生年级', '新生班级', 0)"));
+        QList<XlsColumn> columns;
+        for (const QString &heading : OpeningBalanceImport::headings())
+            columns.append({heading});
+        const QString bad = home.folder() + QStringLiteral("/bad.xls");
+        QVERIFY(XlsWriter::exportGrid(bad, columns, {{"20260001", "", "", "300"}, {"", "李四", "新生班级", "20"}}));
+        const QString good = home.folder() + QStringLiteral("/good.xls");
+        QVERIFY(XlsWriter::exportGrid(good, columns, {{"", "王芳芳", "新生班级", "300", "旧账"}}));
+
+        auto *button = desk.open()->findChild<QToolButton *>(QStringLiteral("openingBalanceImportButton"));
+        desk.files.scriptPath(bad);
+        button->click();
+        QCOMPARE(messages.last().caption, QStringLiteral("错误"));
+        QCOMPARE(messages.last().text,
+                 QStringLiteral("导入失败，没有导入任何期初欠费：\n第3行：新生班级中没有名叫李四的在园幼儿。"));
+        QVERIFY(!OpeningBalanceStore(home.db()).balanceOf(QStringLiteral("20260001")));
+        desk.files.scriptPath(good);
+        button->click();
+        QCOMPARE(messages.last().caption, QStringLiteral("信息提示"));
+        QCOMPARE(messages.last().text, QStringLiteral("导入完毕，共导入1个幼儿的期初欠费，合计300元。"));
+        QCOMPARE(OpeningBalanceStore(home.db()).balanceOf(QStringLiteral("20260001"))->note, QStringLiteral("旧账"));
+        // Cancelling the file dialog imports nothing and says nothing.
+        const qsizetype told = messages.messages().size();
+        button->click();
+        QCOMPARE(messages.messages().size(), told);
+    }
+
     void registerButtonOpensTheImportAndShowsTheNewGrades()
     {
-        TestHome home;
-        FixedClock clock{QDate(2026, 9, 1)};
-        Settings settings{home.home()};
-        RecordingMessageService messages;
-        RecordingFileDialogService files;
-        RecordingReportPrinter printer;
-        WindowRegistry registry;
-        Shell shell;
-        installChildWindows(registry, home.db(), settings, messages, files, printer, clock);
-        std::unique_ptr<QWidget> created(
-            registry.docked(QStringLiteral("ChildRegisterWindow"))->create(shell, nullptr));
-        auto *reg = qobject_cast<ChildRegisterWindow *>(created.get());
-        reg->show();
+        RegisterDesk desk;
+        RecordingFileDialogService &files = desk.files;
+        ChildRegisterWindow *reg = desk.open();
         const int gradesBefore = reg->tree()->topLevelItemCount();
 
         files.scriptPath(sampleWorkbook);

@@ -8,6 +8,7 @@
 #include "ui/children/FrozenPicture.h"
 #include "ui/children/PhotoCaptureDialog.h"
 #include "ui/children/RegisterModel.h"
+#include "ui/platform/GridExport.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -313,7 +314,7 @@ private slots:
         const QString file = office.home.folder() + QStringLiteral("/list.xls");
         office.files.scriptPath(file);
         office.window.findChild<QToolButton *>(QStringLiteral("exportButton"))->click();
-        QCOMPARE(office.files.dialogs().last().filter, QStringLiteral("*.xls|(*.xls)"));
+        QCOMPARE(office.files.dialogs().last().filter, GridExport::saveFilter());
         QCOMPARE(office.messages.last().text, QStringLiteral("导出成功！"));
         QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
 

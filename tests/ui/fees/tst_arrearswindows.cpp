@@ -196,7 +196,6 @@ private slots:
         QCOMPARE(grid->item(0, 6)->text(), QStringLiteral("p3@example.cn"));
         QVERIFY(grid->isColumnHidden(6));
         QCOMPARE(grid->columnWidth(4), 420);
-        QCOMPARE(grid->columnWidth(5), 600);
         window.grid()->horizontalHeader()->resizeSection(2, 77);
         QCOMPARE(Settings(office.home.home()).gridColumnWidth(u"grid_qfmx"_qs, 2, 50), 77);
         QCOMPARE(window.printTitle(), QStringLiteral("阳光幼儿园中班2024年6月欠费明细表"));
@@ -252,8 +251,10 @@ private slots:
                 ++addressed;
             }
         }
+        // One box at the end: the counts, then why the failed row failed.
         QCOMPARE(office.messages.last().caption, QStringLiteral("error"));
-        QVERIFY(office.messages.last().text.startsWith(QStringLiteral("幼儿7：")));
+        QVERIFY(office.messages.last().text.startsWith(
+            QStringLiteral("已发送 %1 封，失败 1 封，未登记邮箱 20 人\n\n幼儿7：").arg(addressed)));
         QVERIFY(!office.messages.last().text.contains(u"s3cret"_qs));
 
         const QList<QJsonObject> received = peer.messages();
@@ -275,6 +276,57 @@ private slots:
             QStringLiteral("幼儿3小朋友，你6月份欠费1040元。\r\n欠费明细： 伙食费:240元 保育费:800元\r\n请尽快缴费 "
                            "2024/6/20 9:30:00"));
         QVERIFY(find<QToolButton>(window.get(), u"mailButton"_qs)->isEnabled());
+    }
+
+    // A child whose total comes to 0 (no day present in May, so no meals; childcare paid) is no debtor: not listed,
+    // not mailed.
+    void nobodyAtZeroIsListedOrMailed()
+    {
+        Office office(4, 0);
+        office.db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, email, isly) VALUES "
+                                         "('20249000', '零元', '中班', '中一班', '01', 0, 'zero@example.cn', 0)"));
+        SmtpPeer peer;
+        QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+        office.mailAccount(u"office@example.cn"_qs, u"pw"_qs, peer.port());
+        ArrearsQueryWindow window(
+            {office.db, office.settings, office.clock, office.messages, office.files, office.printer});
+        window.resize(1150, 600);
+        window.show();
+        clickNode(window.tree(), QStringLiteral("中一班"));
+        QCOMPARE(column(window.grid(), 1), (QStringList{u"幼儿1"_qs, u"幼儿2"_qs, u"幼儿3"_qs, u"幼儿4"_qs}));
+        find<QToolButton>(&window, u"mailButton"_qs)->click();
+        QVERIFY(window.waitForReminders(60000));
+        QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
+        QCOMPARE(office.messages.last().text, QStringLiteral("已发送 4 封，失败 0 封，未登记邮箱 0 人"));
+        QSet<QString> recipients;
+        for (const QJsonObject &message : peer.messages()) {
+            recipients.insert(message.value(u"to"_qs).toString());
+            QVERIFY(!message.value(u"body"_qs).toString().contains(QStringLiteral("欠费0元")));
+        }
+        QCOMPARE(recipients,
+                 (QSet<QString>{u"p1@example.cn"_qs, u"p2@example.cn"_qs, u"p3@example.cn"_qs, u"p4@example.cn"_qs}));
+    }
+
+    // At 1366x768 the arrears window gets some 1150 pixels beside the navigation: the outcome column is in view
+    // without scrolling, whatever the detail holds.
+    void resultColumnStaysInView()
+    {
+        Office office(3, 0);
+        office.db.execute(
+            QStringLiteral("UPDATE sfxm SET sfxm='伙食费（含早点、午餐、午点及节日加餐）' WHERE sfbm='01'"));
+        ArrearsQueryWindow window(
+            {office.db, office.settings, office.clock, office.messages, office.files, office.printer});
+        window.resize(1150, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        clickNode(window.tree(), QStringLiteral("中一班"));
+        const QTableWidget *grid = window.grid();
+        QVERIFY(grid->columnWidth(5) >= grid->horizontalHeader()->sectionSizeHint(5));
+        QVERIFY2(grid->columnViewportPosition(5) + grid->columnWidth(5) <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3")
+                                .arg(grid->columnViewportPosition(5))
+                                .arg(grid->columnWidth(5))
+                                .arg(grid->viewport()->width())));
     }
 
     // Destroying the window (the program ends) stops the reminders after the message on the wire; nothing is

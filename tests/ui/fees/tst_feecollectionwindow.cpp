@@ -3,6 +3,7 @@
 #include "core/audio/ClipPlayer.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
+#include "core/fees/OpeningBalanceStore.h"
 #include "core/fees/SpokenAmount.h"
 #include "core/security/PasswordHash.h"
 #include "core/shell/Session.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -241,6 +243,9 @@ private slots:
     void receiptsShowTheMonthPaidFor();
     void clickOnTheSelectedChildStartsItAfresh();
     void shownAgainRunsTheSearchAgain();
+    void broughtForwardIsCollectedFromItsOwnRow();
+    void monthsBeforeTheGoLiveMonthAreNotOwed();
+    void missingAttendanceIsShownBesideTheAmountDue();
 };
 
 void FeeCollectionWindowTest::searchByInitialsShowsTheMonthsLines()
@@ -701,6 +706,63 @@ void FeeCollectionWindowTest::shownAgainRunsTheSearchAgain()
                                           "'吴小梅', 'wxm', '小班', '小一班', '01')"));
     desk.window->shownAgain();
     QCOMPARE(children->model()->rowCount(), 2);
+}
+
+// Arrears brought forward: a row of their own above the months, collected with a receipt line "期初欠费", then gone.
+void FeeCollectionWindowTest::broughtForwardIsCollectedFromItsOwnRow()
+{
+    Desk desk;
+    OpeningBalanceStore(desk.home.db()).add(child, *Money::parse(u"500.5"), QStringLiteral("2023年欠费"), desk.clock);
+    desk.window->quickSearch();
+    QCOMPARE(desk.arrears(),
+             (QStringList{QStringLiteral("期初欠费"), QStringLiteral("2024年3月"), QStringLiteral("2024年4月")}));
+    auto *links = qobject_cast<QLabel *>(desk.find<QTableWidget>("arrearsGrid")->cellWidget(0, 1));
+    QVERIFY(links && links->text().contains(QStringLiteral("500.5元")));
+
+    desk.messages.scriptAnswer(MessageService::Button::Yes);
+    emit links->linkActivated(QStringLiteral("2,") + child);
+    QCOMPARE(desk.messages.texts().constFirst(),
+             QStringLiteral("王小明期初欠费\nqcqf|期初欠费:500.5元\n应金额：500.5元\n确定要补收欠费吗？"));
+    const QList<QSqlRecord> stored = desk.receipts();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).value(QStringLiteral("jfm")).toString(), QString());
+    QCOMPARE(stored.at(0).value(QStringLiteral("jfje")).toLongLong(), Money::parse(u"500.5")->units());
+    QCOMPARE(
+        desk.home.db()
+            .scalar(QStringLiteral("SELECT jfxm FROM jflsb WHERE lsh=?"), {stored.at(0).value(QStringLiteral("lsh"))})
+            .toString(),
+        QStringLiteral("期初欠费"));
+    QCOMPARE(desk.printer.jobCount(), 1);
+    QCOMPARE(desk.arrears(), (QStringList{QStringLiteral("2024年3月"), QStringLiteral("2024年4月")}));
+    QCOMPARE(desk.find<QTableWidget>("receiptsGrid")->item(0, 4)->text(), QStringLiteral("期初欠费"));
+    // Back to this month's sheet.
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(1028));
+}
+
+void FeeCollectionWindowTest::monthsBeforeTheGoLiveMonthAreNotOwed()
+{
+    Desk desk;
+    desk.settings.setGoLiveMonth(QDate(2024, 4, 1));
+    QVERIFY(desk.settings.save());
+    desk.window->quickSearch();
+    QCOMPARE(desk.arrears(), QStringList{QStringLiteral("2024年4月")});
+    desk.settings.setGoLiveMonth(QDate(2024, 5, 1));
+    QVERIFY(desk.settings.save());
+    desk.window->quickSearch();
+    QVERIFY(desk.arrears().isEmpty());
+}
+
+void FeeCollectionWindowTest::missingAttendanceIsShownBesideTheAmountDue()
+{
+    Desk desk;
+    QVERIFY(desk.find<QLabel>("attendanceMissingLabel")->isHidden());
+    desk.home.db().execute(QStringLiteral("UPDATE yeda SET a4=NULL WHERE xh=?"), {child});
+    desk.window->quickSearch();
+    QLabel *label = desk.find<QLabel>("attendanceMissingLabel");
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("上月出勤未录入"));
+    // The rule stays: no absence recorded, so nothing refunded and the meals of all 22 days charged.
+    QCOMPARE(desk.box("dueBox"), Money::fromYuan(12 * 22 + 800));
 }
 
 QTEST_MAIN(FeeCollectionWindowTest)

@@ -17,15 +17,18 @@ class FakeDialogs : public FileDialogService
 {
 public:
     QString answer;
+    QString chosen = QStringLiteral("*.xls"); // the entry the user picks in the dialog
     QString caption, filter, suggested;
     int asked = 0;
 
-    QString saveFile(QWidget *, const QString &c, const QString &f, const QString &s) override
+    QString saveFile(QWidget *, const QString &c, const QString &f, const QString &s, QString *pattern) override
     {
         ++asked;
         caption = c;
         filter = f;
         suggested = s;
+        if (pattern)
+            *pattern = chosen;
         return answer;
     }
     QString openFile(QWidget *, const QString &, const QString &) override { return {}; }
@@ -79,7 +82,7 @@ private slots:
         GridExport exporter(dialogs, messages);
         QVERIFY(exporter.exportView(nullptr, table, {0, 3}, QStringLiteral("幼儿园")));
 
-        QCOMPARE(dialogs.filter, QStringLiteral("*.xls|(*.xls)"));
+        QCOMPARE(dialogs.filter, GridExport::saveFilter());
         QCOMPARE(dialogs.suggested, QStringLiteral("幼儿园"));
         QCOMPARE(messages.shown, QStringList{QStringLiteral("信息提示: 导出成功！")});
         QCOMPARE(XlsReader::readFirstSheet(dialogs.answer + QStringLiteral(".xls")),
@@ -102,6 +105,61 @@ private slots:
         QVERIFY(grid.columns[1].numeric);
         QVERIFY(!grid.columns[2].numeric);
         QCOMPARE(grid.rows, (QList<QStringList>{{"20130001", "3", "12.5"}, {"", "4", "未收"}}));
+    }
+
+    // The extension typed decides the type; without one, the dialog's entry chosen does.
+    void typeFromTheNameOrTheChosenEntry_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("xlsx");
+        QTest::newRow("no extension, .xlsx chosen") << "名单"
+                                                    << "*.xlsx"
+                                                    << "名单.xlsx" << true;
+        QTest::newRow("no extension, .xls chosen") << "名单"
+                                                   << "*.xls"
+                                                   << "名单.xls" << false;
+        QTest::newRow(".xls typed, .xlsx chosen") << "名单.xls"
+                                                  << "*.xlsx"
+                                                  << "名单.xls" << false;
+        QTest::newRow(".XLSX typed, .xls chosen") << "名单.XLSX"
+                                                  << "*.xls"
+                                                  << "名单.XLSX" << true;
+        QTest::newRow("another extension") << "名单.2026"
+                                           << "*.xlsx"
+                                           << "名单.2026.xlsx" << true;
+    }
+    void typeFromTheNameOrTheChosenEntry()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, xlsx);
+        QTableWidget table(2, 3);
+        table.setHorizontalHeaderLabels({"学号", "入园日期", "金额"});
+        const QList<QStringList> cells{{"0001", "2026-09-01", "12.50"}, {"0002", "2026-09-02 08:30:00", "-3"}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                table.setItem(r, c, new QTableWidgetItem(cells[r][c]));
+        QTemporaryDir dir;
+        FakeDialogs dialogs;
+        FakeMessages messages;
+        dialogs.answer = dir.filePath(typed);
+        dialogs.chosen = chosen;
+        QVERIFY(GridExport(dialogs, messages).exportView(nullptr, table, {2}));
+        QCOMPARE(messages.shown, QStringList{QStringLiteral("信息提示: 导出成功！")});
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(2) == "PK", xlsx);
+        QCOMPARE(XlsReader::readFirstSheet(file.fileName()),
+                 (QList<QStringList>{{"学号", "入园日期", "金额"},
+                                     {"0001", "2026-09-01", "12.5"},
+                                     {"0002", "2026-09-02 08:30:00", "-3"}}));
+        const GridSnapshot grid = GridExport::snapshot(table, {2});
+        QVERIFY(!grid.columns[0].dates);
+        QVERIFY(grid.columns[1].dates);
+        QVERIFY(!grid.columns[2].dates);
     }
 
     void cancelWritesNothing()

@@ -2,7 +2,12 @@
 #include "ui/platform/QtFileDialogService.h"
 #include "ui/platform/WaitWindow.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestUiServices : public QObject
 {
@@ -41,6 +46,40 @@ private slots:
         QFETCH(QString, suffix);
         QCOMPARE(QtFileDialogService::toQtFilter(filter), qt);
         QCOMPARE(QtFileDialogService::defaultSuffix(filter), suffix);
+    }
+
+    // The save dialog offers first the entry chosen last time for the same filter, and says which was chosen.
+    void saveDialogRemembersTheChosenType()
+    {
+        QtFileDialogService files;
+        const QString filter = QStringLiteral("Excel工作簿|*.xlsx|Excel 97-2003工作簿|*.xls");
+        QTemporaryDir dir;
+        QStringList offered;
+        const auto answer = [&](const QString &pick, const QString &name) {
+            QTimer::singleShot(0, [&offered, pick, name, &dir] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                offered << dialog->selectedNameFilter();
+                if (!pick.isEmpty()) { // as the user picks it in the list of types
+                    auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                    QVERIFY(types);
+                    types->setCurrentIndex(types->findText(pick));
+                    emit types->activated(types->currentIndex());
+                    emit types->textActivated(pick);
+                }
+                dialog->selectFile(dir.filePath(name));
+                QMetaObject::invokeMethod(dialog, &QDialog::accept);
+            });
+        };
+        QString pattern;
+        answer(QStringLiteral("Excel 97-2003工作簿 (*.xls)"), QStringLiteral("a"));
+        QCOMPARE(files.saveFile(nullptr, QStringLiteral("导出"), filter, {}, &pattern), dir.filePath("a.xls"));
+        QCOMPARE(pattern, QStringLiteral("*.xls"));
+        answer({}, QStringLiteral("b.xls"));
+        QCOMPARE(files.saveFile(nullptr, QStringLiteral("导出"), filter, {}, &pattern), dir.filePath("b.xls"));
+        QCOMPARE(pattern, QStringLiteral("*.xls"));
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("Excel工作簿 (*.xlsx)"), QStringLiteral("Excel 97-2003工作簿 (*.xls)")}));
     }
 
     void recordingServiceAnswersFromItsScript()

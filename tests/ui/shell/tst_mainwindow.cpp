@@ -7,6 +7,7 @@
 #include "core/shell/UserStore.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/shell/GoLiveMonthDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ScreenLockDialog.h"
 #include "ui/shell/ShellServices.h"
@@ -359,6 +360,27 @@ private slots:
         QVERIFY(!second.claimInstance());
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("软件已运行了，请不要重复打开软件。")});
         QCOMPARE(messages.last().caption, QStringLiteral("提示"));
+    }
+
+    // A new office (no super user, no child, no receipt) is asked its go-live month, offered this month; the
+    // answer goes into Config.ini and its copy in the database. An office with records is not asked.
+    void newOfficeIsAskedItsGoLiveMonth()
+    {
+        TestHome home;
+        RecordingMessageService messages;
+        Startup startup(home.home(), messages);
+        QVERIFY(startup.openDatabase());
+        startup.restoreSettings();
+        QVERIFY(startup.isNewOffice());
+        GoLiveMonthDialog ask(QDate(2024, 12, 17));
+        QCOMPARE(ask.windowTitle(), QStringLiteral("启用月份"));
+        QCOMPARE(ask.month(), QDate(2024, 12, 1));
+        QVERIFY(startup.storeGoLiveMonth(ask.month()));
+        QCOMPARE(Settings(home.home()).goLiveMonth(), QDate(2024, 12, 1));
+        QVERIFY(
+            startup.db().scalar(QStringLiteral("SELECT fini FROM backconfig")).toByteArray().contains("month=2024-12"));
+        startup.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm) VALUES ('20240001', '幼儿')"));
+        QVERIFY(!startup.isNewOffice());
     }
 
     void lockOfAKilledRunDoesNotBlock()

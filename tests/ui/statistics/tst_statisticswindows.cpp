@@ -11,6 +11,7 @@
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
+#include "ui/platform/GridExport.h"
 #include "ui/platform/GridPrintPreview.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
@@ -308,7 +309,7 @@ void StatisticsWindowsTest::printAndExportTheListAndTheDetail()
     office.files.scriptPath(file);
     cashUp.window.exportDetail();
     QCOMPARE(office.messages.texts(), QStringList{"导出成功！"});
-    QCOMPARE(office.files.dialogs().constLast().filter, QStringLiteral("*.xls|(*.xls)"));
+    QCOMPARE(office.files.dialogs().constLast().filter, GridExport::saveFilter());
     const QList<QStringList> sheet = XlsReader::readFirstSheet(file);
     QCOMPARE(sheet.at(0).at(6), QStringLiteral("缴费明细"));
     QCOMPARE(sheet.at(1).mid(1, 4), QStringList({"王小明", "小一班", "800", "800"}));
