@@ -22,7 +22,8 @@ QList<TemporaryReceiptStore::Line> takeLines(AdminContext &context)
             equals < 0 ? std::nullopt : TemporaryReceiptStore::parseLineAmount(line.mid(equals + 1));
         if (!amount)
             throw AdminFailure{
-                QStringLiteral("--line needs \"ITEM=AMOUNT\" with an amount of 0 to 999999999.99, at most two decimals: ") +
+                QStringLiteral(
+                    "--line needs \"ITEM=AMOUNT\" with an amount of 0 to 999999999.99, at most two decimals: ") +
                     line,
                 2};
         lines.append({line.left(equals).trimmed(), *amount});

@@ -98,7 +98,9 @@ QString TemporaryReceiptStore::refusal(const Receipt &receipt)
     if (receipt.received <= Money())
         return QStringLiteral("收费金额不能为0");
     // Money changes hands in whole fen; a fraction would part the printed figure from its capitals.
-    const auto wholeFen = [](Money amount) { return amount.units() % (Money::Scale / 100) == 0; };
+    const auto wholeFen = [](Money amount) {
+        return amount.units() % (Money::Scale / 100) == 0;
+    };
     if (!wholeFen(receipt.received) || !std::ranges::all_of(receipt.lines, wholeFen, &Line::amount))
         return QStringLiteral("收费金额最多精确到分");
     if (receipt.type != newPupil() && receipt.childNumber.trimmed().isEmpty())
@@ -134,9 +136,9 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
             m_db.execute(QStringLiteral("INSERT INTO yeda (xm,xh,xb,csny,nj,bj,sj,rysj,bm,yesfzh,zkl) "
                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                          {receipt.name, childNumber, receipt.sex,
-                          receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
-                          grade, receipt.className, receipt.phone, date,
-                          m_pinyin.pinyinInitials(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
+                          receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(), grade,
+                          receipt.className, receipt.phone, date, m_pinyin.pinyinInitials(receipt.name),
+                          receipt.identity, receipt.discountTenths / 10.0});
         }
         if (!m_db.execute(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),

@@ -67,8 +67,8 @@ BasicDataWindow::BasicDataWindow(BasicDataStore &store, MessageService &messages
     auto *saveButton = toolButton(QStringLiteral("保存"), QStringLiteral("增加一条记录"), "saveButton", this);
     auto *deleteButton = toolButton(QStringLiteral("删除"), QStringLiteral("删除一条记录"), "deleteButton", this);
     auto *backButton = toolButton(QStringLiteral("返回"), QStringLiteral("返回到主界面"), "backButton", this);
-    m_wholeYearButton = toolButton(QStringLiteral("全年"), QStringLiteral("当前收费项目一月至十二月都收费"),
-                                   "wholeYearButton", this);
+    m_wholeYearButton =
+        toolButton(QStringLiteral("全年"), QStringLiteral("当前收费项目一月至十二月都收费"), "wholeYearButton", this);
     m_wholeYearButton->setEnabled(false);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *button : {addButton, saveButton, deleteButton, m_wholeYearButton, backButton})

@@ -32,7 +32,9 @@ struct Stores
 // Both windows open from the fee collection window's tool bar; "返回" goes back to it (navigation entry 0).
 std::function<void()> backToFeeCollection(ShellServices &shell)
 {
-    return [&shell] { shell.openEntry(0); };
+    return [&shell] {
+        shell.openEntry(0);
+    };
 }
 
 } // namespace

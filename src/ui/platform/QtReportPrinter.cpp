@@ -91,8 +91,7 @@ bool QtReportPrinter::preview(QWidget *parent, const QList<PreparedReport> &repo
     return dialog.execMaximized() == QDialog::Accepted;
 }
 
-bool QtReportPrinter::previewInstead(QWidget *parent, const QList<PreparedReport> &reports,
-                                     const QString &printerName)
+bool QtReportPrinter::previewInstead(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName)
 {
     // Nothing is lost: the clerk sees the reports and hands them over as a PDF.
     PrintPreviewDialog dialog(reports, *this, printerName, parent);

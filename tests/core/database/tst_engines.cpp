@@ -258,8 +258,9 @@ private slots:
 
         // Another desk's copy (an older one that still carries its database section) is taken over, but this
         // desk keeps its own database section.
-        home.db().execute(QStringLiteral("UPDATE backconfig SET fini=?"),
-                          {QVariant(QStringLiteral("[unit]\r\nname=第二幼儿园\r\n[database]\r\nmarker=other desk\r\n").toUtf8())});
+        home.db().execute(
+            QStringLiteral("UPDATE backconfig SET fini=?"),
+            {QVariant(QStringLiteral("[unit]\r\nname=第二幼儿园\r\n[database]\r\nmarker=other desk\r\n").toUtf8())});
         Settings settings(home.home());
         QVERIFY(settings.restoreFromDatabase(home.db()));
         QVERIFY(ini.load());

@@ -97,21 +97,22 @@ void SideCommandsTest::temporaryReceiptRefusals_data()
     QTest::newRow("discount of two decimals")
         << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=5", "--discount", "9.55"}
         << "--discount";
-    QTest::newRow("discount nan")
-        << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=5", "--discount", "nan"}
-        << "--discount";
-    QTest::newRow("discount 1e309")
-        << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=5", "--discount", "1e309"}
-        << "--discount";
-    QTest::newRow("discount 200")
-        << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=5", "--discount", "200"}
-        << "--discount";
-    QTest::newRow("a fraction of a fen")
-        << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=1.005"} << "--line";
-    QTest::newRow("20-digit amount") << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line",
-                                                    "A=12345678901234567890"}
-                                     << "--line";
-    QTest::newRow("class in no grade") << QStringList{"--name", "李晓", "--new", "--class", "不存在的班", "--line", "A=5"}
+    QTest::newRow("discount nan") << QStringList{"--name", "李晓", "--new",      "--class", "小一班",
+                                                 "--line", "A=5",  "--discount", "nan"}
+                                  << "--discount";
+    QTest::newRow("discount 1e309") << QStringList{"--name", "李晓", "--new",      "--class", "小一班",
+                                                   "--line", "A=5",  "--discount", "1e309"}
+                                    << "--discount";
+    QTest::newRow("discount 200") << QStringList{"--name", "李晓", "--new",      "--class", "小一班",
+                                                 "--line", "A=5",  "--discount", "200"}
+                                  << "--discount";
+    QTest::newRow("a fraction of a fen") << QStringList{"--name", "李晓",   "--new",  "--class",
+                                                        "小一班", "--line", "A=1.005"}
+                                         << "--line";
+    QTest::newRow("20-digit amount")
+        << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=12345678901234567890"} << "--line";
+    QTest::newRow("class in no grade") << QStringList{"--name",     "李晓",   "--new", "--class",
+                                                      "不存在的班", "--line", "A=5"}
                                        << "班级“不存在的班”不存在";
     QTest::newRow("class name of 100 000 characters")
         << QStringList{"--name", "李晓", "--new", "--class", QString(100000, u'x'), "--line", "A=5"} << "不存在";

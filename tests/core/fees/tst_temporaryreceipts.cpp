@@ -287,7 +287,8 @@ void TemporaryReceiptsTest::discountedReceiptIsStoredAndPrintedInFen()
         QVERIFY(ReportRenderer::render(print.receipts, writer));
     }
     const QString text = pdfText(pdf).simplified();
-    for (const QString &want : QStringList{QStringLiteral("实收 %1元").arg(received), QStringLiteral("大写:") + capitals})
+    for (const QString &want :
+         QStringList{QStringLiteral("实收 %1元").arg(received), QStringLiteral("大写:") + capitals})
         QVERIFY2(text.contains(want), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(want, text)));
 }
 
@@ -346,21 +347,21 @@ void TemporaryReceiptsTest::refusals_data()
                                                << "100"
                                                << "请选择幼儿";
     QTest::newRow("newcomer in a class that does not exist") << "李晓"
-                                                              << "新生"
-                                                              << ""
-                                                              << "不存在的班"
-                                                              << "100"
-                                                              << "班级“不存在的班”不存在";
+                                                             << "新生"
+                                                             << ""
+                                                             << "不存在的班"
+                                                             << "100"
+                                                             << "班级“不存在的班”不存在";
     QTest::newRow("newcomer in a class of no grade") << "李晓"
-                                                      << "新生"
-                                                      << ""
-                                                      << "散班"
-                                                      << "100"
-                                                      << "班级“散班”不存在";
+                                                     << "新生"
+                                                     << ""
+                                                     << "散班"
+                                                     << "100"
+                                                     << "班级“散班”不存在";
     QTest::newRow("a class name of 100 000 characters") << "李晓"
-                                                         << "新生"
-                                                         << "" << QString(100000, u'班') << "100"
-                                                         << "班级“班班班班班班班班班班班班班班班班班班班班…”不存在";
+                                                        << "新生"
+                                                        << "" << QString(100000, u'班') << "100"
+                                                        << "班级“班班班班班班班班班班班班班班班班班班班班…”不存在";
 }
 
 void TemporaryReceiptsTest::refusals()

@@ -252,8 +252,9 @@ void DepositWindowsTest::withoutPrinterTheSlipIsSavedAsPdf()
     const QString number = office.value("SELECT lsh FROM yjgl").toString();
     QVERIFY(!number.isEmpty());
     const QString text = pdfText(pdf).simplified();
-    for (const QString &want : QStringList{QStringLiteral("单号：YJ") + number, QStringLiteral("学号：20240001"),
-                                QStringLiteral("金额：1000"), QStringLiteral("大写：壹仟元整"), QStringLiteral("第 1 次打印")})
+    for (const QString &want :
+         QStringList{QStringLiteral("单号：YJ") + number, QStringLiteral("学号：20240001"),
+                     QStringLiteral("金额：1000"), QStringLiteral("大写：壹仟元整"), QStringLiteral("第 1 次打印")})
         QVERIFY2(text.contains(want), qPrintable(want + u'\n' + text));
 
     DepositListWindow list(services);
@@ -281,9 +282,8 @@ void DepositWindowsTest::sideWindowsDockByTheirNames()
     installFeeSideWindows(registry, office.db(), office.settings, office.messages, office.files, office.printer,
                           office.clock, {});
     QWidget *feeWindow = nullptr;
-    registry.addDocked(QStringLiteral("FeeCollectionWindow"), [&feeWindow](ShellServices &, QWidget *pane) {
-        return feeWindow = new QWidget(pane);
-    });
+    registry.addDocked(QStringLiteral("FeeCollectionWindow"),
+                       [&feeWindow](ShellServices &, QWidget *pane) { return feeWindow = new QWidget(pane); });
     MainWindow window(office.db(), office.settings, session, users, office.messages, office.files, office.clock,
                       registry);
     auto *deposits = qobject_cast<DepositListWindow *>(window.dock(QStringLiteral("DepositListWindow")));

@@ -283,7 +283,8 @@ void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
     office.files.scriptPath(damaged);
     control<QPushButton>(editor, "openTemplateButton")->click();
     QCOMPARE(office.messages.last().caption, QStringLiteral("警告"));
-    QVERIFY2(office.messages.last().text.contains(QStringLiteral("第2行“书本费”")), qPrintable(office.messages.last().text));
+    QVERIFY2(office.messages.last().text.contains(QStringLiteral("第2行“书本费”")),
+             qPrintable(office.messages.last().text));
     QCOMPARE(editor.lineCount(), 12);
     QCOMPARE(shown(editor, "dueBox"), QStringLiteral("78"));
     QCOMPARE(editor.lastTemplate(), QStringLiteral("大.ls"));

@@ -457,7 +457,7 @@ private slots:
     {
         Desk desk;
         QtReportPrinter noPrinter(desk.messages, &desk.files, [] { return QStringList(); });
-        GoodsServices services{desk.home.db(), desk.settings, desk.clock,  desk.session,
+        GoodsServices services{desk.home.db(), desk.settings, desk.clock, desk.session,
                                desk.messages,  desk.files,    noPrinter};
         GoodsManagementWindow window(services);
         window.show();
