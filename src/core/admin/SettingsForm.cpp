@@ -138,7 +138,7 @@ std::optional<SettingsForm::Problem> SettingsForm::validate() const
     const int large = 1000000;
     if (auto p = range(QStringLiteral("发件箱端口号"), emailPort, 1, 65535))
         return p;
-    if (auto p = range(QStringLiteral("分组打印"), printGroups, 1, 10))
+    if (auto p = range(QStringLiteral("分组打印"), printGroups, 0, 10)) // 0: a desk that prints no receipt
         return p;
     if (paperSizeIndex < 0 || paperSizeIndex >= paperSizes(portraitPaper).size())
         return Problem{QStringLiteral("打印纸张宽度"), QStringLiteral("请选择“打印纸张宽度”。")};

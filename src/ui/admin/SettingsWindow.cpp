@@ -50,7 +50,6 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
     , m_services(std::move(services))
 {
     m_ui->setupUi(this);
-    setFixedSize(size());
 
     for (int groups = 1; groups <= 10; ++groups)
         m_ui->printGroupsCombo->addItem(QString::number(groups));
@@ -64,7 +63,7 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
     grid->setRowCount(12);
     grid->setHorizontalHeaderLabels({QStringLiteral("月份"), QStringLiteral("全勤天数")});
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch); // both columns in view, no scrolling
     for (int month = 1; month <= 12; ++month) {
         auto *item = new QTableWidgetItem(QString::number(month) + u'月');
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -80,6 +79,8 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
     m_ui->upgradeServerEdit->setPlaceholderText(QStringLiteral("（未设置）"));
     m_ui->upgradeKeyEdit->setText(Upgrader::configuredPublicKey(m_services.settings));
     m_ui->upgradeKeyEdit->setPlaceholderText(QStringLiteral("（未设置，不能升级）"));
+    // The designed size, or larger where a page needs it (the rule sentences are long): nothing is cut off.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 
     connect(m_ui->printPortrait, &QRadioButton::toggled, this, [this](bool portrait) { fillPaperSizes(portrait); });
     // Rules 1 and 3 exclude each other.

@@ -266,14 +266,15 @@ private slots:
         QVERIFY(!stored.contains("[database]"));
         QVERIFY(!stored.contains("this desk"));
 
-        // Another desk's copy is taken over, but this desk keeps its own database section.
-        QVERIFY(ini.load());
-        ini.writeString(QStringLiteral("unit"), QStringLiteral("name"), QStringLiteral("旧名称"));
-        QVERIFY(ini.save());
+        // Another desk's copy (an older one that still carries its database section) is taken over, but this
+        // desk keeps its own database section.
+        home.db().execute(
+            QStringLiteral("UPDATE backconfig SET fini=?"),
+            {QVariant(QStringLiteral("[unit]\r\nname=第二幼儿园\r\n[database]\r\nmarker=other desk\r\n").toUtf8())});
         Settings settings(home.home());
         QVERIFY(settings.restoreFromDatabase(home.db()));
         QVERIFY(ini.load());
-        QCOMPARE(ini.readString(QStringLiteral("unit"), QStringLiteral("name")), QStringLiteral("第一幼儿园"));
+        QCOMPARE(ini.readString(QStringLiteral("unit"), QStringLiteral("name")), QStringLiteral("第二幼儿园"));
         QCOMPARE(ini.readString(QStringLiteral("database"), QStringLiteral("marker")), QStringLiteral("this desk"));
         QCOMPARE(DatabaseSettings::target(home.home()).describe(), home.db().target().describe());
     }
