@@ -25,7 +25,7 @@ std::optional<SchoolClass> SchoolClass::find(const QString &typed, const QList<S
     if (named.size() == 1)
         return named.constFirst();
     if (named.isEmpty()) {
-        problem = QStringLiteral("没有班级“%1”。").arg(text);
+        problem = QStringLiteral("没有班级“%1”。").arg(text.size() > 20 ? text.left(20) + u'…' : text);
         return std::nullopt;
     }
     QStringList grades;
