@@ -35,13 +35,19 @@ void report(const char *what, double batch, double perChild, double goal = 0)
     std::printf("\n");
 }
 
-// The largest group by a column of the current children.
-QString largest(Database &db, const QString &column)
+// The largest grade of the current children.
+QString largestGrade(Database &db)
 {
-    return db
-        .scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM yeda WHERE isly=0 GROUP BY ") + column +
-                QStringLiteral(" ORDER BY count(*) DESC LIMIT 1"))
+    return db.scalar(QStringLiteral("SELECT nj FROM yeda WHERE isly=0 GROUP BY nj ORDER BY count(*) DESC LIMIT 1"))
         .toString();
+}
+
+// The largest class (grade and class) of the current children.
+SchoolClass largestClass(Database &db)
+{
+    const auto row = db.selectOne(
+        QStringLiteral("SELECT nj, bj FROM yeda WHERE isly=0 GROUP BY nj, bj ORDER BY count(*) DESC LIMIT 1"));
+    return row ? SchoolClass{row->value(0).toString(), row->value(1).toString()} : SchoolClass();
 }
 
 } // namespace
@@ -67,11 +73,11 @@ int main(int argc, char **argv)
     for (const ChildFeeProfile &child : FeeStore(db).currentChildren())
         if (broughtForward++ % 10 == 0)
             balances.add(child.childNumber, Money::fromYuan(300 + broughtForward % 500), {}, recorded);
-    const QString grade = largest(db, QStringLiteral("nj"));
-    const QString className = largest(db, QStringLiteral("bj"));
+    const QString grade = largestGrade(db);
+    const SchoolClass klass = largestClass(db);
     std::printf("demo: %d children, %d items, %d receipts, %d lines; largest grade %s, largest class %s\n\n",
                 summary.children, summary.items, summary.receipts, summary.lines, qPrintable(grade),
-                qPrintable(className));
+                qPrintable(klass.text()));
     std::printf("%-40s %13s %15s %9s\n", "work", "batch", "per child", "speed-up");
     FeeCalculator perChild(db, settings);
     const int slowRuns = std::max(1, runs / 2);
@@ -97,9 +103,9 @@ int main(int argc, char **argv)
     // Arrears list of the largest grade.
     ArrearsList list(db, settings);
     const double arrearsBatch =
-        best(runs, [&] { checksum += list.owingChildren(FeeStore::Group::Grade, grade, today).size(); });
+        best(runs, [&] { checksum += list.owingChildren(ChildGroup::wholeGrade(grade), today).size(); });
     const double arrearsPerChild = best(slowRuns, [&] {
-        for (const ChildFeeProfile &child : perChild.store().currentChildrenOf(FeeStore::Group::Grade, grade)) {
+        for (const ChildFeeProfile &child : perChild.store().currentChildrenOf(ChildGroup::wholeGrade(grade))) {
             const auto owed = perChild.amountOwed(child.childNumber, today, ArrearsRules::Variant::Notice);
             if (owed->owed)
                 checksum += db.scalar(QStringLiteral("SELECT email FROM yeda WHERE xh=?"), {child.childNumber})
@@ -111,9 +117,9 @@ int main(int argc, char **argv)
 
     // Payment status of the largest class.
     PaymentStatus status(db, settings);
-    const double statusBatch = best(runs, [&] { checksum += status.lookUpClass(className, month, today).rows.size(); });
+    const double statusBatch = best(runs, [&] { checksum += status.lookUpClass(klass, month, today).rows.size(); });
     const double statusPerChild = best(slowRuns, [&] {
-        const ClassPaymentStatus shown = status.lookUpClass(className, month, today);
+        const ClassPaymentStatus shown = status.lookUpClass(klass, month, today);
         for (const PaymentStatusRow &row : shown.rows)
             if (!row.paid)
                 checksum +=

@@ -1,5 +1,6 @@
 // A month of the card clock carried into the register: a punch file of 100 000 lines read, counted per card,
-// stored in the work tables, checked against the children's cards and written into the month's figures.
+// stored in the work tables, checked against the children's cards and written into the month's figures; and how
+// much memory counting takes (a file of ten million lines: --lines 10000000 --runs 3).
 //   bench_attendance [--children N] [--lines N] [--runs N] [--write FILE]   (--write keeps the punch file)
 #include "BenchSupport.h"
 #include "DemoHome.h"
@@ -14,9 +15,22 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -42,10 +56,25 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(fileName));
             return 1;
         }
-        file.write(AttendanceDemo::punchFile(db, QDate(2024, 5, 1), lineCount));
+        // Written a piece at a time, so the file never sits in this process's memory.
+        constexpr int linesPerPiece = 100000;
+        for (int written = 0, piece = 0; written < lineCount; written += linesPerPiece, ++piece)
+            file.write(AttendanceDemo::punchFile(db, QDate(2024, 5, 1), std::min(linesPerPiece, lineCount - written),
+                                                 20240603 + quint32(piece)));
     }
+    const double fileMegabytes = double(QFileInfo(fileName).size()) / (1024.0 * 1024.0);
 
     AttendanceStore store(db);
+    // The peak resident memory is a high-water mark: read once before anything else grows it.
+    const long peakBefore = peakResidentKilobytes();
+    {
+        QString error;
+        if (!PunchFile::read(fileName, error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    const double countingMegabytes = double(peakResidentKilobytes() - peakBefore) / 1024.0;
     QList<double> read, stored, planned, carried, total;
     int cards = 0;
     int children = 0;
@@ -78,8 +107,10 @@ int main(int argc, char **argv)
         return times.at(times.size() / 2);
     };
     const qint64 pairs = db.scalar(QStringLiteral("SELECT count(*) FROM tempkq")).toLongLong();
-    std::printf("punch file: %d lines, %d cards, %lld card-days; %d children carried\n", lineCount, cards, pairs,
-                children);
+    std::printf("punch file: %d lines (%.1f MB), %d cards, %lld card-days; %d children carried\n", lineCount,
+                fileMegabytes, cards, pairs, children);
+    std::printf("counting grew the peak memory by %.1f MB (%.3fx the file)\n", countingMegabytes,
+                countingMegabytes / fileMegabytes);
     std::printf("median of %d runs (ms): read and count %.1f, store work tables %.1f, check cards %.1f, "
                 "carry %.1f\n",
                 runs, median(read), median(stored), median(planned), median(carried));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Clock.h"
+#include "core/children/SchoolClass.h"
 #include "core/shell/AppHome.h"
 
 #include <QStringList>
@@ -31,6 +32,9 @@ struct AdminContext
     QString takeOption(const QString &name, const QString &fallback = {});
     // True when `--name` is present; removes it from args.
     bool takeFlag(const QString &name);
+    // The class a class argument names: "年级/班级", or "班级" when one grade alone has a class of that name.
+    // Throws AdminFailure (status 2) for an unknown or an ambiguous name, saying which grades share it.
+    SchoolClass findClass(const QString &typed);
 
     std::shared_ptr<Database> openedDatabase;
     std::shared_ptr<SingleInstance> instance;

@@ -183,7 +183,8 @@ int runStatsAttendance(AdminContext &context, bool json)
     if (json) {
         QJsonArray array;
         for (const AttendanceRow &row : rows) {
-            array.append(QJsonObject{{QStringLiteral("class"), row.className},
+            array.append(QJsonObject{{QStringLiteral("grade"), row.klass.grade},
+                                     {QStringLiteral("class"), row.klass.name},
                                      {QStringLiteral("expected"), row.expected},
                                      {QStringLiteral("actual"), row.actual},
                                      {QStringLiteral("rate"), row.rate}});
@@ -191,9 +192,10 @@ int runStatsAttendance(AdminContext &context, bool json)
         printJson(context, array);
         return 0;
     }
-    context.out << "班级\t应到\t实到\t出勤效\n";
+    context.out << "年级\t班级\t应到\t实到\t出勤效\n";
     for (const AttendanceRow &row : rows)
-        context.out << row.className << '\t' << row.expected << '\t' << row.actual << '\t' << row.rate << '\n';
+        context.out << row.klass.grade << '\t' << row.klass.name << '\t' << row.expected << '\t' << row.actual << '\t'
+                    << row.rate << '\n';
     return 0;
 }
 

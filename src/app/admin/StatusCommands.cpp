@@ -36,10 +36,10 @@ int runStatus(AdminContext &context)
     const bool json = context.takeFlag(QStringLiteral("--json"));
     if (context.args.size() != 2)
         throw AdminFailure{QStringLiteral("status needs a class and a month: status CLASS YYYY-MM"), 2};
-    const QString className = context.args.at(0);
     const QDate month = monthArgument(context.args.at(1));
+    const SchoolClass klass = context.findClass(context.args.at(0));
     PaymentStatus query(context.database(), feeSettings(context));
-    const ClassPaymentStatus status = query.lookUpClass(className, month, context.clock.today());
+    const ClassPaymentStatus status = query.lookUpClass(klass, month, context.clock.today());
     if (status.childCount <= 0)
         throw AdminFailure{QStringLiteral("所选班级下面没有幼儿。")};
     if (json) {
@@ -105,10 +105,10 @@ int runArrearsList(AdminContext &context)
     const QString className = context.takeOption(QStringLiteral("--class"));
     if (grade.isEmpty() == className.isEmpty() || !context.args.isEmpty())
         throw AdminFailure{QStringLiteral("arrears-list needs either --grade G or --class C"), 2};
+    const ChildGroup group =
+        grade.isEmpty() ? ChildGroup::of(context.findClass(className)) : ChildGroup::wholeGrade(grade);
     ArrearsList list(context.database(), feeSettings(context));
-    const QList<ArrearsRow> rows = grade.isEmpty()
-                                       ? list.owingChildren(FeeStore::Group::Class, className, context.clock.today())
-                                       : list.owingChildren(FeeStore::Group::Grade, grade, context.clock.today());
+    const QList<ArrearsRow> rows = list.owingChildren(group, context.clock.today());
     if (json) {
         QJsonArray array;
         for (const ArrearsRow &row : rows)
@@ -128,11 +128,15 @@ int runArrearsList(AdminContext &context)
 }
 
 const bool registered =
-    registerAdminCommand("status", "status CLASS YYYY-MM [--json]   (who of a class has paid for a month)",
+    registerAdminCommand("status",
+                         "status CLASS YYYY-MM [--json]   (who of a class has paid for a month; CLASS is 班级 or "
+                         "年级/班级)",
                          &runStatus) &&
     registerAdminCommand("overview", "overview YYYY-MM [--json]   (children and amount due, per grade)",
                          &runOverview) &&
-    registerAdminCommand("arrears-list", "arrears-list (--grade G | --class C) [--json]   (who still owes this month)",
-                         &runArrearsList);
+    registerAdminCommand(
+        "arrears-list",
+        "arrears-list (--grade G | --class C) [--json]   (who still owes this month; C is 班级 or 年级/班级)",
+        &runArrearsList);
 
 } // namespace

@@ -70,7 +70,7 @@ int runTemporaryReceipt(AdminContext &context)
         if (className.trimmed().isEmpty())
             throw AdminFailure{QStringLiteral("--new needs --class CLASS"), 2};
         receipt.type = TemporaryReceiptStore::newPupil();
-        receipt.className = className.trimmed();
+        receipt.klass = context.findClass(className);
         receipt.sex = sex;
         receipt.birth = receipt.date;
         receipt.addNewcomer = true;
@@ -80,7 +80,7 @@ int runTemporaryReceipt(AdminContext &context)
             throw AdminFailure{QStringLiteral("no current child with number ") + child};
         receipt.type = TemporaryReceiptStore::oldPupil();
         receipt.childNumber = found->childNumber;
-        receipt.className = found->className;
+        receipt.klass = {found->gradeName, found->className};
         receipt.sex = found->sex;
         receipt.addNewcomer = false;
     }

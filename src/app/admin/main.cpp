@@ -2,6 +2,7 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/base/SingleInstance.h"
+#include "core/children/ChildStore.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
 #include "core/shell/DatabaseSettings.h"
@@ -74,6 +75,15 @@ QString AdminContext::takeOption(const QString &name, const QString &fallback)
     const QString value = args.at(at + 1);
     args.remove(at, 2);
     return value;
+}
+
+SchoolClass AdminContext::findClass(const QString &typed)
+{
+    QString problem;
+    const std::optional<SchoolClass> found = SchoolClass::find(typed, ChildStore(database()).classes(), problem);
+    if (!found)
+        throw AdminFailure{problem, 2};
+    return *found;
 }
 
 bool AdminContext::takeFlag(const QString &name)

@@ -110,7 +110,10 @@ int main(int argc, char *argv[])
                               const auto child = ChildFinderDialog::pick(children, messages, parent);
                               if (!child)
                                   return std::nullopt;
-                              return FoundChild{child->childNumber, child->childName, child->className, child->sex};
+                              return FoundChild{child->childNumber,
+                                                child->childName,
+                                                {child->gradeName, child->className},
+                                                child->sex};
                           });
     installGoodsWindows(registry, startup.db(), settings, clock, startup.session(), messages, files, printer);
     installStatisticsWindows(registry, startup.db(), settings, messages, files, printer, clock);

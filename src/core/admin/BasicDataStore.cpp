@@ -207,15 +207,18 @@ BasicDataStore::Removal BasicDataStore::remove(List list, const QStringList &row
         return {Kind::DeletedAtOnce, {}, {}};
     }
     case List::Classes: {
+        // A class is its grade and its name: another grade's class of the same name stays.
+        const QString grade = cell(row, 0);
         const QString klass = cell(row, 1);
         const int children =
-            m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE bj=? AND isly=0"), {klass}).toInt();
+            m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda WHERE nj=? AND bj=? AND isly=0"), {grade, klass})
+                .toInt();
         if (children > 0) {
             return {Kind::Refused, infoCaption,
                     klass + QStringLiteral("下还有") + QString::number(children) +
                         QStringLiteral("名幼儿信息，不能删除该班级。")};
         }
-        m_db.execute(QStringLiteral("DELETE FROM bj WHERE bjmc=?"), {klass});
+        m_db.execute(QStringLiteral("DELETE FROM bj WHERE njmc=? AND bjmc=?"), {grade, klass});
         return {Kind::DeletedAtOnce, {}, {}};
     }
     case List::Cycles:

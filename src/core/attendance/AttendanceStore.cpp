@@ -96,26 +96,36 @@ QStringList AttendanceStore::CarryPlan::unknownCards() const
     return cards;
 }
 
-QStringList AttendanceStore::CarryPlan::overfullCards() const
+QString AttendanceStore::CarryPlan::refusal() const
 {
-    QStringList cards;
-    for (const CarryLine &line : lines) {
-        if (line.known() && line.days > AttendanceRules::maxFigure && !cards.contains(line.card))
-            cards << line.card;
-    }
-    return cards;
+    if (months.isEmpty())
+        return QStringLiteral("文件中没有有效的打卡记录，不能导入。");
+    if (months.size() == 1 && months.constFirst().month() == month)
+        return {};
+    QStringList found;
+    for (const QDate &first : months)
+        found << first.toString(QStringLiteral("yyyy年M月"));
+    if (months.size() == 1)
+        return QStringLiteral("文件中的打卡记录是%1的，不是所选的%2月，不能导入。请选择%3月后再导入。")
+            .arg(found.constFirst())
+            .arg(month)
+            .arg(months.constFirst().month());
+    return QStringLiteral(
+               "文件中含有%1的打卡记录，一次只能导入一个月，不能导入。请从考勤机导出所选月份的数据后再导入。")
+        .arg(found.join(u'、'));
 }
 
 AttendanceStore::AttendanceStore(Database &db)
     : m_db(db)
 {}
 
-QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(ChildStore::Filter filter, const QString &text)
+QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(const ChildStore::Selection &selection)
 {
     using Filter = ChildStore::Filter;
+    const QString &text = selection.text;
     QString condition;
     QVariantList values;
-    switch (filter) {
+    switch (selection.filter) {
     case Filter::All:
         condition = QStringLiteral("isly=0 ORDER BY id");
         break;
@@ -125,8 +135,8 @@ QList<AttendanceStore::RegisterRow> AttendanceStore::registerRows(ChildStore::Fi
         values = {text};
         break;
     case Filter::Class:
-        condition = QStringLiteral("bj=? AND isly=0 ORDER BY xh");
-        values = {text};
+        condition = QStringLiteral("nj=? AND bj=? AND isly=0 ORDER BY xh");
+        values = {selection.grade, text};
         break;
     case Filter::Name:
         condition = QStringLiteral("xm=? AND isly=0 ORDER BY id");
@@ -185,14 +195,16 @@ void AttendanceStore::storeCounts(const PunchFile::Counts &counts)
         QStringList values(rows, QStringLiteral("(?, ?)"));
         return QStringLiteral("INSERT INTO tempkq (kqsj, kqid) VALUES ") + values.join(u',');
     };
-    const qsizetype pairs = counts.pairs.size();
+    const qsizetype punches = counts.punches.size();
     std::optional<Batch> full;
-    for (qsizetype first = 0; first < pairs; first += rowsPerStatement) {
-        const qsizetype rows = std::min(rowsPerStatement, pairs - first);
+    for (qsizetype first = 0; first < punches; first += rowsPerStatement) {
+        const qsizetype rows = std::min(rowsPerStatement, punches - first);
         QVariantList values;
         values.reserve(rows * 2);
-        for (qsizetype i = first; i < first + rows; ++i)
-            values << text(counts.pairs.at(i).first) << text(counts.pairs.at(i).second);
+        for (qsizetype i = first; i < first + rows; ++i) {
+            const PunchFile::Punch &punch = counts.punches.at(i);
+            values << PunchFile::Counts::date(punch).toString(Qt::ISODate) << text(counts.card(punch));
+        }
         if (rows == rowsPerStatement) {
             if (!full)
                 full.emplace(m_db, statement(rowsPerStatement));
@@ -222,7 +234,7 @@ AttendanceStore::CarryPlan AttendanceStore::carryPlan(int month, bool countsPres
     const QString column = checkedColumn(month);
     CarryPlan plan;
     plan.month = month;
-    // Children without a card (blank kqcode) never match, not even the blank card of an empty punch line.
+    // Children without a card (blank kqcode) never match.
     m_db.forEachRow(QStringLiteral("SELECT t.kqid, t.kqts, y.xh, y.xm, y.bj, y.") + column +
                         QStringLiteral(" FROM tempkqtotal t LEFT JOIN yeda y ON y.kqcode = t.kqid AND y.isly = 0 "
                                        "AND trim(y.kqcode) <> '' ORDER BY y.id IS NULL, t.kqid, y.xh, y.id"),
@@ -239,23 +251,47 @@ AttendanceStore::CarryPlan AttendanceStore::carryPlan(int month, bool countsPres
                         }
                         plan.lines.append(line);
                     });
+    const int absentFigure = AttendanceRules::carriedFigure(0, countsPresentDays, fullDays);
+    m_db.forEachRow(QStringLiteral("SELECT y.kqcode, y.xh, y.xm, y.bj, y.") + column +
+                        QStringLiteral(" FROM yeda y WHERE y.isly = 0 AND trim(y.kqcode) <> '' AND NOT EXISTS "
+                                       "(SELECT 1 FROM tempkqtotal t WHERE t.kqid = y.kqcode) "
+                                       "ORDER BY y.kqcode, y.xh, y.id"),
+                    {}, [&plan, absentFigure](const QSqlQuery &query) {
+                        plan.noPunch.append({query.value(0).toString(), 0, query.value(1).toString(),
+                                             query.value(2).toString(), query.value(3).toString(),
+                                             figureOf(query.value(4)), absentFigure});
+                    });
+    // The punches are stored as ISO dates, so their first seven characters name the month.
+    m_db.forEachRow(QStringLiteral("SELECT DISTINCT substr(kqsj, 1, 7) FROM tempkq ORDER BY 1"), {},
+                    [&plan](const QSqlQuery &query) {
+                        const QDate first =
+                            QDate::fromString(query.value(0).toString() + QStringLiteral("-01"), Qt::ISODate);
+                        if (first.isValid())
+                            plan.months.append(first);
+                    });
     return plan;
 }
 
-int AttendanceStore::carry(const CarryPlan &plan)
+int AttendanceStore::carry(const CarryPlan &plan, bool absentWithoutPunch)
 {
     const QString column = checkedColumn(plan.month);
-    if (!plan.overfullCards().isEmpty())
-        throw std::invalid_argument("cards punched on more dates than a month has");
+    if (!plan.refusal().isEmpty())
+        throw std::invalid_argument("the punches are not of the plan's month");
     Transaction transaction(m_db);
     Batch update(m_db,
                  QStringLiteral("UPDATE yeda SET ") + column + QStringLiteral("=? WHERE xh=? AND kqcode=? AND isly=0"));
     int written = 0;
-    for (const CarryLine &line : plan.lines) {
-        if (!line.known())
-            continue;
+    const auto write = [&update, &written](const CarryLine &line) {
         update.run({*line.figure, line.childNumber, line.card});
         written += update.changed();
+    };
+    for (const CarryLine &line : plan.lines) {
+        if (line.known())
+            write(line);
+    }
+    if (absentWithoutPunch) {
+        for (const CarryLine &line : plan.noPunch)
+            write(line);
     }
     transaction.commit();
     return written;

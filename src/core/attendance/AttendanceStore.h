@@ -3,6 +3,7 @@
 #include "core/attendance/PunchFile.h"
 #include "core/children/ChildStore.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -43,18 +44,22 @@ public:
     {
         int month = 0;
         QList<CarryLine> lines; // children's cards by card number, then unknown cards
+        // Current children holding a card without a punch in the file ("本月无打卡"), by card number; `figure`
+        // is the figure of a month absent throughout.
+        QList<CarryLine> noPunch;
+        QList<QDate> months; // the months the counted punches fall in (their first days), in order
         int childCount() const;
         QStringList unknownCards() const;
-        // Children's cards punched on more dates than a month has: the file holds more than one month, and
-        // carrying it would write a figure no month can have.
-        QStringList overfullCards() const;
+        // Why the counts may not be carried into `month`, naming the months found: no punch at all, the punches
+        // of another month or of several months. Empty when they may.
+        QString refusal() const;
     };
 
     explicit AttendanceStore(Database &db);
 
-    // Current children of a grade (by class, then number), a class (by number), of one name, or whose pinyin
-    // initials contain the text. Filter::All lists every current child.
-    QList<RegisterRow> registerRows(ChildStore::Filter filter, const QString &text = {});
+    // Current children of a grade (by class, then number), a class of a grade (by number), of one name, or whose
+    // pinyin initials contain the text. Filter::All lists every current child.
+    QList<RegisterRow> registerRows(const ChildStore::Selection &selection);
     // Writes the given months' figures (month → figure, 0..31) of a current child in one statement; true when
     // the child's row changed. Throws std::invalid_argument for a month or figure out of range.
     bool storeFigures(const QString &childNumber, const QMap<int, int> &figures);
@@ -68,9 +73,9 @@ public:
     // (not blank) equals a counted card gets the figure of AttendanceRules::carriedFigure.
     CarryPlan carryPlan(int month, bool countsPresentDays, int fullDays);
     // Writes the plan's figures in one transaction, each only while the child is current and still holds the
-    // card; returns the number of children written. Throws std::invalid_argument for a plan with overfull
-    // cards (nothing written).
-    int carry(const CarryPlan &plan);
+    // card, and with `absentWithoutPunch` the no-punch children's figures too; returns the number of children
+    // written. Throws std::invalid_argument for a plan with a refusal (nothing written).
+    int carry(const CarryPlan &plan, bool absentWithoutPunch = false);
 
 private:
     Database &m_db;

@@ -38,19 +38,6 @@ QList<BatchStore::Child> BatchStore::linkableChildren(const QString &grade, cons
     return children(sql + QStringLiteral(" ORDER BY id"), values);
 }
 
-QStringList BatchStore::classNames(const QString &grade)
-{
-    QStringList names;
-    const auto collect = [&names](const QSqlQuery &q) {
-        names << q.value(0).toString();
-    };
-    if (grade.isEmpty())
-        m_db.forEachRow(QStringLiteral("SELECT bjmc FROM bj GROUP BY bjmc ORDER BY min(rowid)"), {}, collect);
-    else
-        m_db.forEachRow(QStringLiteral("SELECT bjmc FROM bj WHERE njmc=? ORDER BY rowid"), {grade}, collect);
-    return names;
-}
-
 QString BatchStore::transferRefusal(const QString &fromGrade, const QString &fromClass, const QString &toGrade,
                                     const QString &toClass)
 {
@@ -62,7 +49,7 @@ QString BatchStore::transferRefusal(const QString &fromGrade, const QString &fro
         return QStringLiteral("请选择准备接收的年级。");
     if (toClass.trimmed().isEmpty())
         return QStringLiteral("请选择准备接收的班级。");
-    if (fromClass == toClass)
+    if (fromGrade == toGrade && fromClass == toClass)
         return QStringLiteral("调动前后班级相同。");
     return {};
 }

@@ -25,12 +25,11 @@ public:
     // The current children of a class of a grade, in register order.
     QList<Child> classChildren(const QString &grade, const QString &klass);
     // Children offered for linking, leavers included: an empty grade means every grade, an empty class every
-    // class (a class chosen without a grade lists that class in every grade).
+    // class of the grade.
     QList<Child> linkableChildren(const QString &grade, const QString &klass);
-    // Class names of a grade, or of every grade (each name once) when `grade` is empty.
-    QStringList classNames(const QString &grade);
 
-    // The first refusal of a transfer, in the order the window tests them; empty when it may go ahead.
+    // The first refusal of a transfer, in the order the window tests them; empty when it may go ahead. A class
+    // is its grade and its name: 小班/一班 → 中班/一班 is the yearly move, not the same class.
     static QString transferRefusal(const QString &fromGrade, const QString &fromClass, const QString &toGrade,
                                    const QString &toClass);
     void transfer(const QStringList &numbers, const QString &grade, const QString &klass);

@@ -85,11 +85,12 @@ QStringList ChildStore::listHeadings()
     return headings;
 }
 
-QList<QStringList> ChildStore::list(Filter filter, const QString &value)
+QList<QStringList> ChildStore::list(const Selection &selection)
 {
+    const QString &value = selection.text;
     QString condition;
     QVariantList values;
-    switch (filter) {
+    switch (selection.filter) {
     case Filter::All:
         condition = QStringLiteral("isly=0");
         break;
@@ -98,8 +99,8 @@ QList<QStringList> ChildStore::list(Filter filter, const QString &value)
         values = {value};
         break;
     case Filter::Class:
-        condition = QStringLiteral("bj=? AND isly=0");
-        values = {value};
+        condition = QStringLiteral("nj=? AND bj=? AND isly=0");
+        values = {selection.grade, value};
         break;
     case Filter::Name:
         condition = QStringLiteral("xm=? AND isly=0");
@@ -142,17 +143,16 @@ std::optional<QStringList> ChildStore::listRow(const QString &childNumber)
 
 QList<ChildStore::TreeGrade> ChildStore::tree()
 {
-    // Children are filed under a class by its name alone, as in every list of the register.
-    QHash<QString, QList<TreeChild>> byClass;
-    m_db.forEach(QStringLiteral("SELECT xm, xb, bj FROM yeda WHERE isly=0 ORDER BY id"), {},
+    // A child is filed under the class of its own grade: two grades may each have a class of the same name.
+    QHash<std::pair<QString, QString>, QList<TreeChild>> byClass;
+    m_db.forEach(QStringLiteral("SELECT xm, xb, nj, bj FROM yeda WHERE isly=0 ORDER BY id"), {},
                  [&byClass](const QSqlRecord &row) {
-                     byClass[text(row, "bj")].append({text(row, "xm"), text(row, "xb") == QStringLiteral("男")});
+                     byClass[{text(row, "nj"), text(row, "bj")}].append(
+                         {text(row, "xm"), text(row, "xb") == QStringLiteral("男")});
                  });
     QHash<QString, QList<TreeClass>> classesByGrade;
-    m_db.forEach(QStringLiteral("SELECT njmc, bjmc FROM bj ORDER BY rowid"), {}, [&](const QSqlRecord &row) {
-        const QString klass = text(row, "bjmc");
-        classesByGrade[text(row, "njmc")].append({klass, byClass.value(klass)});
-    });
+    for (const SchoolClass &klass : classes())
+        classesByGrade[klass.grade].append({klass.name, byClass.value({klass.grade, klass.name})});
     QList<TreeGrade> grades;
     m_db.forEach(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid"), {}, [&](const QSqlRecord &row) {
         const QString grade = text(row, "njmc");
@@ -285,6 +285,21 @@ QStringList ChildStore::classNames(const QString &grade)
     m_db.forEach(QStringLiteral("SELECT bjmc FROM bj WHERE njmc=? ORDER BY rowid"), {grade},
                  [&names](const QSqlRecord &row) { names << row.value(0).toString(); });
     return names;
+}
+
+QList<SchoolClass> ChildStore::classes(const QString &grade)
+{
+    QList<SchoolClass> classes;
+    const auto collect = [&classes](const QSqlRecord &row) {
+        const SchoolClass klass{text(row, "njmc"), text(row, "bjmc")};
+        if (!classes.contains(klass))
+            classes.append(klass);
+    };
+    if (grade.isEmpty())
+        m_db.forEach(QStringLiteral("SELECT njmc, bjmc FROM bj ORDER BY rowid"), {}, collect);
+    else
+        m_db.forEach(QStringLiteral("SELECT njmc, bjmc FROM bj WHERE njmc=? ORDER BY rowid"), {grade}, collect);
+    return classes;
 }
 
 QStringList ChildStore::ethnicGroups()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/children/ChildRecord.h"
+#include "core/children/SchoolClass.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class Clock;
 class Database;
@@ -20,9 +22,22 @@ public:
     enum class Filter {
         All,    // every current child
         Grade,  // children of a grade
-        Class,  // children of every class of that name, whatever its grade
+        Class,  // children of one class of a grade
         Name,   // every child of that name
         Search, // the text occurs in the pinyin initials or in the name
+    };
+    struct Selection
+    {
+        Selection(Filter filter = Filter::All, QString text = {}, QString grade = {})
+            : filter(filter)
+            , text(std::move(text))
+            , grade(std::move(grade))
+        {}
+        static Selection of(const SchoolClass &klass) { return {Filter::Class, klass.name, klass.grade}; }
+
+        Filter filter;
+        QString text;  // the grade, the class's name, the child's name or the typed text
+        QString grade; // with Filter::Class: the class's grade
     };
 
     struct TreeChild
@@ -69,7 +84,7 @@ public:
     static QStringList listHeadings();
 
     // Rows of 22 texts, in register order.
-    QList<QStringList> list(Filter filter, const QString &text = {});
+    QList<QStringList> list(const Selection &selection);
     // The list row of one current child, by child number; nothing when no current child has it.
     std::optional<QStringList> listRow(const QString &childNumber);
     QList<TreeGrade> tree();
@@ -99,6 +114,8 @@ public:
 
     QStringList gradeNames();
     QStringList classNames(const QString &grade);
+    // The classes of a grade, or of every grade when `grade` is empty, in table order (a class listed twice, once).
+    QList<SchoolClass> classes(const QString &grade = {});
     // Empty when the table holds none.
     QStringList ethnicGroups();
     // Items of the grade and items for every grade ("全部年级"), in table order.

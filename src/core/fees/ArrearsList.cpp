@@ -8,18 +8,23 @@
 #include <QHash>
 #include <QSqlQuery>
 
-QList<ArrearsRow> ArrearsList::owingChildren(FeeStore::Group group, const QString &name, QDate today)
+QList<ArrearsRow> ArrearsList::owingChildren(const ChildGroup &group, QDate today)
 {
     FeeCalculator fees(m_db, m_settings);
-    const QList<ChildFeeProfile> children = fees.store().currentChildrenOf(group, name);
+    const QList<ChildFeeProfile> children = fees.store().currentChildrenOf(group);
     QList<ArrearsRow> rows;
     if (children.isEmpty())
         return rows;
     QHash<QString, QString> emails;
-    const QString column = group == FeeStore::Group::Grade ? QStringLiteral("nj") : QStringLiteral("bj");
+    QString condition = QStringLiteral("nj=? AND isly=0");
+    QVariantList values{group.grade};
+    if (!group.isWholeGrade()) {
+        condition += QStringLiteral(" AND bj=?");
+        values << group.className;
+    }
     m_db.forEachRow(
-        QStringLiteral("SELECT xh, email FROM yeda WHERE ") + column + QStringLiteral("=? AND isly=0 ORDER BY id DESC"),
-        {name}, [&emails](const QSqlQuery &row) { emails.insert(row.value(0).toString(), row.value(1).toString()); });
+        QStringLiteral("SELECT xh, email FROM yeda WHERE ") + condition + QStringLiteral(" ORDER BY id DESC"), values,
+        [&emails](const QSqlQuery &row) { emails.insert(row.value(0).toString(), row.value(1).toString()); });
     const QHash<QString, Money> broughtForward = OpeningBalanceStore(m_db).unpaidOfAll();
     for (auto &one : fees.amountsOwedOf(children, today, ArrearsRules::Variant::Notice)) {
         ArrearsRules::addBroughtForward(one.owed, broughtForward.value(one.child.childNumber),

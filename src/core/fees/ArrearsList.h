@@ -47,7 +47,7 @@ public:
     {}
 
     // Children in register order; those who owe nothing (a total of 0元 or less) get no row.
-    QList<ArrearsRow> owingChildren(FeeStore::Group group, const QString &name, QDate today);
+    QList<ArrearsRow> owingChildren(const ChildGroup &group, QDate today);
 
     // The reminder for one row: subject "6月份欠费通知", the body with the total, the detail and the time.
     static MailMessage reminder(const ArrearsRow &row, const QString &sender, const QDateTime &now);

@@ -39,18 +39,15 @@ QString DepositStore::noteText(const QString &memo, const QString &date, const Q
     return memo + QStringLiteral("\n\r") + date + kind + u':' + amount.toString() + u'元';
 }
 
-QStringList DepositStore::classNames()
+QList<SchoolClass> DepositStore::classes()
 {
-    QStringList names;
-    m_db.forEachRow(QStringLiteral("SELECT bjmc FROM bj ORDER BY rowid"), {},
-                    [&names](const QSqlQuery &q) { names.append(q.value(0).toString()); });
-    return names;
+    return ChildStore(m_db).classes();
 }
 
-QList<DepositStore::ClassChild> DepositStore::classChildren(const QString &className, const QString &search)
+QList<DepositStore::ClassChild> DepositStore::classChildren(const SchoolClass &klass, const QString &search)
 {
-    QString sql = QStringLiteral("SELECT xh, xm, bj, yjf FROM yeda WHERE isly=0 AND bj=?");
-    QVariantList values{className};
+    QString sql = QStringLiteral("SELECT xh, xm, bj, yjf FROM yeda WHERE isly=0 AND nj=? AND bj=?");
+    QVariantList values{klass.grade, klass.name};
     if (!search.isEmpty()) {
         sql += QStringLiteral(" AND (xm ") + m_db.like() + QStringLiteral(" ? OR bm ") + m_db.like() +
                QStringLiteral(" ?)");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Money.h"
+#include "core/children/SchoolClass.h"
 
 #include <QDate>
 #include <QList>
@@ -98,9 +99,10 @@ public:
     // (a line feed before the carriage return, as notes have always been written).
     static QString noteText(const QString &memo, const QString &date, const QString &kind, Money amount);
 
-    QStringList classNames();
+    // Every class of every grade, in table order.
+    QList<SchoolClass> classes();
     // Current children of the class, optionally only those whose name or initials contain `search`.
-    QList<ClassChild> classChildren(const QString &className, const QString &search = {});
+    QList<ClassChild> classChildren(const SchoolClass &klass, const QString &search = {});
     // The one deposit the child holds; nullopt when it holds none or more than one.
     std::optional<Deposit> heldDeposit(const QString &childNumber);
     std::optional<Deposit> deposit(const QString &receiptNumber);

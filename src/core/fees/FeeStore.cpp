@@ -143,13 +143,18 @@ QList<ChildFeeProfile> FeeStore::currentChildren()
     return children;
 }
 
-QList<ChildFeeProfile> FeeStore::currentChildrenOf(Group group, const QString &name)
+QList<ChildFeeProfile> FeeStore::currentChildrenOf(const ChildGroup &group)
 {
     QList<ChildFeeProfile> children;
-    const QString column = group == Group::Grade ? QStringLiteral("nj") : QStringLiteral("bj");
-    m_db.forEachRaw(QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE ") + column +
-                        QStringLiteral("=? AND isly=0 ORDER BY id"),
-                    {name}, [&children](const RawRow &row) { children.append(childFromRaw(row)); });
+    QString condition = QStringLiteral("nj=? AND isly=0");
+    QVariantList values{group.grade};
+    if (!group.isWholeGrade()) {
+        condition += QStringLiteral(" AND bj=?");
+        values << group.className;
+    }
+    m_db.forEachRaw(QStringLiteral("SELECT ") + childColumns + QStringLiteral(" FROM yeda WHERE ") + condition +
+                        QStringLiteral(" ORDER BY id"),
+                    values, [&children](const RawRow &row) { children.append(childFromRaw(row)); });
     return children;
 }
 

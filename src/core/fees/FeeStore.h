@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/children/ChildGroup.h"
 #include "core/fees/ArrearsRules.h"
 #include "core/fees/ChargeItem.h"
 #include "core/fees/ChildFeeProfile.h"
@@ -30,9 +31,8 @@ public:
     std::optional<ChildFeeProfile> child(const QString &childNumber);
     // Children who have not left, in register order.
     QList<ChildFeeProfile> currentChildren();
-    // The same for one grade or one class (by name).
-    enum class Group { Grade, Class };
-    QList<ChildFeeProfile> currentChildrenOf(Group group, const QString &name);
+    // The same for one grade or one class of a grade.
+    QList<ChildFeeProfile> currentChildrenOf(const ChildGroup &group);
 
     // Codes of the items paid for one child and month.
     QSet<QString> paidCodes(const QString &childNumber, int year, int month);

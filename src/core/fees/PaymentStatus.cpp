@@ -46,12 +46,13 @@ QString PaymentStatus::receiptDetail(const QString &receiptNumber)
     return lines.join(u';');
 }
 
-ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate chosenMonth, QDate today)
+ClassPaymentStatus PaymentStatus::lookUpClass(const SchoolClass &klass, QDate chosenMonth, QDate today)
 {
     ClassPaymentStatus status;
-    status.className = className;
-    status.childCount =
-        m_db.scalar(QStringLiteral("SELECT count(xh) FROM yeda WHERE bj=? AND isly=0"), {className}).toInt();
+    status.className = klass.name;
+    status.childCount = m_db.scalar(QStringLiteral("SELECT count(xh) FROM yeda WHERE nj=? AND bj=? AND isly=0"),
+                                    {klass.grade, klass.name})
+                            .toInt();
     if (status.childCount <= 0)
         return status;
 
@@ -59,7 +60,7 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
     if (m_settings.isBeforeGoLive(chosenMonth))
         status.goLiveMonth = m_settings.goLiveMonth;
     FeeCalculator fees(m_db, m_settings);
-    const QList<ChildFeeProfile> children = fees.store().currentChildrenOf(FeeStore::Group::Class, className);
+    const QList<ChildFeeProfile> children = fees.store().currentChildrenOf(ChildGroup::of(klass));
     // A figure is read only in normal charging; without one the rules take 0, and the grid says so. Before the
     // go-live month nothing is charged, so nothing is missing.
     if (m_settings.normalCharging && !status.goLiveMonth.isValid())
@@ -78,9 +79,9 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
 
     status.notChargedCount =
         m_db.scalar(QStringLiteral("SELECT count(*) FROM yeda INNER JOIN jfjl ON yeda.xh = jfjl.xh "
-                                   "WHERE jfjl.jfy=? AND jfjl.jfm=? AND yeda.bj=? AND jfjl.djlb='0'") +
+                                   "WHERE jfjl.jfy=? AND jfjl.jfm=? AND yeda.nj=? AND yeda.bj=? AND jfjl.djlb='0'") +
                         leavers,
-                    {year, month, className})
+                    {year, month, klass.grade, klass.name})
             .toInt();
 
     // Receipts of the month with their lines, in one pass each.
@@ -92,9 +93,9 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
     QList<Receipt> receipts;
     m_db.forEachRow(QStringLiteral("SELECT yeda.xh, yeda.xm, jfjl.jfje, jfjl.lsh, ") + column +
                         QStringLiteral(" FROM yeda INNER JOIN jfjl ON yeda.xh = jfjl.xh WHERE jfjl.jfy=? AND "
-                                       "jfjl.jfm=? AND yeda.bj=? AND jfjl.djlb='1'") +
+                                       "jfjl.jfm=? AND yeda.nj=? AND yeda.bj=? AND jfjl.djlb='1'") +
                         leavers + QStringLiteral(" ORDER BY yeda.xh, jfjl.ID, yeda.id"),
-                    {year, month, className}, [&](const QSqlQuery &row) {
+                    {year, month, klass.grade, klass.name}, [&](const QSqlQuery &row) {
                         const Money amount = Money::fromUnits(row.value(2).toLongLong());
                         const QString figure = storedFigure(row.value(4));
                         receipts.append({row.value(3).toString(),
@@ -104,10 +105,11 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
                         status.paidTotal += amount;
                     });
     QHash<QString, QStringList> lines;
-    m_db.forEachRow(QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
-                                   "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
-                                   "jfjl.jfy=? AND jfjl.jfm=? AND yeda.bj=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
-                    {year, month, className}, [&lines](const QSqlQuery &row) {
+    m_db.forEachRow(QStringLiteral(
+                        "SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
+                        "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
+                        "jfjl.jfy=? AND jfjl.jfm=? AND yeda.nj=? AND yeda.bj=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
+                    {year, month, klass.grade, klass.name}, [&lines](const QSqlQuery &row) {
                         lines[row.value(0).toString()] << row.value(1).toString() + u':' +
                                                               Money::fromUnits(row.value(2).toLongLong()).toString() +
                                                               u'元';
@@ -123,8 +125,8 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
     QStringList unpaidOrder;
     m_db.forEachRow(QStringLiteral("SELECT xh, ") + column +
                         QStringLiteral(" FROM yeda WHERE xh NOT IN (SELECT xh FROM jfjl WHERE jfy=? AND jfm=? AND "
-                                       "djlb='1' AND xh IS NOT NULL) AND bj=? AND isly=0 ORDER BY xh, id"),
-                    {year, month, className}, [&](const QSqlQuery &row) {
+                                       "djlb='1' AND xh IS NOT NULL) AND nj=? AND bj=? AND isly=0 ORDER BY xh, id"),
+                    {year, month, klass.grade, klass.name}, [&](const QSqlQuery &row) {
                         const QString childNumber = row.value(0).toString();
                         if (!unpaidDays.contains(childNumber))
                             unpaidOrder << childNumber;
@@ -136,7 +138,8 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const QString &className, QDate ch
     for (const auto &one : fees.amountsOwedOf(children, chosenMonth, ArrearsRules::Variant::PaymentStatus))
         owed.insert(one.child.childNumber, one.owed);
     QHash<QString, QString> names;
-    m_db.forEachRow(QStringLiteral("SELECT xh, xm FROM yeda WHERE bj=? AND isly=0 ORDER BY id DESC"), {className},
+    m_db.forEachRow(QStringLiteral("SELECT xh, xm FROM yeda WHERE nj=? AND bj=? AND isly=0 ORDER BY id DESC"),
+                    {klass.grade, klass.name},
                     [&names](const QSqlQuery &row) { names.insert(row.value(0).toString(), row.value(1).toString()); });
     for (const QString &childNumber : std::as_const(unpaidOrder)) {
         const QString stored = unpaidDays.value(childNumber);

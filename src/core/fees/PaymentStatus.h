@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Money.h"
+#include "core/children/SchoolClass.h"
 #include "core/shell/Settings.h"
 
 #include <QDate>
@@ -51,7 +52,7 @@ public:
 
     // `chosenMonth` is any day of the chosen month; `today` decides whether children who have left count as payers
     // (they do while the month before the chosen one lies before today's month).
-    ClassPaymentStatus lookUpClass(const QString &className, QDate chosenMonth, QDate today);
+    ClassPaymentStatus lookUpClass(const SchoolClass &klass, QDate chosenMonth, QDate today);
 
     // The lines of one receipt: "保育费:800元;伙食费:264元".
     QString receiptDetail(const QString &receiptNumber);

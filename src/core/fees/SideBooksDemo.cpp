@@ -19,14 +19,18 @@ SideBooksDemo::Summary SideBooksDemo::fill(Database &db, const Pinyin &pinyin, Q
     // The first child of each class pays a deposit; the first of them has it refunded.
     struct Child
     {
-        QString childNumber, childName, className, sex;
+        QString childNumber, childName;
+        SchoolClass klass;
+        QString sex;
     };
     QList<Child> children;
-    db.forEachRow(QStringLiteral("SELECT xh, xm, bj, xb FROM yeda WHERE isly=0 AND id IN "
-                                 "(SELECT min(id) FROM yeda WHERE isly=0 GROUP BY bj) ORDER BY id"),
+    db.forEachRow(QStringLiteral("SELECT xh, xm, nj, bj, xb FROM yeda WHERE isly=0 AND id IN "
+                                 "(SELECT min(id) FROM yeda WHERE isly=0 GROUP BY nj, bj) ORDER BY id"),
                   {}, [&children](const QSqlQuery &q) {
-                      children.append(
-                          {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+                      children.append({q.value(0).toString(),
+                                       q.value(1).toString(),
+                                       {q.value(2).toString(), q.value(3).toString()},
+                                       q.value(4).toString()});
                   });
     for (const Child &child : children) {
         deposits.registerDeposit(child.childNumber, first, Money::fromYuan(1000), QStringLiteral("现金"));
@@ -43,7 +47,7 @@ SideBooksDemo::Summary SideBooksDemo::fill(Database &db, const Pinyin &pinyin, Q
         r.name = child.childName;
         r.type = TemporaryReceiptStore::oldPupil();
         r.childNumber = child.childNumber;
-        r.className = child.className;
+        r.klass = child.klass;
         r.sex = child.sex;
         r.date = qMin(first.addDays(day), today);
         r.lines = {{QStringLiteral("园服"), Money::fromYuan(180)}, {QStringLiteral("被褥"), Money::fromYuan(120)}};

@@ -1,10 +1,10 @@
 #include "core/fees/TemporaryReceiptStore.h"
 
 #include "core/base/Clock.h"
+#include "core/children/ChildStore.h"
 #include "core/database/Database.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/SerialNumbers.h"
-#include "core/shell/SharedQueries.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -125,10 +125,9 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
     // Stored again as a whole, under new numbers, when another desk's transaction gets in the way.
     return retryingTransaction(m_db, [&]() -> Stored {
         Transaction transaction(m_db);
-        // A newcomer's class is one of the register's classes, in a grade: no child lands outside the tree.
-        const QString grade = newcomer ? SharedQueries::gradeOfClass(m_db, receipt.className) : QString();
-        if (newcomer && grade.trimmed().isEmpty())
-            throw TemporaryReceiptRefused(unknownClassMessage(receipt.className));
+        // A newcomer's class is one of the register's classes, in its grade: no child lands outside the tree.
+        if (newcomer && !classes().contains(receipt.klass))
+            throw TemporaryReceiptRefused(unknownClassMessage(receipt.klass.text()));
         const QString receiptNumber = nextReceiptNumber(m_db, m_clock);
         const QString childNumber = newcomer ? nextChildNumber(m_db, m_clock) : receipt.childNumber;
         if (newcomer && receipt.addNewcomer) {
@@ -136,15 +135,15 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
             m_db.execute(QStringLiteral("INSERT INTO yeda (xm,xh,xb,csny,nj,bj,sj,rysj,bm,yesfzh,zkl) "
                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                          {receipt.name, childNumber, receipt.sex,
-                          receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(), grade,
-                          receipt.className, receipt.phone, date, m_pinyin.pinyinInitials(receipt.name),
-                          receipt.identity, receipt.discountTenths / 10.0});
+                          receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
+                          receipt.klass.grade, receipt.klass.name, receipt.phone, date,
+                          m_pinyin.pinyinInitials(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
         }
         if (!m_db.execute(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                           {receiptNumber, receipt.name, receipt.sex, date, receipt.type, contentText(receipt.lines),
                            due.units(), receipt.discountTenths / 10.0, receipt.received.units(), receipt.note,
-                           receipt.className}))
+                           receipt.klass.name}))
             throw DatabaseError(QStringLiteral("临时收据未能保存。"));
         if (!m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm) "
                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
@@ -185,10 +184,7 @@ QList<TemporaryReceiptStore::Line> TemporaryReceiptStore::lines(const QString &r
     return result;
 }
 
-QStringList TemporaryReceiptStore::classNames()
+QList<SchoolClass> TemporaryReceiptStore::classes()
 {
-    QStringList names;
-    m_db.forEachRow(QStringLiteral("SELECT bjmc FROM bj ORDER BY rowid"), {},
-                    [&names](const QSqlQuery &q) { names.append(q.value(0).toString()); });
-    return names;
+    return ChildStore(m_db).classes();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Money.h"
+#include "core/children/SchoolClass.h"
 
 #include <QDate>
 #include <QList>
@@ -37,7 +38,7 @@ public:
     static QString newPupil() { return QStringLiteral("新生"); }
     static QString oldPupil() { return QStringLiteral("老生"); }
     // The class box's text for a newcomer whose class is not known yet.
-    static QString newcomerClass() { return QStringLiteral("新生班级"); }
+    static SchoolClass newcomerClass() { return {QStringLiteral("新生年级"), QStringLiteral("新生班级")}; }
 
     struct Line
     {
@@ -51,8 +52,8 @@ public:
         QString sex = QStringLiteral("男");
         QDate date;
         QString type = newPupil(); // "新生" or "老生"
-        QString className;
-        QString identity; // 幼儿身份证号
+        SchoolClass klass;         // a newcomer who joins the register joins this grade and class
+        QString identity;          // 幼儿身份证号
         QDate birth;
         QString phone;
         QString childNumber; // the chosen child ("老生"); a newcomer gets a new number
@@ -125,8 +126,8 @@ public:
     QList<BookRow> book(const QDate &from, const QDate &to);
     // The lines of a receipt (item, amount) in stored order.
     QList<Line> lines(const QString &receiptNumber);
-    // Class names in table order (the editor's class choice).
-    QStringList classNames();
+    // Classes in table order (the editor's class choice).
+    QList<SchoolClass> classes();
 
 private:
     Database &m_db;

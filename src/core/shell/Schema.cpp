@@ -407,7 +407,7 @@ void ensureNewPupilClass(Database &db)
     const QString klass = QStringLiteral("新生班级");
     if (!db.selectOne(QStringLiteral("SELECT njmc FROM nj WHERE njmc=?"), {grade}))
         db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {grade});
-    if (!db.selectOne(QStringLiteral("SELECT bjmc FROM bj WHERE bjmc=?"), {klass}))
+    if (!db.selectOne(QStringLiteral("SELECT bjmc FROM bj WHERE njmc=? AND bjmc=?"), {grade, klass}))
         db.execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES (?, ?)"), {klass, grade});
 }
 

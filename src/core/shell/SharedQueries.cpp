@@ -2,13 +2,6 @@
 
 #include "core/database/Database.h"
 
-QString SharedQueries::gradeOfClass(Database &db, const QString &className)
-{
-    const QVariant grade =
-        db.scalar(QStringLiteral("SELECT njmc FROM bj WHERE bjmc = ? ORDER BY rowid LIMIT 1"), {className});
-    return grade.isNull() ? QString() : grade.toString();
-}
-
 bool SharedQueries::hasGrades(Database &db)
 {
     return db.selectOne(QStringLiteral("SELECT 1 FROM nj LIMIT 1")).has_value();

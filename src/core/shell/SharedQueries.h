@@ -8,8 +8,6 @@ class Database;
 // Small look-ups several windows share.
 namespace SharedQueries {
 
-// The grade (njmc) of a class, empty when no such class exists.
-QString gradeOfClass(Database &db, const QString &className);
 // True when at least one grade exists.
 bool hasGrades(Database &db);
 // True when the statement returns at least one row; values are bound to its "?" placeholders.

@@ -129,15 +129,17 @@ QList<AttendanceRow> StatisticsStore::attendance(int month, int fullDays)
     if (month < 1 || month > 12)
         return rows;
     const QString column = QLatin1String(monthColumns[month - 1]);
-    m_db.forEachRow(QStringLiteral("SELECT y.bj, count(y.xh), sum(y.") + column +
-                        QStringLiteral(") FROM yeda y WHERE y.isly=0 GROUP BY y.bj "
-                                       "ORDER BY (SELECT min(rowid) FROM bj WHERE bjmc=y.bj) IS NULL, "
-                                       "(SELECT min(rowid) FROM bj WHERE bjmc=y.bj), y.bj NULLS FIRST"),
+    // Classes in the order of the class table; children whose grade and class name no class there come last.
+    m_db.forEachRow(QStringLiteral("SELECT y.nj, y.bj, count(y.xh), sum(y.") + column +
+                        QStringLiteral(") FROM yeda y WHERE y.isly=0 GROUP BY y.nj, y.bj "
+                                       "ORDER BY (SELECT min(rowid) FROM bj WHERE njmc=y.nj AND bjmc=y.bj) IS NULL, "
+                                       "(SELECT min(rowid) FROM bj WHERE njmc=y.nj AND bjmc=y.bj), "
+                                       "y.nj NULLS FIRST, y.bj NULLS FIRST"),
                     {}, [&rows, fullDays](const QSqlQuery &row) {
                         AttendanceRow line;
-                        line.className = row.value(0).toString();
-                        line.expected = row.value(1).toLongLong() * fullDays;
-                        line.actual = row.value(2).toLongLong();
+                        line.klass = {row.value(0).toString(), row.value(1).toString()};
+                        line.expected = row.value(2).toLongLong() * fullDays;
+                        line.actual = row.value(3).toLongLong();
                         line.rate = attendanceRate(line.actual, line.expected);
                         rows.append(std::move(line));
                     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Money.h"
+#include "core/children/SchoolClass.h"
 
 #include <QList>
 #include <QString>
@@ -41,7 +42,7 @@ struct FeeTable
 // One class in the attendance statistic.
 struct AttendanceRow
 {
-    QString className;
+    SchoolClass klass;
     qint64 expected = 0; // current children × the month's full-attendance days
     qint64 actual = 0;   // sum of the children's attendance figures of the month
     QString rate;        // percent, rounded to one decimal, shortest form ("95.2", "100", "0")
@@ -60,8 +61,8 @@ public:
     // Years that have receipts, and `currentYear`, newest first.
     QList<int> years(int currentYear);
 
-    // Per class of current children, in class table order; `month` 1..12, `fullDays` the month's
-    // full-attendance days. A class without expected days has the rate "0".
+    // Per class (grade and class) of current children, in class table order; `month` 1..12, `fullDays` the
+    // month's full-attendance days. A class without expected days has the rate "0".
     QList<AttendanceRow> attendance(int month, int fullDays);
 
     // round(actual / expected × 100, 1) in its shortest form; "0" when nothing is expected.

@@ -54,8 +54,9 @@ AttendanceRegisterWindow::AttendanceRegisterWindow(AttendanceStore &store, Child
     }
 
     connect(m_ui->childTree, &QTreeWidget::itemClicked, this, &AttendanceRegisterWindow::treeClicked);
-    connect(m_ui->searchBox, &QLineEdit::textChanged, this,
-            [this](const QString &text) { showFigures(Filter::Search, text); });
+    connect(m_ui->searchBox, &QLineEdit::textChanged, this, [this](const QString &text) {
+        showFigures({Filter::Search, text});
+    });
     connect(m_ui->printButton, &QToolButton::clicked, this, &AttendanceRegisterWindow::printList);
     connect(m_ui->exportButton, &QToolButton::clicked, this, &AttendanceRegisterWindow::exportList);
     connect(m_ui->importButton, &QToolButton::clicked, this, &AttendanceRegisterWindow::openImport);
@@ -97,30 +98,30 @@ void AttendanceRegisterWindow::treeClicked(QTreeWidgetItem *item)
         return;
     switch (ChildTree::kindOf(*item)) {
     case ChildTree::GradeNode:
-        showFigures(Filter::Grade, item->text(0));
+        showFigures({Filter::Grade, item->text(0)});
         break;
     case ChildTree::ClassNode:
-        showFigures(Filter::Class, item->text(0));
+        showFigures(ChildStore::Selection::of(ChildTree::classOf(*item)));
         break;
     default:
-        showFigures(Filter::Name, item->text(0));
+        showFigures({Filter::Name, item->text(0)});
         break;
     }
 }
 
-void AttendanceRegisterWindow::showFigures(Filter filter, const QString &text)
+void AttendanceRegisterWindow::showFigures(const ChildStore::Selection &selection)
 {
     if (!storeEdits())
         return;
     QList<AttendanceStore::RegisterRow> rows;
     try {
-        rows = m_store.registerRows(filter, text);
+        rows = m_store.registerRows(selection);
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
         return;
     }
     m_model->setRows(std::move(rows));
-    m_shown = std::make_pair(filter, text);
+    m_shown = selection;
     QTableView *grid = m_ui->attendanceGrid;
     for (int column = 1; column < AttendanceModel::firstMonthColumn; ++column) {
         grid->resizeColumnToContents(column);
@@ -177,7 +178,7 @@ void AttendanceRegisterWindow::printList()
         return;
     QStringList titles{m_settings.kindergartenName() + QStringLiteral(" 考勤表")};
     if (const QTreeWidgetItem *node = m_ui->childTree->currentItem();
-        node && m_shown && m_shown->first != Filter::Search) {
+        node && m_shown && m_shown->filter != Filter::Search) {
         switch (ChildTree::kindOf(*node)) {
         case ChildTree::GradeNode:
             titles << QStringLiteral("年级：") + node->text(0);
@@ -214,7 +215,7 @@ void AttendanceRegisterWindow::openImport()
     m_openImport();
     // The import may have changed the figures shown.
     if (m_shown)
-        showFigures(m_shown->first, m_shown->second);
+        showFigures(*m_shown);
 }
 
 void AttendanceRegisterWindow::done(int result)

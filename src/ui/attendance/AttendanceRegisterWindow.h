@@ -38,7 +38,7 @@ public:
     void setImportOpener(std::function<void()> opener) { m_openImport = std::move(opener); }
 
     // Fills the grid; edits still waiting are stored first.
-    void showFigures(ChildStore::Filter filter, const QString &text);
+    void showFigures(const ChildStore::Selection &selection);
     // Stores every edited row; false when a row could not be stored (the error has been shown).
     bool storeEdits();
     void printList();
@@ -70,5 +70,5 @@ private:
     AttendanceModel *m_model;
     std::function<void()> m_openImport;
     // What the grid shows, to fill it again after an import.
-    std::optional<std::pair<ChildStore::Filter, QString>> m_shown;
+    std::optional<ChildStore::Selection> m_shown;
 };

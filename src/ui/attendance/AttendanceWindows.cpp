@@ -14,7 +14,7 @@ std::function<void()> attendanceRegisterOpener(QWidget *parent, Database &db, co
         ChildStore children(db);
         AttendanceRegisterWindow window(store, children, messages, files, printer, settings, clock, parent);
         window.setImportOpener([&] {
-            PunchImportWindow import(store, messages, files, settings, &window);
+            PunchImportWindow import(store, messages, files, settings, clock, &window);
             import.exec();
         });
         window.exec();

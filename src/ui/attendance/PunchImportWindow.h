@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class Clock;
 class FileDialogService;
 class MessageService;
 class QPushButton;
@@ -16,16 +17,18 @@ namespace Ui {
 class PunchImportWindow;
 }
 
-// The attendance-machine import ("考勤机数据导入"), in three steps: the month, the punch file (read and counted
-// as soon as it is chosen), and the check of what carrying writes — card, days, child and the month's figure
-// now and to be — before "开始导入" writes the figures into the register.
+// The attendance-machine import ("考勤机数据导入"), in three steps: the month (the month just ended at opening, the
+// month of the punches once a file is read), the punch file (read and counted as soon as it is chosen), and the
+// check of what carrying writes — card, days, child and the month's figure now and to be, and the children with
+// a card but no punch ("本月无打卡"), written as absent all month only when the clerk ticks the box — before
+// "开始导入" writes the figures into the register. Punches of another month, or of several, are never carried.
 class PunchImportWindow : public QDialog
 {
     Q_OBJECT
 
 public:
     PunchImportWindow(AttendanceStore &store, MessageService &messages, FileDialogService &files,
-                      const Settings &settings, QWidget *parent = nullptr);
+                      const Settings &settings, const Clock &clock, QWidget *parent = nullptr);
     ~PunchImportWindow() override;
 
     int month() const;
@@ -38,13 +41,13 @@ public:
     int carry();
 
     const AttendanceStore::CarryPlan &plan() const { return m_plan; }
-    // Why a file holding more than one month is not carried.
-    static QString overfullText(const QStringList &cards);
     QTableWidget *grid() const;
+    QTableWidget *noPunchGrid() const;
     QPushButton *monthButton(int month) const;
 
 private:
     void showPlan();
+    void showNoPunch();
 
     std::unique_ptr<Ui::PunchImportWindow> m_ui;
     AttendanceStore &m_store;

@@ -3,6 +3,7 @@
 #include "core/children/BatchStore.h"
 #include "core/children/ChildStore.h"
 #include "core/database/Database.h"
+#include "ui/children/ClassChoice.h"
 #include "ui/children/TickGrid.h"
 #include "ui/platform/MessageService.h"
 #include "ui_BatchChargeItemLinkWindow.h"
@@ -84,9 +85,10 @@ void BatchChargeItemLinkWindow::chooseItemGrade(int index)
 void BatchChargeItemLinkWindow::chooseChildGrade(int index)
 {
     const QString grade = gradeChoice(index);
+    // The classes of the grade, or of every grade, each with its grade; none chosen, as the list shows them all.
+    m_ui->childClassCombo->clear();
     try {
-        m_ui->childClassCombo->clear();
-        m_ui->childClassCombo->addItems(m_batch.classNames(grade));
+        ClassChoice::fill(*m_ui->childClassCombo, m_children.classes(grade));
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
     }
@@ -95,7 +97,8 @@ void BatchChargeItemLinkWindow::chooseChildGrade(int index)
 
 void BatchChargeItemLinkWindow::chooseChildClass(int index)
 {
-    showChildren(gradeChoice(m_ui->childGradeCombo->currentIndex()), m_ui->childClassCombo->itemText(index));
+    const SchoolClass klass = ClassChoice::at(*m_ui->childClassCombo, index);
+    showChildren(klass.grade, klass.name);
 }
 
 void BatchChargeItemLinkWindow::showChildren(const QString &grade, const QString &klass)

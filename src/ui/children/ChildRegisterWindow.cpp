@@ -148,8 +148,9 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     connect(importButton, &QToolButton::clicked, this, [this] { openWindow(Window::Import); });
     connect(openingBalanceButton, &QToolButton::clicked, this, [this] { openWindow(Window::OpeningBalanceImport); });
     connect(allButton, &QToolButton::clicked, this, &ChildRegisterWindow::showAll);
-    connect(m_search, &QLineEdit::textChanged, this,
-            [this](const QString &text) { showChildren(Filter::Search, text); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        showChildren({Filter::Search, text});
+    });
     connect(m_tree, &QTreeWidget::itemClicked, this, &ChildRegisterWindow::treeClicked);
 }
 
@@ -182,18 +183,18 @@ void ChildRegisterWindow::treeClicked(QTreeWidgetItem *item)
         return;
     switch (item->data(0, Qt::UserRole).toInt()) {
     case GradeNode:
-        showChildren(Filter::Grade, item->text(0));
+        showChildren({Filter::Grade, item->text(0)});
         break;
     case ClassNode:
-        showChildren(Filter::Class, item->text(0));
+        showChildren(ChildStore::Selection::of(ChildTree::classOf(*item)));
         break;
     default:
-        showChildren(Filter::Name, item->text(0));
+        showChildren({Filter::Name, item->text(0)});
         break;
     }
 }
 
-void ChildRegisterWindow::showChildren(Filter filter, const QString &text)
+void ChildRegisterWindow::showChildren(const ChildStore::Selection &selection)
 {
     QList<QStringList> rows;
     {
@@ -203,7 +204,7 @@ void ChildRegisterWindow::showChildren(Filter filter, const QString &text)
         wait.show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         try {
-            rows = m_store.list(filter, text);
+            rows = m_store.list(selection);
         } catch (const DatabaseError &error) {
             wait.close();
             m_messages.error(this, error.text());
@@ -308,7 +309,7 @@ void ChildRegisterWindow::printList()
     // With no list loaded yet the register of all current children is printed.
     QList<QStringList> rows;
     try {
-        rows = m_listLoaded ? m_model->rows() : m_store.list(Filter::All);
+        rows = m_listLoaded ? m_model->rows() : m_store.list({});
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
         return;

@@ -55,8 +55,8 @@ public:
     void setBirthdayCheck(std::function<void()> check) { m_birthdayCheck = std::move(check); }
 
     void loadTree();
-    void showChildren(ChildStore::Filter filter, const QString &text = {});
-    void showAll() { showChildren(ChildStore::Filter::All); }
+    void showChildren(const ChildStore::Selection &selection);
+    void showAll() { showChildren({}); }
     void newChild();
     void editChild(int mode);
     void removeChild();

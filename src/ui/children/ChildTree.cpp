@@ -66,4 +66,26 @@ NodeKind kindOf(const QTreeWidgetItem &item)
     return NodeKind(item.data(0, Qt::UserRole).toInt());
 }
 
+SchoolClass classOf(const QTreeWidgetItem &item)
+{
+    const QTreeWidgetItem *klass = kindOf(item) == ClassNode ? &item : item.parent();
+    if (!klass || kindOf(*klass) != ClassNode || !klass->parent())
+        return {};
+    return {klass->parent()->text(0), klass->text(0)};
+}
+
+QTreeWidgetItem *findClass(const QTreeWidget &tree, const SchoolClass &klass)
+{
+    for (int g = 0; g < tree.topLevelItemCount(); ++g) {
+        QTreeWidgetItem *grade = tree.topLevelItem(g);
+        if (grade->text(0) != klass.grade)
+            continue;
+        for (int c = 0; c < grade->childCount(); ++c) {
+            if (grade->child(c)->text(0) == klass.name)
+                return grade->child(c);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace ChildTree

@@ -23,4 +23,9 @@ void fill(QTreeWidget &tree, const QList<ChildStore::TreeGrade> &grades, Depth d
 
 NodeKind kindOf(const QTreeWidgetItem &item);
 
+// The class of a class node (its grade is the parent node), or of a child node's class.
+SchoolClass classOf(const QTreeWidgetItem &item);
+// The node of a class, or null when the tree has none.
+QTreeWidgetItem *findClass(const QTreeWidget &tree, const SchoolClass &klass);
+
 } // namespace ChildTree

@@ -8,6 +8,7 @@
 #include "core/fees/PaymentMail.h"
 #include "core/mail/MailSession.h"
 #include "core/shell/Settings.h"
+#include "ui/children/ChildTree.h"
 #include "ui/fees/GradeClassTree.h"
 #include "ui/platform/GridExport.h"
 #include "ui/platform/GridPrintPreview.h"
@@ -134,10 +135,11 @@ void ArrearsQueryWindow::treeItemClicked(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    fill(GradeClassTree::isGrade(item), item->text(0));
+    fill(GradeClassTree::isGrade(item) ? ChildGroup::wholeGrade(item->text(0))
+                                       : ChildGroup::of(ChildTree::classOf(*item)));
 }
 
-void ArrearsQueryWindow::fill(bool grade, const QString &name)
+void ArrearsQueryWindow::fill(const ChildGroup &group)
 {
     WaitWindow wait(window());
     wait.setText(QStringLiteral("欠费数据统计中，请稍后"));
@@ -145,8 +147,7 @@ void ArrearsQueryWindow::fill(bool grade, const QString &name)
     QList<ArrearsRow> rows;
     try {
         ArrearsList list(m_services.db, m_services.settings.feeSettings());
-        rows =
-            list.owingChildren(grade ? FeeStore::Group::Grade : FeeStore::Group::Class, name, m_services.clock.today());
+        rows = list.owingChildren(group, m_services.clock.today());
     } catch (const DatabaseError &error) {
         m_services.messages.inform(this, QStringLiteral("错识信息提示！"), error.text(),
                                    MessageService::Icon::Critical);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/children/ChildGroup.h"
 #include "core/children/ChildStore.h"
 #include "core/fees/ArrearsList.h"
 #include "ui/fees/ListWindowServices.h"
@@ -52,7 +53,7 @@ protected:
 
 private:
     void treeItemClicked(QTreeWidgetItem *item);
-    void fill(bool grade, const QString &name);
+    void fill(const ChildGroup &group);
     void applyColumnWidths();
     void columnResized(int column, int width);
     void setResult(int row, const QString &text, bool failed);

@@ -3,6 +3,7 @@
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/shell/SerialNumbers.h"
+#include "ui/children/ClassChoice.h"
 #include "ui/fees/NumberedGrid.h"
 #include "ui/platform/MessageService.h"
 
@@ -40,7 +41,8 @@ DepositEditor::DepositEditor(DepositServices services, QWidget *parent)
 
     try {
         const QSignalBlocker blocker(ui->classCombo);
-        ui->classCombo->addItems(m_services.store.classNames());
+        ClassChoice::fill(*ui->classCombo, m_services.store.classes());
+        ui->classCombo->setCurrentIndex(0);
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
@@ -52,7 +54,8 @@ DepositEditor::~DepositEditor() = default;
 void DepositEditor::listClass()
 {
     try {
-        m_children = m_services.store.classChildren(ui->classCombo->currentText(), ui->searchEdit->text().trimmed());
+        m_children =
+            m_services.store.classChildren(ClassChoice::chosen(*ui->classCombo), ui->searchEdit->text().trimmed());
     } catch (const DatabaseError &error) {
         m_children.clear();
         m_services.messages.error(this, error.text());

@@ -16,6 +16,7 @@
 #include "ui/fees/MoneyBox.h"
 #include "ui/platform/CentredTickDelegate.h"
 #include "ui/platform/MessageService.h"
+#include "ui/platform/ScaledFont.h"
 #include "ui/shell/IdentityCheckDialog.h"
 #include "ui/shell/ShellServices.h"
 
@@ -100,18 +101,6 @@ void prepareGrid(QTableWidget *grid)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setAlternatingRowColors(true);
     grid->verticalHeader()->setDefaultSectionSize(30);
-}
-
-// The font of `widget`, `factor` times as large (themes may give sizes in pixels).
-QFont scaledFont(const QWidget *widget, qreal factor, bool bold = false)
-{
-    QFont font = widget->font();
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    else
-        font.setPixelSize(qRound(font.pixelSize() * factor));
-    font.setBold(bold);
-    return font;
 }
 
 QLabel *boxLabel(const QString &text, QWidget *parent)

@@ -11,6 +11,9 @@ namespace GradeClassTree {
 
 void load(QTreeWidget &tree, ChildStore &store, MessageService &messages)
 {
+    const QTreeWidgetItem *current = tree.currentItem();
+    const QString chosenGrade = isGrade(current) ? current->text(0) : QString();
+    const SchoolClass chosenClass = isClass(current) ? ChildTree::classOf(*current) : SchoolClass();
     tree.clear();
     QList<ChildStore::TreeGrade> grades;
     try {
@@ -20,6 +23,15 @@ void load(QTreeWidget &tree, ChildStore &store, MessageService &messages)
         return;
     }
     ChildTree::fill(tree, grades, ChildTree::Classes);
+    QTreeWidgetItem *again = nullptr;
+    if (!chosenClass.name.isEmpty())
+        again = ChildTree::findClass(tree, chosenClass);
+    for (int g = 0; !again && !chosenGrade.isEmpty() && g < tree.topLevelItemCount(); ++g) {
+        if (tree.topLevelItem(g)->text(0) == chosenGrade)
+            again = tree.topLevelItem(g);
+    }
+    if (again)
+        tree.setCurrentItem(again);
 }
 
 bool isGrade(const QTreeWidgetItem *item)

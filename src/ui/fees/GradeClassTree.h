@@ -11,7 +11,8 @@ class QTreeWidgetItem;
 // the classes, one node per grade, expanded, in the order of the grade and class tables.
 namespace GradeClassTree {
 
-// Rebuilds the tree; a database error is shown and leaves it empty.
+// Rebuilds the tree, the node chosen before chosen again while its grade or class is still there; a database
+// error is shown and leaves it empty.
 void load(QTreeWidget &tree, ChildStore &store, MessageService &messages);
 bool isGrade(const QTreeWidgetItem *item);
 bool isClass(const QTreeWidgetItem *item);

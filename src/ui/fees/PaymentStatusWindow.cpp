@@ -6,6 +6,7 @@
 #include "core/database/Database.h"
 #include "core/fees/PaymentStatus.h"
 #include "core/shell/Settings.h"
+#include "ui/children/ChildTree.h"
 #include "ui/fees/GradeClassTree.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/WaitWindow.h"
@@ -83,8 +84,7 @@ QString PaymentStatusWindow::selectedClass() const
 void PaymentStatusWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_ui->classTree->topLevelItemCount() == 0)
-        loadClassTree();
+    loadClassTree();
 }
 
 void PaymentStatusWindow::loadClassTree()
@@ -98,7 +98,7 @@ void PaymentStatusWindow::treeItemClicked(QTreeWidgetItem *item)
     wait.setText(QStringLiteral("收费情况正在统计中，请稍后"));
     wait.show();
     if (GradeClassTree::isClass(item))
-        lookUpClass(item->text(0));
+        lookUpClass(ChildTree::classOf(*item));
 }
 
 void PaymentStatusWindow::showSelectedClass()
@@ -113,7 +113,7 @@ void PaymentStatusWindow::showSelectedClass()
     treeItemClicked(item);
 }
 
-void PaymentStatusWindow::lookUpClass(const QString &className)
+void PaymentStatusWindow::lookUpClass(const SchoolClass &klass)
 {
     QTableWidget &grid = *m_ui->grid;
     grid.setUpdatesEnabled(false);
@@ -125,7 +125,7 @@ void PaymentStatusWindow::lookUpClass(const QString &className)
     ClassPaymentStatus status;
     try {
         PaymentStatus query(m_db, m_settings.feeSettings());
-        status = query.lookUpClass(className, m_month, m_clock.today());
+        status = query.lookUpClass(klass, m_month, m_clock.today());
     } catch (const DatabaseError &error) {
         grid.setUpdatesEnabled(true);
         m_messages.error(this, error.text());

@@ -34,15 +34,16 @@ public:
     void setMonth(QDate month) { m_month = month; }
     QDate month() const { return m_month; }
 
+    // Rebuilds the tree (each time the window is shown, so classes added meanwhile are there).
     void loadClassTree();
     // Recomputes the selected class, or the first class of the tree when nothing is selected.
     void showSelectedClass();
     // Fills the grid for one class.
-    void lookUpClass(const QString &className);
+    void lookUpClass(const SchoolClass &klass);
 
     QTreeWidget *tree() const;
     QTableWidget *grid() const;
-    // The class shown, empty when none.
+    // The name of the class shown, empty when none.
     QString selectedClass() const;
 
 protected:

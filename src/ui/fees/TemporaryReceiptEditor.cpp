@@ -6,6 +6,7 @@
 #include "core/fees/TemporaryReceiptPrinter.h"
 #include "core/shell/SerialNumbers.h"
 #include "core/shell/Settings.h"
+#include "ui/children/ClassChoice.h"
 #include "ui/fees/ReceiptPrinting.h"
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/MessageService.h"
@@ -109,25 +110,26 @@ TemporaryReceiptEditor::~TemporaryReceiptEditor() = default;
 
 void TemporaryReceiptEditor::fillClasses()
 {
-    QStringList classes;
+    QList<SchoolClass> classes;
     try {
-        classes = m_services.store.classNames();
+        classes = m_services.store.classes();
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
-    ui->classCombo->clear();
-    ui->classCombo->addItems(classes);
+    ClassChoice::fill(*ui->classCombo, classes);
     selectClass(TemporaryReceiptStore::newcomerClass());
 }
 
-void TemporaryReceiptEditor::selectClass(const QString &className)
+void TemporaryReceiptEditor::selectClass(const SchoolClass &klass)
 {
-    int index = ui->classCombo->findText(className);
-    if (index < 0) {
-        ui->classCombo->insertItem(0, className);
-        index = 0;
-    }
-    ui->classCombo->setCurrentIndex(index);
+    if (ClassChoice::choose(*ui->classCombo, klass))
+        return;
+    // A class no longer in the class list (a child's old class): offered all the same, at the top.
+    QList<SchoolClass> classes{klass};
+    for (int i = 0; i < ui->classCombo->count(); ++i)
+        classes << ClassChoice::at(*ui->classCombo, i);
+    ClassChoice::fill(*ui->classCombo, classes);
+    ui->classCombo->setCurrentIndex(0);
 }
 
 void TemporaryReceiptEditor::resetLines()
@@ -223,8 +225,8 @@ void TemporaryReceiptEditor::pickChild()
     }
     ui->childNameEdit->setText(found->childName);
     m_existingChildNumber = found->childNumber;
-    m_existingChildClass = found->className;
-    selectClass(found->className);
+    m_existingChildClass = found->klass.name;
+    selectClass(found->klass);
     ui->sexCombo->setCurrentIndex(found->sex == u"女" ? 1 : 0);
     {
         const bool filling = std::exchange(m_filling, true);
@@ -254,7 +256,7 @@ bool TemporaryReceiptEditor::storeReceipt(bool print)
     receipt.sex = ui->sexCombo->currentText();
     receipt.date = ui->receiptDateBox->isBlank() ? QDate() : ui->receiptDateBox->date();
     receipt.type = ui->childTypeCombo->currentText();
-    receipt.className = ui->classCombo->currentText();
+    receipt.klass = ClassChoice::chosen(*ui->classCombo);
     receipt.identity = ui->identityNumberEdit->text().trimmed();
     receipt.birth = ui->birthDateBox->isBlank() ? QDate() : ui->birthDateBox->date();
     receipt.phone = ui->phoneEdit->text().trimmed();

@@ -53,7 +53,7 @@ private:
     void identityLeft();
     void clearForNextReceipt();
     void fillClasses();
-    void selectClass(const QString &className);
+    void selectClass(const SchoolClass &klass);
     QList<TemporaryReceiptStore::Line> lines() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/children/SchoolClass.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,7 +21,7 @@ struct FoundChild
 {
     QString childNumber;
     QString childName;
-    QString className;
+    SchoolClass klass;
     QString sex;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/shell/Session.h"
 #include "ui/platform/MessageService.h"
+#include "ui/platform/ScaledFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,10 +19,7 @@ IdentityCheckDialog::IdentityCheckDialog(Session &session, MessageService &messa
     setObjectName(QStringLiteral("IdentityCheckDialog"));
     setWindowTitle(QStringLiteral("身份验证"));
     auto *heading = new QLabel(QStringLiteral("操作员身份验证"), this);
-    QFont headingFont = heading->font();
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
+    heading->setFont(scaledFont(heading, 1.4, true));
     auto *explanation = new QLabel(QStringLiteral("相关操作必须通过授权才能继续"), this);
     auto *prompt = new QLabel(QStringLiteral("请输入用户密码"), this);
     m_password->setObjectName(QStringLiteral("passwordEdit"));

@@ -9,6 +9,7 @@
 #include "ui/platform/GridExport.h"
 #include "ui/platform/GridPrintPreview.h"
 #include "ui/platform/MessageService.h"
+#include "ui/platform/ScaledFont.h"
 #include "ui/platform/WaitWindow.h"
 
 #include <QCoreApplication>
@@ -50,14 +51,13 @@ ComprehensiveStatisticsWindow::ComprehensiveStatisticsWindow(Services services, 
     m_preview = [this](QWidget *owner, const QTableView &grid, const QString &title) {
         GridPrintPreview(m_services.printer).preview(owner, grid, {title}, 18);
     };
+    // "全年" stands for the whole year, so the boxes always say what the table shows.
+    m_ui->monthBox->addItem(QStringLiteral("全年"), 0);
     for (int month = 1; month <= 12; ++month) {
         m_ui->monthBox->addItem(QString::number(month), month);
         m_ui->attendanceMonthBox->addItem(QString::number(month), month);
     }
-    QFont titleFont = m_ui->feeTitle->font();
-    titleFont.setPointSize(titleFont.pointSize() + 3);
-    titleFont.setBold(true);
-    m_ui->feeTitle->setFont(titleFont);
+    m_ui->feeTitle->setFont(scaledFont(m_ui->feeTitle, 4.0 / 3.0, true));
     m_ui->attendanceGrid->setColumnCount(4);
     m_ui->attendanceGrid->setHorizontalHeaderLabels(
         {QStringLiteral("班级"), QStringLiteral("应到"), QStringLiteral("实到"), QStringLiteral("出勤效")});
@@ -78,9 +78,20 @@ ComprehensiveStatisticsWindow::ComprehensiveStatisticsWindow(Services services, 
     connect(m_ui->feeBackButton, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_ui->attendanceBackButton, &QPushButton::clicked, this, &QWidget::hide);
 
-    // Opened on this year's table, so the window never starts blank.
+    // Opened on this month's table, so the window never starts blank and the boxes match it.
+    const QDate today = m_services.clock.today();
     fillYears();
-    chooseYear(chosenYear());
+    m_ui->monthBox->setCurrentIndex(m_ui->monthBox->findData(today.month()));
+    m_ui->attendanceMonthBox->setCurrentIndex(m_ui->attendanceMonthBox->findData(today.month()));
+    m_attendanceMonth = today.month();
+    chooseMonth(today.month());
+}
+
+void ComprehensiveStatisticsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Years with receipts come and go (a new year, restored data): the list is built again each time.
+    fillYears();
 }
 
 ComprehensiveStatisticsWindow::~ComprehensiveStatisticsWindow() = default;
@@ -118,6 +129,7 @@ int ComprehensiveStatisticsWindow::chosenYear() const
 
 void ComprehensiveStatisticsWindow::chooseYear(int year)
 {
+    m_ui->monthBox->setCurrentIndex(m_ui->monthBox->findData(0));
     m_feeTitle = m_services.settings.kindergartenName() + QString::number(year) + QStringLiteral("年收费统计表");
     showFeeTable({year, 0});
 }
@@ -125,6 +137,10 @@ void ComprehensiveStatisticsWindow::chooseYear(int year)
 void ComprehensiveStatisticsWindow::chooseMonth(int month)
 {
     const int year = chosenYear();
+    if (month == 0) {
+        chooseYear(year);
+        return;
+    }
     m_feeTitle = m_services.settings.kindergartenName() + QString::number(year) + u'年' + QString::number(month) +
                  QStringLiteral("月收费统计表");
     showFeeTable({year, month});
@@ -207,12 +223,16 @@ void ComprehensiveStatisticsWindow::countAttendance()
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
+    QList<SchoolClass> classes;
+    for (const AttendanceRow &row : std::as_const(rows))
+        classes << row.klass;
+    const QStringList labels = SchoolClass::labels(classes);
     QTableWidget *grid = m_ui->attendanceGrid;
     grid->setRowCount(0);
     grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const AttendanceRow &row = rows.at(r);
-        grid->setItem(r, 0, new QTableWidgetItem(row.className));
+        grid->setItem(r, 0, new QTableWidgetItem(labels.at(r)));
         grid->setItem(r, 1, centred(QString::number(row.expected)));
         grid->setItem(r, 2, centred(QString::number(row.actual)));
         grid->setItem(r, 3, centred(row.rate));

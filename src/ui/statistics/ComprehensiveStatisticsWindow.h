@@ -45,9 +45,9 @@ public:
 
     // The year list again: years with receipts and the current one, newest first; the chosen year stays.
     void fillYears();
-    // A year chosen: the whole year's table.
+    // A year chosen: the whole year's table ("全年" in the month box).
     void chooseYear(int year);
-    // A month chosen: that month of the chosen year.
+    // A month chosen: that month of the chosen year; 0 ("全年") the whole year.
     void chooseMonth(int month);
     // Builds the fee cross-table of a period.
     void showFeeTable(const FeePeriod &period);
@@ -62,6 +62,9 @@ public:
     QTableWidget *attendanceGrid() const;
     const QString &feeTitle() const { return m_feeTitle; }
     QString attendanceTitle() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     int chosenYear() const;

@@ -153,7 +153,8 @@ private slots:
         TestHome home;
         BasicDataStore store(home.db());
         store.save(List::Classes, {{QStringLiteral("中班"), QStringLiteral("中一班"), {}},
-                                   {QStringLiteral("中班"), QStringLiteral("中二班"), {}}});
+                                   {QStringLiteral("中班"), QStringLiteral("中二班"), {}},
+                                   {QStringLiteral("大班"), QStringLiteral("中二班"), {}}});
         for (int i = 1; i <= 3; ++i)
             addChild(home.db(), QStringLiteral("2026000%1").arg(i), QStringLiteral("中班"), QStringLiteral("中一班"),
                      false);
@@ -165,10 +166,13 @@ private slots:
         QCOMPARE(removal.kind, Kind::Refused);
         QCOMPARE(removal.message, QStringLiteral("中一班下还有3名幼儿信息，不能删除该班级。"));
 
+        // A class is its grade and its name: 大班's 中二班 holds a child, 中班's none, and only 中班's goes.
+        addChild(home.db(), QStringLiteral("20260006"), QStringLiteral("大班"), QStringLiteral("中二班"), false);
         removal = store.remove(List::Classes, {QStringLiteral("中班"), QStringLiteral("中二班"), {}});
         QCOMPARE(removal.kind, Kind::DeletedAtOnce);
         QCOMPARE(store.load(List::Classes),
-                 (QList<QStringList>{{QStringLiteral("中班"), QStringLiteral("中一班"), {}}}));
+                 (QList<QStringList>{{QStringLiteral("中班"), QStringLiteral("中一班"), {}},
+                                     {QStringLiteral("大班"), QStringLiteral("中二班"), {}}}));
     }
 
     void deletingAChargeItemLooksForLinkedChildren_data()

@@ -71,8 +71,8 @@ private slots:
         QTest::newRow("no source class") << QStringList{"小班", "", "中班", "三班"} << "请选择准备调到的班级。";
         QTest::newRow("no target grade") << QStringList{"小班", "一班", "", "三班"} << "请选择准备接收的年级。";
         QTest::newRow("no target class") << QStringList{"小班", "一班", "中班", ""} << "请选择准备接收的班级。";
-        QTest::newRow("same class name in another grade")
-            << QStringList{"小班", "一班", "中班", "一班"} << "调动前后班级相同。";
+        QTest::newRow("the yearly move to the class of the same name")
+            << QStringList{"小班", "一班", "中班", "一班"} << "";
         QTest::newRow("same class") << QStringList{"小班", "一班", "小班", "一班"} << "调动前后班级相同。";
         QTest::newRow("allowed") << QStringList{"小班", "一班", "中班", "三班"} << "";
     }
@@ -88,19 +88,22 @@ private slots:
         // Transfers offer the current children of exactly that class.
         QCOMPARE(numbers(m_store->classChildren(QStringLiteral("小班"), QStringLiteral("一班"))),
                  (QStringList{"20260001", "20260002"}));
-        // Linking offers leavers too; a class without a grade is that class in every grade.
+        // Linking offers leavers too: every grade, a grade, or one class of a grade.
         QCOMPARE(numbers(m_store->linkableChildren({}, {})),
                  (QStringList{"20260001", "20260002", "20260003", "20260004", "20260005"}));
-        QCOMPARE(numbers(m_store->linkableChildren({}, QStringLiteral("一班"))),
-                 (QStringList{"20260001", "20260002", "20260003", "20260004"}));
+        QCOMPARE(numbers(m_store->linkableChildren(QStringLiteral("中班"), {})), (QStringList{"20260004", "20260005"}));
         QCOMPARE(numbers(m_store->linkableChildren(QStringLiteral("中班"), QStringLiteral("一班"))),
                  QStringList{"20260004"});
-        QCOMPARE(m_store->classNames({}), (QStringList{"一班", "二班", "三班"}));
-        QCOMPARE(m_store->classNames(QStringLiteral("中班")), (QStringList{"一班", "三班"}));
     }
 
     void transferMovesTheTickedChildrenOrNone()
     {
+        // The yearly move: 小班/一班 to 中班/一班 is another class of the same name.
+        m_store->transfer({"20260002"}, QStringLiteral("中班"), QStringLiteral("一班"));
+        QCOMPARE(numbers(m_store->classChildren(QStringLiteral("中班"), QStringLiteral("一班"))),
+                 (QStringList{"20260002", "20260004"}));
+        m_store->transfer({"20260002"}, QStringLiteral("小班"), QStringLiteral("一班"));
+
         m_store->transfer({"20260001", "20260002"}, QStringLiteral("中班"), QStringLiteral("三班"));
         QCOMPARE(column("bj"), QStringLiteral("20260001=三班,20260002=三班,20260003=一班,20260004=一班,20260005=三班"));
         QCOMPARE(column("nj"), QStringLiteral("20260001=中班,20260002=中班,20260003=小班,20260004=中班,20260005=中班"));

@@ -88,47 +88,54 @@ private slots:
     {
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("grade"); // of a class
         QTest::addColumn<QStringList>("expected");
         const QStringList all{QStringLiteral("20260001"), QStringLiteral("20260002"), QStringLiteral("20260003"),
                               QStringLiteral("20260004"), QStringLiteral("20260005")};
-        QTest::newRow("all") << int(Filter::All) << QString() << all;
-        QTest::newRow("grade") << int(Filter::Grade) << QStringLiteral("大班")
+        QTest::newRow("all") << int(Filter::All) << QString() << QString() << all;
+        QTest::newRow("grade") << int(Filter::Grade) << QStringLiteral("大班") << QString()
                                << QStringList{QStringLiteral("20260001"), QStringLiteral("20260003")};
-        QTest::newRow("class name of two grades")
-            << int(Filter::Class) << QStringLiteral("一班")
-            << QStringList{QStringLiteral("20260001"), QStringLiteral("20260002"), QStringLiteral("20260004"),
-                           QStringLiteral("20260005")};
-        QTest::newRow("name") << int(Filter::Name) << QStringLiteral("张小明")
+        QTest::newRow("a class of 大班 whose name 小班 has too")
+            << int(Filter::Class) << QStringLiteral("一班") << QStringLiteral("大班")
+            << QStringList{QStringLiteral("20260001")};
+        QTest::newRow("the same name in 小班")
+            << int(Filter::Class) << QStringLiteral("一班") << QStringLiteral("小班")
+            << QStringList{QStringLiteral("20260002"), QStringLiteral("20260004"), QStringLiteral("20260005")};
+        QTest::newRow("a class of another grade")
+            << int(Filter::Class) << QStringLiteral("大二班") << QStringLiteral("小班") << QStringList{};
+        QTest::newRow("name") << int(Filter::Name) << QStringLiteral("张小明") << QString()
                               << QStringList{QStringLiteral("20260001"), QStringLiteral("20260004")};
-        QTest::newRow("initials, any case") << int(Filter::Search) << QStringLiteral("zx")
+        QTest::newRow("initials, any case") << int(Filter::Search) << QStringLiteral("zx") << QString()
                                             << QStringList{QStringLiteral("20260001"), QStringLiteral("20260004")};
         QTest::newRow("part of the name")
-            << int(Filter::Search) << QStringLiteral("丽") << QStringList{QStringLiteral("20260002")};
-        QTest::newRow("empty search") << int(Filter::Search) << QString() << all;
+            << int(Filter::Search) << QStringLiteral("丽") << QString() << QStringList{QStringLiteral("20260002")};
+        QTest::newRow("empty search") << int(Filter::Search) << QString() << QString() << all;
         QTest::newRow("percent sign as typed")
-            << int(Filter::Search) << QStringLiteral("50%") << QStringList{QStringLiteral("20260005")};
+            << int(Filter::Search) << QStringLiteral("50%") << QString() << QStringList{QStringLiteral("20260005")};
         QTest::newRow("lone percent sign")
-            << int(Filter::Search) << QStringLiteral("%") << QStringList{QStringLiteral("20260005")};
-        QTest::newRow("quote and comment") << int(Filter::Search) << hostile << QStringList{QStringLiteral("20260005")};
-        QTest::newRow("lone NUL") << int(Filter::Search) << QString(QChar(0)) << QStringList();
+            << int(Filter::Search) << QStringLiteral("%") << QString() << QStringList{QStringLiteral("20260005")};
+        QTest::newRow("quote and comment")
+            << int(Filter::Search) << hostile << QString() << QStringList{QStringLiteral("20260005")};
+        QTest::newRow("lone NUL") << int(Filter::Search) << QString(QChar(0)) << QString() << QStringList();
         QTest::newRow("control characters inside are ignored")
-            << int(Filter::Search) << QString(QStringLiteral("丽") + QChar(0x1B))
+            << int(Filter::Search) << QString(QStringLiteral("丽") + QChar(0x1B)) << QString()
             << QStringList{QStringLiteral("20260002")};
-        QTest::newRow("hostile name exactly")
-            << int(Filter::Name) << QStringLiteral("50%的") + hostile << QStringList{QStringLiteral("20260005")};
+        QTest::newRow("hostile name exactly") << int(Filter::Name) << QStringLiteral("50%的") + hostile << QString()
+                                              << QStringList{QStringLiteral("20260005")};
     }
     void listsEachWay()
     {
         QFETCH(int, filter);
         QFETCH(QString, text);
+        QFETCH(QString, grade);
         QFETCH(QStringList, expected);
-        QCOMPARE(numbers(m_store->list(Filter(filter), text)), expected);
+        QCOMPARE(numbers(m_store->list({Filter(filter), text, grade})), expected);
     }
 
     void listRowsFollowTheHeadings()
     {
         QCOMPARE(ChildStore::listHeadings().size(), 23);
-        const QList<QStringList> rows = m_store->list(Filter::Name, QStringLiteral("50%的") + hostile);
+        const QList<QStringList> rows = m_store->list({Filter::Name, QStringLiteral("50%的") + hostile});
         QCOMPARE(rows.size(), 1);
         const QStringList &row = rows.first();
         QCOMPARE(row.size(), 22);
@@ -140,15 +147,16 @@ private slots:
         QCOMPARE(row.at(fields.indexOf(QStringLiteral("保育费折扣"))), QStringLiteral("0"));
     }
 
-    void treeFilesChildrenUnderEveryClassOfTheirClassName()
+    void treeFilesChildrenUnderTheClassOfTheirOwnGrade()
     {
         const QList<ChildStore::TreeGrade> tree = m_store->tree();
         QCOMPARE(tree.size(), 2);
         QCOMPARE(tree.at(0).name, QStringLiteral("大班"));
         QCOMPARE(tree.at(0).classes.size(), 2);
         QCOMPARE(tree.at(0).classes.at(0).name, QStringLiteral("一班"));
-        QCOMPARE(tree.at(0).classes.at(0).children.size(), 4);
-        QCOMPARE(tree.at(1).classes.at(0).children.size(), 4);
+        QCOMPARE(tree.at(0).classes.at(0).children.size(), 1); // 小班 has a class of the same name
+        QCOMPARE(tree.at(1).classes.at(0).name, QStringLiteral("一班"));
+        QCOMPARE(tree.at(1).classes.at(0).children.size(), 3);
         const ChildStore::TreeChild girl = tree.at(0).classes.at(1).children.value(0);
         QCOMPARE(girl.name, QStringLiteral("王芳"));
         QVERIFY(!girl.boy);
@@ -165,8 +173,8 @@ private slots:
         QVERIFY(!m_store->remove(QString()));
         QVERIFY(!m_store->remove(QStringLiteral("20269999")));
 
-        QVERIFY(!numbers(m_store->list(Filter::All)).contains(QStringLiteral("20260006")));
-        QVERIFY(m_store->list(Filter::Search, QStringLiteral("ZL")).isEmpty());
+        QVERIFY(!numbers(m_store->list({})).contains(QStringLiteral("20260006")));
+        QVERIFY(m_store->list({Filter::Search, QStringLiteral("ZL")}).isEmpty());
         QCOMPARE(m_store->tree().at(0).classes.at(1).children.size(), 1);
         QCOMPARE(m_store->nextNumber(today), QStringLiteral("20260007"));
         QCOMPARE(m_store->nextNumber(FixedClock(QDate(2027, 1, 1))), QStringLiteral("20270001"));
@@ -266,6 +274,13 @@ private slots:
         QCOMPARE(items.at(1).itemAmount, QStringLiteral("300.5"));
         QCOMPARE(m_store->classNames(QStringLiteral("大班")),
                  (QStringList{QStringLiteral("一班"), QStringLiteral("大二班")}));
+        // A class listed twice in the class table is one class.
+        db.execute(QStringLiteral("INSERT INTO bj (njmc, bjmc) VALUES ('大班', '一班')"));
+        QCOMPARE(m_store->classes(), (QList<SchoolClass>{{QStringLiteral("大班"), QStringLiteral("一班")},
+                                                         {QStringLiteral("大班"), QStringLiteral("大二班")},
+                                                         {QStringLiteral("小班"), QStringLiteral("一班")}}));
+        QCOMPARE(m_store->classes(QStringLiteral("小班")),
+                 (QList<SchoolClass>{{QStringLiteral("小班"), QStringLiteral("一班")}}));
         QCOMPARE(m_store->ethnicGroups().value(0), QStringLiteral("汉族"));
     }
 

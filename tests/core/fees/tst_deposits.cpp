@@ -31,8 +31,8 @@ struct Office
     void addChild(const char *childNumber, const char *childName, const char *initials, const char *depositFlag,
                   int hasLeft = 0)
     {
-        db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, bj, rysj, yjf, isly) "
-                                    "VALUES (?, ?, ?, '男', '小一班', '2023-09-01', ?, ?)"),
+        db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, xb, nj, bj, rysj, yjf, isly) "
+                                    "VALUES (?, ?, ?, '男', '小班', '小一班', '2023-09-01', ?, ?)"),
                      {QLatin1String(childNumber), QString::fromUtf8(childName), QLatin1String(initials),
                       QString::fromUtf8(depositFlag), hasLeft});
     }
@@ -307,11 +307,14 @@ void DepositsTest::childrenWithoutDeposit()
              (QStringList{QStringLiteral("20240001"), QStringLiteral("王小明"), QStringLiteral("男"),
                           QStringLiteral("小一班"), QStringLiteral("2023-09-01")}));
     // The registration list: current children of the class, searched by name or initials.
-    QCOMPARE(office.store.classChildren(QStringLiteral("小一班")).size(), 3);
-    const auto found = office.store.classChildren(QStringLiteral("小一班"), QStringLiteral("lx"));
+    QCOMPARE(office.store.classChildren({QStringLiteral("小班"), QStringLiteral("小一班")}).size(), 3);
+    const auto found =
+        office.store.classChildren({QStringLiteral("小班"), QStringLiteral("小一班")}, QStringLiteral("lx"));
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.at(0).childName, QStringLiteral("李晓"));
-    QVERIFY(office.store.classChildren(QStringLiteral("小一班"), QStringLiteral("赵")).at(0).paid);
+    QVERIFY(office.store.classChildren({QStringLiteral("小班"), QStringLiteral("小一班")}, QStringLiteral("赵"))
+                .at(0)
+                .paid);
 }
 
 void DepositsTest::receiptCountsItsPrints()

@@ -113,7 +113,7 @@ private slots:
         classOfThirty(k);
         PaymentStatus status(k.db, settings(true));
         const ClassPaymentStatus result =
-            status.lookUpClass(QStringLiteral("小一班"), QDate(2024, 6, 1), QDate(2024, 6, 20));
+            status.lookUpClass({u"小班"_qs, u"小一班"_qs}, QDate(2024, 6, 1), QDate(2024, 6, 20));
         QCOMPARE(result.rows.size(), 30);
         for (int i = 0; i < 30; ++i) {
             QCOMPARE(result.rows.at(i).childNumber, number(i + 1));
@@ -151,7 +151,7 @@ private slots:
         Kindergarten k;
         classOfThirty(k);
         PaymentStatus status(k.db, settings(presentDays, normal));
-        const auto result = status.lookUpClass(QStringLiteral("小一班"), QDate(2024, 6, 1), QDate(2024, 6, 20));
+        const auto result = status.lookUpClass({u"小班"_qs, u"小一班"_qs}, QDate(2024, 6, 1), QDate(2024, 6, 20));
         QTEST(result.rows.first().days, "paidDays");
         QTEST(result.rows.last().days, "unpaidDays");
     }
@@ -181,7 +181,7 @@ private slots:
         k.receipt(number(1), u"B"_qs, month.month(), u"02=400"_qs);
         k.receipt(number(2), u"C"_qs, month.month(), u"02=800"_qs);
         PaymentStatus status(k.db, settings(true));
-        const auto result = status.lookUpClass(u"小二班"_qs, month, today);
+        const auto result = status.lookUpClass({u"小班"_qs, u"小二班"_qs}, month, today);
         QStringList paid;
         for (const PaymentStatusRow &row : result.rows)
             if (row.paid)
@@ -192,12 +192,45 @@ private slots:
         QVERIFY(result.summary().endsWith(u"元。"_qs));
     }
 
+    // Two grades with a class of the same name, as two enrolment sheets bring them: each is a class of its own.
+    void classesOfTheSameNameInTwoGradesStayApart()
+    {
+        Kindergarten k;
+        k.grade(u"托班"_qs, {u"托一班"_qs});
+        k.grade(u"学前班"_qs, {u"托一班"_qs});
+        k.item(QStringLiteral("02"), QStringLiteral("保育费"), QStringLiteral("800"));
+        k.child(number(1), u"托甲"_qs, u"托班"_qs, u"托一班"_qs, 20, false, {}, u"02"_qs);
+        k.child(number(2), u"托乙"_qs, u"托班"_qs, u"托一班"_qs, 20, false, {}, u"02"_qs);
+        k.child(number(3), u"学甲"_qs, u"学前班"_qs, u"托一班"_qs, 20, false, {}, u"02"_qs);
+        k.receipt(number(1), u"A"_qs, 6, u"02=800"_qs);
+        k.receipt(number(3), u"C"_qs, 6, u"02=800"_qs);
+
+        PaymentStatus status(k.db, settings(true));
+        const auto nursery = status.lookUpClass({u"托班"_qs, u"托一班"_qs}, QDate(2024, 6, 1), QDate(2024, 6, 20));
+        QCOMPARE(nursery.childCount, 2);
+        QCOMPARE(nursery.receiptCount, 1);
+        QCOMPARE(nursery.unpaidCount, 1);
+        QCOMPARE(nursery.rows.size(), 2);
+        QCOMPARE(nursery.rows.at(1).childName, u"托乙"_qs);
+        const auto preschool = status.lookUpClass({u"学前班"_qs, u"托一班"_qs}, QDate(2024, 6, 1), QDate(2024, 6, 20));
+        QCOMPARE(preschool.childCount, 1);
+        QCOMPARE(preschool.paidTotal.toString(), u"800"_qs);
+        QCOMPARE(preschool.unpaidCount, 0);
+
+        ArrearsList list(k.db, settings(true));
+        const QList<ArrearsRow> owing =
+            list.owingChildren(ChildGroup::of({u"托班"_qs, u"托一班"_qs}), QDate(2024, 6, 20));
+        QCOMPARE(owing.size(), 1);
+        QCOMPARE(owing.at(0).childName, u"托乙"_qs);
+        QVERIFY(list.owingChildren(ChildGroup::of({u"学前班"_qs, u"托一班"_qs}), QDate(2024, 6, 20)).isEmpty());
+    }
+
     void classWithoutChildren()
     {
         Kindergarten k;
         k.child(number(1), u"甲"_qs, u"小班"_qs, u"小二班"_qs, 20, true);
         PaymentStatus status(k.db, settings(true));
-        const auto result = status.lookUpClass(u"小二班"_qs, QDate(2024, 6, 1), QDate(2024, 6, 20));
+        const auto result = status.lookUpClass({u"小班"_qs, u"小二班"_qs}, QDate(2024, 6, 1), QDate(2024, 6, 20));
         QCOMPARE(result.childCount, 0);
         QVERIFY(result.rows.isEmpty());
     }
@@ -285,7 +318,7 @@ private slots:
         ArrearsList list(k.db, settings(false));
         const QDate today(2024, 6, 20);
 
-        const QList<ArrearsRow> grade = list.owingChildren(FeeStore::Group::Grade, u"小班"_qs, today);
+        const QList<ArrearsRow> grade = list.owingChildren(ChildGroup::wholeGrade(u"小班"_qs), today);
         // The only unpaid item of 只剩退费 is a refund that comes to nothing: a total of 0元 is no debt.
         QCOMPARE(grade.size(), 1);
         QCOMPARE(grade.at(0).childName, QStringLiteral("欠两项"));
@@ -299,7 +332,7 @@ private slots:
         const FixedClock clock(today);
         balances.add(number(3), *Money::parse(u"300.5"), u"2024年春季保育费"_qs, clock);
         balances.add(number(2), Money::fromYuan(100), {}, clock);
-        const QList<ArrearsRow> withBalances = list.owingChildren(FeeStore::Group::Grade, u"小班"_qs, today);
+        const QList<ArrearsRow> withBalances = list.owingChildren(ChildGroup::wholeGrade(u"小班"_qs), today);
         QCOMPARE(withBalances.size(), 2);
         QCOMPARE(withBalances.at(0).total, QStringLiteral("1152元"));
         QCOMPARE(withBalances.at(0).detail, QStringLiteral(" 伙食费:252元 保育费:800元 期初欠费:100元"));
@@ -307,7 +340,7 @@ private slots:
         QCOMPARE(withBalances.at(1).total, QStringLiteral("300元")); // 300.5 halves to even
         QCOMPARE(withBalances.at(1).detail, QStringLiteral(" 伙食退费:0元 期初欠费:300.5元"));
 
-        const QList<ArrearsRow> klass = list.owingChildren(FeeStore::Group::Class, u"小一班"_qs, today);
+        const QList<ArrearsRow> klass = list.owingChildren(ChildGroup::of({u"小班"_qs, u"小一班"_qs}), today);
         QCOMPARE(klass.size(), 1);
         QCOMPARE(klass.at(0).childNumber, number(2));
     }
@@ -335,19 +368,19 @@ private slots:
         QCOMPARE(overview.compute(QDate(2024, 6, 1)).due, QStringLiteral("1040.0"));
 
         PaymentStatus status(k.db, s);
-        const ClassPaymentStatus may = status.lookUpClass(u"小一班"_qs, QDate(2024, 5, 1), today);
+        const ClassPaymentStatus may = status.lookUpClass({u"小班"_qs, u"小一班"_qs}, QDate(2024, 5, 1), today);
         QCOMPARE(may.rows.size(), 1);
         QCOMPARE(may.rows.at(0).total, QStringLiteral("0"));
         QCOMPARE(may.owedTotal, qint64(0));
         QVERIFY(may.summary().endsWith(QStringLiteral("2024年6月启用，此前月份不计欠费。")));
-        const ClassPaymentStatus june = status.lookUpClass(u"小一班"_qs, QDate(2024, 6, 1), today);
+        const ClassPaymentStatus june = status.lookUpClass({u"小班"_qs, u"小一班"_qs}, QDate(2024, 6, 1), today);
         QCOMPARE(june.rows.at(0).total, QStringLiteral("1040"));
         QVERIFY(!june.goLiveMonth.isValid());
 
         // The arrears list of a month before the go-live month (the office set it ahead): nobody.
         ArrearsList list(k.db, s);
-        QCOMPARE(list.owingChildren(FeeStore::Group::Class, u"小一班"_qs, QDate(2024, 5, 20)).size(), 0);
-        QCOMPARE(list.owingChildren(FeeStore::Group::Class, u"小一班"_qs, today).size(), 1);
+        QCOMPARE(list.owingChildren(ChildGroup::of({u"小班"_qs, u"小一班"_qs}), QDate(2024, 5, 20)).size(), 0);
+        QCOMPARE(list.owingChildren(ChildGroup::of({u"小班"_qs, u"小一班"_qs}), today).size(), 1);
     }
 
     // Arrears brought forward count in the dues of the month they were recorded in, or of the go-live month
@@ -400,7 +433,7 @@ private slots:
                                     "'小一班', '01', 0)"),
                      {number(2)});
         PaymentStatus status(k.db, settings(true, normal));
-        const ClassPaymentStatus june = status.lookUpClass(u"小一班"_qs, QDate(2024, 6, 1), QDate(2024, 6, 20));
+        const ClassPaymentStatus june = status.lookUpClass({u"小班"_qs, u"小一班"_qs}, QDate(2024, 6, 1), QDate(2024, 6, 20));
         QCOMPARE(june.attendanceMissing, missing);
         QCOMPARE(june.rows.at(1).days, days);
         QCOMPARE(june.summary().contains(QStringLiteral("出勤未录入 1 人。")), missing == 1);

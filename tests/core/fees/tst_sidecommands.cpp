@@ -111,13 +111,15 @@ void SideCommandsTest::temporaryReceiptRefusals_data()
                                          << "--line";
     QTest::newRow("20-digit amount")
         << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=12345678901234567890"} << "--line";
-    QTest::newRow("class in no grade") << QStringList{"--name",     "李晓",   "--new", "--class",
-                                                      "不存在的班", "--line", "A=5"}
-                                       << "班级“不存在的班”不存在";
     QTest::newRow("class name of 100 000 characters")
-        << QStringList{"--name", "李晓", "--new", "--class", QString(100000, u'x'), "--line", "A=5"} << "不存在";
+        << QStringList{"--name", "李晓", "--new", "--class", QString(100000, u'x'), "--line", "A=5"} << "没有班级";
     QTest::newRow("sex") << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--sex", "x", "--line", "A=5"}
                          << "--sex";
+    QTest::newRow("a class of no grade") << QStringList{"--name",     "李晓",   "--new", "--class",
+                                                        "不存在的班", "--line", "A=5"}
+                                         << "没有班级“不存在的班”";
+    QTest::newRow("a class name two grades share")
+        << QStringList{"--name", "李晓", "--new", "--class", "托一班", "--line", "A=5"} << "托班、学前班";
 }
 
 void SideCommandsTest::temporaryReceiptRefusals()
@@ -126,7 +128,8 @@ void SideCommandsTest::temporaryReceiptRefusals()
     QFETCH(QString, message);
     TestHome home;
     home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, isly) VALUES ('20240009', '张三', 1)"));
-    home.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
+    home.db().execute(QStringLiteral(
+        "INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班'), ('托一班', '托班'), ('托一班', '学前班')"));
     QByteArray out, err;
     QVERIFY(home.admin(QStringList{"temp-receipt"} + args + QStringList{"--json"}, &out, &err) != 0);
     QVERIFY2(QString::fromUtf8(err).contains(message), err.constData());

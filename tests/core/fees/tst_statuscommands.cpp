@@ -74,7 +74,48 @@ private slots:
         QCOMPARE(result.value(u"summary"_qs).toString(),
                  QStringLiteral("小一班共计2人，已缴费1人,缴费合计:920.5元;未缴费：1人,未缴费合计:920元。"));
         run(home, {u"status"_qs, u"小一班"_qs, u"2024-13"_qs}, 2);
-        run(home, {u"status"_qs, u"没有的班"_qs, u"2024-06"_qs}, 1);
+        run(home, {u"status"_qs, u"没有的班"_qs, u"2024-06"_qs}, 2);
+        run(home, {u"status"_qs, u"小班/小二班"_qs, u"2024-06"_qs}, 2);
+        QCOMPARE(run(home, {u"status"_qs, u"小班/小一班"_qs, u"2024-06"_qs, u"--json"_qs}).object(), result);
+    }
+
+    // Two grades with a class of the same name (two enrolment sheets): a bare name is refused naming the grades,
+    // "年级/班级" picks one, and neither class's children are counted with the other's.
+    void classesOfTheSameNameInTwoGrades()
+    {
+        TestHome home;
+        fill(home.db());
+        home.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '大班')"));
+        home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, email, isly) VALUES "
+                                         "('20240003', '丙', '大班', '小一班', '01', 10, '', 0)"));
+        QByteArray out;
+        QByteArray err;
+        QCOMPARE(home.admin({u"--today"_qs, u"2024-06-20"_qs, u"status"_qs, u"小一班"_qs, u"2024-06"_qs}, &out, &err),
+                 2);
+        QVERIFY2(QString::fromUtf8(err).contains(u"（年级：小班、大班）"_qs), err.constData());
+        QVERIFY(out.isEmpty());
+
+        const QJsonObject small = run(home, {u"status"_qs, u"小班/小一班"_qs, u"2024-06"_qs, u"--json"_qs}).object();
+        QCOMPARE(small.value(u"rows"_qs).toArray().size(), 2);
+        const QJsonObject big = run(home, {u"status"_qs, u"大班/小一班"_qs, u"2024-06"_qs, u"--json"_qs}).object();
+        QCOMPARE(big.value(u"rows"_qs).toArray().size(), 1);
+        QVERIFY(big.value(u"summary"_qs).toString().startsWith(u"小一班共计1人，"_qs));
+
+        run(home, {u"arrears-list"_qs, u"--class"_qs, u"小一班"_qs, u"--json"_qs}, 2);
+        const QJsonArray owing =
+            run(home, {u"arrears-list"_qs, u"--class"_qs, u"大班/小一班"_qs, u"--json"_qs}).array();
+        QCOMPARE(owing.size(), 1);
+        QCOMPARE(owing.at(0).toObject().value(u"xm"_qs).toString(), QStringLiteral("丙"));
+        QCOMPARE(run(home, {u"arrears-list"_qs, u"--class"_qs, u"小班/小一班"_qs, u"--json"_qs}).array().size(), 1);
+
+        // A newcomer on a temporary receipt joins the class of the grade named.
+        QCOMPARE(home.admin({u"--today"_qs, u"2024-06-20"_qs, u"temp-receipt"_qs, u"--name"_qs, u"丁"_qs, u"--new"_qs,
+                             u"--class"_qs, u"大班/小一班"_qs, u"--line"_qs, u"报名费=200"_qs, u"--json"_qs},
+                            &out, &err),
+                 0);
+        const QString newcomer = QJsonDocument::fromJson(out).object().value(u"xh"_qs).toString();
+        QCOMPARE(home.db().scalar(u"SELECT nj || '/' || bj FROM yeda WHERE xh=?"_qs, {newcomer}).toString(),
+                 QStringLiteral("大班/小一班"));
     }
 
     void overview()

@@ -46,7 +46,7 @@ Store::Receipt receipt(QList<Store::Line> lines, int discount = 0)
     r.name = QStringLiteral("李晓");
     r.date = QDate(2024, 5, 20);
     r.birth = QDate(2020, 3, 4);
-    r.className = QStringLiteral("小一班");
+    r.klass = {QStringLiteral("小班"), QStringLiteral("小一班")};
     r.lines = std::move(lines);
     r.discountTenths = discount;
     r.received = Store::amountReceived(Store::amountDue(r.lines), discount);
@@ -193,7 +193,8 @@ void TemporaryReceiptsTest::newcomerJoinsTheRegister_data()
     QTest::addColumn<QString>("grade");
     QTest::newRow("real class") << "小一班" << true << "小班";
     QTest::newRow("newcomer class") << "新生班级" << true << "新生年级";
-    QTest::newRow("not added") << "小一班" << false << "";
+    QTest::newRow("a class of the same name in another grade") << "小一班" << true << "中班";
+    QTest::newRow("not added") << "小一班" << false << "小班";
 }
 
 void TemporaryReceiptsTest::newcomerJoinsTheRegister()
@@ -203,7 +204,7 @@ void TemporaryReceiptsTest::newcomerJoinsTheRegister()
     QFETCH(QString, grade);
     Office office;
     Store::Receipt r = receipt({line("报名费", 200)}, 95);
-    r.className = className;
+    r.klass = {grade, className};
     r.addNewcomer = add;
     r.sex = QStringLiteral("女");
     r.identity = QStringLiteral("110101202003040026");

@@ -50,11 +50,7 @@ private slots:
         t.db().execute(QStringLiteral("DELETE FROM nj")); // migration seeds the new pupils' grade
         QVERIFY(!SharedQueries::hasGrades(t.db()));
         t.db().execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班')"));
-        t.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('大一班', '大班'), ('O''Brien班', '小班')"));
         QVERIFY(SharedQueries::hasGrades(t.db()));
-        QCOMPARE(SharedQueries::gradeOfClass(t.db(), QStringLiteral("大一班")), QStringLiteral("大班"));
-        QCOMPARE(SharedQueries::gradeOfClass(t.db(), QStringLiteral("O'Brien班")), QStringLiteral("小班"));
-        QCOMPARE(SharedQueries::gradeOfClass(t.db(), QStringLiteral("无此班")), QString());
 
         t.db().execute(QStringLiteral("INSERT INTO jflsb (lsh, sfbm, xh, jfy, jfm) VALUES (?, ?, ?, ?, ?)"),
                        {QStringLiteral("20130600001"), QStringLiteral("01"), QStringLiteral("20130001"),

@@ -119,9 +119,11 @@ void StatisticsCommandsTest::feeTableAndAttendance()
     run = admin(k,
                 {QStringLiteral("stats"), QStringLiteral("attendance"), QStringLiteral("3"), QStringLiteral("--json")});
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.json.array(),
-             QJsonArray({QJsonObject({{"class", "小一班"}, {"expected", 20}, {"actual", 19}, {"rate", "95"}}),
-                         QJsonObject({{"class", "中一班"}, {"expected", 20}, {"actual", 19}, {"rate", "95"}})}));
+    QCOMPARE(
+        run.json.array(),
+        QJsonArray(
+            {QJsonObject({{"grade", "小班"}, {"class", "小一班"}, {"expected", 20}, {"actual", 19}, {"rate", "95"}}),
+             QJsonObject({{"grade", "中班"}, {"class", "中一班"}, {"expected", 20}, {"actual", 19}, {"rate", "95"}})}));
 }
 
 void StatisticsCommandsTest::badArgumentsChangeNothing_data()

@@ -165,18 +165,25 @@ void StatisticsStoreTest::attendancePerClassOfCurrentChildren()
             {});
     k.child(QStringLiteral("20240014"), QStringLiteral("戊"), QStringLiteral("中班"), QStringLiteral("大一班"), false,
             3);
+    // A class of 中班 that bears the name of a class of 小班 is a class of its own.
+    k.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '中班')"));
+    k.child(QStringLiteral("20240015"), QStringLiteral("己"), QStringLiteral("中班"), QStringLiteral("小一班"), false,
+            20);
 
     const QList<AttendanceRow> rows = StatisticsStore(k.db()).attendance(5, 20);
-    QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows.at(0).className, QStringLiteral("小一班"));
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(0).klass, (SchoolClass{QStringLiteral("小班"), QStringLiteral("小一班")}));
     QCOMPARE(rows.at(0).expected, 200);
     QCOMPARE(rows.at(0).actual, 190);
     QCOMPARE(rows.at(0).rate, QStringLiteral("95"));
-    QCOMPARE(rows.at(1).className, QStringLiteral("中一班"));
+    QCOMPARE(rows.at(1).klass.name, QStringLiteral("中一班"));
     QCOMPARE(rows.at(1).expected, 40);
     QCOMPARE(rows.at(1).actual, 7); // a child without a figure counts as expected, not present
     QCOMPARE(rows.at(1).rate, QStringLiteral("17.5"));
-    QCOMPARE(rows.at(2).className, QStringLiteral("大一班")); // not in the class table: last
+    QCOMPARE(rows.at(2).klass, (SchoolClass{QStringLiteral("中班"), QStringLiteral("小一班")}));
+    QCOMPARE(rows.at(2).expected, 20);
+    QCOMPARE(rows.at(2).rate, QStringLiteral("100"));
+    QCOMPARE(rows.at(3).klass.name, QStringLiteral("大一班")); // not in the class table: last
 
     const QList<AttendanceRow> none = StatisticsStore(k.db()).attendance(5, 0);
     QCOMPARE(none.at(0).expected, 0);

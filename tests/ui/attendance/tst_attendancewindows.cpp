@@ -246,15 +246,16 @@ private slots:
         QFETCH(bool, countsPresentDays);
         QFETCH(QString, figure1);
         Office o(countsPresentDays);
-        PunchImportWindow window(o.store, o.messages, o.files, *o.settings);
+        PunchImportWindow window(o.store, o.messages, o.files, *o.settings, o.clock);
         window.show();
         QCOMPARE(window.windowTitle(), u"考勤机数据导入"_qs);
-        QCOMPARE(window.month(), 1);
+        QCOMPARE(window.month(), 5); // the month just ended
         QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("startButton"))->isEnabled());
 
+        window.monthButton(1)->click();
         o.files.scriptPath(o.writeFile(punches));
         window.findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
-        window.monthButton(5)->click();
+        QCOMPARE(window.month(), 5); // the month of the punches
         QTableWidget *grid = window.grid();
         QCOMPARE(grid->rowCount(), 4);
         auto row = [grid](int r) {
@@ -291,7 +292,7 @@ private slots:
     {
         Office o;
         o.home.db().execute(QStringLiteral("INSERT INTO tempkqtotal (kqid, kqts) VALUES ('10000001', 3)"));
-        PunchImportWindow window(o.store, o.messages, o.files, *o.settings);
+        PunchImportWindow window(o.store, o.messages, o.files, *o.settings, o.clock);
         window.show();
         o.files.scriptPath(QString()); // cancelled
         window.chooseFile();
@@ -307,21 +308,72 @@ private slots:
         QCOMPARE(o.figure("20240001", 1), 0);
     }
 
-    void aFileOfSeveralMonthsIsNotCarried()
+    void punchesOfAnotherMonthAreNeverCarried()
     {
         Office o;
-        PunchImportWindow window(o.store, o.messages, o.files, *o.settings);
+        PunchImportWindow window(o.store, o.messages, o.files, *o.settings, o.clock);
         window.show();
-        QByteArray file;
-        for (QDate day(2024, 4, 1); day <= QDate(2024, 5, 10); day = day.addDays(1))
-            file += day.toString(Qt::ISODate).toLatin1() + " 07:50 10000001\r\n";
-        QVERIFY(window.importFile(o.writeFile(file)));
-        window.setMonth(5);
-        QCOMPARE(window.grid()->item(0, 2)->text(), u"40"_qs);
-        QVERIFY(window.findChild<QLabel *>(QStringLiteral("summary"))->text().contains(u"不止一个月"_qs));
-        window.carry();
-        QVERIFY(o.messages.last().text.contains(u"超过31天"_qs));
-        QCOMPARE(o.figure("20240001", 5), 20);
+        QByteArray november;
+        for (int day = 3; day <= 28; ++day)
+            november += QStringLiteral("2023-11-%1 07:50 10000001\r\n").arg(day, 2, 10, QLatin1Char('0')).toLatin1();
+        QVERIFY(window.importFile(o.writeFile(november)));
+        QCOMPARE(window.month(), 11);
+
+        // The clerk insists on January: the check says why, and nothing is written.
+        window.monthButton(1)->click();
+        auto *summary = window.findChild<QLabel *>(QStringLiteral("summary"));
+        QVERIFY(summary->text().contains(u"文件中的打卡记录是2023年11月的，不是所选的1月"_qs));
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("startButton"))->isEnabled());
+        o.messages.scriptAnswer(MessageService::Button::Yes);
+        QCOMPARE(window.carry(), 0);
+        QCOMPARE(o.messages.last().caption, u"操作提示"_qs);
+        QVERIFY(o.messages.last().text.contains(u"请选择11月后再导入"_qs));
+        QCOMPARE(o.figure("20240001", 1), 0);
+
+        // A file of two months is carried into neither.
+        QVERIFY(window.importFile(o.writeFile(november + "2023-12-01 07:50 10000001\r\n")));
+        window.monthButton(11)->click();
+        QVERIFY(summary->text().contains(u"含有2023年11月、2023年12月的打卡记录"_qs));
+        QCOMPARE(window.carry(), 0);
+        QVERIFY(o.messages.last().text.contains(u"一次只能导入一个月"_qs));
+        QCOMPARE(o.figure("20240001", 11), 0);
+    }
+
+    void childrenWithoutPunchAreListedAndWrittenOnlyWhenAsked()
+    {
+        Office o(false); // days absent, 22 full days in May
+        PunchImportWindow window(o.store, o.messages, o.files, *o.settings, o.clock);
+        window.show();
+        // 王芳 (10000003) has no punch this month.
+        QVERIFY(window.importFile(o.writeFile("2024-05-06 07:50 10000001\r\n2024-05-06 17:50 10000001\r\n"
+                                              "abcdefghij\r\n2024-02-30 07:51 10000001\r\n")));
+        QCOMPARE(window.month(), 5);
+        QTableWidget *noPunch = window.noPunchGrid();
+        QCOMPARE(noPunch->rowCount(), 1);
+        QStringList cells;
+        for (int c = 1; c < noPunch->columnCount(); ++c)
+            cells << noPunch->item(0, c)->text();
+        QCOMPARE(cells, (QStringList{u"10000003"_qs, u"20240003"_qs, u"王芳"_qs, u"大二班"_qs, u"20"_qs, u"22"_qs}));
+        QCOMPARE(noPunch->horizontalHeaderItem(5)->text(), u"5月现有数值"_qs);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("noPunchHeading"))->text(), u"本月无打卡（1人）"_qs);
+        const QString summary = window.findChild<QLabel *>(QStringLiteral("summary"))->text();
+        QVERIFY2(summary.contains(u"其中2行没有有效日期，未计入考勤"_qs), qPrintable(summary));
+        QVERIFY(summary.contains(u"1名幼儿本月无打卡"_qs));
+
+        auto *absent = window.findChild<QCheckBox *>(QStringLiteral("absentWithoutPunchBox"));
+        QVERIFY(!absent->isChecked()); // never written unless asked
+        o.messages.scriptAnswer(MessageService::Button::Yes);
+        QCOMPARE(window.carry(), 1);
+        QCOMPARE(o.figure("20240001", 5), 21);
+        QCOMPARE(o.figure("20240003", 5), 20);
+
+        absent->setChecked(true);
+        o.messages.scriptAnswer(MessageService::Button::Yes);
+        QCOMPARE(window.carry(), 2);
+        QVERIFY(o.messages.texts().contains(
+            u"确认将1名幼儿的考勤天数写入5月份吗？\n本月无打卡的1名幼儿将记为全月缺勤。"_qs));
+        QCOMPARE(o.figure("20240003", 5), 22);
+        QCOMPARE(noPunch->item(0, 5)->text(), u"22"_qs);
     }
 
     void registerShowsImportedFigures()
@@ -331,7 +383,7 @@ private slots:
         r.clickNode({u"大班"_qs, u"大一班"_qs});
         r.window.monthBox(5)->setChecked(true);
         r.window.setImportOpener([&o] {
-            PunchImportWindow import(o.store, o.messages, o.files, *o.settings);
+            PunchImportWindow import(o.store, o.messages, o.files, *o.settings, o.clock);
             import.importFile(o.writeFile(punches));
             import.setMonth(5);
             o.messages.scriptAnswer(MessageService::Button::Yes);

@@ -105,10 +105,11 @@ private slots:
         QCOMPARE(column(grid, BatchClassTransferWindow::ChildNumber),
                  (QStringList{"20260001", "20260002"})); // the leaver is not listed
         QCOMPARE(column(grid, BatchClassTransferWindow::Number), (QStringList{"1", "2"}));
-        choose(window.findChild<QComboBox *>(QStringLiteral("targetGradeCombo")), QStringLiteral("中班"));
+        choose(window.findChild<QComboBox *>(QStringLiteral("targetGradeCombo")), QStringLiteral("小班"));
         choose(window.findChild<QComboBox *>(QStringLiteral("targetClassCombo")), QStringLiteral("一班"));
         button->click();
         QCOMPARE(office.messages.last().text, QStringLiteral("调动前后班级相同。"));
+        choose(window.findChild<QComboBox *>(QStringLiteral("targetGradeCombo")), QStringLiteral("中班"));
 
         // No child ticked: the question is still asked, nothing changes, the batch reports done.
         choose(window.findChild<QComboBox *>(QStringLiteral("targetClassCombo")), QStringLiteral("三班"));
@@ -137,11 +138,13 @@ private slots:
         QCOMPARE(office.messages.last().caption, QStringLiteral("错误"));
         QCOMPARE(office.field("bj"), before);
 
+        // The yearly move: 小班/一班 to 中班/一班, a class of the same name in the next grade.
+        choose(window.findChild<QComboBox *>(QStringLiteral("targetClassCombo")), QStringLiteral("一班"));
         office.messages.scriptAnswer(MessageService::Button::Yes);
         button->click();
         QCOMPARE(office.messages.last().text, QStringLiteral("批量调班完成."));
         QCOMPARE(office.field("nj"), QStringLiteral("20260001=中班,20260002=中班,20260003=小班,20260004=中班"));
-        QCOMPARE(office.field("bj"), QStringLiteral("20260001=三班,20260002=三班,20260003=一班,20260004=一班"));
+        QCOMPARE(office.field("bj"), QStringLiteral("20260001=一班,20260002=一班,20260003=一班,20260004=一班"));
         all->click();
         QCOMPARE(all->text(), QStringLiteral("全选"));
         QVERIFY(grid->item(0, BatchClassTransferWindow::Tick)->checkState() == Qt::Unchecked);
@@ -170,12 +173,17 @@ private slots:
         choose(itemGrade, QStringLiteral("全部"));
         QCOMPARE(column(items, BatchChargeItemLinkWindow::ItemCode), (QStringList{"01", "02", "03"}));
 
-        // Every grade lists leavers too; a class chosen then is that class in every grade.
+        // Every grade lists leavers too; its classes name their grade where two grades share a name.
         choose(childGrade, QStringLiteral("全部"));
         QCOMPARE(children->rowCount(), 4);
-        choose(childClass, QStringLiteral("一班"));
+        QCOMPARE(childClass->currentIndex(), -1); // the list is the whole grade, not a class
+        QStringList classes;
+        for (int i = 0; i < childClass->count(); ++i)
+            classes << childClass->itemText(i);
+        QCOMPARE(classes, (QStringList{"小班/一班", "二班", "中班/一班", "三班"}));
+        choose(childClass, QStringLiteral("小班/一班"));
         QCOMPARE(column(children, BatchChargeItemLinkWindow::ChildNumber),
-                 (QStringList{"20260001", "20260002", "20260003", "20260004"}));
+                 (QStringList{"20260001", "20260002", "20260003"}));
         choose(childGrade, QStringLiteral("中班"));
         QCOMPARE(childClass->count(), 2);
         choose(childClass, QStringLiteral("一班"));

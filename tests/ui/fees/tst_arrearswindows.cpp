@@ -148,6 +148,34 @@ private slots:
         QCOMPARE(grid->rowCount(), 0);
     }
 
+    // Classes imported while the window was away are there when it is shown again; a class of the same name in
+    // another grade is a class of its own, and the class chosen stays chosen.
+    void statusTreeIsBuiltAgainWhenShown()
+    {
+        Office office;
+        PaymentStatusWindow window(office.db, office.settings, office.clock, office.messages);
+        window.setMonth(QDate(2024, 6, 1));
+        window.show();
+        clickNode(window.tree(), QStringLiteral("中一班"));
+        QCOMPARE(window.tree()->topLevelItemCount(), 1);
+        window.hide();
+        office.db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('大班')"));
+        office.db.execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('中一班', '大班')"));
+        office.db.execute(QStringLiteral("INSERT INTO yeda (xh, xm, nj, bj, sfgl, a5, isly) VALUES ('20249999', "
+                                         "'大甲', '大班', '中一班', '01', 20, 0)"));
+        window.show();
+        QCOMPARE(window.tree()->topLevelItemCount(), 2);
+        QCOMPARE(window.tree()->currentItem()->parent()->text(0), QStringLiteral("中班"));
+        QCOMPARE(window.tree()->currentItem()->text(0), QStringLiteral("中一班"));
+
+        QTreeWidgetItem *other = window.tree()->topLevelItem(1)->child(0);
+        window.tree()->setCurrentItem(other);
+        emit window.tree()->itemClicked(other, 0);
+        QCOMPARE(window.grid()->rowCount(), 2);
+        QCOMPARE(window.grid()->item(0, 1)->text(), QStringLiteral("大甲"));
+        QVERIFY(window.grid()->item(1, 0)->text().startsWith(QStringLiteral("中一班共计1人")));
+    }
+
     void overviewAndMonthButtons()
     {
         Office office;

@@ -44,9 +44,10 @@ struct Office
         const char *children[][3] = {
             {"20240001", "王小明", "小一班"}, {"20240002", "李晓", "小一班"}, {"20240003", "赵六", "大一班"}};
         for (const auto &c : children)
-            db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, bj, xb, rysj) VALUES (?, ?, '', ?, '男', "
+            db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, bm, nj, bj, xb, rysj) VALUES (?, ?, '', ?, ?, '男', "
                                         "'2023-09-01')"),
-                         {QLatin1String(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2])});
+                         {QLatin1String(c[0]), QString::fromUtf8(c[1]),
+                          QString(QString::fromUtf8(c[2]).left(1) + u'班'), QString::fromUtf8(c[2])});
         db().execute(QStringLiteral("UPDATE yeda SET bm='WXM' WHERE xh='20240001'"));
         settings.ini().writeString(QStringLiteral("Registration"), QStringLiteral("BindDomain"),
                                    QStringLiteral("阳光幼儿园"));

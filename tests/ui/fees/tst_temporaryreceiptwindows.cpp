@@ -173,7 +173,9 @@ void TemporaryReceiptWindowsTest::blankNameStoresNothing()
 void TemporaryReceiptWindowsTest::existingChildComesFromTheFinder()
 {
     Office office;
-    office.found = FoundChild{QStringLiteral("20240007"), QStringLiteral("王小明"), QStringLiteral("小一班"),
+    office.found = FoundChild{QStringLiteral("20240007"),
+                              QStringLiteral("王小明"),
+                              {QStringLiteral("小班"), QStringLiteral("小一班")},
                               QStringLiteral("女")};
     TemporaryReceiptEditor editor(office.services());
     control<QComboBox>(editor, "childTypeCombo")->setCurrentIndex(1); // "老生" opens the finder
@@ -304,7 +306,7 @@ void TemporaryReceiptWindowsTest::bookListsPrintsReprintsExports()
         TemporaryReceiptStore::Receipt r;
         r.name = QStringLiteral("李晓");
         r.date = day;
-        r.className = QStringLiteral("小一班");
+        r.klass = {QStringLiteral("小班"), QStringLiteral("小一班")};
         r.lines = {{QStringLiteral("报名费"), Money::fromYuan(200)}, {QStringLiteral("园服"), Money::fromYuan(80)}};
         r.discountTenths = 95;
         r.received = TemporaryReceiptStore::amountReceived(Money::fromYuan(280), 95);

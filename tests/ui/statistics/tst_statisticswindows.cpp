@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -146,6 +147,8 @@ private slots:
     void printAndExportTheListAndTheDetail();
     void resizedColumnsAreKeptInConfigIni();
     void feeTableOfTheYearAndOfAMonth();
+    void yearListIsBuiltAgainWhenShown();
+    void titleIsLargerThanTheTextUnderAPixelSizedFont();
     void attendanceRatesPerClassWithTheirTitle();
     void feeTableExports();
     void windowsOpenFromTheNavigationAndTheFeeToolbarNames();
@@ -347,10 +350,15 @@ void StatisticsWindowsTest::feeTableOfTheYearAndOfAMonth()
     for (int i = 0; i < statistics.box("yearBox")->count(); ++i)
         years << statistics.box("yearBox")->itemText(i);
     QCOMPARE(years, QStringList({"2024", "2023"}));
-    QCOMPARE(statistics.box("monthBox")->currentText(), QStringLiteral("1"));
 
-    // Opened on this year's table.
+    // Opened on this month's table, the boxes saying so.
     QTableWidget *grid = statistics.fees();
+    QCOMPARE(statistics.box("yearBox")->currentText(), QStringLiteral("2024"));
+    QCOMPARE(statistics.box("monthBox")->currentText(), QStringLiteral("5"));
+    QCOMPARE(statistics.window.feeTitle(), QStringLiteral("阳光幼儿园2024年5月收费统计表"));
+    QCOMPARE(statistics.box("attendanceMonthBox")->currentText(), QStringLiteral("5"));
+
+    statistics.choose("monthBox", QStringLiteral("全年"));
     QCOMPARE(statistics.window.feeTitle(), QStringLiteral("阳光幼儿园2024年收费统计表"));
     QCOMPARE(headings(grid), QStringList({"项目", "新生年级", "小班", "中班", "总计"}));
     QCOMPARE(grid->rowCount(), 5);
@@ -371,12 +379,46 @@ void StatisticsWindowsTest::feeTableOfTheYearAndOfAMonth()
 
     statistics.choose("yearBox", QStringLiteral("2023"));
     QCOMPARE(statistics.window.feeTitle(), QStringLiteral("阳光幼儿园2023年收费统计表"));
+    QCOMPARE(statistics.box("monthBox")->currentText(), QStringLiteral("全年"));
     QCOMPARE(rowTexts(grid, 3), QStringList({"合计", "0", "1", "0", "1"}));
     statistics.choose("monthBox", QStringLiteral("6"));
     QCOMPARE(grid->item(4, 0)->text(), QStringLiteral("应收金额:0元,实收金额:0元。"));
 
     statistics.window.printFees();
     QCOMPARE(office.previews.constLast().title, QStringLiteral("阳光幼儿园2023年6月收费统计表"));
+}
+
+void StatisticsWindowsTest::yearListIsBuiltAgainWhenShown()
+{
+    Office office;
+    office.receipt(QStringLiteral("20230500001"), QStringLiteral("20240001"), QDate(2023, 5, 2), {Office::care(1)});
+    Statistics statistics(office);
+    statistics.choose("yearBox", QStringLiteral("2023"));
+    office.receipt(QStringLiteral("20220500001"), QStringLiteral("20240001"), QDate(2022, 5, 2), {Office::care(1)});
+    statistics.window.hide();
+    statistics.window.show();
+    QStringList years;
+    for (int i = 0; i < statistics.box("yearBox")->count(); ++i)
+        years << statistics.box("yearBox")->itemText(i);
+    QCOMPARE(years, QStringList({"2024", "2023", "2022"}));
+    QCOMPARE(statistics.box("yearBox")->currentText(), QStringLiteral("2023")); // the year chosen stays
+}
+
+// Themes size fonts in pixels: the title is still drawn larger than the grid, never at a point size of -1 + 3.
+void StatisticsWindowsTest::titleIsLargerThanTheTextUnderAPixelSizedFont()
+{
+    const QFont before = QApplication::font();
+    QFont pixels = before;
+    pixels.setPixelSize(14);
+    QApplication::setFont(pixels);
+    {
+        Office office;
+        Statistics statistics(office);
+        auto *title = statistics.window.findChild<QLabel *>(QStringLiteral("feeTitle"));
+        QCOMPARE(QFontInfo(title->font()).pixelSize(), 19);
+        QVERIFY(title->font().bold());
+    }
+    QApplication::setFont(before);
 }
 
 void StatisticsWindowsTest::attendanceRatesPerClassWithTheirTitle()
@@ -401,6 +443,7 @@ void StatisticsWindowsTest::feeTableExports()
     Statistics statistics(office);
     const QString file = office.home.folder() + QStringLiteral("/fees.xls");
     office.files.scriptPath(file);
+    statistics.choose("monthBox", QStringLiteral("全年"));
     QTest::mouseClick(statistics.window.findChild<QPushButton *>(QStringLiteral("feeExportButton")), Qt::LeftButton);
     QCOMPARE(office.messages.texts(), QStringList{"导出成功！"});
     const QList<QStringList> sheet = XlsReader::readFirstSheet(file);
