@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QList>
+#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -13,7 +14,7 @@
 // page's top-left corner. Rendering it needs nothing else.
 struct PreparedItem
 {
-    enum class Kind { Text, Picture, Rule };
+    enum class Kind { Text, Picture, Rule, Drawing };
 
     Kind kind = Kind::Text;
     QString name; // the template object it came from
@@ -28,6 +29,8 @@ struct PreparedItem
     Qt::Edges frame;
     // Picture
     QImage picture;
+    // Drawing: recorded painting (text stays text in a PDF), scaled like a picture to fit its box
+    QPicture drawing;
     // Rule (and frame lines)
     QLineF line;
     ReportTemplate::RuleStyle style = ReportTemplate::RuleStyle::Solid;

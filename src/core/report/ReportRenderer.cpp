@@ -76,6 +76,24 @@ void paintItem(QPainter &painter, const PreparedItem &item)
         painter.drawImage(QRectF(target.topLeft() * Unit, target.size() * Unit), item.picture);
         break;
     }
+    case PreparedItem::Kind::Drawing: {
+        const QRectF bounds = item.drawing.boundingRect();
+        if (bounds.isEmpty())
+            break;
+        const QSizeF fitted = bounds.size().scaled(item.rect.size(), Qt::KeepAspectRatio);
+        const QPointF corner = item.rect.center() - QPointF(fitted.width() / 2, fitted.height() / 2);
+        painter.save();
+        painter.translate(corner * Unit);
+        painter.scale(fitted.width() * Unit / bounds.width(), fitted.height() * Unit / bounds.height());
+        painter.translate(-bounds.topLeft());
+        // Replaying scales by the device's resolution over the picture's; the box already decides the size.
+        const QPaintDevice *device = painter.device();
+        painter.scale(double(item.drawing.logicalDpiX()) / device->logicalDpiX(),
+                      double(item.drawing.logicalDpiY()) / device->logicalDpiY());
+        painter.drawPicture(0, 0, item.drawing);
+        painter.restore();
+        break;
+    }
     case PreparedItem::Kind::Rule:
         painter.setPen(linePen(item.lineWidth, item.style));
         painter.drawLine(scaled(item.line));
