@@ -5,10 +5,13 @@
 #include <QImage>
 #include <QLineF>
 #include <QList>
-#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+
+#include <functional>
+
+class QPainter;
 
 // A report laid out into pages: every object placed, every field filled. Geometry in millimetres from the
 // page's top-left corner. Rendering it needs nothing else.
@@ -29,8 +32,10 @@ struct PreparedItem
     Qt::Edges frame;
     // Picture
     QImage picture;
-    // Drawing: recorded painting (text stays text in a PDF), scaled like a picture to fit its box
-    QPicture drawing;
+    // Drawing: painted by `draw` onto a canvas of `canvas` units (text stays text in a PDF), scaled like a
+    // picture to fit its box
+    std::function<void(QPainter &)> draw;
+    QSizeF canvas;
     // Rule (and frame lines)
     QLineF line;
     ReportTemplate::RuleStyle style = ReportTemplate::RuleStyle::Solid;

@@ -77,20 +77,14 @@ void paintItem(QPainter &painter, const PreparedItem &item)
         break;
     }
     case PreparedItem::Kind::Drawing: {
-        const QRectF bounds = item.drawing.boundingRect();
-        if (bounds.isEmpty())
+        if (!item.draw || item.canvas.isEmpty())
             break;
-        const QSizeF fitted = bounds.size().scaled(item.rect.size(), Qt::KeepAspectRatio);
+        const QSizeF fitted = item.canvas.scaled(item.rect.size(), Qt::KeepAspectRatio);
         const QPointF corner = item.rect.center() - QPointF(fitted.width() / 2, fitted.height() / 2);
         painter.save();
         painter.translate(corner * Unit);
-        painter.scale(fitted.width() * Unit / bounds.width(), fitted.height() * Unit / bounds.height());
-        painter.translate(-bounds.topLeft());
-        // Replaying scales by the device's resolution over the picture's; the box already decides the size.
-        const QPaintDevice *device = painter.device();
-        painter.scale(double(item.drawing.logicalDpiX()) / device->logicalDpiX(),
-                      double(item.drawing.logicalDpiY()) / device->logicalDpiY());
-        painter.drawPicture(0, 0, item.drawing);
+        painter.scale(fitted.width() * Unit / item.canvas.width(), fitted.height() * Unit / item.canvas.height());
+        item.draw(painter);
         painter.restore();
         break;
     }

@@ -7,7 +7,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPicture>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -303,16 +302,24 @@ std::unique_ptr<DashboardPage> paperPage(const DashboardFigures &figures)
 
 PreparedReport DashboardPage::printedReport(const DashboardFigures &figures)
 {
-    const std::unique_ptr<DashboardPage> page = paperPage(figures);
+    // The page lives as long as any copy of the report: printing and the preview draw it again at their resolution.
+    std::shared_ptr<DashboardPage> page = paperPage(figures);
     PreparedItem item;
     item.kind = PreparedItem::Kind::Drawing;
     item.name = QStringLiteral("dashboard");
     item.rect = QRectF(QPointF(paperMargin, paperMargin),
                        paperMillimetres - QSizeF(2 * paperMargin, 2 * paperMargin));
-    QPainter painter(&item.drawing);
-    page->render(&painter);
-    painter.end();
-    item.drawing.setBoundingRect(QRect(QPoint(), page->size()));
+    item.canvas = page->size();
+    item.draw = [page](QPainter &painter) {
+        page->render(&painter);
+        // A chart view painted as a widget loses its clipped items (legend, bar labels) on PDF and printer
+        // engines; its scene painted straight onto the page keeps them.
+        for (QChartView *view : page->findChildren<QChartView *>()) {
+            const QRectF target(view->mapTo(page.get(), QPoint()), view->size());
+            painter.fillRect(target, Qt::white);
+            view->scene()->render(&painter, target, view->sceneRect());
+        }
+    };
     PreparedReport report;
     report.pageSize = paperMillimetres;
     report.pages.append(PreparedPage{{item}});

@@ -1,5 +1,6 @@
 #include "ui/statistics/DashboardWindow.h"
 
+#include "core/report/ReportRenderer.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
 #include "core/shell/UserStore.h"
@@ -131,7 +132,14 @@ void DashboardWindowTest::printsThroughThePreviewAndExportsAnImage()
     QCOMPARE(call.reports.constFirst().pages.size(), 1);
     const PreparedItem &drawing = call.reports.constFirst().pages.constFirst().items.constFirst();
     QCOMPARE(drawing.kind, PreparedItem::Kind::Drawing);
-    QVERIFY(drawing.drawing.size() > 10000);
+    QVERIFY(drawing.draw);
+    // The preview draws the page: charts and text in many colours, not a blank sheet.
+    const QImage preview = ReportRenderer::pageImage(call.reports.constFirst(), 0, 60);
+    QSet<QRgb> colours;
+    for (int y = 0; y < preview.height(); y += 3)
+        for (int x = 0; x < preview.width(); x += 3)
+            colours.insert(preview.pixel(x, y));
+    QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
 
     const QString file = office.home.folder() + QStringLiteral("/page.png");
     office.files.scriptPath(file);
