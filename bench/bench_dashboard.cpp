@@ -5,7 +5,10 @@
 #include "DemoHome.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
+#include "core/children/ChildStore.h"
 #include "core/fees/DemoData.h"
+#include "core/fees/KindergartenOverview.h"
+#include "core/fees/PaymentStatus.h"
 #include "core/fees/SideBooksDemo.h"
 #include "core/goods/GoodsDemo.h"
 #include "core/shell/Pinyin.h"
@@ -45,6 +48,21 @@ int main(int argc, char **argv)
     const double spent = Bench::best(runs, [&] { figures = dashboard.compute(QDate(2024, 11, 1)); });
     std::printf("%-40s %10.3f ms   goal %6.0f ms   %5.1f%% of the goal: %s\n", "the page's figures of a month", spent,
                 goal, 100.0 * spent / goal, spent < goal ? "met" : "MISSED");
+    // Its two largest parts, for comparison: the overview's amount due and the payment status of every class.
+    KindergartenOverview overview(db, settings.feeSettings());
+    const double due = Bench::best(runs, [&] {
+        overview.compute(QDate(2024, 11, 1));
+        overview.clear();
+    });
+    std::printf("%-40s %10.3f ms\n", "  of it: the overview's amount due", due);
+    PaymentStatus status(db, settings.feeSettings());
+    ChildStore children(db);
+    const double classes = Bench::best(runs, [&] {
+        for (const QString &grade : children.gradeNames())
+            for (const QString &className : children.classNames(grade))
+                status.lookUpClass(className, QDate(2024, 11, 1), today);
+    });
+    std::printf("%-40s %10.3f ms\n", "  of it: the payment status of every class", classes);
     std::printf("\n%d children, due %s, received %s, owed %lld, collection %s%%, paid %d of %d, deposits %s\n",
                 figures.children, qPrintable(figures.due), qPrintable(figures.received.toString()),
                 static_cast<long long>(figures.owed), qPrintable(figures.collectionRate), figures.paidChildren,
