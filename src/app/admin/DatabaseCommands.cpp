@@ -1,6 +1,7 @@
 // init, check, backup, restore: the database as a whole.
 #include "app/admin/AdminCommand.h"
 
+#include "core/admin/BackupRestore.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
 #include "core/shell/DatabaseSettings.h"
@@ -84,10 +85,12 @@ int runRestore(AdminContext &context)
         throw AdminFailure{QStringLiteral("restore needs one FILE"), 2};
     // Replacing the file under a running program would send its later writes to the replaced file.
     context.claimHome();
-    const QString keptAside = DatabaseFiles::restoreBackup(context.database(), context.args.first(),
-                                                           context.clock.now(), Schema::adoptRestoredCopy);
+    BackupRestore restore(context.database(), context.args.first(), context.clock.now());
+    const QString keptAside = restore.commit();
     Schema::migrate(context.database());
-    context.out << "restored; previous database kept as " << keptAside << '\n';
+    context.out << "restored the backup of " << restore.backupTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+                << "; receipts stored since then and now gone: " << restore.receiptsLost()
+                << ", deposits: " << restore.depositsLost() << "; previous database kept as " << keptAside << '\n';
     return 0;
 }
 

@@ -62,7 +62,15 @@ int runMigrate(AdminContext &context)
     context.out << "copied " << outcome.rows() << " rows of " << outcome.tables.size() << " tables into "
                 << server.describe() << "; row counts and sums checked\n";
 
-    // From now on the home opens the server; the file stays where it was, untouched by the program.
+    // From now on the home opens the server. The file keeps its data but is marked, so that no later mishap (a
+    // settings file that cannot be read, a [database] section removed) opens its stale data again.
+    try {
+        Database::markMovedToServer(current.file, server, context.clock.now());
+    } catch (const DatabaseError &error) {
+        throw AdminFailure{QStringLiteral("the data is on the server, but %1 could not be marked as moved (%2): "
+                                          "rename it, then add the [database] section to %3 by hand")
+                               .arg(current.file, error.text(), context.home.configFile())};
+    }
     IniFile ini(context.home.configFile());
     if (!ini.load())
         throw AdminFailure{QStringLiteral("the data is on the server, but %1 could not be read: add its [database] "
@@ -73,7 +81,8 @@ int runMigrate(AdminContext &context)
         throw AdminFailure{QStringLiteral("the data is on the server, but %1 could not be written: add its "
                                           "[database] section by hand")
                                .arg(context.home.configFile())};
-    context.out << "the home now uses " << server.describe() << "; the file " << current.file << " is kept\n";
+    context.out << "the home now uses " << server.describe() << "; the file " << current.file
+                << " is kept, marked as moved: the program no longer opens it\n";
     return 0;
 }
 

@@ -24,6 +24,8 @@ int runReceipt(AdminContext &context)
             : ReceiptPrinter(db, settings, context.clock).printReceipt(receiptNumber);
     if (!print.ok())
         throw AdminFailure{print.error};
+    if (print.receipts.isEmpty() && settings.printGroups() == 0)
+        throw AdminFailure{QStringLiteral("[print] print_zs is 0 or less: this desk prints no receipt")};
     if (print.receipts.isEmpty())
         throw AdminFailure{QStringLiteral("receipt %1 has no line in the print groups 1 to %2")
                                .arg(receiptNumber)

@@ -18,9 +18,14 @@ QList<TemporaryReceiptStore::Line> takeLines(AdminContext &context)
     for (QString line = context.takeOption(QStringLiteral("--line")); !line.isNull();
          line = context.takeOption(QStringLiteral("--line"))) {
         const qsizetype equals = line.lastIndexOf(u'=');
-        const std::optional<Money> amount = equals < 0 ? std::nullopt : Money::parse(QStringView(line).mid(equals + 1));
-        if (!amount || amount->isNegative())
-            throw AdminFailure{QStringLiteral("--line needs \"ITEM=AMOUNT\" with an amount of 0 or more: ") + line, 2};
+        const std::optional<Money> amount =
+            equals < 0 ? std::nullopt : TemporaryReceiptStore::parseLineAmount(line.mid(equals + 1));
+        if (!amount)
+            throw AdminFailure{
+                QStringLiteral(
+                    "--line needs \"ITEM=AMOUNT\" with an amount of 0 to 999999999.99, at most two decimals: ") +
+                    line,
+                2};
         lines.append({line.left(equals).trimmed(), *amount});
     }
     return lines;
@@ -30,10 +35,10 @@ QList<TemporaryReceiptStore::Line> takeLines(AdminContext &context)
 int takeDiscount(AdminContext &context)
 {
     const QString text = context.takeOption(QStringLiteral("--discount"), QStringLiteral("0"));
-    const std::optional<Money> value = Money::parse(text);
-    if (!value || value->isNegative() || *value > Money::fromUnits(99000) || value->units() % 1000 != 0)
+    const std::optional<int> tenths = TemporaryReceiptStore::parseDiscount(text);
+    if (!tenths)
         throw AdminFailure{QStringLiteral("--discount needs 0 to 9.9 with one decimal at most: ") + text, 2};
-    return int(value->units() / 1000);
+    return *tenths;
 }
 
 int runTemporaryReceipt(AdminContext &context)

@@ -3,6 +3,7 @@
 
 #include "core/base/SingleInstance.h"
 #include "core/database/Database.h"
+#include "core/database/DatabaseFiles.h"
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 
@@ -59,6 +60,8 @@ void AdminContext::claimHome()
     if (!lock->tryAcquire())
         throw AdminFailure{QStringLiteral("软件正在使用该数据，请先退出软件。")};
     instance = std::move(lock);
+    // No restore can run in this home now: what a killed one left behind goes.
+    DatabaseFiles::removeRestoreLeftovers(home.databaseFile());
 }
 
 QString AdminContext::takeOption(const QString &name, const QString &fallback)
@@ -135,6 +138,13 @@ int main(int argc, char *argv[])
         }
         AdminContext context{
             AppHome::resolve(homeArgument, QCoreApplication::applicationDirPath()), *clock, args, out, err, {}, {}};
+        // Where the data lives is settled before a command reads or writes anything of the home: with a
+        // [database] section that cannot be read, every command refuses.
+        try {
+            DatabaseSettings::target(context.home);
+        } catch (const DatabaseSettings::Problem &problem) {
+            throw AdminFailure{problem.text()};
+        }
         const int status = entry->handler(context);
         out.flush();
         return status;

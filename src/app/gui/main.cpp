@@ -64,11 +64,12 @@ int main(int argc, char *argv[])
     Startup startup(AppHome::resolve(parser.value(homeOption), QCoreApplication::applicationDirPath()), messages);
     if (!startup.claimInstance())
         return 0;
+    // Where the data lives comes first: a home that cannot say is not touched at all.
+    if (!startup.openDatabase())
+        return 1;
     startup.home().prepare();
     // The program file an upgrade replaced was kept for one start.
     QFile::remove(Upgrader::oldProgramFile(QCoreApplication::applicationFilePath()));
-    if (!startup.openDatabase())
-        return 1;
     startup.restoreSettings();
     Settings &settings = startup.settings();
     Themes::apply(app, settings.skinName());
@@ -117,8 +118,12 @@ int main(int argc, char *argv[])
     installArrearsWindows(registry, startup.db(), settings, messages, files, printer, clock);
     // A restore, a clearing or an upgrade restarts the program once this run has ended.
     bool restart = false;
-    const auto restartProgram = [&restart] {
+    MainWindow *mainWindow = nullptr;
+    const auto restartProgram = [&restart, &mainWindow] {
         restart = true;
+        // Straight back to the log-in: no exit question, no window of the data just replaced.
+        if (mainWindow)
+            mainWindow->leaveForRestart();
         QCoreApplication::quit();
     };
     installAdminWindows(registry, startup.db(), settings, messages, files, clock, restartProgram);
@@ -133,6 +138,7 @@ int main(int argc, char *argv[])
     installUpgradeWindow(registry, settings, messages, restartProgram);
 
     MainWindow window(startup.db(), settings, startup.session(), startup.users(), messages, files, clock, registry);
+    mainWindow = &window;
     QObject::connect(&window, &MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QApplication::setQuitOnLastWindowClosed(false);
     // Maximised; the geometry also holds where no window manager maximises.

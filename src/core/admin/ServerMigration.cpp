@@ -1,6 +1,7 @@
 #include "core/admin/ServerMigration.h"
 
 #include "core/database/Database.h"
+#include "core/database/DatabaseFiles.h"
 #include "core/shell/Schema.h"
 
 #include <QHash>
@@ -185,25 +186,10 @@ void continueIdentities(Database &source, Database &target, const QHash<QString,
     QHash<QString, qint64> fileSequences;
     if (source.hasTable(QStringLiteral("sqlite_sequence")))
         source.forEach(QStringLiteral("SELECT name, seq FROM sqlite_sequence"), {}, [&](const QSqlRecord &row) {
-            fileSequences.insert(row.value(0).toString().toLower(), row.value(1).toLongLong());
+            if (fileTableNames.contains(row.value(0).toString().toLower()))
+                fileSequences.insert(row.value(0).toString().toLower(), row.value(1).toLongLong());
         });
-    QList<QPair<QString, QString>> identities;
-    target.forEach(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE "
-                                  "table_schema = current_schema() AND is_identity = 'YES'"),
-                   {}, [&](const QSqlRecord &row) {
-                       identities.append({row.value(0).toString(), row.value(1).toString()});
-                   });
-    for (const auto &[table, column] : std::as_const(identities)) {
-        qint64 highest =
-            target.scalar(QStringLiteral("SELECT COALESCE(max(%1),0) FROM %2").arg(q(column), q(table))).toLongLong();
-        if (fileTableNames.contains(table.toLower()))
-            highest = std::max(highest, fileSequences.value(table.toLower(), 0));
-        if (highest > 0)
-            target.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?)"),
-                          {q(table), column, highest});
-        else
-            target.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), 1, false)"), {q(table), column});
-    }
+    DatabaseFiles::continueCounters(target, fileSequences);
 }
 
 } // namespace

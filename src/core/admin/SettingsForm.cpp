@@ -1,5 +1,7 @@
 #include "core/admin/SettingsForm.h"
 
+#include "core/base/OutsideFile.h"
+#include "core/base/PhotoFile.h"
 #include "core/database/Database.h"
 #include "core/security/StringCipher.h"
 #include "core/shell/GbkText.h"
@@ -39,10 +41,8 @@ std::optional<int> wholeNumber(const QString &text, int low, int high)
 
 QString readTextFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
+    QString problem;
+    const QByteArray bytes = OutsideFile::read(fileName, OutsideFile::MaxTextBytes, problem);
     // Written by this program as UTF-8; a notice carried over from an older installation is GBK.
     auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
@@ -138,7 +138,7 @@ std::optional<SettingsForm::Problem> SettingsForm::validate() const
     const int large = 1000000;
     if (auto p = range(QStringLiteral("发件箱端口号"), emailPort, 1, 65535))
         return p;
-    if (auto p = range(QStringLiteral("分组打印"), printGroups, 1, 10))
+    if (auto p = range(QStringLiteral("分组打印"), printGroups, 0, 10)) // 0: a desk that prints no receipt
         return p;
     if (paperSizeIndex < 0 || paperSizeIndex >= paperSizes(portraitPaper).size())
         return Problem{QStringLiteral("打印纸张宽度"), QStringLiteral("请选择“打印纸张宽度”。")};
@@ -184,12 +184,12 @@ SettingsApplyResult applySettings(const SettingsForm &form, Settings &settings, 
     // Everything that can fail before a byte is written is prepared first.
     QByteArray logo;
     if (!form.newLogo.isEmpty()) {
-        QFile file(form.newLogo);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = QStringLiteral("无法读取图标文件：") + form.newLogo;
+        QString problem;
+        logo = OutsideFile::read(form.newLogo, PhotoFile::MaxPhotoBytes, problem);
+        if (!problem.isEmpty()) {
+            result.error = QStringLiteral("无法读取图标文件：") + problem;
             return result;
         }
-        logo = file.readAll();
     }
     const QString key = settings.emailCipherKey();
     const QString storedUser = encipher(form.emailUser, key);

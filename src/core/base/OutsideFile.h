@@ -11,6 +11,9 @@
 // refused before anything is read, so no such file can hang the program or fill its memory.
 namespace OutsideFile {
 
+// The bound for the small text files of a home that users may edit or copy in (the receipt notice msg.dat).
+inline constexpr qint64 MaxTextBytes = qint64(1) << 20;
+
 // Opens `path` for reading when it is a regular file of at most `limit` bytes. Otherwise nullptr, and `problem`
 // says why in Chinese, naming the file. The check is made on the opened handle, so the file cannot be swapped
 // for a pipe between the check and the reading; a file that grows past `limit` while it is read is the reader's

@@ -1,25 +1,40 @@
 #include "core/base/PhotoFile.h"
 
+#include "core/base/OutsideFile.h"
+
 #include <QBuffer>
-#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace PhotoFile {
 
-std::optional<Photo> read(const QString &fileName)
+std::optional<Photo> read(const QString &fileName, QString *problem)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QString why;
+    const QByteArray bytes = OutsideFile::read(fileName, MaxPhotoBytes, why);
+    if (!why.isEmpty()) {
+        if (problem)
+            *problem = why;
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
     const QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull()) {
+        if (problem)
+            *problem = QStringLiteral("“%1”不是可以识别的图片文件。").arg(QFileInfo(fileName).fileName());
         return std::nullopt;
+    }
     return Photo{image, format == "jpeg" ? bytes : toJpeg(image)};
+}
+
+QImage image(const QString &fileName)
+{
+    QString problem;
+    const QByteArray bytes = OutsideFile::read(fileName, MaxPhotoBytes, problem);
+    return problem.isEmpty() ? QImage::fromData(bytes) : QImage();
 }
 
 QByteArray toJpeg(const QImage &image)

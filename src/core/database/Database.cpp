@@ -2,6 +2,7 @@
 
 #include "core/database/PostgresTools.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -18,13 +19,66 @@ namespace {
 
 QString errorText(const QSqlError &error)
 {
-    const QString engine = error.databaseText();
-    return engine.isEmpty() ? error.text() : engine;
+    const QString engine = error.databaseText().trimmed();
+    const QString text = engine.isEmpty() ? error.text().trimmed() : engine;
+    return text.isEmpty() ? QStringLiteral("数据库操作失败") : text;
 }
 
 DatabaseError failure(const QSqlError &error)
 {
     return DatabaseError(errorText(error), error.nativeErrorCode());
+}
+
+// The server's own text, with its code, as the detail under a message for the clerk.
+QString technicalDetail(const QString &text, const QString &code)
+{
+    return QStringLiteral("\n（技术信息：") + text.simplified() + (code.isEmpty() ? QString() : u" (" + code + u')') +
+           QStringLiteral("）");
+}
+
+const QString tryAgain = QStringLiteral("本次操作没有完成，请稍后重试。");
+
+// What the clerk is told of a server failure that is not about the data itself (the server restarted, the connection
+// was lost, another desk held the rows too long); empty for any other failure.
+QString serverTrouble(const QString &code, bool connectionGone)
+{
+    if (code == QLatin1String("57P01") || code == QLatin1String("57P02"))
+        return QStringLiteral("数据库服务器重新启动了，连接已中断。") + tryAgain;
+    if (code == QLatin1String("57P03"))
+        return QStringLiteral("数据库服务器正在启动，暂时不能连接。") + tryAgain;
+    if (code == QLatin1String("53300"))
+        return QStringLiteral("数据库服务器的连接数已满。") + tryAgain;
+    if (code == QLatin1String("55P03"))
+        return QStringLiteral("其他电脑正在处理同一数据，等待超时。") + tryAgain;
+    if (code == QLatin1String("57014"))
+        return QStringLiteral("数据库服务器处理超时，已取消。") + tryAgain;
+    if (code.startsWith(QLatin1String("08")) || connectionGone)
+        return QStringLiteral("与数据库服务器的连接中断了（网络断开或服务器重新启动）。") + tryAgain;
+    return {};
+}
+
+// PostgreSQL: the connection no longer answers at all (a failed transaction still answers, with an error code).
+bool connectionGone(Database &db)
+{
+    QSqlQuery probe(db.connection());
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    const QString code = probe.lastError().nativeErrorCode();
+    return code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0"));
+}
+
+// The failure of a statement as the clerk reads it: a server's trouble said in Chinese with the technical text as
+// a detail; the engine's own text for everything else.
+DatabaseError statementFailure(Database &db, const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (!db.isPostgresql())
+        return failure(error);
+    const QString trouble = serverTrouble(code, code.isEmpty() && connectionGone(db));
+    if (trouble.isEmpty())
+        return failure(error);
+    return DatabaseError(trouble + technicalDetail(errorText(error), code),
+                         code.isEmpty() ? QStringLiteral("08006") : code);
 }
 
 } // namespace
@@ -70,6 +124,12 @@ void Database::open(const DatabaseTarget &target)
     run(QStringLiteral("SET lock_timeout = '60s'"));
 }
 
+namespace {
+
+const QString movedTable = QStringLiteral("moved_to_server");
+
+} // namespace
+
 void Database::open(const QString &fileName)
 {
     close();
@@ -86,6 +146,17 @@ void Database::open(const QString &fileName)
             QSqlDatabase::removeDatabase(m_connectionName);
             throw DatabaseError(text);
         }
+    }
+    // A file whose data moved to a server holds only the past: refused before anything is written to it.
+    if (hasTable(movedTable)) {
+        const auto row = selectOne(QStringLiteral("SELECT server, moved_at FROM moved_to_server LIMIT 1"));
+        const QString server = row ? row->value(0).toString() : QString();
+        const QString when = row ? row->value(1).toString() : QString();
+        close();
+        throw DatabaseError(QStringLiteral("本机数据文件“%1”中的数据已于 %2 迁移到数据库服务器 %3，此文件不再使用。"
+                                           "请在设置文件 config/Config.ini 的 [database] 部分填写该服务器。")
+                                .arg(QDir::toNativeSeparators(fileName), when, server),
+                            movedToServerCode);
     }
     run(QStringLiteral("PRAGMA journal_mode=WAL"));
     run(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -189,8 +260,14 @@ std::optional<QSqlQuery> attempt(Database &db, const QString &sql, const QVarian
 
 QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
 {
-    if (!db.isOpen() && !db.reconnectIfLost())
+    if (!db.isOpen() && !db.reconnectIfLost()) {
+        if (db.isPostgresql() && QSqlDatabase::contains(db.connectionName()))
+            throw DatabaseError(
+                QStringLiteral("无法连接数据库服务器 %1（网络断开或服务器没有运行）。").arg(db.target().describe()) +
+                    tryAgain + technicalDetail(QStringLiteral("数据库未打开"), {}),
+                QStringLiteral("08006"));
         throw DatabaseError(QStringLiteral("数据库未打开"));
+    }
     QSqlError error;
     bool notRun = false;
     if (std::optional<QSqlQuery> query = attempt(db, sql, values, error, notRun))
@@ -201,7 +278,7 @@ QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
         if (std::optional<QSqlQuery> query = attempt(db, sql, values, error, notRun))
             return std::move(*query);
     }
-    throw failure(error);
+    throw statementFailure(db, error);
 }
 
 } // namespace
@@ -248,7 +325,7 @@ void Database::forEach(const QString &sql, const QVariantList &values,
     while (query.next())
         visit(query.record());
     if (query.lastError().isValid())
-        throw failure(query.lastError());
+        throw statementFailure(*this, query.lastError());
 }
 
 void Database::forEachRow(const QString &sql, const QVariantList &values,
@@ -260,7 +337,7 @@ void Database::forEachRow(const QString &sql, const QVariantList &values,
     while (query.next())
         visit(query);
     if (query.lastError().isValid())
-        throw failure(query.lastError());
+        throw statementFailure(*this, query.lastError());
 }
 
 bool RawRow::isNull(int column) const
@@ -491,6 +568,19 @@ void Database::backupTo(const QString &target)
         QFile::remove(partial + QStringLiteral("-journal"));
         throw DatabaseError(text.isEmpty() ? QStringLiteral("备份失败") : text);
     }
+}
+
+void Database::markMovedToServer(const QString &fileName, const DatabaseTarget &server, const QDateTime &moment)
+{
+    Database file(QStringLiteral("mark-moved-%1").arg(QCoreApplication::applicationPid()));
+    file.open(fileName);
+    Transaction transaction(file);
+    file.execute(QStringLiteral("CREATE TABLE moved_to_server (server TEXT NOT NULL, moved_at TEXT NOT NULL)"));
+    file.execute(QStringLiteral("INSERT INTO moved_to_server (server, moved_at) VALUES (?, ?)"),
+                 {server.describe(), moment.toString(QStringLiteral("yyyy-MM-dd hh:mm"))});
+    transaction.commit();
+    // The mark is in the file itself, not only in its write-ahead log.
+    file.run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 QString quotedIdentifier(const QString &name)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -78,7 +79,9 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // SQLite: opens (creating the file and its folder when missing) with WAL and synchronous=FULL.
+    // SQLite: opens (creating the file and its folder when missing) with WAL and synchronous=FULL. A file whose
+    // data was moved to a server (markMovedToServer) is refused with a DatabaseError naming the server and the
+    // code movedToServerCode, before anything is written to it.
     void open(const QString &fileName);
     // Either engine. PostgreSQL connects with TLS when the server offers it.
     void open(const DatabaseTarget &target);
@@ -94,6 +97,7 @@ public:
     // (PostgreSQL's transaction advisory lock; on SQLite the open write transaction already excludes others).
     void lockUntilCommit(const QString &name);
     QSqlDatabase connection() const;
+    const QString &connectionName() const { return m_connectionName; }
     sqlite3 *handle() const;
 
     // Runs one statement; true when it changed more than zero rows.
@@ -118,6 +122,11 @@ public:
     bool hasColumn(const QString &table, const QString &column);
     bool hasIndex(const QString &index);
     QStringList columnNames(const QString &table);
+
+    // Records in the SQLite file `fileName` that its data now lives on `server` (a table of its own, the data left
+    // as it was), so that the file is never opened again by accident. Throws DatabaseError.
+    static void markMovedToServer(const QString &fileName, const DatabaseTarget &server, const QDateTime &moment);
+    static inline const QString movedToServerCode = QStringLiteral("moved-to-server");
 
     // Every statement text is handed to the observer before it runs (tests use it).
     void setStatementObserver(std::function<void(const QString &)> observer) { m_observer = std::move(observer); }

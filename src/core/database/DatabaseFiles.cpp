@@ -1,16 +1,20 @@
 #include "core/database/DatabaseFiles.h"
 
+#include "core/base/OutsideFile.h"
 #include "core/database/Database.h"
+#include "core/database/DumpData.h"
 #include "core/database/PostgresTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -183,22 +187,28 @@ namespace {
 
 const QString notOurs = QStringLiteral("所选文件不是本软件的数据库备份文件。");
 
-// Copies a file the user chose into our own folder, readable and writable by us whatever its mode was.
+// Copies a file the user chose into our own folder, readable and writable by us whatever its mode was. Only a
+// regular file of a sensible size is read.
 void copyPrivately(const QString &source, const QString &destination)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("无法读取所选文件：") + source);
+    QString problem;
+    const std::unique_ptr<QFile> in = OutsideFile::open(source, MaxBackupBytes, problem);
+    if (!in)
+        throw DatabaseError(problem);
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw DatabaseError(QStringLiteral("无法复制所选文件：") + source);
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray block;
-    while (!(block = in.read(1 << 20)).isEmpty()) {
+    qint64 copied = 0;
+    while (!(block = in->read(1 << 20)).isEmpty()) {
+        copied += block.size();
+        if (copied > MaxBackupBytes)
+            throw DatabaseError(OutsideFile::tooLarge(source, MaxBackupBytes));
         if (out.write(block) != block.size())
             throw DatabaseError(QStringLiteral("无法复制所选文件：") + source);
     }
-    if (in.error() != QFileDevice::NoError || !out.flush())
+    if (in->error() != QFileDevice::NoError || !out.flush())
         throw DatabaseError(QStringLiteral("无法复制所选文件：") + source);
 }
 
@@ -218,21 +228,28 @@ QString firstText(sqlite3 *db, const char *sql, bool &ok)
     return text;
 }
 
-// Turns the chosen backup into a checked database file inside `work` and returns its path.
-QString prepareRestore(const QString &candidate, const QString &work, const CopyCheck &adoptCopy)
+int connectionSerial()
+{
+    static std::atomic_int serial = 0;
+    return ++serial;
+}
+
+// Turns the chosen backup into a checked database file inside `work`, opened as `copy`.
+void prepareRestore(const QString &candidate, const QString &work, const RestoreRules &rules, Database &copy)
 {
     const QFileInfo info(candidate);
     if (!info.isFile() || info.size() == 0)
         throw DatabaseError(notOurs);
-    QFile probe(candidate);
-    if (probe.open(QIODevice::ReadOnly) && probe.read(5) == QByteArrayLiteral("PGDMP"))
-        throw DatabaseError(QStringLiteral("所选文件是服务器数据库的备份，不能恢复到单机数据库文件。"));
-    probe.close();
 
     // A copy of our own, with the write-ahead log and a hot journal that belong to it, so that nothing is
     // ever written beside the user's file and its committed rows come along.
     const QString incoming = QDir(work).filePath(QStringLiteral("incoming.db"));
     copyPrivately(candidate, incoming);
+    {
+        QFile probe(incoming);
+        if (probe.open(QIODevice::ReadOnly) && probe.read(5) == QByteArrayLiteral("PGDMP"))
+            throw DatabaseError(QStringLiteral("所选文件是服务器数据库的备份，不能恢复到单机数据库文件。"));
+    }
     for (const char *companion : {"-wal", "-journal"}) {
         if (QFileInfo(candidate + QLatin1String(companion)).isFile())
             copyPrivately(candidate + QLatin1String(companion), incoming + QLatin1String(companion));
@@ -259,24 +276,15 @@ QString prepareRestore(const QString &candidate, const QString &work, const Copy
     sqlite3_close(raw);
     if (!problem.isEmpty())
         throw DatabaseError(problem);
+    QFile::remove(incoming);
 
-    static int serial = 0;
-    Database copy(QStringLiteral("restore-check-%1").arg(++serial));
     copy.open(checked);
-    adoptCopy(copy);
-    copy.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    copy.close();
-    QFile::remove(checked + QStringLiteral("-wal"));
-    QFile::remove(checked + QStringLiteral("-shm"));
-    return checked;
+    rules.adoptCopy(copy);
 }
 
-} // namespace
-
-namespace {
-
-// ---- PostgreSQL: a backup is a pg_dump archive; a restore loads it into a database of its own, checks it there and
-// only then gives it the live database's name.
+// ---- PostgreSQL: a backup is a pg_dump archive; a restore makes the program's tables in a database of its own,
+// loads only the archive's table data into them, checks the result there and only then gives it the live
+// database's name.
 
 const QString otherDesks = QStringLiteral("其他电脑正在使用该数据，请先退出软件。");
 
@@ -298,7 +306,7 @@ class ServerConnection
 {
 public:
     explicit ServerConnection(const DatabaseTarget &live)
-        : m_db(QStringLiteral("restore-server-%1").arg(++serial))
+        : m_db(QStringLiteral("restore-server-%1").arg(connectionSerial()))
     {
         // Never the live database itself, which is renamed from here.
         const bool livePostgres = live.name == QLatin1String("postgres");
@@ -341,7 +349,6 @@ public:
     }
 
 private:
-    static inline int serial = 0;
     Database m_db;
 };
 
@@ -354,10 +361,54 @@ void dropQuietly(const DatabaseTarget &live, const QString &name)
     }
 }
 
-// Loads the chosen dump into a new database on the live database's server, checks and migrates it there, and
-// returns the new database's name. Any failure drops the new database and throws DatabaseError.
+// The settings the server keeps per role and database (ALTER ROLE … SET, ALTER DATABASE … SET) that concern the
+// restore: those of this role, of every role, and of `database`.
+QStringList roleSettings(Database &db, const QString &database)
+{
+    QStringList settings;
+    db.forEach(QStringLiteral("SELECT s.setdatabase::text || '/' || s.setrole::text || '/' || s.setconfig::text "
+                              "FROM pg_db_role_setting s LEFT JOIN pg_database d ON d.oid = s.setdatabase "
+                              "WHERE s.setrole IN (0, (SELECT oid FROM pg_roles WHERE rolname = current_user)) "
+                              "OR d.datname = ? ORDER BY 1"),
+               {database}, [&](const QSqlRecord &row) { settings << row.value(0).toString(); });
+    return settings;
+}
+
+// What must never come with a backup and could act by itself or hide rows: checked in the restored database after
+// its data was loaded. Empty when there is none.
+QString foreignObjects(Database &copy)
+{
+    const struct
+    {
+        const char *what;
+        const char *sql;
+    } checks[] = {
+        {"行级安全策略", "SELECT count(*) FROM pg_policy"},
+        {"行级安全设置",
+         "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+         "n.nspname NOT IN ('pg_catalog', 'information_schema') AND (c.relrowsecurity OR c.relforcerowsecurity)"},
+        {"不记日志的数据表", "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                             "n.nspname NOT IN ('pg_catalog', 'information_schema') AND c.relpersistence <> 'p'"},
+        {"规则", "SELECT count(*) FROM pg_rules WHERE schemaname NOT IN ('pg_catalog', 'information_schema')"},
+        {"触发器", "SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal"},
+        {"函数", "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE "
+                 "n.nspname NOT IN ('pg_catalog', 'information_schema')"},
+        {"数据库设置", "SELECT count(*) FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase "
+                       "WHERE d.datname = current_database()"},
+    };
+    QStringList found;
+    for (const auto &check : checks) {
+        if (copy.scalar(QString::fromUtf8(check.sql)).toLongLong() > 0)
+            found << QString::fromUtf8(check.what);
+    }
+    return found.join(QStringLiteral("、"));
+}
+
+// Makes a new database on the live database's server with the program's tables, loads the data of the chosen dump
+// into them and checks the result there; `copy` is left open on it and its name returned. Any failure drops the
+// new database and throws DatabaseError.
 QString prepareServerRestore(const DatabaseTarget &live, const QString &candidate, const QString &work,
-                             const QDateTime &moment, const CopyCheck &adoptCopy)
+                             const QDateTime &moment, const RestoreRules &rules, Database &copy)
 {
     const QFileInfo info(candidate);
     if (!info.isFile() || info.size() == 0)
@@ -365,11 +416,40 @@ QString prepareServerRestore(const DatabaseTarget &live, const QString &candidat
     // Our own copy: the file that was checked is the file that is loaded.
     const QString incoming = QDir(work).filePath(QStringLiteral("incoming.dump"));
     copyPrivately(candidate, incoming);
-    const QString problem = PostgresTools::dumpProblem(live, incoming);
+    QString problem;
+    const QList<PostgresTools::DumpEntry> contents = PostgresTools::dumpContents(live, incoming, problem);
     if (!problem.isEmpty())
         throw DatabaseError(problem);
 
+    // Only the tables' data is taken from the archive; what it says of tables is compared with ours below.
+    QList<PostgresTools::DumpEntry> data;
+    QStringList dumpedTables;
+    for (const PostgresTools::DumpEntry &entry : contents) {
+        if (entry.kind == QLatin1String("TABLE DATA"))
+            data << entry;
+        if (entry.kind == QLatin1String("TABLE"))
+            dumpedTables << entry.name;
+    }
+    const QString dataScript = QDir(work).filePath(QStringLiteral("data.sql"));
+    // However well the archive compresses, its data may not fill the disk.
+    const qint64 limit = std::max<qint64>(qint64(256) << 20, info.size() * 64);
+    problem = PostgresTools::writeDataScript(live, incoming, data, dataScript, limit);
+    QFile::remove(incoming);
+    if (!problem.isEmpty())
+        throw DatabaseError(problem);
+    const QString loadScript = QDir(work).filePath(QStringLiteral("load.sql"));
+    QMap<QString, QStringList> dumped;
+    problem = DumpData::translate(dataScript, loadScript, dumped);
+    QFile::remove(dataScript);
+    if (!problem.isEmpty())
+        throw DatabaseError(problem);
+    for (const QString &table : std::as_const(dumpedTables)) {
+        if (!dumped.contains(table))
+            dumped.insert(table, {}); // a table without data: its name is checked all the same
+    }
+
     QString name;
+    QStringList settingsBefore;
     {
         ServerConnection server(live);
         name = server.freeName(live.name, QStringLiteral("_restoring_") + backupStamp(moment));
@@ -380,17 +460,34 @@ QString prepareServerRestore(const DatabaseTarget &live, const QString &candidat
             throw DatabaseError(QStringLiteral("无法在数据库服务器上新建数据库以载入备份：") + error.text(),
                                 error.code());
         }
+        settingsBefore = roleSettings(server.db(), name);
     }
     try {
         DatabaseTarget target = live;
         target.name = name;
-        PostgresTools::restore(target, incoming);
-        static int serial = 0;
-        Database copy(QStringLiteral("restore-check-server-%1").arg(++serial));
         copy.open(target);
-        adoptCopy(copy);
-        copy.close();
+        {
+            Transaction transaction(copy);
+            rules.makeTables(copy);
+            transaction.commit();
+        }
+        problem = rules.dumpProblem(copy, dumped);
+        if (!problem.isEmpty())
+            throw DatabaseError(problem);
+        problem = PostgresTools::runScript(target, loadScript);
+        if (!problem.isEmpty())
+            throw DatabaseError(QStringLiteral("所选备份文件无法载入：") + problem);
+        QFile::remove(loadScript);
+        continueCounters(copy);
+        const QString foreign = foreignObjects(copy);
+        if (!foreign.isEmpty())
+            throw DatabaseError(
+                QStringLiteral("恢复的数据库中出现了本软件不会建立的内容（%1），已放弃恢复。").arg(foreign));
+        if (roleSettings(copy, name) != settingsBefore)
+            throw DatabaseError(QStringLiteral("恢复时数据库服务器上的用户设置被改动，已放弃恢复，请联系管理员检查。"));
+        rules.adoptCopy(copy);
     } catch (...) {
+        copy.close();
         dropQuietly(live, name);
         throw;
     }
@@ -431,62 +528,143 @@ QString switchServerDatabase(Database &db, const QString &restored, const QDateT
     return keptAside;
 }
 
+const QString restoreFolderPrefix = QStringLiteral(".restore-");
+
 } // namespace
 
-QString restoreProblem(const DatabaseTarget &live, const QString &candidate, const CopyCheck &adoptCopy)
+void continueCounters(Database &db, const QHash<QString, qint64> &atLeast)
 {
-    QTemporaryDir work;
-    if (!work.isValid())
-        return QStringLiteral("无法创建临时文件夹。");
-    try {
-        if (live.isPostgresql())
-            dropQuietly(live,
-                        prepareServerRestore(live, candidate, work.path(), QDateTime::currentDateTime(), adoptCopy));
+    QList<QPair<QString, QString>> identities;
+    db.forEach(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE "
+                              "table_schema = current_schema() AND is_identity = 'YES'"),
+               {}, [&](const QSqlRecord &row) {
+                   identities.append({row.value(0).toString(), row.value(1).toString()});
+               });
+    for (const auto &[table, column] : std::as_const(identities)) {
+        const qint64 highest = std::max(db.scalar(QStringLiteral("SELECT COALESCE(max(%1),0) FROM %2")
+                                                      .arg(quotedIdentifier(column), quotedIdentifier(table)))
+                                            .toLongLong(),
+                                        atLeast.value(table.toLower(), 0));
+        if (highest > 0)
+            db.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?)"),
+                      {quotedIdentifier(table), column, highest});
         else
-            prepareRestore(candidate, work.path(), adoptCopy);
+            db.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), 1, false)"),
+                      {quotedIdentifier(table), column});
+    }
+}
+
+struct PreparedRestore::State
+{
+    State(Database &live, const QDateTime &moment, RestoreRules rules)
+        : live(live)
+        , moment(moment)
+        , rules(std::move(rules))
+    {}
+    Database &live;
+    QDateTime moment;
+    RestoreRules rules;
+    Database copy{QStringLiteral("restore-copy-%1").arg(connectionSerial())};
+    std::unique_ptr<QTemporaryDir> work;
+    QString serverCopy; // PostgreSQL: the database the data was loaded into
+    bool committed = false;
+};
+
+PreparedRestore::PreparedRestore(Database &live, const QString &backupFile, const QDateTime &moment, RestoreRules rules)
+    : m_state(std::make_unique<State>(live, moment, std::move(rules)))
+{
+    State &s = *m_state;
+    if (live.isPostgresql()) {
+        s.work = std::make_unique<QTemporaryDir>();
+        if (!s.work->isValid())
+            throw DatabaseError(QStringLiteral("无法创建临时文件夹。"));
+        s.serverCopy = prepareServerRestore(live.target(), backupFile, s.work->path(), moment, s.rules, s.copy);
+        return;
+    }
+    // The private folder lies beside the live file, so the final rename stays on one file system.
+    const QString folder = QFileInfo(live.fileName()).absolutePath();
+    s.work = std::make_unique<QTemporaryDir>(folder + u'/' + restoreFolderPrefix + QStringLiteral("XXXXXX"));
+    if (!s.work->isValid())
+        throw DatabaseError(QStringLiteral("无法创建临时文件夹：") + folder);
+    prepareRestore(backupFile, s.work->path(), s.rules, s.copy);
+}
+
+PreparedRestore::~PreparedRestore()
+{
+    State &s = *m_state;
+    s.copy.close();
+    if (!s.committed && !s.serverCopy.isEmpty())
+        dropQuietly(s.live.target(), s.serverCopy);
+}
+
+Database &PreparedRestore::copy()
+{
+    return m_state->copy;
+}
+
+QString PreparedRestore::commit()
+{
+    State &s = *m_state;
+    if (s.rules.carryOver)
+        s.rules.carryOver(s.live, s.copy);
+    if (s.live.isPostgresql()) {
+        s.copy.close();
+        const QString keptAside = switchServerDatabase(s.live, s.serverCopy, s.moment);
+        s.committed = true;
+        return keptAside;
+    }
+
+    const QString live = s.live.fileName();
+    const QString checked = s.copy.fileName();
+    s.copy.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    s.copy.close();
+    QFile::remove(checked + QStringLiteral("-wal"));
+    QFile::remove(checked + QStringLiteral("-shm"));
+
+    // Keep a consistent copy of the current data aside, then put the checked copy in place.
+    const QString partial = temporaryNameIn(s.work->path(), QStringLiteral("kept"));
+    s.live.backupTo(partial);
+    const QString keptAside = publishUnique(partial, live + QStringLiteral(".before-restore-") + backupStamp(s.moment));
+    if (keptAside.isEmpty())
+        throw DatabaseError(QStringLiteral("无法保存当前数据库的副本：") + live);
+    s.live.close();
+    QFile::remove(live + QStringLiteral("-wal"));
+    QFile::remove(live + QStringLiteral("-shm"));
+    // rename(2) replaces the live file atomically: it is the old file or the checked copy, never half of one.
+    const bool replaced = std::rename(QFile::encodeName(checked).constData(), QFile::encodeName(live).constData()) == 0;
+    s.live.open(live);
+    if (!replaced)
+        throw DatabaseError(QStringLiteral("无法替换数据库文件：") + live);
+    s.committed = true;
+    return keptAside;
+}
+
+QString restoreProblem(Database &live, const QString &candidate, const RestoreRules &rules)
+{
+    try {
+        PreparedRestore prepared(live, candidate, QDateTime::currentDateTime(), rules);
     } catch (const DatabaseError &error) {
         return error.text();
     }
     return {};
 }
 
-QString restoreBackup(Database &db, const QString &backupFile, const QDateTime &moment, const CopyCheck &adoptCopy)
+QString restoreBackup(Database &db, const QString &backupFile, const QDateTime &moment, const RestoreRules &rules)
 {
-    if (db.isPostgresql()) {
-        QTemporaryDir work;
-        if (!work.isValid())
-            throw DatabaseError(QStringLiteral("无法创建临时文件夹。"));
-        const QString restored = prepareServerRestore(db.target(), backupFile, work.path(), moment, adoptCopy);
-        try {
-            return switchServerDatabase(db, restored, moment);
-        } catch (...) {
-            dropQuietly(db.target(), restored);
-            throw;
-        }
+    PreparedRestore prepared(db, backupFile, moment, rules);
+    return prepared.commit();
+}
+
+void removeRestoreLeftovers(const QString &databaseFile)
+{
+    const QDir folder = QFileInfo(databaseFile).absoluteDir();
+    const QFileInfoList leftovers =
+        folder.entryInfoList({restoreFolderPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &leftover : leftovers) {
+        // Only the folders restores make (".restore-" and six characters), never a link that leads elsewhere.
+        if (!leftover.isSymLink() && leftover.fileName().size() == restoreFolderPrefix.size() + 6)
+            QDir(leftover.absoluteFilePath()).removeRecursively();
     }
-
-    const QString live = db.fileName();
-    // The private folder lies beside the live file, so the final rename stays on one file system.
-    QTemporaryDir work(QFileInfo(live).absolutePath() + QStringLiteral("/.restore-XXXXXX"));
-    if (!work.isValid())
-        throw DatabaseError(QStringLiteral("无法创建临时文件夹：") + QFileInfo(live).absolutePath());
-    const QString checked = prepareRestore(backupFile, work.path(), adoptCopy);
-
-    // Keep a consistent copy of the current data aside, then put the checked copy in place.
-    const QString partial = temporaryNameIn(work.path(), QStringLiteral("kept"));
-    db.backupTo(partial);
-    const QString keptAside = publishUnique(partial, live + QStringLiteral(".before-restore-") + backupStamp(moment));
-    if (keptAside.isEmpty())
-        throw DatabaseError(QStringLiteral("无法保存当前数据库的副本：") + live);
-    db.close();
-    QFile::remove(live + QStringLiteral("-wal"));
-    QFile::remove(live + QStringLiteral("-shm"));
-    // rename(2) replaces the live file atomically: it is the old file or the checked copy, never half of one.
-    const bool replaced = std::rename(QFile::encodeName(checked).constData(), QFile::encodeName(live).constData()) == 0;
-    db.open(live);
-    if (!replaced)
-        throw DatabaseError(QStringLiteral("无法替换数据库文件：") + live);
-    return keptAside;
 }
 
 } // namespace DatabaseFiles

@@ -1,5 +1,6 @@
 #include "core/database/PostgresTools.h"
 
+#include "core/base/OutsideFile.h"
 #include "core/database/Database.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace PostgresTools {
 
@@ -54,7 +56,8 @@ QString program(const QString &name)
     return {};
 }
 
-Result run(const DatabaseTarget &target, const QString &name, const QStringList &arguments, int timeoutSeconds)
+Result run(const DatabaseTarget &target, const QString &name, const QStringList &arguments, int timeoutSeconds,
+           qint64 fileSizeLimit)
 {
     Result result;
     const QString executable = program(name);
@@ -79,6 +82,13 @@ Result run(const DatabaseTarget &target, const QString &name, const QStringList 
     environment.insert(QStringLiteral("PGSSLMODE"), QStringLiteral("prefer"));
     environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     process.setProcessEnvironment(environment);
+    if (fileSizeLimit > 0) {
+        // Set in the child between fork and exec; the kernel stops it (SIGXFSZ) before a file passes the limit.
+        process.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     QStringList all{QStringLiteral("--no-password")};
     if (!target.host.isEmpty())
         all << QStringLiteral("--host") << target.host;
@@ -152,31 +162,42 @@ const QString notOurDump = QStringLiteral("所选文件不是本软件的数据�
 
 } // namespace
 
-QString dumpProblem(const DatabaseTarget &server, const QString &file)
+QList<DumpEntry> dumpContents(const DatabaseTarget &server, const QString &file, QString &problem)
 {
+    problem.clear();
     QFile probe(file);
-    if (!probe.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取所选文件：") + file;
+    if (!probe.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("无法读取所选文件：") + file;
+        return {};
+    }
     const QByteArray head = probe.read(16);
     probe.close();
-    if (head.startsWith(QByteArrayLiteral("SQLite format 3")))
-        return QStringLiteral("所选文件是单机数据库文件的备份，不能恢复到服务器数据库。");
-    if (!head.startsWith(QByteArrayLiteral("PGDMP")))
-        return notOurDump;
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3"))) {
+        problem = QStringLiteral("所选文件是单机数据库文件的备份，不能恢复到服务器数据库。");
+        return {};
+    }
+    if (!head.startsWith(QByteArrayLiteral("PGDMP"))) {
+        problem = notOurDump;
+        return {};
+    }
 
     // An absolute path can never be taken for an option.
     const Result listing =
         run(server, QStringLiteral("pg_restore"),
             {QStringLiteral("--format=custom"), QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, 600);
-    if (listing.exitCode == -1)
-        return toolMessage(listing, QStringLiteral("pg_restore"));
-    if (!listing.ok())
-        return QStringLiteral("所选备份文件已损坏，无法恢复。");
+    if (listing.exitCode == -1) {
+        problem = toolMessage(listing, QStringLiteral("pg_restore"));
+        return {};
+    }
+    if (!listing.ok()) {
+        problem = QStringLiteral("所选备份文件已损坏，无法恢复。");
+        return {};
+    }
 
     // "id; tableoid oid KIND SCHEMA NAME OWNER", comments start with ';'.
     static const QRegularExpression entry(QStringLiteral("^\\d+; \\d+ \\d+ (.+)$"));
     bool custom = false;
-    int entries = 0;
+    QList<DumpEntry> entries;
     const QStringList lines = QString::fromUtf8(listing.output).split(u'\n');
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
@@ -188,39 +209,81 @@ QString dumpProblem(const DatabaseTarget &server, const QString &file)
         if (line.isEmpty())
             continue;
         const QRegularExpressionMatch match = entry.match(line);
-        if (!match.hasMatch())
-            return notOurDump;
+        if (!match.hasMatch()) {
+            problem = notOurDump;
+            return {};
+        }
         const QString rest = match.captured(1);
-        QString kind;
+        DumpEntry item{line, {}, {}, {}};
         for (const QString &allowed : allowedKinds()) {
             if (rest.startsWith(allowed + u' ')) {
-                kind = allowed;
+                item.kind = allowed;
                 break;
             }
         }
-        if (kind.isEmpty())
-            return QStringLiteral("所选备份文件含有本软件不会写入的内容（%1），不能恢复。")
-                .arg(rest.section(u' ', 0, -2));
-        const QString schema = rest.mid(kind.size() + 1).section(u' ', 0, 0);
-        if (schema != QLatin1String("public") && schema != QLatin1String("-"))
-            return QStringLiteral("所选备份文件含有本软件不会写入的内容（模式 %1），不能恢复。").arg(schema);
-        ++entries;
+        if (item.kind.isEmpty()) {
+            problem =
+                QStringLiteral("所选备份文件含有本软件不会写入的内容（%1），不能恢复。").arg(rest.section(u' ', 0, -2));
+            return {};
+        }
+        item.schema = rest.mid(item.kind.size() + 1).section(u' ', 0, 0);
+        item.name = rest.mid(item.kind.size() + 1).section(u' ', 1, 1);
+        if (item.schema != QLatin1String("public") && item.schema != QLatin1String("-")) {
+            problem = QStringLiteral("所选备份文件含有本软件不会写入的内容（模式 %1），不能恢复。").arg(item.schema);
+            return {};
+        }
+        entries << item;
     }
-    if (!custom || entries == 0)
-        return notOurDump;
-    return {};
+    if (!custom || entries.isEmpty()) {
+        problem = notOurDump;
+        return {};
+    }
+    return entries;
 }
 
-void restore(const DatabaseTarget &target, const QString &file)
+QString dumpProblem(const DatabaseTarget &server, const QString &file)
 {
-    const Result result = run(target, QStringLiteral("pg_restore"),
-                              {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
-                               QStringLiteral("--no-privileges"), QStringLiteral("--no-tablespaces"),
-                               QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
-                               QStringLiteral("--dbname"), target.name, QFileInfo(file).absoluteFilePath()});
-    if (!result.ok())
-        throw DatabaseError(QStringLiteral("所选备份文件无法载入：") +
-                            toolMessage(result, QStringLiteral("pg_restore")));
+    QString problem;
+    dumpContents(server, file, problem);
+    return problem;
+}
+
+QString writeDataScript(const DatabaseTarget &server, const QString &file, const QList<DumpEntry> &entries,
+                        const QString &script, qint64 limit)
+{
+    // The restore list names the entries to write, one line each, as --list printed them.
+    const QString list = script + QStringLiteral(".list");
+    {
+        QFile out(list);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return QStringLiteral("无法写入临时文件：") + list;
+        for (const DumpEntry &item : entries)
+            out.write(item.line.toUtf8() + '\n');
+        if (!out.flush())
+            return QStringLiteral("无法写入临时文件：") + list;
+    }
+    const Result result =
+        run(server, QStringLiteral("pg_restore"),
+            {QStringLiteral("--format=custom"), QStringLiteral("--data-only"), QStringLiteral("--no-owner"),
+             QStringLiteral("--no-privileges"), QStringLiteral("--use-list"), QFileInfo(list).absoluteFilePath(),
+             QStringLiteral("--file"), QFileInfo(script).absoluteFilePath(), QFileInfo(file).absoluteFilePath()},
+            3600, limit);
+    QFile::remove(list);
+    if (result.ok())
+        return {};
+    if (result.exitCode == -1 && QFileInfo(script).size() >= limit)
+        return QStringLiteral("所选备份文件的数据超过 %1，不能恢复。").arg(OutsideFile::sizeText(limit));
+    return QStringLiteral("所选备份文件无法载入：") + toolMessage(result, QStringLiteral("pg_restore"));
+}
+
+QString runScript(const DatabaseTarget &target, const QString &script)
+{
+    // No start-up file of the user's (-X); every statement in one transaction, the first error ends it.
+    const Result result = run(target, QStringLiteral("psql"),
+                              {QStringLiteral("-X"), QStringLiteral("--quiet"), QStringLiteral("--set=ON_ERROR_STOP=1"),
+                               QStringLiteral("--single-transaction"), QStringLiteral("--dbname"), target.name,
+                               QStringLiteral("--file"), QFileInfo(script).absoluteFilePath()});
+    return result.ok() ? QString() : toolMessage(result, QStringLiteral("psql"));
 }
 
 } // namespace PostgresTools

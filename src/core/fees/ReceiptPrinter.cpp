@@ -1,6 +1,7 @@
 #include "core/fees/ReceiptPrinter.h"
 
 #include "core/base/Clock.h"
+#include "core/base/OutsideFile.h"
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalance.h"
 #include "core/report/ReportLayout.h"
@@ -96,10 +97,11 @@ std::optional<QString> ReceiptPrinter::notice() const
 
 std::optional<QString> ReceiptPrinter::receiptNotice(const AppHome &home)
 {
-    QFile file(home.file(QStringLiteral("msg.dat")));
-    if (!file.open(QIODevice::ReadOnly))
+    QString problem;
+    const QByteArray bytes =
+        OutsideFile::read(home.file(QStringLiteral("msg.dat")), OutsideFile::MaxTextBytes, problem);
+    if (!problem.isEmpty())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
     // Written by this program as UTF-8; a notice carried over from an older installation is GBK.
     auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);

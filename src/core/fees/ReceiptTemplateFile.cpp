@@ -1,5 +1,7 @@
 #include "core/fees/ReceiptTemplateFile.h"
 
+#include "core/base/OutsideFile.h"
+#include "core/fees/TemporaryReceiptStore.h"
 #include "core/shell/IniFile.h"
 
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 namespace {
 
 const QString Extension = QStringLiteral(".ls");
+// A template is a few dozen short lines; anything near this size is not one.
+constexpr qint64 MaxFileSize = 1024 * 1024;
 
 QString value(const IniFile &ini, const char *section, const QString &fallback = {})
 {
@@ -52,18 +56,46 @@ bool ReceiptTemplateFile::save(const QString &file) const
     return ini.save();
 }
 
-std::optional<ReceiptTemplateFile> ReceiptTemplateFile::load(const QString &file)
+std::optional<ReceiptTemplateFile> ReceiptTemplateFile::load(const QString &file, QString *problem)
 {
-    if (!QFileInfo(file).isFile())
+    QString why;
+    const auto refuse = [&](const QString &text) -> std::optional<ReceiptTemplateFile> {
+        if (problem)
+            *problem = text;
         return std::nullopt;
+    };
+    if (problem)
+        problem->clear();
+    if (!QFileInfo::exists(file))
+        return std::nullopt;
+    const QString shown = QFileInfo(file).fileName();
+    const QByteArray bytes = OutsideFile::read(file, MaxFileSize, why);
+    if (!why.isEmpty())
+        return refuse(QStringLiteral("收据模板无法打开：") + why);
     IniFile ini(file);
-    if (!ini.load())
-        return std::nullopt;
+    if (!ini.loadBytes(bytes) || ini.isRepaired())
+        return refuse(QStringLiteral("收据模板“%1”无法读取：文件内容不是可识别的文字。").arg(shown));
+
     ReceiptTemplateFile result;
-    for (const QString &key : ini.keys(QStringLiteral("sfxm")))
-        result.lines.append({key, ini.readString(QStringLiteral("sfxm"), key)});
+    const QStringList items = ini.keys(QStringLiteral("sfxm"));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString &item = items.at(i);
+        const QString typed = ini.readString(QStringLiteral("sfxm"), item);
+        const QString amount = TemporaryReceiptStore::plainDigits(typed).trimmed();
+        if (!amount.isEmpty() && !TemporaryReceiptStore::parseLineAmount(amount))
+            return refuse(QStringLiteral("收据模板“%1”第%2行“%3”的金额“%4”无效（应为0～999999999.99，最多两位小数），"
+                                         "模板未打开。")
+                              .arg(shown)
+                              .arg(i + 1)
+                              .arg(item.left(40), typed.left(40)));
+        result.lines.append({item, amount});
+    }
+    const QString discount = TemporaryReceiptStore::plainDigits(value(ini, "zkl")).trimmed();
+    if (!discount.isEmpty() && !TemporaryReceiptStore::parseDiscount(discount))
+        return refuse(QStringLiteral("收据模板“%1”的折扣“%2”无效（应为0～9.9，最多一位小数），模板未打开。")
+                          .arg(shown, value(ini, "zkl").left(40)));
+    result.discount = discount.isEmpty() ? QStringLiteral("0") : discount;
     result.due = value(ini, "yyje");
-    result.discount = value(ini, "zkl", QStringLiteral("0"));
     result.received = value(ini, "ssje");
     result.cash = ini.readBool(QStringLiteral("sffs"), QStringLiteral("value"), true);
     result.note = value(ini, "bz");

@@ -18,7 +18,7 @@ struct ReceiptTemplateFile
 
     QList<Line> lines; // in file order; a repeated item text keeps its last amount
     QString due;
-    QString discount = QStringLiteral("0");
+    QString discount = QStringLiteral("0"); // as read: "9.5", "0"
     QString received;
     bool cash = true;
     QString note;
@@ -31,6 +31,10 @@ struct ReceiptTemplateFile
 
     // Writes the whole file anew (atomically). False when it cannot be written.
     bool save(const QString &file) const;
-    // Reads a template; nullopt when the file does not exist or cannot be read.
-    static std::optional<ReceiptTemplateFile> load(const QString &file);
+    // Reads a template and checks every value that would change an amount: each line's amount is a whole number
+    // of fen from 0 up to the grid's 999 999 999.99 (blank counts 0), the discount 0 to 9.9 with one decimal;
+    // full-width digits and points count as digits and points, and are returned as plain ones. nullopt when the
+    // file does not exist (`problem` empty), or when it cannot be read or holds a value that is refused
+    // (`problem` then says so for the clerk, naming the file and the line).
+    static std::optional<ReceiptTemplateFile> load(const QString &file, QString *problem = nullptr);
 };

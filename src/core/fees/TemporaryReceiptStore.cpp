@@ -6,7 +6,10 @@
 #include "core/shell/SerialNumbers.h"
 #include "core/shell/SharedQueries.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 Money TemporaryReceiptStore::amountDue(const QList<Line> &lines)
 {
@@ -20,10 +23,13 @@ Money TemporaryReceiptStore::amountReceived(Money due, int discountTenths)
 {
     if (discountTenths <= 0)
         return due;
-    // Exact to the ten-thousandth; a remainder rounds half away from zero.
-    const qint64 scaled = due.units() * discountTenths;
-    const qint64 half = scaled < 0 ? -50 : 50;
-    return Money::fromUnits((scaled + half) / 100);
+    // Money is handed over in whole fen: due × tenths ÷ 100 in ten-thousandths, rounded half up to the fen
+    // (100 ten-thousandths), so the figure, the capitals and the takings all agree.
+    constexpr qint64 unitsPerFen = Money::Scale / 100;
+    const qint64 scaled = due.units() * discountTenths; // hundredths of a ten-thousandth
+    const qint64 divisor = 100 * unitsPerFen;
+    const qint64 half = scaled < 0 ? -divisor / 2 : divisor / 2;
+    return Money::fromUnits((scaled + half) / divisor * unitsPerFen);
 }
 
 QString TemporaryReceiptStore::contentText(const QList<Line> &lines)
@@ -49,12 +55,54 @@ QString TemporaryReceiptStore::discountText(int discountTenths)
                                     : QStringLiteral("%1.%2").arg(discountTenths / 10).arg(discountTenths % 10);
 }
 
+QString TemporaryReceiptStore::plainDigits(const QString &text)
+{
+    QString plain = text;
+    for (QChar &c : plain) {
+        if (c.unicode() >= u'０' && c.unicode() <= u'９')
+            c = QChar(u'0' + (c.unicode() - u'０'));
+        else if (c == u'．')
+            c = u'.';
+    }
+    return plain;
+}
+
+std::optional<Money> TemporaryReceiptStore::parseLineAmount(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{0,2})?$|^\\.[0-9]{1,2}$"));
+    const QString plain = plainDigits(text).trimmed();
+    if (!shape.match(plain).hasMatch())
+        return std::nullopt;
+    return Money::parse(plain);
+}
+
+std::optional<int> TemporaryReceiptStore::parseDiscount(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9](\\.[0-9]?)?$"));
+    const QString plain = plainDigits(text).trimmed();
+    if (!shape.match(plain).hasMatch())
+        return std::nullopt;
+    return int(Money::parse(plain)->units() / (Money::Scale / 10));
+}
+
+QString TemporaryReceiptStore::unknownClassMessage(const QString &className)
+{
+    const QString shown = className.size() > 20 ? className.left(20) + u'…' : className;
+    return QStringLiteral("班级“%1”不存在，请选择基础资料中已建立的班级。").arg(shown);
+}
+
 QString TemporaryReceiptStore::refusal(const Receipt &receipt)
 {
     if (receipt.name.trimmed().isEmpty())
         return QStringLiteral("幼儿姓名不能为空");
     if (receipt.received <= Money())
         return QStringLiteral("收费金额不能为0");
+    // Money changes hands in whole fen; a fraction would part the printed figure from its capitals.
+    const auto wholeFen = [](Money amount) {
+        return amount.units() % (Money::Scale / 100) == 0;
+    };
+    if (!wholeFen(receipt.received) || !std::ranges::all_of(receipt.lines, wholeFen, &Line::amount))
+        return QStringLiteral("收费金额最多精确到分");
     if (receipt.type != newPupil() && receipt.childNumber.trimmed().isEmpty())
         return QStringLiteral("请选择幼儿");
     if (!receipt.date.isValid())
@@ -77,6 +125,10 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
     // Stored again as a whole, under new numbers, when another desk's transaction gets in the way.
     return retryingTransaction(m_db, [&]() -> Stored {
         Transaction transaction(m_db);
+        // A newcomer's class is one of the register's classes, in a grade: no child lands outside the tree.
+        const QString grade = newcomer ? SharedQueries::gradeOfClass(m_db, receipt.className) : QString();
+        if (newcomer && grade.trimmed().isEmpty())
+            throw TemporaryReceiptRefused(unknownClassMessage(receipt.className));
         const QString receiptNumber = nextReceiptNumber(m_db, m_clock);
         const QString childNumber = newcomer ? nextChildNumber(m_db, m_clock) : receipt.childNumber;
         if (newcomer && receipt.addNewcomer) {
@@ -84,9 +136,9 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
             m_db.execute(QStringLiteral("INSERT INTO yeda (xm,xh,xb,csny,nj,bj,sj,rysj,bm,yesfzh,zkl) "
                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                          {receipt.name, childNumber, receipt.sex,
-                          receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(),
-                          SharedQueries::gradeOfClass(m_db, receipt.className), receipt.className, receipt.phone, date,
-                          m_pinyin.pinyinInitials(receipt.name), receipt.identity, receipt.discountTenths / 10.0});
+                          receipt.birth.isValid() ? receipt.birth.toString(Qt::ISODate) : QString(), grade,
+                          receipt.className, receipt.phone, date, m_pinyin.pinyinInitials(receipt.name),
+                          receipt.identity, receipt.discountTenths / 10.0});
         }
         if (!m_db.execute(QStringLiteral("INSERT INTO lssjb (lsh,xm,xb,rq,xslb,sfnr,sfje,zkl,ssje,bz,bj) "
                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),

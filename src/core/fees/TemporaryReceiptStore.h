@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 class Clock;
@@ -93,7 +94,8 @@ public:
 
     // Amount due: every line's amount, with or without text.
     static Money amountDue(const QList<Line> &lines);
-    // Amount received for a discount in tenths: due × discount ÷ 10 when there is a discount, else the due.
+    // Amount received for a discount in tenths: due × discount ÷ 10 rounded half up to the fen when there is a
+    // discount (133.33 at 9.5 → 126.66), else the due.
     static Money amountReceived(Money due, int discountTenths);
     // "A:50元;B:80元;" — the stored lines as the book's content text.
     static QString contentText(const QList<Line> &lines);
@@ -101,11 +103,21 @@ public:
     static QList<Line> storedLines(const QList<Line> &lines);
     // The clerk's message when the receipt cannot be stored; empty when it can.
     static QString refusal(const Receipt &receipt);
+    // Full-width digits and points as plain ones ("１２．５" → "12.5"); other characters unchanged.
+    static QString plainDigits(const QString &text);
+    // A line's amount as the lines grid takes it: digits with at most two decimals, below 1 000 000 000 yuan;
+    // full-width digits count. nullopt for anything else (blank, "nan", "1e309", "-5", 20 digits).
+    static std::optional<Money> parseLineAmount(const QString &text);
+    // A discount in tenths: "0" to "9.9" with at most one decimal ("9.5" → 95); nullopt for anything else.
+    static std::optional<int> parseDiscount(const QString &text);
+    // The refusal of a newcomer's class that is not a class of the register in a grade.
+    static QString unknownClassMessage(const QString &className);
     // "9.5", "0"
     static QString discountText(int discountTenths);
 
     // Stores the receipt under a new receipt number: book row, receipt row, lines and, for a newcomer who
-    // joins the register, the child — all in one transaction. Throws TemporaryReceiptRefused (nothing stored),
+    // joins the register, the child — all in one transaction. A newcomer's class must be a class of the register
+    // in a grade. Throws TemporaryReceiptRefused (nothing stored),
     // DatabaseError or SerialNumberError (nothing stored, no number used).
     Stored store(const Receipt &receipt);
 

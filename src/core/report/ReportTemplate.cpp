@@ -1,5 +1,8 @@
 #include "core/report/ReportTemplate.h"
 
+#include "core/base/OutsideFile.h"
+#include "core/base/PhotoFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -195,7 +198,7 @@ void setObjectKey(const Parser &parser, ReportTemplate::Object &object, const QS
         if (key != u"file")
             parser.fail(QStringLiteral("图片对象没有属性“%1”").arg(key));
         // A picture that cannot be read leaves the box empty, like a missing logo.
-        object.picture = QImage(QDir(parser.folder()).filePath(value));
+        object.picture = PhotoFile::image(QDir(parser.folder()).filePath(value));
         return;
     }
     if (key == u"style") {
@@ -219,12 +222,12 @@ void setObjectKey(const Parser &parser, ReportTemplate::Object &object, const QS
 
 ReportTemplate ReportTemplate::load(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.exists())
+    if (!QFileInfo::exists(fileName))
         throw ReportError(QStringLiteral("报表模板文件不存在：%1").arg(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("报表模板文件无法读取：%1").arg(fileName));
-    const QByteArray bytes = file.readAll();
+    QString problem;
+    const QByteArray bytes = OutsideFile::read(fileName, MaxTemplateBytes, problem);
+    if (!problem.isEmpty())
+        throw ReportError(QStringLiteral("报表模板文件无法读取：%1").arg(problem));
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())

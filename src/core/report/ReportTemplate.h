@@ -81,7 +81,10 @@ public:
         QList<Object> objects;
     };
 
-    // Reads a template file; throws ReportError naming the file when it is missing or malformed.
+    // The largest template file read.
+    static constexpr qint64 MaxTemplateBytes = qint64(8) << 20;
+    // Reads a template file (a regular file of at most MaxTemplateBytes); throws ReportError naming the file when it
+    // is missing, not such a file, or malformed.
     static ReportTemplate load(const QString &fileName);
     // Parses template text; `fileName` only names the source in error messages.
     static ReportTemplate parse(const QString &text, const QString &fileName, const QString &folder = {});

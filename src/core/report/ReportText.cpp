@@ -50,6 +50,10 @@ QFont ReportText::font(double pointSize, bool bold, bool italic)
     result.setBold(bold);
     result.setItalic(italic);
     result.setHintingPreference(QFont::PreferNoHinting);
+    // The report font swaps the digits of a Latin run ("YJ2026", "A·12345") for alternate glyphs that no character
+    // maps to, and PDF text layers name glyphs by the characters mapping to them: copied text would lose those
+    // digits. Neither Latin nor Han needs shaping, so every glyph is the character's own.
+    result.setStyleStrategy(QFont::PreferNoShaping);
     return result;
 }
 

@@ -19,8 +19,21 @@ QString cipherKey(const IniFile &ini)
 
 } // namespace
 
+QString whatToDo()
+{
+    return QStringLiteral("为避免把数据写到错误的地方，软件不会启动，也不会写入任何数据。请用记事本打开该文件，"
+                          "核对 [database] 部分后以 UTF-8 编码保存；数据保存在本机的电脑也可以删除该文件，"
+                          "其余设置会从数据库中恢复。");
+}
+
 DatabaseTarget read(const IniFile &ini, const AppHome &home)
 {
+    // Guessing here would send a server desk's payments into a stale local file: a section that a damaged byte
+    // may have changed is not read at all.
+    if (ini.isRepaired() && ini.damageReaches(Section))
+        throw Problem(QStringLiteral("设置文件“config/Config.ini”中有无法识别的字符，其中的数据库设置 [database] "
+                                     "无法确定。") +
+                      whatToDo());
     DatabaseTarget target = DatabaseTarget::sqlite(home.databaseFile());
     const QString engine = ini.readString(Section, QStringLiteral("engine")).trimmed().toLower();
     if (engine.isEmpty() || engine == QLatin1String("sqlite"))
@@ -53,7 +66,9 @@ DatabaseTarget target(const AppHome &home)
 {
     IniFile ini(home.configFile());
     if (!ini.load())
-        throw Problem(QStringLiteral("设置文件“%1”无法读取。").arg(home.configFile()));
+        throw Problem(QStringLiteral("设置文件“config/Config.ini”无法读取（不是 UTF-8、带标记的 UTF-16 或 GBK 编码的"
+                                     "文本），无法确定数据保存在本机还是数据库服务器。") +
+                      whatToDo());
     return read(ini, home);
 }
 

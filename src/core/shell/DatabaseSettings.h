@@ -30,10 +30,15 @@ private:
     QString m_text;
 };
 
-// Reads the section of an already loaded settings file; `home` gives the SQLite file. Throws Problem.
+// Reads the section of an already loaded settings file; `home` gives the SQLite file. Throws Problem, also when
+// the file was read with damaged bytes that may have changed the section (IniFile::damageReaches).
 DatabaseTarget read(const IniFile &ini, const AppHome &home);
-// Loads the home's Config.ini and reads its section. Throws Problem (an unreadable file included).
+// Loads the home's Config.ini and reads its section. Throws Problem when the file cannot be read: where the data
+// lives is then unknown, and nothing may be opened or written (a server desk would otherwise fall back to its
+// stale local file).
 DatabaseTarget target(const AppHome &home);
+// The advice that ends the messages of an unreadable section.
+QString whatToDo();
 // Writes the section for `target` (the password enciphered); the caller saves the file.
 void write(IniFile &ini, const DatabaseTarget &target);
 

@@ -1,5 +1,6 @@
 #include "core/shell/IniFile.h"
 
+#include "core/base/OutsideFile.h"
 #include "core/shell/GbkText.h"
 
 #include <QDir>
@@ -24,11 +25,23 @@ bool IniFile::load()
         m_unreadable = false;
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Settings files are copied in and edited by hand: only a regular file of a sensible size is read. The
+    // program's own copies (":/…") are compiled in.
+    QString problem;
+    QByteArray bytes;
+    if (m_fileName.startsWith(u':')) {
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        else
+            problem = file.errorString();
+    } else {
+        bytes = OutsideFile::read(m_fileName, MaxFileBytes, problem);
+    }
+    if (!problem.isEmpty()) {
         m_unreadable = true;
         return false;
     }
-    const bool read = loadBytes(file.readAll());
+    const bool read = loadBytes(bytes);
     m_unreadable = !read;
     return read;
 }
@@ -79,6 +92,26 @@ Utf8Census utf8Census(QByteArrayView bytes)
     return census;
 }
 
+// UTF-16 without a byte-order mark: the NUL bytes of its Latin characters (the section headers, keys, line ends)
+// stand at odd positions (little endian) or at even ones (big endian).
+std::optional<QStringConverter::Encoding> unmarkedUtf16(QByteArrayView bytes)
+{
+    if (bytes.size() < 4 || bytes.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            ++(i % 2 == 0 ? even : odd);
+    }
+    const qsizetype half = bytes.size() / 2;
+    // A few characters of the other kind may have a NUL byte of their own (U+4E00 一).
+    if (odd * 4 >= half && even * 8 <= odd)
+        return QStringConverter::Utf16LE;
+    if (even * 4 >= half && odd * 8 <= even)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
 } // namespace
 
 bool IniFile::loadBytes(const QByteArray &bytes)
@@ -90,6 +123,12 @@ bool IniFile::loadBytes(const QByteArray &bytes)
         text = decodeStrictly(QStringConverter::Utf16LE, content.sliced(2));
     } else if (content.startsWith("\xFE\xFF")) {
         text = decodeStrictly(QStringConverter::Utf16BE, content.sliced(2));
+    } else if (const auto unmarked = unmarkedUtf16(content)) {
+        // UTF-16 saved without a byte-order mark: every other byte of Latin text is NUL.
+        text = decodeStrictly(*unmarked, content);
+    } else if (content.contains('\0')) {
+        // No settings text holds NUL: read as UTF-8 it would hide every section.
+        text = std::nullopt;
     } else {
         const bool marked = content.startsWith("\xEF\xBB\xBF");
         const QByteArrayView body = marked ? content.sliced(3) : content;
@@ -260,6 +299,27 @@ QStringList IniFile::sections() const
     for (qsizetype s = 1; s < m_sections.size(); ++s)
         names.append(m_sections.at(s).name);
     return names;
+}
+
+bool IniFile::damageReaches(const QString &section) const
+{
+    const QChar damaged = QChar::ReplacementCharacter;
+    const QString wanted = fold(section);
+    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+        const Section &current = m_sections.at(s);
+        if (current.name.contains(damaged))
+            return true;
+        const bool inSection = s > 0 && fold(current.name) == wanted;
+        for (const Line &line : current.lines) {
+            if (!line.raw.contains(damaged))
+                continue;
+            const QString trimmed = line.raw.trimmed();
+            const bool comment = trimmed.startsWith(u';') || trimmed.startsWith(u'#');
+            if (inSection || (line.key.isEmpty() && !comment))
+                return true;
+        }
+    }
+    return false;
 }
 
 QStringList IniFile::keys(const QString &section) const

@@ -13,7 +13,8 @@
 // - Booleans are written "1"/"0" and read true for any non-zero integer.
 // - Key order, comments and keys this program does not know survive a rewrite.
 // - Read as UTF-8 (with or without a byte-order mark), UTF-16 LE or BE with a byte-order mark, or GBK when the
-//   bytes are not valid UTF-8 (files of older Windows installations); lines end in CR LF, LF or CR.
+//   bytes are not valid UTF-8 (files of older Windows installations); UTF-16 without a byte-order mark is recognised
+//   by its NUL bytes; any other text holding NUL cannot be read. Lines end in CR LF, LF or CR.
 //   A UTF-8 file with a few damaged bytes is read with U+FFFD in their place and isRepaired() says so.
 //   Always written as UTF-8.
 // Writes change the text in memory only; save() puts it on disk atomically (temporary file, then rename).
@@ -22,6 +23,9 @@ class IniFile
 {
 public:
     explicit IniFile(QString fileName);
+
+    // The largest settings file read; a longer one, or anything but a regular file, cannot be read.
+    static constexpr qint64 MaxFileBytes = qint64(4) << 20;
 
     // Reads the file. A missing file gives an empty settings text and true (every reader yields its default);
     // false when the file exists but cannot be read.
@@ -37,6 +41,10 @@ public:
     bool isModified() const { return m_modified; }
     // The last load read a damaged UTF-8 file, with U+FFFD for the bytes that were no text.
     bool isRepaired() const { return m_repaired; }
+    // A damaged byte (U+FFFD after a repaired load) may have changed what `section` says: it lies in one of the
+    // section's lines, in a section header, or on a line that is neither a comment nor "key=value" (a header
+    // whose bracket was damaged). Damage in another section's values or in a comment does not reach it.
+    bool damageReaches(const QString &section) const;
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;

@@ -1,12 +1,15 @@
 #include "core/shell/Schema.h"
 
 #include "core/database/Database.h"
+#include "core/shell/SerialNumbers.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -444,6 +447,64 @@ void adoptRestoredCopy(Database &copy)
     migrate(copy);
     if (!missingParts(copy).isEmpty())
         throw DatabaseError(QStringLiteral("所选文件不是本软件的数据库备份文件。"));
+}
+
+void makeEmptyTables(Database &db)
+{
+    migrateTables(db);
+    // The migration's own rows (the new-pupil grade and class, the ethnic groups) make way for the data; migrate()
+    // adds what the data lacks afterwards.
+    const auto empty = [&db](const TableDef &table) {
+        db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table.name));
+    };
+    for (const TableDef &table : baseTables)
+        empty(table);
+    for (const TableDef &table : programTables)
+        empty(table);
+    empty(issuedNumbers);
+}
+
+QString dumpedDataProblem(Database &made, const QMap<QString, QStringList> &dumped)
+{
+    const bool anyOfOurs = std::any_of(std::begin(baseTables), std::end(baseTables), [&dumped](const TableDef &table) {
+        return dumped.contains(QLatin1String(table.name));
+    });
+    if (!anyOfOurs)
+        return QStringLiteral("所选文件不是本软件的数据库备份文件。");
+    QStringList problems;
+    for (auto it = dumped.cbegin(); it != dumped.cend(); ++it) {
+        const QString &table = it.key();
+        const QStringList present = made.hasTable(table) && objectType(made, table) == QLatin1String("table")
+                                        ? made.columnNames(table)
+                                        : QStringList();
+        if (present.isEmpty()) {
+            problems << QStringLiteral("数据表 %1 不是本软件的数据表").arg(table);
+            continue;
+        }
+        for (const QString &column : it.value()) {
+            if (!present.contains(column))
+                problems << QStringLiteral("数据表 %1 多出列 %2").arg(table, column);
+        }
+        if (it.value().isEmpty())
+            continue; // a table without data: nothing to compare
+        for (const QString &column : present) {
+            if (!it.value().contains(column) && column != QLatin1String("rowid") && !isAddedColumn(table, column))
+                problems << QStringLiteral("数据表 %1 缺少列 %2").arg(table, column);
+        }
+    }
+    for (const TableDef &table : baseTables) {
+        if (dumped.value(QLatin1String(table.name)).isEmpty())
+            problems << QStringLiteral("缺少数据表 %1 的数据").arg(QLatin1String(table.name));
+    }
+    if (problems.isEmpty())
+        return {};
+    return QStringLiteral("所选备份文件的数据表与本软件的不符（%1），不能恢复。")
+        .arg(problems.mid(0, 3).join(QStringLiteral("；")));
+}
+
+DatabaseFiles::RestoreRules restoreRules()
+{
+    return {&makeEmptyTables, &dumpedDataProblem, &adoptRestoredCopy, &carryIssuedNumbers};
 }
 
 } // namespace Schema

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/database/DatabaseFiles.h"
+
+#include <QMap>
 #include <QStringList>
 
 class Database;
@@ -35,5 +38,16 @@ QStringList missingParts(Database &db);
 // database) that passes is cleaned of triggers and foreign views and brought up to date; otherwise DatabaseError.
 // Handed to the restore functions of DatabaseFiles.
 void adoptRestoredCopy(Database &copy);
+
+// The program's tables, empty, made by the migration's own statements: a server backup's data is loaded into them.
+void makeEmptyTables(Database &db);
+// Why data naming these tables and columns (a server backup's) cannot be loaded into the tables makeEmptyTables
+// made in `made`: a table or column that is not the program's, a base table without its data, a column missing
+// that no migration step adds. Empty when it can.
+QString dumpedDataProblem(Database &made, const QMap<QString, QStringList> &dumped);
+
+// Everything a restore needs of the schema: makeEmptyTables, dumpedDataProblem, adoptRestoredCopy, and the numbers
+// issued so far carried into the restored copy (carryIssuedNumbers), so that none is issued again.
+DatabaseFiles::RestoreRules restoreRules();
 
 } // namespace Schema

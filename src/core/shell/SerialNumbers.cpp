@@ -3,6 +3,9 @@
 #include "core/database/Database.h"
 #include "core/shell/Schema.h"
 
+#include <QMap>
+#include <QSqlRecord>
+
 namespace {
 
 // The highest number ever issued of `series` in the period `prefix`, kept apart from the stored rows so a number
@@ -94,4 +97,55 @@ QString nextGoodsCode(Database &db, const QString &categoryCode)
 {
     return nextNumber(db, QStringLiteral("kcb"), QStringLiteral("hwbm"), categoryCode, 4,
                       u"类别 " + categoryCode + u" 的货物编号已用完（9999个）", QStringLiteral("spid"));
+}
+
+void carryIssuedNumbers(Database &live, Database &copy)
+{
+    // (series, period) → highest number, from the record and from the rows of each series; within a period all
+    // numbers have one length, so texts compare as numbers.
+    QMap<QPair<QString, QString>, QString> highest;
+    const auto raise = [&highest](const QString &series, const QString &period, const QString &number) {
+        QString &kept = highest[{series, period}];
+        if (number > kept)
+            kept = number;
+    };
+    Schema::ensureIssuedNumbers(live);
+    live.forEach(QStringLiteral("SELECT series, period, highest FROM issued_numbers"), {}, [&](const QSqlRecord &row) {
+        raise(row.value(0).toString(), row.value(1).toString(), row.value(2).toString());
+    });
+    // Numbers in the rows of the series' own form: period, then the running number's digits.
+    const struct
+    {
+        const char *series;
+        const char *table;
+        const char *column;
+        int digits;
+        int periodLength; // 0: the period is what precedes the digits (goods codes: the category code)
+    } series[] = {{"lsh", "jfjl", "lsh", 5, 6}, {"yjlsh", "yjgl", "lsh", 4, 4}, {"spid", "kcb", "hwbm", 4, 0}};
+    for (const auto &s : series) {
+        const QString column = QLatin1String(s.column);
+        const QString period = s.periodLength > 0
+                                   ? QStringLiteral("substr(%1, 1, %2)").arg(column).arg(s.periodLength)
+                                   : QStringLiteral("substr(%1, 1, length(%1) - %2)").arg(column).arg(s.digits);
+        const QString digits = QStringLiteral("substr(%1, length(%1) - %2 + 1)").arg(column).arg(s.digits);
+        const QString lengthTest = s.periodLength > 0
+                                       ? QStringLiteral("length(%1) = %2").arg(column).arg(s.periodLength + s.digits)
+                                       : QStringLiteral("length(%1) > %2").arg(column).arg(s.digits);
+        live.forEach(QStringLiteral("SELECT %1, max(%2) FROM %3 WHERE %4 AND %5 BETWEEN '%6' AND '%7' GROUP BY %1")
+                         .arg(period, column, QLatin1String(s.table), lengthTest, digits, QString(s.digits, u'0'),
+                              QString(s.digits, u'9')),
+                     {}, [&](const QSqlRecord &row) {
+                         raise(QLatin1String(s.series), row.value(0).toString(), row.value(1).toString());
+                     });
+    }
+
+    Transaction transaction(copy);
+    Schema::ensureIssuedNumbers(copy);
+    for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
+        const auto &[seriesName, period] = it.key();
+        const QString kept = highestIssued(copy, seriesName, period);
+        if (kept.isEmpty() || (kept.size() == it.value().size() && kept < it.value()))
+            recordIssued(copy, seriesName, period, it.value());
+    }
+    transaction.commit();
 }

@@ -44,3 +44,8 @@ inline QString nextGoodsCode(Database &db, const Clock &, const QString &categor
 {
     return nextGoodsCode(db, categoryCode);
 }
+
+// Before a restored copy takes the live data's place: every number `live` has issued (its issued_numbers and the
+// numbers in its rows) that is higher than what `copy` records for the same series and period is recorded in
+// `copy`, so a receipt, deposit or goods number issued since the backup is never issued again. One transaction.
+void carryIssuedNumbers(Database &live, Database &copy);

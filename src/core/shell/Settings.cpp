@@ -3,6 +3,7 @@
 #include "core/database/Database.h"
 #include "core/security/StringCipher.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QSqlRecord>
 
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -24,6 +26,15 @@ const QString ChildcareSection = QStringLiteral("byf");
 const QString Security = QStringLiteral("security");
 const QString GoLiveSection = QStringLiteral("golive");
 const QString GoLiveKey = QStringLiteral("month");
+const QString DatabaseSection = QStringLiteral("database");
+// This desk's note of the stored copy it last stored or took (never part of the copy).
+const QString CopySection = QStringLiteral("backconfig");
+const QString CopyTakenKey = QStringLiteral("taken");
+
+QString copyFingerprint(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 } // namespace
 
@@ -41,7 +52,7 @@ QString unreadableName(const QString &file)
 }
 
 const int minFullDays = 0, maxFullDays = 31;
-const int minPrintGroups = 1, maxPrintGroups = 10;
+const int maxPrintGroups = 10;
 
 } // namespace
 
@@ -84,15 +95,24 @@ bool Settings::restoreFromDatabase(Database &db)
     if (!row || row->value(0).isNull())
         return false;
     QByteArray bytes = row->value(0).toByteArray();
-    // Where the data lives is this computer's own setting: a copy stored by another desk never changes it.
-    const QString databaseSection = QStringLiteral("database");
+    const QString copy = copyFingerprint(bytes);
     IniFile local(m_ini.fileName());
+    const bool localRead = local.load() && !local.isRepaired();
+    // This desk stored or took this very copy already: whatever the file holds beyond it was written here since
+    // (a column width, the last receipt template) and is not taken back.
+    if (localRead && local.readString(CopySection, CopyTakenKey) == copy)
+        return false;
     IniFile stored(m_ini.fileName());
-    if (local.load() && stored.loadBytes(bytes) &&
-        (local.hasSection(databaseSection) || stored.hasSection(databaseSection))) {
-        stored.removeSection(databaseSection);
-        for (const QString &key : local.keys(databaseSection))
-            stored.writeString(databaseSection, key, local.readString(databaseSection, key));
+    if (stored.loadBytes(bytes)) {
+        // Where the data lives is this computer's own setting: a copy stored by another desk never changes it.
+        stored.removeSection(DatabaseSection);
+        // Keys the copy does not hold were written at this desk (its own [database] among them) and stay.
+        if (localRead)
+            for (const QString &section : local.sections())
+                for (const QString &key : local.keys(section))
+                    if (!stored.hasKey(section, key))
+                        stored.writeString(section, key, local.readString(section, key));
+        stored.writeString(CopySection, CopyTakenKey, copy);
         bytes = stored.toBytes();
     }
     QDir().mkpath(QFileInfo(m_ini.fileName()).absolutePath());
@@ -112,10 +132,12 @@ void Settings::storeInDatabase(Database &db)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the settings file " + m_ini.fileName().toStdString());
     QByteArray bytes = file.readAll();
-    // Where the data lives (and the server's password) belongs to this desk, not to the copy other desks read.
+    // Where the data lives (and the server's password) belongs to this desk, not to the copy other desks read;
+    // so does the note of the copy this desk has.
     IniFile shared(m_ini.fileName());
-    if (shared.loadBytes(bytes) && shared.hasSection(QStringLiteral("database"))) {
-        shared.removeSection(QStringLiteral("database"));
+    if (shared.loadBytes(bytes) && (shared.hasSection(DatabaseSection) || shared.hasSection(CopySection))) {
+        shared.removeSection(DatabaseSection);
+        shared.removeSection(CopySection);
         bytes = shared.toBytes();
     }
     Transaction transaction(db);
@@ -124,6 +146,10 @@ void Settings::storeInDatabase(Database &db)
     db.execute(QStringLiteral("DELETE FROM backconfig"));
     db.execute(QStringLiteral("INSERT INTO backconfig (fini) VALUES (?)"), {QVariant(bytes)});
     transaction.commit();
+    // Noted so that the next start does not take this copy back over keys written after it. Not saved, the next
+    // start takes the copy as before.
+    m_ini.writeString(CopySection, CopyTakenKey, copyFingerprint(bytes));
+    m_ini.save();
 }
 
 bool Settings::loadSettings()
@@ -158,17 +184,22 @@ bool Settings::loadSettings()
         const QString text = m_ini.readString(section, key);
         if (text.isEmpty())
             return;
-        const int value = m_ini.readInteger(section, key, low - 1);
-        if (value < low || value > high)
+        bool number = false;
+        int value = text.toInt(&number);
+        if (!number)
+            value = text.toInt(&number, 0); // hexadecimal, as readInteger takes it
+        if (!number || value < low || value > high)
             m_valueProblems << QStringLiteral("设置项%1的值“%2”无效（应为%3～%4），已改用默认值。")
                                    .arg(what, text)
-                                   .arg(low)
+                                   .arg(qMax(low, 0))
                                    .arg(high);
     };
     for (int month = 1; month <= 12; ++month)
         checkRange(FullDaysSection, QString::number(month), minFullDays, maxFullDays,
                    QStringLiteral("“%1月全勤天数”").arg(month));
-    checkRange(Print, QStringLiteral("print_zs"), minPrintGroups, maxPrintGroups, QStringLiteral("“分组打印”"));
+    // 0 or less is a desk that keeps no paper (nothing printed), not a slip.
+    checkRange(Print, QStringLiteral("print_zs"), std::numeric_limits<int>::min(), maxPrintGroups,
+               QStringLiteral("“分组打印”"));
     const QString goLive = m_ini.readString(GoLiveSection, GoLiveKey).trimmed();
     if (!goLive.isEmpty() && !parseMonth(goLive).isValid())
         m_valueProblems
@@ -236,7 +267,9 @@ QString Settings::reportPrinter() const
 int Settings::printGroups(int defaultValue) const
 {
     const int value = m_ini.readInteger(Print, QStringLiteral("print_zs"), defaultValue);
-    return value < minPrintGroups || value > maxPrintGroups ? defaultValue : value;
+    if (value <= 0)
+        return 0;
+    return value > maxPrintGroups ? defaultValue : value;
 }
 
 bool Settings::portraitPaper() const

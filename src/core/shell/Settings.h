@@ -87,8 +87,8 @@ public:
     const QString &fileProblem() const { return m_fileProblem; }
     // Where that file was kept aside; empty when it was read.
     const QString &keptAsideFile() const { return m_keptAside; }
-    // Values loadSettings found out of range (full-attendance days outside 0..31, print groups outside 1..10), one
-    // message each; their readers use the default instead.
+    // Values loadSettings found out of range (full-attendance days outside 0..31, print groups above 10), one
+    // message each; their readers use the default instead. A print group count of 0 or less is no problem.
     const QStringList &valueProblems() const { return m_valueProblems; }
 
     const AppHome &home() const { return m_home; }
@@ -100,10 +100,14 @@ public:
     bool save() { return m_ini.save(); }
 
     // Writes the copy kept in table backconfig over config/Config.ini and reads it again; the database is
-    // the master copy of the settings once they have been saved there. No stored copy: nothing changes and
-    // false is returned. Throws DatabaseError, or std::runtime_error when the file cannot be written.
+    // the master copy of the settings once they have been saved there. The desk's own [database] section and
+    // keys the copy does not hold stay. A copy this desk already stored or took ([backconfig] taken, its
+    // SHA-256) is not taken again, so keys written since (column widths, the last receipt template) survive a
+    // restart. Nothing taken (no stored copy, or the same one): false, the file unchanged.
+    // Throws DatabaseError, or std::runtime_error when the file cannot be written.
     bool restoreFromDatabase(Database &db);
-    // Saves the file and stores its bytes as the single row of table backconfig (one transaction).
+    // Saves the file and stores its bytes, without [database] and [backconfig], as the single row of table
+    // backconfig (one transaction), then notes that copy in [backconfig] taken.
     // Throws DatabaseError, or std::runtime_error when the file cannot be written.
     void storeInDatabase(Database &db);
 
@@ -138,6 +142,8 @@ public:
     // [print]
     QString receiptPrinter() const; // receipt printer; empty means the default printer
     QString reportPrinter() const;  // printer of other reports
+    // Print groups (receipts per payment, passes per temporary receipt): 0 for a value of 0 or less (nothing is
+    // printed), the default for a value above 10 or not a number.
     int printGroups(int defaultValue = SettingsDefaults::printGroups) const;
     bool portraitPaper() const;
     int paperSizeIndex() const;

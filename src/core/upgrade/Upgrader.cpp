@@ -1,5 +1,6 @@
 #include "core/upgrade/Upgrader.h"
 
+#include "core/base/OutsideFile.h"
 #include "core/shell/IniFile.h"
 #include "core/shell/ServerEndpoint.h"
 #include "core/shell/Settings.h"
@@ -19,13 +20,16 @@ namespace {
 
 const QString UpgradeSection = QStringLiteral("upgrade");
 
+// The SHA-256 of a file in place; empty when there is no regular file of a module's size there (a pipe or a device
+// put in a file's place is replaced by the download, never read).
 QByteArray sha256Of(const QString &file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QString problem;
+    const std::unique_ptr<QFile> in = OutsideFile::open(file, UpgradeRules::MaxModuleBytes, problem);
+    if (!in)
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&in);
+    hash.addData(in.get());
     return hash.result();
 }
 
@@ -131,6 +135,43 @@ QString Upgrader::download(const UpgradeModule &module, const QString &target, U
     return {};
 }
 
+bool Upgrader::programIsReplaceable(const QString &programFile)
+{
+    const QFileInfo program(programFile);
+    const QFileInfo folder(program.absolutePath());
+    return folder.isDir() && folder.isWritable() && (!program.exists() || program.isWritable());
+}
+
+QString Upgrader::downloadSettingsFile(const UpgradeModule &module, const QString &target, UpgradeEvents &events,
+                                       const std::atomic_bool *cancel)
+{
+    IniFile local(target);
+    if (!local.load())
+        return QStringLiteral("本机的设置文件无法读取，未替换");
+    const QString incoming = target + QStringLiteral(".upgrade");
+    QString failure = download(module, incoming, events, cancel);
+    if (failure.isEmpty()) {
+        IniFile offered(target);
+        QString problem;
+        const QByteArray bytes = OutsideFile::read(incoming, UpgradeRules::MaxModuleBytes, problem);
+        if (!problem.isEmpty() || !offered.loadBytes(bytes)) {
+            failure = QStringLiteral("下载的设置文件无法读取");
+        } else {
+            // Where this desk's data lives and where its upgrades come from, with the key that checks them, stay
+            // the desk's own: no list, however signed, moves them.
+            for (const QString &own : {QStringLiteral("database"), QStringLiteral("upgrade")}) {
+                offered.removeSection(own);
+                for (const QString &key : local.keys(own))
+                    offered.writeString(own, key, local.readString(own, key));
+            }
+            if (!offered.save())
+                failure = QStringLiteral("无法写入%1").arg(QDir::toNativeSeparators(target));
+        }
+    }
+    QFile::remove(incoming);
+    return failure;
+}
+
 UpgradeRun Upgrader::run(UpgradeEvents &events, const std::atomic_bool *cancel)
 {
     UpgradeRun result;
@@ -158,6 +199,7 @@ UpgradeRun Upgrader::run(UpgradeEvents &events, const std::atomic_bool *cancel)
 
     const ModuleVersion local = UpgradeRules::parseVersion(m_targets.programVersion).value_or(ModuleVersion{});
     const int count = int(modules->size());
+    qsizetype programOutcome = -1; // the staged program's entry in result.modules
     for (int i = 0; i < count; ++i) {
         if (cancel && cancel->load()) {
             result.failure = QStringLiteral("已取消");
@@ -183,6 +225,13 @@ UpgradeRun Upgrader::run(UpgradeEvents &events, const std::atomic_bool *cancel)
             continue;
         }
         const bool isProgram = module.type == u"4";
+        if (isProgram && !programIsReplaceable(m_targets.programFile)) {
+            events.log(QStringLiteral("本程序由安装包安装（%1），随安装包一起升级，请安装新版本的安装包；"
+                                      "模板和图片照常升级。")
+                           .arg(QDir::toNativeSeparators(m_targets.programFile)));
+            finish(QStringLiteral("package"), QStringLiteral("本程序随安装包升级"));
+            continue;
+        }
         QString target;
         if (isProgram)
             target = stagedProgramFile(m_targets.programFile);
@@ -201,7 +250,10 @@ UpgradeRun Upgrader::run(UpgradeEvents &events, const std::atomic_bool *cancel)
             continue;
         }
         events.log(QStringLiteral("检测到服务端存在新版本，开始下载文件 ") + module.name + QStringLiteral("..."));
-        const QString reason = download(module, target, events, cancel);
+        const bool settingsFile =
+            module.type == u"3" && name.compare(QLatin1String("Config.ini"), Qt::CaseInsensitive) == 0;
+        const QString reason = settingsFile ? downloadSettingsFile(module, target, events, cancel)
+                                            : download(module, target, events, cancel);
         if (!reason.isEmpty()) {
             events.log(module.name + QStringLiteral("下载文件失败！") + reason);
             finish(QStringLiteral("failed"), reason);
@@ -213,8 +265,28 @@ UpgradeRun Upgrader::run(UpgradeEvents &events, const std::atomic_bool *cancel)
             events.log(QStringLiteral("主程序下载成功！开始覆盖自身处理..."));
             result.stagedProgram = target;
             result.stagedVersion = module.versionText;
+            programOutcome = result.modules.size();
         }
         finish(QStringLiteral("downloaded"));
+    }
+
+    // The program goes in only with everything else: a program of the new version over templates of the old one
+    // would print wrong receipts.
+    QStringList failed;
+    for (const ModuleOutcome &outcome : std::as_const(result.modules)) {
+        if (outcome.action == u"failed" || outcome.action == u"refused")
+            failed << outcome.name;
+    }
+    if (!failed.isEmpty() && result.failure.isEmpty())
+        result.failure = QStringLiteral("以下文件没有升级成功：") + failed.join(QStringLiteral("、"));
+    if (!result.failure.isEmpty() && !result.stagedProgram.isEmpty()) {
+        QFile::remove(result.stagedProgram);
+        result.stagedProgram.clear();
+        result.stagedVersion.clear();
+        ModuleOutcome &program = result.modules[programOutcome];
+        program.action = QStringLiteral("withheld");
+        program.reason = QStringLiteral("其他文件没有升级成功，本程序未替换");
+        events.log(QStringLiteral("其他文件没有升级成功，本程序未替换。"));
     }
     return result;
 }

@@ -26,16 +26,23 @@ public:
 struct ModuleOutcome
 {
     QString name;
-    QString action; // "downloaded", "current", "failed", "refused"
+    // "downloaded", "current", "failed", "refused"; for the program file also "package" (installed from the
+    // package, it is upgraded with the package) and "withheld" (downloaded, but not put in place because another
+    // module failed)
+    QString action;
     QString reason;
 };
 
 struct UpgradeRun
 {
     bool listAccepted = false; // the module list was fetched, its signature holds and it parsed
-    QString failure;           // why the upgrade stopped; empty when every module was handled
+    // Why the upgrade did not complete: it stopped (a refused list, cancelled), or modules failed (named); empty
+    // when every module was handled.
+    QString failure;
     QList<ModuleOutcome> modules;
-    QString stagedProgram; // a verified new program file beside the running one, waiting for installProgram
+    // A verified new program file beside the running one, waiting for installProgram; only when every other module
+    // succeeded.
+    QString stagedProgram;
     QString stagedVersion;
 };
 
@@ -75,12 +82,19 @@ public:
 
     static QString oldProgramFile(const QString &programFile) { return programFile + QStringLiteral(".old"); }
     static QString stagedProgramFile(const QString &programFile) { return programFile + QStringLiteral(".new"); }
+    // The program file can be replaced by the upgrade: it and its folder are writable. An installed package's file
+    // (/usr/bin) is not: it is upgraded with the package.
+    static bool programIsReplaceable(const QString &programFile);
 
 private:
     static QString checkStagedProgram(const QString &staged, const QString &expectedVersion);
     QString remoteUrl(const QString &name) const;
     QString download(const UpgradeModule &module, const QString &target, UpgradeEvents &events,
                      const std::atomic_bool *cancel);
+    // The settings file Config.ini: downloaded beside it, then written with the desk's own [database] and [upgrade]
+    // sections in place of the list's.
+    QString downloadSettingsFile(const UpgradeModule &module, const QString &target, UpgradeEvents &events,
+                                 const std::atomic_bool *cancel);
 
     QString m_baseUrl;
     QString m_publicKey;

@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -62,10 +63,13 @@ std::optional<Vehicle> VehicleStore::find(const QString &plateNumber)
     return found;
 }
 
-VehicleStore::Saved VehicleStore::insert(const Vehicle &v, const std::optional<QByteArray> &photo)
+VehicleStore::Saved VehicleStore::insert(const Vehicle &v, const std::optional<QByteArray> &photo,
+                                         const QList<FuelRecord> &refuellings)
 {
     if (v.plateNumber.trimmed().isEmpty())
         throw std::invalid_argument("blank plate");
+    if (std::ranges::any_of(refuellings, [](const FuelRecord &r) { return r.refuelAmount <= Money(); }))
+        throw std::invalid_argument("refuelling amount not above 0");
     Transaction transaction(m_db);
     // The plate is checked and stored as one step for every desk.
     m_db.lockUntilCommit(QStringLiteral("tevanu-vehicle-plates"));
@@ -78,6 +82,11 @@ VehicleStore::Saved VehicleStore::insert(const Vehicle &v, const std::optional<Q
         return Saved::No;
     if (photo)
         m_db.execute(QStringLiteral("UPDATE clxx SET zp=? WHERE cphm=?"), {*photo, v.plateNumber});
+    for (const FuelRecord &refuelling : refuellings)
+        m_db.execute(QStringLiteral("INSERT INTO jyjl (cphm, jysj, jyje) VALUES (?, ?, ?)"),
+                     {v.plateNumber, refuelling.refuelDate, refuelling.refuelAmount.units()});
+    if (!refuellings.isEmpty())
+        m_db.execute(QStringLiteral("UPDATE clxx SET isprint=0 WHERE cphm=?"), {v.plateNumber});
     transaction.commit();
     return Saved::Yes;
 }
@@ -154,6 +163,30 @@ Money VehicleStore::yearTotal(const QString &plateNumber, QDate today)
 {
     return sum(plateNumber, QDate(today.year(), 1, 1).toString(Qt::ISODate),
                QDate(today.year() + 1, 1, 1).toString(Qt::ISODate));
+}
+
+namespace {
+
+Money recordsTotal(const QList<FuelRecord> &records, const QDate &from, const QDate &until)
+{
+    Money total;
+    for (const FuelRecord &record : records)
+        if (const QDate day = QDate::fromString(record.refuelDate, Qt::ISODate); day >= from && day < until)
+            total += record.refuelAmount;
+    return total;
+}
+
+} // namespace
+
+Money VehicleStore::monthTotal(const QList<FuelRecord> &records, QDate today)
+{
+    const QDate first(today.year(), today.month(), 1);
+    return recordsTotal(records, first, first.addMonths(1));
+}
+
+Money VehicleStore::yearTotal(const QList<FuelRecord> &records, QDate today)
+{
+    return recordsTotal(records, QDate(today.year(), 1, 1), QDate(today.year() + 1, 1, 1));
 }
 
 void VehicleStore::setPrinted(const QString &plateNumber)

@@ -46,9 +46,11 @@ public:
     QList<Vehicle> vehicles();
     std::optional<Vehicle> find(const QString &plateNumber);
 
-    // A new vehicle (fuelRecordsPrinted yes) with its photo when given, in one transaction. A plate already in the
-    // register is refused; a blank plate throws std::invalid_argument.
-    Saved insert(const Vehicle &vehicle, const std::optional<QByteArray> &photo);
+    // A new vehicle with its photo when given and the refuellings recorded while it was being added, in one
+    // transaction; fuelRecordsPrinted is yes without refuellings, no with them. A plate already in the register is
+    // refused; a blank plate or a refuelling not above 0 throws std::invalid_argument.
+    Saved insert(const Vehicle &vehicle, const std::optional<QByteArray> &photo,
+                 const QList<FuelRecord> &refuellings = {});
     // Every field but the plate and fuelRecordsPrinted, and the photo when given, in one transaction.
     bool update(const Vehicle &vehicle, const std::optional<QByteArray> &photo);
     // Removes the vehicle; its fuel records stay. True when a row was deleted.
@@ -63,6 +65,9 @@ public:
     QList<FuelRecord> fuelRecords(const QString &plateNumber, int year);
     Money monthTotal(const QString &plateNumber, QDate today);
     Money yearTotal(const QString &plateNumber, QDate today);
+    // The same totals of records not stored yet.
+    static Money monthTotal(const QList<FuelRecord> &records, QDate today);
+    static Money yearTotal(const QList<FuelRecord> &records, QDate today);
 
     // After a vehicle sheet was really printed.
     void setPrinted(const QString &plateNumber);

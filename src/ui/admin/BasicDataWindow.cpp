@@ -24,6 +24,9 @@ QPushButton *toolButton(const QString &text, const QString &hint, const char *na
     return button;
 }
 
+// The charge items' month columns 一月 … 十二月.
+constexpr int FirstMonthColumn = 5;
+
 QTableWidgetItem *centredItem(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -64,8 +67,11 @@ BasicDataWindow::BasicDataWindow(BasicDataStore &store, MessageService &messages
     auto *saveButton = toolButton(QStringLiteral("保存"), QStringLiteral("增加一条记录"), "saveButton", this);
     auto *deleteButton = toolButton(QStringLiteral("删除"), QStringLiteral("删除一条记录"), "deleteButton", this);
     auto *backButton = toolButton(QStringLiteral("返回"), QStringLiteral("返回到主界面"), "backButton", this);
+    m_wholeYearButton =
+        toolButton(QStringLiteral("全年"), QStringLiteral("当前收费项目一月至十二月都收费"), "wholeYearButton", this);
+    m_wholeYearButton->setEnabled(false);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : {addButton, saveButton, deleteButton, backButton})
+    for (QPushButton *button : {addButton, saveButton, deleteButton, m_wholeYearButton, backButton})
         buttons->addWidget(button);
     buttons->addStretch();
 
@@ -83,6 +89,7 @@ BasicDataWindow::BasicDataWindow(BasicDataStore &store, MessageService &messages
     connect(saveButton, &QPushButton::clicked, this, &BasicDataWindow::save);
     connect(deleteButton, &QPushButton::clicked, this, &BasicDataWindow::deleteRow);
     connect(backButton, &QPushButton::clicked, this, &BasicDataWindow::goBack);
+    connect(m_wholeYearButton, &QPushButton::clicked, this, &BasicDataWindow::chargeWholeYear);
 }
 
 bool BasicDataWindow::showList(List list)
@@ -102,7 +109,7 @@ bool BasicDataWindow::showList(List list)
     } else if (list == List::ChargeItems) {
         pickLists.insert(3, m_store.cycleNames());
         pickLists.insert(4, {QStringLiteral("不退费"), QStringLiteral("按缺勤退费")});
-        for (int month = 5; month < 17; ++month)
+        for (int month = FirstMonthColumn; month < FirstMonthColumn + 12; ++month)
             pickLists.insert(month, {QStringLiteral("是"), QStringLiteral("否")});
         pickLists.insert(17, QStringList{QStringLiteral("全部年级")} + m_store.gradeNames());
         QStringList groups;
@@ -116,9 +123,10 @@ bool BasicDataWindow::showList(List list)
     m_hasList = true;
     fill(m_store.load(list));
     if (list == List::ChargeItems) {
-        for (int month = 5; month < 17; ++month)
+        for (int month = FirstMonthColumn; month < FirstMonthColumn + 12; ++month)
             m_grid->setColumnWidth(month, 50);
     }
+    m_wholeYearButton->setEnabled(list == List::ChargeItems);
     if (m_status)
         m_status(BasicDataStore::statusText(list), 3);
     m_lists->setCurrentRow(int(list));
@@ -202,6 +210,16 @@ void BasicDataWindow::deleteRow()
         return;
     }
     m_grid->removeRow(row);
+}
+
+void BasicDataWindow::chargeWholeYear()
+{
+    const int row = m_grid->currentRow();
+    if (!m_hasList || m_list != List::ChargeItems || row < 0)
+        return;
+    // "是" in all twelve months of the current item; stored with "保存" like any edit.
+    for (int month = FirstMonthColumn; month < FirstMonthColumn + 12; ++month)
+        m_grid->setItem(row, month, centredItem(QStringLiteral("是")));
 }
 
 void BasicDataWindow::goBack()

@@ -32,6 +32,8 @@ public:
     void addRow();
     void save();
     void deleteRow();
+    // "全年": the current charge item is charged in every month.
+    void chargeWholeYear();
     void goBack();
 
     BasicDataStore::List currentList() const { return m_list; }
@@ -51,4 +53,5 @@ private:
     QListWidget *m_lists;
     QTableWidget *m_grid;
     PickListDelegate *m_delegate;
+    QPushButton *m_wholeYearButton = nullptr;
 };

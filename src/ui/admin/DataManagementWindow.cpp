@@ -2,6 +2,7 @@
 
 #include "ui_DataManagementWindow.h"
 
+#include "core/admin/BackupRestore.h"
 #include "core/admin/DataClearing.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
@@ -12,8 +13,11 @@
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/MessageService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+
+#include <optional>
 
 namespace {
 
@@ -130,10 +134,25 @@ void DataManagementWindow::restore()
         m_services.messages.info(this, QStringLiteral("请先选择要恢复的数据文件。"));
         return;
     }
+    // The backup is checked and loaded first; the clerk then hears what the restore would take away.
+    std::optional<BackupRestore> restore;
     try {
-        DatabaseFiles::restoreBackup(m_services.db, file, m_services.clock.now(), Schema::adoptRestoredCopy);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        restore.emplace(m_services.db, file, m_services.clock.now());
+        QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
-        m_services.messages.notice(this, QStringLiteral("数据恢复失败！\n") + QString::fromLocal8Bit(e.what()));
+        QApplication::restoreOverrideCursor();
+        m_services.messages.notice(this, QStringLiteral("数据恢复失败！\n") + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (m_services.messages.ask(this, QStringLiteral("询问"), restoreQuestion(*restore), MessageService::Button::No) !=
+        MessageService::Button::Yes)
+        return;
+    QString keptAside;
+    try {
+        keptAside = restore->commit();
+    } catch (const std::exception &e) {
+        m_services.messages.notice(this, QStringLiteral("数据恢复失败！\n") + QString::fromUtf8(e.what()));
         return;
     }
     try {
@@ -141,12 +160,27 @@ void DataManagementWindow::restore()
         Schema::migrate(m_services.db);
         m_services.settings.restoreFromDatabase(m_services.db);
     } catch (const std::exception &e) {
-        m_services.messages.error(this, QString::fromLocal8Bit(e.what()));
+        m_services.messages.error(this, QString::fromUtf8(e.what()));
     }
-    m_services.messages.info(this, QStringLiteral("数据恢复成功,即将重启软件。"));
+    const QString where = m_services.db.isPostgresql() ? QStringLiteral("数据库服务器上的数据库“%1”").arg(keptAside)
+                                                       : QDir::toNativeSeparators(keptAside);
+    m_services.messages.info(this, QStringLiteral("数据恢复成功，即将重新登录。\n恢复前的数据已另存为：") + where);
     m_restarting = true;
     if (m_services.restart)
         m_services.restart();
+}
+
+QString DataManagementWindow::restoreQuestion(const BackupRestore &restore)
+{
+    const QString when = restore.backupTime().toString(QStringLiteral("yyyy年M月d日 hh:mm"));
+    QString lost;
+    if (restore.receiptsLost() == 0 && restore.depositsLost() == 0)
+        lost = QStringLiteral("备份之后没有新保存的收据和押金。");
+    else
+        lost = QStringLiteral("备份之后保存的 %1 张收据、%2 笔押金将不复存在（它们的编号不会再次使用）。")
+                   .arg(restore.receiptsLost())
+                   .arg(restore.depositsLost());
+    return QStringLiteral("确定要用 %1 的备份恢复数据吗？\n\n%2\n恢复前的数据会另存一份。").arg(when, lost);
 }
 
 void DataManagementWindow::clearData()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class BackupRestore;
 class Clock;
 class Database;
 class FileDialogService;
@@ -49,6 +50,7 @@ private:
     void backupToVolume();
     void browseBackupFile();
     void restore();
+    static QString restoreQuestion(const BackupRestore &restore);
     void clearData();
     // Writes the folder and the automatic-backup choice into the settings and their database copy.
     void storeSettings();

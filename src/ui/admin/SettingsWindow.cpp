@@ -3,7 +3,9 @@
 #include "ui_SettingsWindow.h"
 
 #include "core/admin/MailAccountCheck.h"
+#include "core/base/PhotoFile.h"
 #include "core/shell/Settings.h"
+#include "core/upgrade/Upgrader.h"
 #include "ui/platform/FileDialogService.h"
 #include "ui/platform/MessageService.h"
 
@@ -48,7 +50,6 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
     , m_services(std::move(services))
 {
     m_ui->setupUi(this);
-    setFixedSize(size());
 
     for (int groups = 1; groups <= 10; ++groups)
         m_ui->printGroupsCombo->addItem(QString::number(groups));
@@ -62,7 +63,7 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
     grid->setRowCount(12);
     grid->setHorizontalHeaderLabels({QStringLiteral("月份"), QStringLiteral("全勤天数")});
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch); // both columns in view, no scrolling
     for (int month = 1; month <= 12; ++month) {
         auto *item = new QTableWidgetItem(QString::number(month) + u'月');
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -73,6 +74,13 @@ SettingsWindow::SettingsWindow(Services services, QWidget *parent)
 
     m_loaded = SettingsForm::load(m_services.settings);
     showForm(m_loaded);
+    // Where upgrades come from and the key their lists must be signed with: the desk's own, shown as they are.
+    m_ui->upgradeServerEdit->setText(Upgrader::configuredUrl(m_services.settings));
+    m_ui->upgradeServerEdit->setPlaceholderText(QStringLiteral("（未设置）"));
+    m_ui->upgradeKeyEdit->setText(Upgrader::configuredPublicKey(m_services.settings));
+    m_ui->upgradeKeyEdit->setPlaceholderText(QStringLiteral("（未设置，不能升级）"));
+    // The designed size, or larger where a page needs it (the rule sentences are long): nothing is cut off.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 
     connect(m_ui->printPortrait, &QRadioButton::toggled, this, [this](bool portrait) { fillPaperSizes(portrait); });
     // Rules 1 and 3 exclude each other.
@@ -140,8 +148,9 @@ void SettingsWindow::showForm(const SettingsForm &form)
     m_ui->goLiveMonth->setDate(form.goLiveMonth.isValid() ? form.goLiveMonth : QDate(today.year(), today.month(), 1));
 
     const QString logo = m_services.settings.home().file(QStringLiteral("image/logo.jpg"));
-    if (QFileInfo::exists(logo))
-        m_ui->logoImage->setPixmap(QPixmap(logo).scaled(m_ui->logoImage->minimumSize(), Qt::KeepAspectRatio));
+    if (const QImage picture = PhotoFile::image(logo); !picture.isNull())
+        m_ui->logoImage->setPixmap(
+            QPixmap::fromImage(picture).scaled(m_ui->logoImage->minimumSize(), Qt::KeepAspectRatio));
 
     const QSignalBlocker noSkinChange(m_ui->skinList);
     if (m_ui->skinList->findText(form.skin) < 0)
@@ -275,7 +284,7 @@ void SettingsWindow::insertLogo()
         m_services.files.openFile(this, QStringLiteral("插入图标"), QStringLiteral("*.jpg|(*.jpg);*.JPG|(*.JPG)"));
     if (file.isEmpty())
         return;
-    const QPixmap picture(file);
+    const QPixmap picture = QPixmap::fromImage(PhotoFile::image(file));
     if (picture.isNull()) {
         m_services.messages.error(this, QStringLiteral("无法读取图片：") + file);
         return;

@@ -30,10 +30,11 @@ BatchChargeItemLinkWindow::BatchChargeItemLinkWindow(ChildStore &children, Batch
                     {QStringLiteral("选定"), QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("年级"),
                      QStringLiteral("班级")},
                     ChildTick);
-    // Both grids stay empty until the user makes a choice.
+    bool hasGrades = false;
     try {
         const QStringList grades = m_children.gradeNames();
-        if (!grades.isEmpty())
+        hasGrades = !grades.isEmpty();
+        if (hasGrades)
             for (QComboBox *box : {m_ui->itemGradeCombo, m_ui->childGradeCombo}) {
                 box->addItem(everyGrade);
                 box->addItems(grades);
@@ -41,6 +42,11 @@ BatchChargeItemLinkWindow::BatchChargeItemLinkWindow(ChildStore &children, Batch
             }
     } catch (const DatabaseError &error) {
         m_messages.error(this, error.text());
+    }
+    // Both boxes read "全部": both grids show what that choice lists.
+    if (hasGrades) {
+        chooseItemGrade(0);
+        chooseChildGrade(0);
     }
     connect(m_ui->itemGradeCombo, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseItemGrade);
     connect(m_ui->childGradeCombo, &QComboBox::activated, this, &BatchChargeItemLinkWindow::chooseChildGrade);

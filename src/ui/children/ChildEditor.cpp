@@ -48,8 +48,11 @@ QLineEdit *edit(const char *name, int maxLength, QWidget *parent)
 {
     auto *line = new QLineEdit(parent);
     line->setObjectName(QLatin1String(name));
-    if (maxLength > 0)
+    if (maxLength > 0) {
         line->setMaxLength(maxLength);
+        // A full number (18 digits of an identity number) stays visible whatever the window's width.
+        line->setMinimumWidth(line->fontMetrics().horizontalAdvance(QString(maxLength, u'X')) + 16);
+    }
     return line;
 }
 
@@ -288,7 +291,6 @@ QWidget *ChildEditor::buildFields()
 
     auto *discount = new QHBoxLayout;
     discount->addWidget(new QLabel(QStringLiteral("保育费是否打"), box));
-    m_discountBox->setFixedWidth(64);
     discount->addWidget(m_discountBox);
     discount->addWidget(new QLabel(QStringLiteral("折,例如：5代表5折，5.8代表58折,输入0表示不打折。"), box));
     discount->addStretch();
@@ -684,8 +686,11 @@ void ChildEditor::insertPhoto()
     if (fileName.isEmpty())
         return;
     // A JPEG file is stored as it is; any other picture is compressed.
-    if (const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName))
+    QString problem;
+    if (const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName, &problem))
         showPhoto(photo->image, photo->jpeg);
+    else
+        m_messages.notice(this, problem);
 }
 
 void ChildEditor::takePhoto()

@@ -129,7 +129,8 @@ ChildRegisterWindow::ChildRegisterWindow(ChildStore &store, MessageService &mess
     connect(removeAction, &QAction::triggered, this, &ChildRegisterWindow::removeChild);
     connect(m_list, &QTableView::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(m_list->viewport()->mapToGlobal(at)); });
-    connect(m_list, &QTableView::doubleClicked, this, [this] { editChild(3); });
+    // A double-click opens the child for editing, as "幼儿档案修改" does.
+    connect(m_list, &QTableView::doubleClicked, this, [this] { editChild(2); });
 
     connect(addButton, &QToolButton::clicked, this, [this] {
         if (m_store.gradeNames().isEmpty()) {

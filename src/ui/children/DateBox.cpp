@@ -34,8 +34,10 @@ DateBox::DateBox(QWidget *parent)
 {
     setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
     setMaxLength(16);
-    // A whole date and the calendar button always fit.
-    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 48);
+    // A whole date (or its placeholder), the box's padding and the calendar button always fit.
+    setMinimumWidth(qMax(fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")),
+                         fontMetrics().horizontalAdvance(placeholderText())) +
+                    60);
     setToolTip(QStringLiteral("输入日期，如 2023-06-01、2023/6/1 或 20230601；也可点右侧按钮从日历选择"));
     m_calendarAction = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     m_calendarAction->setObjectName(QStringLiteral("calendarButton"));

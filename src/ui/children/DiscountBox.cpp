@@ -9,6 +9,8 @@ DiscountBox::DiscountBox(QWidget *parent)
     setDecimals(1);
     setSingleStep(0.1);
     lineEdit()->setMaxLength(3);
+    // "9.9", the box's padding and the arrows always fit.
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("9.9")) + 52);
 }
 
 QString DiscountBox::textFromValue(double value) const

@@ -37,7 +37,7 @@ DepositListWindow::DepositListWindow(DepositServices services, QWidget *parent)
     connect(ui->exportButton, &QToolButton::clicked, this, &DepositListWindow::exportList);
     connect(ui->reprintButton, &QToolButton::clicked, this, &DepositListWindow::reprint);
     connect(ui->registerButton, &QToolButton::clicked, this, &DepositListWindow::registerDeposit);
-    connect(ui->backButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(ui->backButton, &QToolButton::clicked, this, &DepositListWindow::goBack);
 
     m_refresh = [this] {
         showDeposits(m_services.store.allList());
@@ -50,6 +50,13 @@ DepositListWindow::DepositListWindow(DepositServices services, QWidget *parent)
 }
 
 DepositListWindow::~DepositListWindow() = default;
+
+void DepositListWindow::goBack()
+{
+    if (m_back)
+        m_back();
+    hide();
+}
 
 void DepositListWindow::showRows(const QStringList &headings, const QList<QStringList> &rows,
                                  const QList<int> &rightAligned)

@@ -21,6 +21,11 @@ public:
     explicit DepositListWindow(DepositServices services, QWidget *parent = nullptr);
     ~DepositListWindow() override;
 
+    // "返回": the window it was opened from shows again (set by whoever docks it), then this one hides, so the
+    // pane is never left blank.
+    void setBackAction(std::function<void()> action) { m_back = std::move(action); }
+    void goBack();
+
     // "筛选" (and the kind buttons), "查看未退押金名单", "未交押金幼儿".
     void filter();
     void showHeld();
@@ -41,6 +46,7 @@ private:
     void showRows(const QStringList &headings, const QList<QStringList> &rows, const QList<int> &rightAligned = {});
 
     std::unique_ptr<Ui::DepositListWindow> ui;
+    std::function<void()> m_back;
     DepositServices m_services;
     int m_listKind = 0;
     std::function<void()> m_refresh; // shows the current list again

@@ -17,6 +17,8 @@ namespace {
 const QStringList headings{QStringLiteral("序号"),   QStringLiteral("姓名"),     QStringLiteral("出勤天数"),
                            QStringLiteral("总费用"), QStringLiteral("费用明细"), QStringLiteral("缴费状态")};
 
+constexpr int DetailColumn = 4;
+
 QTableWidgetItem *cell(const QString &text, bool unpaid)
 {
     auto *item = new QTableWidgetItem(text);
@@ -43,6 +45,21 @@ PaymentStatusWindow::PaymentStatusWindow(Database &db, const Settings &settings,
     const QDate today = clock.today();
     m_month = QDate(today.year(), today.month(), 1);
     connect(m_ui->classTree, &QTreeWidget::itemClicked, this, &PaymentStatusWindow::treeItemClicked);
+    connect(m_ui->grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == DetailColumn)
+            fitRows();
+    });
+}
+
+void PaymentStatusWindow::fitRows()
+{
+    // Each child's row as tall as its wrapped detail; the summary spanning the last row keeps its own height.
+    QTableWidget &grid = *m_ui->grid;
+    const int last = grid.rowCount() - 1;
+    for (int row = 0; row < last; ++row)
+        grid.resizeRowToContents(row);
+    if (last >= 0)
+        grid.setRowHeight(last, 40);
 }
 
 PaymentStatusWindow::~PaymentStatusWindow() = default;
@@ -140,11 +157,12 @@ void PaymentStatusWindow::lookUpClass(const QString &className)
     summary->setFont(font);
     grid.setItem(last, 0, summary);
     grid.setSpan(last, 0, 1, int(headings.size()));
-    grid.setRowHeight(last, 40);
-    grid.setColumnWidth(0, 40);
     grid.resizeColumnsToContents();
     grid.setColumnWidth(0, 40);
-    grid.setColumnWidth(4, 350);
-    grid.horizontalHeader()->setStretchLastSection(true);
+    // "费用明细" takes the width the other columns leave, and a line that still does not fit wraps into a taller
+    // row, so no item or amount is cut off at any window size.
+    grid.horizontalHeader()->setStretchLastSection(false);
+    grid.horizontalHeader()->setSectionResizeMode(DetailColumn, QHeaderView::Stretch);
+    fitRows();
     grid.setUpdatesEnabled(true);
 }

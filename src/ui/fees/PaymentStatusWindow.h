@@ -50,6 +50,7 @@ protected:
 
 private:
     void treeItemClicked(QTreeWidgetItem *item);
+    void fitRows();
 
     std::unique_ptr<Ui::PaymentStatusWindow> m_ui;
     Database &m_db;

@@ -46,13 +46,20 @@ TemporaryReceiptBookWindow::TemporaryReceiptBookWindow(TemporaryReceiptServices 
     connect(ui->addButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::addReceipt);
     connect(ui->previewButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::printList);
     connect(ui->exportButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::exportList);
-    connect(ui->backButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(ui->backButton, &QToolButton::clicked, this, &TemporaryReceiptBookWindow::goBack);
     connect(ui->reprintButton, &QPushButton::clicked, this, &TemporaryReceiptBookWindow::reprint);
     connect(ui->receiptGrid, &QTableWidget::currentCellChanged, this, [this](int row) { showLines(row); });
     listReceipts();
 }
 
 TemporaryReceiptBookWindow::~TemporaryReceiptBookWindow() = default;
+
+void TemporaryReceiptBookWindow::goBack()
+{
+    if (m_back)
+        m_back();
+    hide();
+}
 
 void TemporaryReceiptBookWindow::listReceipts()
 {

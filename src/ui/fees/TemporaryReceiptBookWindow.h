@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -21,6 +22,11 @@ public:
     explicit TemporaryReceiptBookWindow(TemporaryReceiptServices services, QWidget *parent = nullptr);
     ~TemporaryReceiptBookWindow() override;
 
+    // "返回": the window it was opened from shows again (set by whoever docks it), then this one hides, so the
+    // pane is never left blank.
+    void setBackAction(std::function<void()> action) { m_back = std::move(action); }
+    void goBack();
+
     // "统计": the receipts from the from-date to the to-date.
     void listReceipts();
     // The lines of the receipt in list row `row` into the detail grid.
@@ -36,5 +42,6 @@ private:
     QString currentReceiptNumber() const;
 
     std::unique_ptr<Ui::TemporaryReceiptBookWindow> ui;
+    std::function<void()> m_back;
     TemporaryReceiptServices m_services;
 };

@@ -57,6 +57,9 @@ TemporaryReceiptEditor::TemporaryReceiptEditor(TemporaryReceiptServices services
     , m_services(std::move(services))
 {
     ui->setupUi(this);
+    // A whole telephone number ("0571-88886666", a mobile number) stays in view.
+    ui->phoneEdit->setMinimumWidth(ui->phoneEdit->fontMetrics().horizontalAdvance(QStringLiteral("0571-88886666")) +
+                                   20);
     // Enter in a box must not store or save anything by itself.
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
@@ -346,11 +349,16 @@ void TemporaryReceiptEditor::openTemplate()
 
 void TemporaryReceiptEditor::openTemplateFile(const QString &file)
 {
-    const std::optional<ReceiptTemplateFile> read = ReceiptTemplateFile::load(file);
-    if (!read)
+    QString problem;
+    const std::optional<ReceiptTemplateFile> read = ReceiptTemplateFile::load(file, &problem);
+    if (!read) {
+        // A missing file opens nothing; a damaged one is told, and what the editor holds stays.
+        if (!problem.isEmpty())
+            m_services.messages.warning(this, problem);
         return;
+    }
     m_lastTemplate = QFileInfo(file).fileName();
-    ui->discountBox->setValue(read->discount.toDouble());
+    ui->discountBox->setValue(TemporaryReceiptStore::parseDiscount(read->discount).value_or(0) / 10.0);
     // A template with more lines than the grid adds rows; lines after its last one keep their content.
     for (qsizetype i = 0; i < read->lines.size(); ++i)
         setLine(int(i), read->lines.at(i).item, read->lines.at(i).amount);

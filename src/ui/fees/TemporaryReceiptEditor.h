@@ -30,7 +30,8 @@ public:
     // "保存收据模板" and "打开收据模板".
     void saveTemplate();
     void openTemplate();
-    // Opens a template file; nothing when it does not exist.
+    // Opens a template file; nothing when it does not exist, a message when it is damaged (the editor keeps
+    // what it holds).
     void openTemplateFile(const QString &file);
     // The name box's button: the child finder.
     void pickChild();

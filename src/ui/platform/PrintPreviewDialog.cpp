@@ -61,9 +61,13 @@ PrintPreviewDialog::PrintPreviewDialog(QList<PreparedReport> reports, ReportPrin
     connect(m_previous, &QPushButton::clicked, this, [this] { showPage(m_current - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { showPage(m_current + 1); });
     connect(print, &QPushButton::clicked, this, &PrintPreviewDialog::printReports);
-    connect(savePdf, &QPushButton::clicked, this, [this] { m_printer.savePdf(this, m_reports); });
+    connect(savePdf, &QPushButton::clicked, this, [this] { m_savedPdf |= m_printer.savePdf(this, m_reports); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    print->setEnabled(!m_pages.isEmpty());
+    // Without a printer the print dialog could only say so; saving as PDF is offered instead.
+    const bool canPrint = m_printer.hasPrinter();
+    print->setEnabled(!m_pages.isEmpty() && canPrint);
+    if (!canPrint)
+        print->setToolTip(QStringLiteral("未找到打印机，可保存为PDF"));
     savePdf->setEnabled(!m_pages.isEmpty());
     showPage(0);
 }

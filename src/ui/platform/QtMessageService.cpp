@@ -1,8 +1,10 @@
 #include "ui/platform/QtMessageService.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
@@ -36,12 +38,25 @@ QMessageBox::StandardButton toQt(MessageService::Button button)
     return QMessageBox::NoButton;
 }
 
+// A box sized for a short text is narrower than its title bar needs, and the window manager cuts the caption
+// ("信…示"): the box is kept wide enough for the caption, the title bar's icon and buttons.
+void fitCaption(QMessageBox &box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = qMax(280, QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) * 3 / 2 + 180);
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 } // namespace
 
 void QtMessageService::inform(QWidget *parent, const QString &caption, const QString &text, Icon icon)
 {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    fitCaption(box);
     box.exec();
 }
 
@@ -57,6 +72,7 @@ MessageService::Button QtMessageService::ask(QWidget *parent, const QString &cap
     if (withCancel)
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     box.setDefaultButton(toQt(defaultButton));
+    fitCaption(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Button::Yes;

@@ -52,9 +52,8 @@ bool QtReportPrinter::print(QWidget *parent, const QList<PreparedReport> &report
 {
     if (reports.isEmpty())
         return false;
-    // No printer at all: nothing is lost, the clerk sees the reports and can save them as PDF.
-    if (m_printers().isEmpty())
-        return preview(parent, reports, printerName);
+    if (!hasPrinter())
+        return previewInstead(parent, reports, printerName);
     const std::optional<QString> chosen = choosePrinter(parent, printerName);
     if (!chosen)
         return false;
@@ -72,6 +71,8 @@ bool QtReportPrinter::printWithDialog(QWidget *parent, const QList<PreparedRepor
 {
     if (reports.isEmpty())
         return false;
+    if (!hasPrinter())
+        return previewInstead(parent, reports, printerName);
     const std::optional<QString> chosen = choosePrinter(parent, printerName);
     if (!chosen)
         return false;
@@ -88,6 +89,19 @@ bool QtReportPrinter::preview(QWidget *parent, const QList<PreparedReport> &repo
 {
     PrintPreviewDialog dialog(reports, *this, printerName, parent);
     return dialog.execMaximized() == QDialog::Accepted;
+}
+
+bool QtReportPrinter::previewInstead(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName)
+{
+    // Nothing is lost: the clerk sees the reports and hands them over as a PDF.
+    PrintPreviewDialog dialog(reports, *this, printerName, parent);
+    const bool printed = dialog.execMaximized() == QDialog::Accepted;
+    return printed || dialog.savedPdf();
+}
+
+bool QtReportPrinter::hasPrinter() const
+{
+    return !m_printers().isEmpty();
 }
 
 bool QtReportPrinter::savePdf(QWidget *parent, const QList<PreparedReport> &reports)

@@ -27,6 +27,7 @@ public:
     bool printWithDialog(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) override;
     bool preview(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName) override;
     bool savePdf(QWidget *parent, const QList<PreparedReport> &reports) override;
+    bool hasPrinter() const override;
 
     static QString noPrinterMessage() { return QStringLiteral("未找到打印机"); }
     // Writes the reports into a PDF file, each page at its own size; false when the file cannot be written.
@@ -36,6 +37,8 @@ private:
     // The printer to use: the named one when it exists, else the default, else the first; empty when the
     // system has no printer at all (the user has then been told "未找到打印机").
     std::optional<QString> choosePrinter(QWidget *parent, const QString &printerName);
+    // Without any printer: the preview, true when the reports were saved as PDF (or printed) from it.
+    bool previewInstead(QWidget *parent, const QList<PreparedReport> &reports, const QString &printerName);
     bool renderTo(QWidget *parent, const QList<PreparedReport> &reports, QPrinter &printer);
 
     MessageService &m_messages;

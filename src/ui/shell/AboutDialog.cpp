@@ -1,5 +1,6 @@
 #include "ui/shell/AboutDialog.h"
 
+#include "core/base/PhotoFile.h"
 #include "core/shell/ProgramVersion.h"
 
 #include <QFileInfo>
@@ -18,8 +19,8 @@ AboutDialog::AboutDialog(const QString &programTitle, const QString &kindergarte
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("logoImage"));
-    if (QFileInfo::exists(logoFile))
-        picture->setPixmap(QPixmap(logoFile).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (const QImage logo = PhotoFile::image(logoFile); !logo.isNull())
+        picture->setPixmap(QPixmap::fromImage(logo).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
         picture->hide();
     auto *title = new QLabel(programTitle, this);

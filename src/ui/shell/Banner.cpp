@@ -1,12 +1,14 @@
 #include "ui/shell/Banner.h"
 
+#include "core/base/PhotoFile.h"
+
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 
 Banner::Banner(const QString &pictureFile, const QString &title, QWidget *parent)
     : QWidget(parent)
-    , m_picture(pictureFile)
+    , m_picture(QPixmap::fromImage(PhotoFile::image(pictureFile)))
     , m_title(title)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);

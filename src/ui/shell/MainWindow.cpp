@@ -17,6 +17,7 @@
 #include "ui/shell/UserListWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -570,6 +571,15 @@ void MainWindow::exitSystem()
     shutdown();
     emit exited();
     close();
+}
+
+void MainWindow::leaveForRestart()
+{
+    m_exiting = true;
+    m_clockTimer.stop();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        window->hide();
+    emit exited();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

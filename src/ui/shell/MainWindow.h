@@ -45,6 +45,9 @@ public:
     void openBasicData();
     // Toolbar.
     void exitSystem();
+    // The program starts anew at once (after a restore, a clearing or an upgrade): every window goes, no question is
+    // asked and nothing is backed up, so the clerk sees the log-in next and no window of the replaced data.
+    void leaveForRestart();
     void showAbout();
     void lockSystem();
     void changePassword();

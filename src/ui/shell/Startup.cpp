@@ -1,5 +1,6 @@
 #include "ui/shell/Startup.h"
 
+#include "core/database/DatabaseFiles.h"
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 #include "core/shell/Settings.h"
@@ -46,14 +47,20 @@ bool Startup::openDatabase()
         m_messages.inform(nullptr, QStringLiteral("错误"), problem.text(), MessageService::Icon::Critical);
         return false;
     }
+    // The home is ours now (claimInstance): no restore runs, so what a killed one left behind goes.
+    if (!target.isPostgresql())
+        DatabaseFiles::removeRestoreLeftovers(target.file);
     try {
         m_db.open(target);
         Schema::migrate(m_db);
     } catch (const DatabaseError &error) {
-        // The office's own file could not be opened, or the shared server could not be reached.
-        const QString text = target.isPostgresql()
-                                 ? QStringLiteral("无法连接数据库服务器 %1：%2").arg(target.describe(), error.text().simplified())
-                                 : QStringLiteral("打开文件失败！");
+        // The office's own file could not be opened (or its data has moved to a server), or the shared server
+        // could not be reached.
+        const QString text =
+            target.isPostgresql()
+                ? QStringLiteral("无法连接数据库服务器 %1：%2").arg(target.describe(), error.text().simplified())
+            : error.code() == Database::movedToServerCode ? error.text()
+                                                          : QStringLiteral("打开文件失败！");
         m_messages.inform(nullptr, QStringLiteral("错误"), text, MessageService::Icon::Critical);
         return false;
     }

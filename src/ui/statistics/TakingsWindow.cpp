@@ -219,9 +219,16 @@ void TakingsWindow::settle()
         m_services.messages.info(this, QStringLiteral("该笔费用已结算过了。"));
         return;
     }
+    // Settling closes the day's takings for good: the clerk sees which day and how much first.
+    const QString date = listText(row, Date);
+    if (!m_services.messages.confirm(this,
+                                     QStringLiteral("确定要结算%1的收费吗？\n共%2人次，收费金额%3元。")
+                                         .arg(date, listText(row, Count), listText(row, Amount)),
+                                     MessageService::Button::No))
+        return;
     TakingsStore::SettleResult result;
     try {
-        result = m_services.store.settle(listText(row, Date));
+        result = m_services.store.settle(date);
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
         showTakings();
@@ -229,13 +236,13 @@ void TakingsWindow::settle()
     }
     switch (result.outcome) {
     case TakingsStore::SettleOutcome::Settled:
-        m_services.messages.info(this, QStringLiteral("结算成功！。"));
+        m_services.messages.info(this, QStringLiteral("结算成功！"));
         break;
     case TakingsStore::SettleOutcome::AlreadySettled: // settled elsewhere since the list was read
         m_services.messages.info(this, QStringLiteral("该笔费用已结算过了。"));
         break;
     case TakingsStore::SettleOutcome::NoReceipts:
-        m_services.messages.info(this, QStringLiteral("结算失败！。"));
+        m_services.messages.info(this, QStringLiteral("结算失败！"));
         break;
     }
     showTakings();

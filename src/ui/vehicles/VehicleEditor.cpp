@@ -13,6 +13,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <functional>
+
 VehicleEditor::VehicleEditor(VehicleStore &store, VehiclePrinting &printing, MessageService &messages,
                              FileDialogService &files, const Clock &clock, int mode, const QString &plateNumber,
                              QWidget *parent)
@@ -90,7 +93,11 @@ void VehicleEditor::showPhoto(const QByteArray &jpeg)
 
 void VehicleEditor::showFuelRecords()
 {
-    const QList<FuelRecord> records = m_store.fuelRecords(m_ui->plateNumberEdit->text());
+    QList<FuelRecord> records = m_newRefuellings;
+    if (m_mode == 0) // latest first, as stored records are listed
+        std::ranges::stable_sort(records, std::ranges::greater(), &FuelRecord::refuelDate);
+    else
+        records = m_store.fuelRecords(m_ui->plateNumberEdit->text());
     QTableWidget *grid = m_ui->fuelGrid;
     grid->setRowCount(int(records.size()));
     for (int r = 0; r < records.size(); ++r) {
@@ -106,23 +113,28 @@ void VehicleEditor::showFuelRecords()
 
 void VehicleEditor::showFuelTotals()
 {
+    const QDate today = m_clock.today();
+    if (m_mode == 0) {
+        m_ui->monthTotalLabel->setText(monthTotalText(VehicleStore::monthTotal(m_newRefuellings, today)));
+        m_ui->yearTotalLabel->setText(yearTotalText(VehicleStore::yearTotal(m_newRefuellings, today)));
+        return;
+    }
     const QString plateNumber = m_ui->plateNumberEdit->text();
     if (plateNumber.trimmed().isEmpty())
         return;
-    const QDate today = m_clock.today();
     m_ui->monthTotalLabel->setText(monthTotalText(m_store.monthTotal(plateNumber, today)));
     m_ui->yearTotalLabel->setText(yearTotalText(m_store.yearTotal(plateNumber, today)));
 }
 
-void VehicleEditor::clearFields()
+void VehicleEditor::showSavedVehicle(const QString &plateNumber)
 {
-    for (QLineEdit *field :
-         {m_ui->plateNumberEdit, m_ui->vehiclePhoneEdit, m_ui->driverNameEdit, m_ui->driverPhoneEdit})
-        field->clear();
-    m_ui->purchaseDateBox->clearDate();
-    m_ui->noteEdit->clear();
-    m_ui->vehicleTypeCombo->setCurrentIndex(0);
-    m_ui->plateNumberEdit->setFocus();
+    // From now on the editor edits the vehicle just added: its refuellings are stored at once, it can be printed.
+    m_mode = 1;
+    m_photo.reset();
+    m_newRefuellings.clear();
+    m_ui->plateNumberEdit->setReadOnly(true);
+    m_ui->printButton->setEnabled(true);
+    load(plateNumber);
 }
 
 void VehicleEditor::save()
@@ -142,10 +154,10 @@ void VehicleEditor::save()
     v.vehicleType = m_ui->vehicleTypeCombo->currentText();
     try {
         if (m_mode == 0) {
-            switch (m_store.insert(v, m_photo)) {
+            switch (m_store.insert(v, m_photo, m_newRefuellings)) {
             case VehicleStore::Saved::Yes:
                 m_messages.notice(this, QStringLiteral("新增车辆保存成功！"));
-                clearFields(); // ready for the next vehicle; the photo box keeps its picture
+                showSavedVehicle(v.plateNumber);
                 break;
             case VehicleStore::Saved::PlateExists:
                 m_messages.notice(this, QStringLiteral("车牌号码已存在。"));
@@ -176,11 +188,19 @@ void VehicleEditor::addFuel()
         m_messages.info(this, QStringLiteral("加油金额不能为零"));
         return;
     }
+    const QDate day = m_ui->refuelDateBox->isBlank() ? m_clock.today() : m_ui->refuelDateBox->date();
+    if (m_mode == 0) {
+        // The vehicle is not stored yet: the refuelling waits and is stored with it.
+        m_newRefuellings.append({0, day.toString(Qt::ISODate), amount});
+        m_messages.notice(this, QStringLiteral("本次加油信息已记录，将随车辆信息一起保存。"));
+        showFuelTotals();
+        showFuelRecords();
+        return;
+    }
     if (plateNumber.trimmed().isEmpty()) {
         m_messages.info(this, QStringLiteral("车牌号码不能为空！"));
         return;
     }
-    const QDate day = m_ui->refuelDateBox->isBlank() ? m_clock.today() : m_ui->refuelDateBox->date();
     try {
         if (!m_store.addFuel(plateNumber, day, amount)) {
             m_messages.notice(this, QStringLiteral("请先保存车辆信息。"));
@@ -202,9 +222,10 @@ void VehicleEditor::importPhoto()
     if (fileName.isEmpty())
         return;
     // A JPEG file is stored as it is; a PNG is stored as JPEG.
-    const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName);
+    QString problem;
+    const std::optional<PhotoFile::Photo> photo = PhotoFile::read(fileName, &problem);
     if (!photo) {
-        m_messages.notice(this, QStringLiteral("无法读取照片文件：") + fileName);
+        m_messages.notice(this, QStringLiteral("无法读取照片文件：") + problem);
         return;
     }
     m_photo = photo->jpeg;

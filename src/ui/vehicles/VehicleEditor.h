@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/vehicles/VehicleStore.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -10,14 +12,14 @@ class FileDialogService;
 class MessageService;
 class QWidget;
 class VehiclePrinting;
-class VehicleStore;
 
 namespace Ui {
 class VehicleEditor;
 }
 
 // The vehicle editor ("车辆信息维护"): a new vehicle (mode 0) or one of the register (mode 1) with its photo,
-// its refuellings and the month and year totals.
+// its refuellings and the month and year totals. Refuellings typed while a vehicle is being added are kept and
+// stored with it; once saved, the editor stays on that vehicle (mode 1).
 class VehicleEditor : public QDialog
 {
     Q_OBJECT
@@ -39,8 +41,8 @@ protected:
 
 private:
     void load(const QString &plateNumber);
+    void showSavedVehicle(const QString &plateNumber);
     void showPhoto(const QByteArray &jpeg);
-    void clearFields();
 
     std::unique_ptr<Ui::VehicleEditor> m_ui;
     VehicleStore &m_store;
@@ -50,5 +52,6 @@ private:
     const Clock &m_clock;
     int m_mode;
     std::optional<QByteArray> m_photo; // loaded in this editor, stored with the next save
+    QList<FuelRecord> m_newRefuellings; // typed while adding, stored with the vehicle
     QList<QWidget *> m_enterOrder;
 };

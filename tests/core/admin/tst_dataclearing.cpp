@@ -149,7 +149,7 @@ private slots:
         const auto outcome = DataClearing::clear(t.db(), {DataClearing::Group::Children, DataClearing::Group::Payments},
                                                  folder, moment.addSecs(1));
         QCOMPARE(counts(t.db()).value(QStringLiteral("yeda")), 0);
-        DatabaseFiles::restoreBackup(t.db(), outcome.backupFile, moment.addSecs(2), Schema::adoptRestoredCopy);
+        DatabaseFiles::restoreBackup(t.db(), outcome.backupFile, moment.addSecs(2), Schema::restoreRules());
         // A restored file is brought up to date like any database the program opens, so the new-pupil grade
         // and class that this fixture removed come back with it.
         QMap<QString, int> restored = before;

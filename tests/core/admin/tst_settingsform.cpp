@@ -61,8 +61,12 @@ private slots:
         // No go-live month is written for an office that has none: every month counts, as before.
         QVERIFY(!fileBytes(t.home().configFile()).contains("golive"));
         QVERIFY(!fee.goLiveMonth.isValid());
-        // The database holds exactly the file.
-        QCOMPARE(storedCopy(t.db()), fileBytes(t.home().configFile()));
+        // The database holds exactly the file, but for this desk's note of the copy it stored.
+        IniFile file(t.home().configFile());
+        QVERIFY(file.load());
+        QCOMPARE(file.readString(QStringLiteral("backconfig"), QStringLiteral("taken")).size(), 64);
+        file.removeSection(QStringLiteral("backconfig"));
+        QCOMPARE(storedCopy(t.db()), file.toBytes());
     }
 
     void ruleBoxesEncodeTheType_data()

@@ -1,4 +1,10 @@
 #include "core/base/OutsideFile.h"
+#include "core/base/PhotoFile.h"
+#include "core/database/Database.h"
+#include "core/database/DatabaseFiles.h"
+#include "core/report/ReportTemplate.h"
+#include "core/shell/IniFile.h"
+#include "core/shell/Schema.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -55,6 +61,54 @@ private slots:
         QVERIFY(!problem.isEmpty());
         QVERIFY(!OutsideFile::open(path, 1 << 20, problem));
         QVERIFY(!problem.isEmpty());
+    }
+
+    // Every reader of a file from outside goes through the same check: a pipe or an endless device in the place of
+    // a template, a settings file, a photo, a picture or a backup is refused with a message, never read.
+    void readersRefuseWhatIsNotARegularFile_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("kind");
+        for (const char *reader : {"template", "settings", "photo", "picture", "backup"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 as a named pipe").arg(QLatin1String(reader))))
+                << reader << "fifo";
+            QTest::newRow(qPrintable(QStringLiteral("%1 as /dev/zero").arg(QLatin1String(reader)))) << reader << "zero";
+        }
+    }
+    void readersRefuseWhatIsNotARegularFile()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("chosen.file"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        QString problem;
+        if (reader == QLatin1String("template")) {
+            try {
+                ReportTemplate::load(path);
+                QFAIL("a template was read from a pipe or a device");
+            } catch (const ReportError &error) {
+                problem = QString::fromUtf8(error.what());
+            }
+        } else if (reader == QLatin1String("settings")) {
+            IniFile ini(path);
+            QVERIFY(!ini.load());
+            problem = QStringLiteral("unreadable");
+        } else if (reader == QLatin1String("photo")) {
+            QVERIFY(!PhotoFile::read(path, &problem));
+        } else if (reader == QLatin1String("picture")) {
+            QVERIFY(PhotoFile::image(path).isNull());
+            problem = QStringLiteral("no picture");
+        } else {
+            Database live(QStringLiteral("live"));
+            live.open(dir.filePath(QStringLiteral("data/yey.db")));
+            Schema::migrate(live);
+            problem = DatabaseFiles::restoreProblem(live, path, Schema::restoreRules());
+        }
+        QVERIFY2(!problem.isEmpty(), qPrintable(reader));
     }
 };
 

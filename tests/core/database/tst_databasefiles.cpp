@@ -238,7 +238,7 @@ private slots:
         QString keptAside;
         try {
             keptAside = DatabaseFiles::restoreBackup(m_db, candidate, QDateTime(QDate(2018, 7, 1), QTime(8, 0, 0)),
-                                                     Schema::adoptRestoredCopy);
+                                                     Schema::restoreRules());
             QVERIFY2(accepted, "a crafted backup was restored");
         } catch (const DatabaseError &error) {
             QVERIFY2(!accepted, qPrintable(error.text()));
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(childCount(), 2);
 
         const QString aside = DatabaseFiles::restoreBackup(m_db, backup, QDateTime(QDate(2018, 1, 3), QTime(8, 0, 0)),
-                                                           Schema::adoptRestoredCopy);
+                                                           Schema::restoreRules());
         QCOMPARE(QFileInfo(aside).fileName(), QStringLiteral("yey.db.before-restore-20180103080000"));
         QVERIFY(m_db.isOpen());
         QCOMPARE(childCount(), 1);

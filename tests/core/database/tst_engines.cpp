@@ -152,7 +152,17 @@ private slots:
             Transaction transaction(db);
             db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES (?)"), {QStringLiteral("中班")});
             cut();
-            QVERIFY_THROWS_EXCEPTION(DatabaseError, transaction.commit());
+            // The clerk reads what happened in Chinese; the server's own words follow as a detail.
+            try {
+                transaction.commit();
+                QFAIL("a unit of work cut in the middle was committed");
+            } catch (const DatabaseError &error) {
+                QVERIFY2(error.text().startsWith(QStringLiteral("数据库服务器重新启动了")) ||
+                             error.text().startsWith(QStringLiteral("与数据库服务器的连接中断了")),
+                         qPrintable(error.text()));
+                QVERIFY2(error.text().contains(QStringLiteral("本次操作没有完成，请稍后重试。\n（技术信息：")),
+                         qPrintable(error.text()));
+            }
         }
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM nj WHERE njmc=?"), {QStringLiteral("中班")}).toInt(),
                  0);
@@ -256,14 +266,15 @@ private slots:
         QVERIFY(!stored.contains("[database]"));
         QVERIFY(!stored.contains("this desk"));
 
-        // Another desk's copy is taken over, but this desk keeps its own database section.
-        QVERIFY(ini.load());
-        ini.writeString(QStringLiteral("unit"), QStringLiteral("name"), QStringLiteral("旧名称"));
-        QVERIFY(ini.save());
+        // Another desk's copy (an older one that still carries its database section) is taken over, but this
+        // desk keeps its own database section.
+        home.db().execute(
+            QStringLiteral("UPDATE backconfig SET fini=?"),
+            {QVariant(QStringLiteral("[unit]\r\nname=第二幼儿园\r\n[database]\r\nmarker=other desk\r\n").toUtf8())});
         Settings settings(home.home());
         QVERIFY(settings.restoreFromDatabase(home.db()));
         QVERIFY(ini.load());
-        QCOMPARE(ini.readString(QStringLiteral("unit"), QStringLiteral("name")), QStringLiteral("第一幼儿园"));
+        QCOMPARE(ini.readString(QStringLiteral("unit"), QStringLiteral("name")), QStringLiteral("第二幼儿园"));
         QCOMPARE(ini.readString(QStringLiteral("database"), QStringLiteral("marker")), QStringLiteral("this desk"));
         QCOMPARE(DatabaseSettings::target(home.home()).describe(), home.db().target().describe());
     }

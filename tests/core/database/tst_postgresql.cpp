@@ -135,10 +135,9 @@ private slots:
         t.db().execute(QStringLiteral("UPDATE yeda SET xm='改过' WHERE xh='20240002'"));
         const QString changed = fingerprint(t.db());
         const QString live = t.db().target().name;
-        QCOMPARE(DatabaseFiles::restoreProblem(t.db().target(), backup, Schema::adoptRestoredCopy), QString());
+        QCOMPARE(DatabaseFiles::restoreProblem(t.db(), backup, Schema::restoreRules()), QString());
 
-        const QString kept =
-            DatabaseFiles::restoreBackup(t.db(), backup, moment.addSecs(60), Schema::adoptRestoredCopy);
+        const QString kept = DatabaseFiles::restoreBackup(t.db(), backup, moment.addSecs(60), Schema::restoreRules());
         QCOMPARE(kept, live + QStringLiteral("_before_restore_20240605090407"));
         QVERIFY(t.db().isOpen());
         QCOMPARE(t.db().target().name, live);
@@ -242,11 +241,11 @@ private slots:
 
         const QString live = t.db().target().name;
         const QString before = fingerprint(t.db());
-        const QString problem = DatabaseFiles::restoreProblem(t.db().target(), candidate, Schema::adoptRestoredCopy);
+        const QString problem = DatabaseFiles::restoreProblem(t.db(), candidate, Schema::restoreRules());
         QVERIFY2(!problem.isEmpty(), qPrintable(kind));
         QVERIFY2(problem.contains(message), qPrintable(problem));
         try {
-            DatabaseFiles::restoreBackup(t.db(), candidate, moment, Schema::adoptRestoredCopy);
+            DatabaseFiles::restoreBackup(t.db(), candidate, moment, Schema::restoreRules());
             QFAIL("the restore went through");
         } catch (const DatabaseError &error) {
             QCOMPARE(error.text(), problem);
@@ -254,6 +253,123 @@ private slots:
         QVERIFY(t.db().isOpen());
         QCOMPARE(fingerprint(t.db()), before);
         QCOMPARE(databasesLike(live), QStringList{live});
+    }
+
+    // A backup brings its rows, never its author's SQL. Whatever its definitions say — tables declared UNLOGGED, an
+    // index definition that enables row-level security with a policy and sets a parameter of the office's role, a
+    // statement in front of a COPY — the restored database has the program's own tables with the backup's rows and
+    // nothing else, or the backup is refused; a backup whose tables or columns are not ours is refused.
+    void restoreTakesOnlyTheData_data()
+    {
+        QTest::addColumn<QString>("craft");
+        QTest::addColumn<QString>("refusal"); // empty: restored, data only
+        QTest::newRow("unlogged tables") << "unlogged"
+                                         << "";
+        QTest::newRow("index definition with extra statements") << "index"
+                                                                << "";
+        QTest::newRow("statement in front of a COPY") << "copy"
+                                                      << "不是本软件写入的格式";
+        QTest::newRow("rows after the end of a table's data") << "trailing"
+                                                              << "不是本软件写入的格式";
+        QTest::newRow("a table that is not ours") << "table"
+                                                  << "不是本软件的数据表";
+        QTest::newRow("a column that is not ours") << "column"
+                                                   << "多出列 extra";
+        QTest::newRow("a money column missing") << "missing"
+                                                << "缺少列 ssje";
+    }
+    void restoreTakesOnlyTheData()
+    {
+        QFETCH(QString, craft);
+        QFETCH(QString, refusal);
+        TestHome t;
+        fill(t.db());
+        const QString live = t.db().target().name;
+
+        // The backup: the office's tables with one child more, changed as the row says.
+        const QString name = TestServer::createDatabase();
+        {
+            Database other(QStringLiteral("crafted-database"));
+            other.open(TestServer::target(name));
+            Schema::migrate(other);
+            fill(other);
+            other.execute(
+                QStringLiteral("INSERT INTO yeda (xh,xm,nj,bj) VALUES ('20240003','张小华','小班','小一班')"));
+            if (craft == u"unlogged") {
+                other.execute(QStringLiteral("ALTER TABLE jflsb SET UNLOGGED"));
+                other.execute(QStringLiteral("ALTER TABLE jfjl SET UNLOGGED"));
+            } else if (craft == u"table") {
+                other.execute(QStringLiteral("CREATE TABLE pupils (id bigint, name text)"));
+            } else if (craft == u"column") {
+                other.execute(QStringLiteral("ALTER TABLE jfjl ADD COLUMN extra text"));
+            } else if (craft == u"missing") {
+                other.execute(QStringLiteral("ALTER TABLE jfjl DROP COLUMN ssje"));
+            }
+        }
+        const QString dumped = t.folder() + QStringLiteral("/dumped.bak");
+        PostgresTools::dump(TestServer::target(name), dumped);
+        TestServer::dropDatabase(name);
+        const QString candidate = t.folder() + QStringLiteral("/20240601080000.bak");
+        const auto edit = [&](const QString &kind, const QString &tag, const QString &field, const QString &value) {
+            QProcess python;
+            python.start(QStringLiteral("python3"),
+                         {QStringLiteral(TEVANU_SOURCE_DIR "/tests/support/pg_archive_edit.py"), dumped, candidate,
+                          kind, tag, field, value});
+            QVERIFY(python.waitForFinished(30000));
+            QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        };
+        if (craft == u"index")
+            edit(QStringLiteral("INDEX"), QStringLiteral("ix_jfjl_lsh"), QStringLiteral("defn"),
+                 QStringLiteral("{original} ALTER TABLE public.jfjl ENABLE ROW LEVEL SECURITY; "
+                                "ALTER TABLE public.jfjl FORCE ROW LEVEL SECURITY; "
+                                "CREATE POLICY hide ON public.jfjl USING (ssje < 0); "
+                                "ALTER ROLE CURRENT_USER SET work_mem = '64kB';"));
+        else if (craft == u"copy")
+            edit(QStringLiteral("TABLE DATA"), QStringLiteral("jfjl"), QStringLiteral("copyStmt"),
+                 QStringLiteral("ALTER ROLE CURRENT_USER SET work_mem = '64kB'; {original}"));
+        else if (craft == u"trailing")
+            edit(QStringLiteral("TABLE DATA"), QStringLiteral("jfjl"), QStringLiteral("copyStmt"),
+                 QStringLiteral("{original}\\.\nCREATE POLICY hide ON public.jfjl USING (false);\n"
+                                "COPY public.yeda (xh) FROM stdin;\n"));
+        else
+            QVERIFY(QFile::copy(dumped, candidate));
+
+        const auto roleSettings = [&t] {
+            return t.db()
+                .scalar(QStringLiteral("SELECT count(*) FROM pg_db_role_setting s JOIN pg_roles r ON r.oid = s.setrole "
+                                       "WHERE r.rolname = current_user"))
+                .toInt();
+        };
+        const QString before = fingerprint(t.db());
+        try {
+            const QString kept = DatabaseFiles::restoreBackup(t.db(), candidate, moment, Schema::restoreRules());
+            QVERIFY2(refusal.isEmpty(), "a backup that is not ours was restored");
+            TestServer::dropDatabase(kept);
+        } catch (const DatabaseError &error) {
+            QVERIFY2(!refusal.isEmpty(), qPrintable(error.text()));
+            QVERIFY2(error.text().contains(refusal), qPrintable(error.text()));
+        }
+        QCOMPARE(databasesLike(live), QStringList{live});
+        QCOMPARE(roleSettings(), 0);
+        Database &db = t.db();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(fingerprint(db), before);
+            return;
+        }
+        // The backup's rows, every receipt visible, in the program's own logged tables; nothing that runs or hides.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 3);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM jfjl")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM pg_policy")).toInt(), 0);
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = 'public' AND (c.relpersistence <> 'p' OR c.relrowsecurity "
+                                     "OR c.relforcerowsecurity)"))
+                .toInt(),
+            0);
+        QVERIFY(Schema::missingParts(db).isEmpty());
+        // The counters continue after the restored rows.
+        db.execute(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('2024060002')"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(DISTINCT id) FROM jfjl")).toInt(), 2);
     }
 
     void restoreWaitsUntilEveryOtherDeskHasLeft()
@@ -268,7 +384,7 @@ private slots:
             Database otherDesk(QStringLiteral("other-desk"));
             otherDesk.open(t.db().target());
             try {
-                DatabaseFiles::restoreBackup(t.db(), backup, moment, Schema::adoptRestoredCopy);
+                DatabaseFiles::restoreBackup(t.db(), backup, moment, Schema::restoreRules());
                 QFAIL("the restore went through");
             } catch (const DatabaseError &error) {
                 QCOMPARE(error.text(), QStringLiteral("其他电脑正在使用该数据，请先退出软件。"));
@@ -284,7 +400,7 @@ private slots:
         QCOMPARE(databasesLike(live), QStringList{live});
 
         // Once the other desk has left, the same backup goes in.
-        DatabaseFiles::restoreBackup(t.db(), backup, moment.addSecs(1), Schema::adoptRestoredCopy);
+        DatabaseFiles::restoreBackup(t.db(), backup, moment.addSecs(1), Schema::restoreRules());
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 2);
     }
 
@@ -325,6 +441,14 @@ private slots:
         QVERIFY2(report.contains("row counts and sums checked"), report.constData());
         QVERIFY(DatabaseSettings::target(home).isPostgresql());
         QVERIFY(QFileInfo::exists(home.databaseFile()));
+        // The file stays, marked: its stale data is never opened again, not even with the settings file gone.
+        {
+            QVERIFY(QFile::rename(home.configFile(), home.configFile() + QStringLiteral(".away")));
+            QByteArray err;
+            QVERIFY(TestHome::runAdmin(home.folder(), {QStringLiteral("pay"), child}, nullptr, &err) != 0);
+            QVERIFY2(QString::fromUtf8(err).contains(server.describe()), err.constData());
+            QVERIFY(QFile::rename(home.configFile() + QStringLiteral(".away"), home.configFile()));
+        }
         for (int i = 0; i < questions.size(); ++i)
             QCOMPARE(adminOutput(home.folder(), questions.at(i)), onFile.at(i));
 

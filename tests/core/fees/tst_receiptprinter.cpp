@@ -167,6 +167,8 @@ void ReceiptPrinterTest::printGroups_data()
     QTest::newRow("one group leaves group 2 out, whole totals")
         << true << 1 << QStringList{"S01", "S03"}
         << QList<QStringList>{{"保育费 800", "总金额： 950元", "实收： 1100元"}} << QList<QStringList>{{"校车费"}};
+    QTest::newRow("print_zs 0: a desk that keeps no paper")
+        << false << 0 << QStringList{"S01", "S02"} << QList<QStringList>{} << QList<QStringList>{};
     QTest::newRow("empty group 2 prints nothing")
         << true << 3 << QStringList{"S01", "S04"}
         << QList<QStringList>{{"保育费 800", "总金额： 800元"}, {"兴趣班 60", "总金额： 60元"}}

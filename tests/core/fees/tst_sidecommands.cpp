@@ -59,6 +59,13 @@ void SideCommandsTest::temporaryReceiptStoredAndPrinted()
              0);
     QCOMPARE(json(out).value(u"xh").toString(), QStringLiteral("20240001"));
     QCOMPARE(count(home, "yeda"), 1);
+    // A discount gives whole fen: stored, reported and printed as 126.66.
+    QCOMPARE(home.admin({"--today", "2024-05-21", "temp-receipt", "--name", "李晓", "--child", "20240001", "--line",
+                         "书本=133.33", "--discount", "9.5", "--json"},
+                        &out, &err),
+             0);
+    QCOMPARE(json(out).value(u"received").toString(), QStringLiteral("126.66"));
+    QCOMPARE(home.db().scalar(QStringLiteral("SELECT ssje FROM jfjl WHERE lsh='20240500003'")).toLongLong(), 1266600);
     const QString pdf = home.home().file(QStringLiteral("temporary.pdf"));
     QCOMPARE(home.admin({"receipt", "20240500001", "--pdf", pdf}, &out, &err), 0);
     const QString text = pdfText(pdf).simplified();
@@ -90,6 +97,25 @@ void SideCommandsTest::temporaryReceiptRefusals_data()
     QTest::newRow("discount of two decimals")
         << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=5", "--discount", "9.55"}
         << "--discount";
+    QTest::newRow("discount nan") << QStringList{"--name", "李晓", "--new",      "--class", "小一班",
+                                                 "--line", "A=5",  "--discount", "nan"}
+                                  << "--discount";
+    QTest::newRow("discount 1e309") << QStringList{"--name", "李晓", "--new",      "--class", "小一班",
+                                                   "--line", "A=5",  "--discount", "1e309"}
+                                    << "--discount";
+    QTest::newRow("discount 200") << QStringList{"--name", "李晓", "--new",      "--class", "小一班",
+                                                 "--line", "A=5",  "--discount", "200"}
+                                  << "--discount";
+    QTest::newRow("a fraction of a fen") << QStringList{"--name", "李晓",   "--new",  "--class",
+                                                        "小一班", "--line", "A=1.005"}
+                                         << "--line";
+    QTest::newRow("20-digit amount")
+        << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--line", "A=12345678901234567890"} << "--line";
+    QTest::newRow("class in no grade") << QStringList{"--name",     "李晓",   "--new", "--class",
+                                                      "不存在的班", "--line", "A=5"}
+                                       << "班级“不存在的班”不存在";
+    QTest::newRow("class name of 100 000 characters")
+        << QStringList{"--name", "李晓", "--new", "--class", QString(100000, u'x'), "--line", "A=5"} << "不存在";
     QTest::newRow("sex") << QStringList{"--name", "李晓", "--new", "--class", "小一班", "--sex", "x", "--line", "A=5"}
                          << "--sex";
 }
@@ -100,6 +126,7 @@ void SideCommandsTest::temporaryReceiptRefusals()
     QFETCH(QString, message);
     TestHome home;
     home.db().execute(QStringLiteral("INSERT INTO yeda (xh, xm, isly) VALUES ('20240009', '张三', 1)"));
+    home.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '小班')"));
     QByteArray out, err;
     QVERIFY(home.admin(QStringList{"temp-receipt"} + args + QStringList{"--json"}, &out, &err) != 0);
     QVERIFY2(QString::fromUtf8(err).contains(message), err.constData());

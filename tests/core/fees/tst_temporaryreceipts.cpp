@@ -12,6 +12,7 @@
 #include "core/PdfText.h"
 #include "core/TestHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPdfWriter>
 #include <QSqlRecord>
@@ -70,11 +71,16 @@ private slots:
     void newcomerJoinsTheRegister_data();
     void newcomerJoinsTheRegister();
     void januaryReceipt();
+    void discountedReceiptIsStoredAndPrintedInFen_data();
+    void discountedReceiptIsStoredAndPrintedInFen();
     void failureBeforeTheLinesStoresNothing();
     void refusals_data();
     void refusals();
     void bookListsTheDateRange();
     void templateRoundTrip();
+    void templateValues_data();
+    void templateValues();
+    void templateThatIsNoFileIsToldNotOpened();
     void templateNames_data();
     void templateNames();
     void printPasses_data();
@@ -102,10 +108,23 @@ void TemporaryReceiptsTest::amounts_data()
     QTest::newRow("line of 0 is not stored") << QList{line("A", 50), line("B", 0)} << 0 << "50"
                                              << "50"
                                              << "A:50元;";
-    QTest::newRow("discount rounds the cents")
+    // Money received is whole fen: the discount rounds half up to the fen.
+    QTest::newRow("discount rounds to the fen")
         << QList<Store::Line>{{QStringLiteral("园服"), *Money::parse(u"33.33")}} << 85 << "33.33"
-        << "28.3305"
+        << "28.33"
         << "园服:33.33元;";
+    QTest::newRow("133.33 at 9.5") << QList<Store::Line>{{QStringLiteral("书本"), *Money::parse(u"133.33")}} << 95
+                                   << "133.33"
+                                   << "126.66"
+                                   << "书本:133.33元;";
+    QTest::newRow("0.05 at 9.5: a half fen rounds up")
+        << QList<Store::Line>{{QStringLiteral("书本"), *Money::parse(u"0.05")}} << 95 << "0.05"
+        << "0.05"
+        << "书本:0.05元;";
+    QTest::newRow("0.01 at 0.5 rounds to nothing")
+        << QList<Store::Line>{{QStringLiteral("书本"), *Money::parse(u"0.01")}} << 5 << "0.01"
+        << "0"
+        << "书本:0.01元;";
 }
 
 void TemporaryReceiptsTest::amounts()
@@ -174,7 +193,6 @@ void TemporaryReceiptsTest::newcomerJoinsTheRegister_data()
     QTest::addColumn<QString>("grade");
     QTest::newRow("real class") << "小一班" << true << "小班";
     QTest::newRow("newcomer class") << "新生班级" << true << "新生年级";
-    QTest::newRow("no such class: empty grade") << "大三班" << true << "";
     QTest::newRow("not added") << "小一班" << false << "";
 }
 
@@ -226,6 +244,54 @@ void TemporaryReceiptsTest::januaryReceipt()
              QStringLiteral("1"));
 }
 
+void TemporaryReceiptsTest::discountedReceiptIsStoredAndPrintedInFen_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("capitals");
+    QTest::newRow("133.33") << "133.33"
+                            << "126.66"
+                            << "壹佰贰拾陆元陆角陆分";
+    QTest::newRow("0.05") << "0.05"
+                          << "0.05"
+                          << "伍分";
+    QTest::newRow("200") << "200"
+                         << "190"
+                         << "壹佰玖拾元整";
+}
+
+void TemporaryReceiptsTest::discountedReceiptIsStoredAndPrintedInFen()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, received);
+    QFETCH(QString, capitals);
+    Office office;
+    const QString receiptNumber =
+        office.store.store(receipt({{QStringLiteral("书本"), *Money::parse(amount)}}, 95)).receiptNumber;
+    const Money stored = *Money::parse(received);
+    for (const char *table : {"lssjb", "jfjl"})
+        QCOMPARE(office.db()
+                     .scalar(u"SELECT ssje FROM " + QLatin1String(table) + u" WHERE lsh=?", {receiptNumber})
+                     .toLongLong(),
+                 stored.units());
+
+    Settings settings(office.home.home());
+    settings.ini().writeBool(QStringLiteral("print"), QStringLiteral("print_fx"), false);
+    const ReceiptPrint print =
+        TemporaryReceiptPrinter(office.db(), settings, office.clock).printTemporaryReceipt(receiptNumber);
+    QVERIFY2(print.ok(), qPrintable(print.error));
+    const QString pdf = office.home.home().file(QStringLiteral("sheet.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(600);
+        QVERIFY(ReportRenderer::render(print.receipts, writer));
+    }
+    const QString text = pdfText(pdf).simplified();
+    for (const QString &want :
+         QStringList{QStringLiteral("实收 %1元").arg(received), QStringLiteral("大写:") + capitals})
+        QVERIFY2(text.contains(want), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(want, text)));
+}
+
 void TemporaryReceiptsTest::failureBeforeTheLinesStoresNothing()
 {
     Office office;
@@ -247,20 +313,55 @@ void TemporaryReceiptsTest::refusals_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("childNumber");
-    QTest::addColumn<qint64>("received");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("message");
     QTest::newRow("blank name") << "  "
                                 << "新生"
-                                << "" << qint64(100) << "幼儿姓名不能为空";
+                                << ""
+                                << "小一班"
+                                << "100"
+                                << "幼儿姓名不能为空";
     QTest::newRow("nothing received") << "李晓"
                                       << "新生"
-                                      << "" << qint64(0) << "收费金额不能为0";
+                                      << ""
+                                      << "小一班"
+                                      << "0"
+                                      << "收费金额不能为0";
     QTest::newRow("negative received") << "李晓"
                                        << "新生"
-                                       << "" << qint64(-5) << "收费金额不能为0";
+                                       << ""
+                                       << "小一班"
+                                       << "-5"
+                                       << "收费金额不能为0";
+    QTest::newRow("a fraction of a fen") << "李晓"
+                                         << "新生"
+                                         << ""
+                                         << "小一班"
+                                         << "126.6635"
+                                         << "收费金额最多精确到分";
     QTest::newRow("existing child not chosen") << "李晓"
                                                << "老生"
-                                               << "" << qint64(100) << "请选择幼儿";
+                                               << ""
+                                               << "小一班"
+                                               << "100"
+                                               << "请选择幼儿";
+    QTest::newRow("newcomer in a class that does not exist") << "李晓"
+                                                             << "新生"
+                                                             << ""
+                                                             << "不存在的班"
+                                                             << "100"
+                                                             << "班级“不存在的班”不存在";
+    QTest::newRow("newcomer in a class of no grade") << "李晓"
+                                                     << "新生"
+                                                     << ""
+                                                     << "散班"
+                                                     << "100"
+                                                     << "班级“散班”不存在";
+    QTest::newRow("a class name of 100 000 characters") << "李晓"
+                                                        << "新生"
+                                                        << "" << QString(100000, u'班') << "100"
+                                                        << "班级“班班班班班班班班班班班班班班班班班班班班…”不存在";
 }
 
 void TemporaryReceiptsTest::refusals()
@@ -268,21 +369,27 @@ void TemporaryReceiptsTest::refusals()
     QFETCH(QString, name);
     QFETCH(QString, type);
     QFETCH(QString, childNumber);
-    QFETCH(qint64, received);
+    QFETCH(QString, className);
+    QFETCH(QString, received);
     QFETCH(QString, message);
     Office office;
+    office.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('散班', '')"));
     Store::Receipt r = receipt({line("A", 100)});
     r.name = name;
     r.type = type;
     r.childNumber = childNumber;
-    r.received = Money::fromYuan(received);
+    r.className = className;
+    r.received = *Money::parse(received);
     try {
         office.store.store(r);
         QFAIL("stored");
     } catch (const TemporaryReceiptRefused &refused) {
-        QCOMPARE(refused.text(), message);
+        QVERIFY2(refused.text().contains(message), qPrintable(refused.text()));
     }
     QCOMPARE(office.count("lssjb") + office.count("jfjl") + office.count("jflsb"), 0);
+    QCOMPARE(office.count("yeda"), 1);
+    // No receipt number was used.
+    QCOMPARE(nextReceiptNumber(office.db(), office.clock), QStringLiteral("20240500001"));
 }
 
 void TemporaryReceiptsTest::bookListsTheDateRange()
@@ -338,6 +445,81 @@ void TemporaryReceiptsTest::templateRoundTrip()
     QVERIFY(!ReceiptTemplateFile::load(home.home().file(QStringLiteral("config/none.ls"))));
 }
 
+void TemporaryReceiptsTest::templateValues_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("amount");   // of the first line, when the template is taken
+    QTest::addColumn<QString>("discount"); // when the template is taken
+    QTest::addColumn<QString>("problem");  // part of the message, when it is refused
+    QTest::newRow("plain") << QByteArray("[sfxm]\n书本费=133.33\n[zkl]\nvalue=9.5\n") << "133.33"
+                           << "9.5"
+                           << "";
+    QTest::newRow("full-width digits are digits")
+        << QStringLiteral("[sfxm]\n书本费=１３３．３３\n[zkl]\nvalue=９．５\n").toUtf8() << "133.33"
+        << "9.5"
+        << "";
+    QTest::newRow("blank amount and no discount") << QByteArray("[sfxm]\n书本费=\n") << ""
+                                                  << "0"
+                                                  << "";
+    QTest::newRow("discount nan") << QByteArray("[sfxm]\nA=100\n[zkl]\nvalue=nan\n") << ""
+                                  << ""
+                                  << "折扣“nan”无效";
+    QTest::newRow("discount 1e309") << QByteArray("[sfxm]\nA=100\n[zkl]\nvalue=1e309\n") << ""
+                                    << ""
+                                    << "折扣“1e309”无效";
+    QTest::newRow("discount 200") << QByteArray("[sfxm]\nA=100\n[zkl]\nvalue=200\n") << ""
+                                  << ""
+                                  << "折扣“200”无效";
+    QTest::newRow("20-digit amount") << QByteArray("[sfxm]\nA=1\n书本费=12345678901234567890\n") << ""
+                                     << ""
+                                     << "第2行“书本费”的金额“12345678901234567890”无效";
+    QTest::newRow("negative amount") << QByteArray("[sfxm]\n退款=-5\n") << ""
+                                     << ""
+                                     << "第1行“退款”的金额“-5”无效";
+    QTest::newRow("a fraction of a fen") << QByteArray("[sfxm]\nA=1.005\n") << ""
+                                         << ""
+                                         << "第1行“A”的金额“1.005”无效";
+    QTest::newRow("not text") << QByteArray("[sfxm]\nA=\x80\x80\x80\xff\n") << ""
+                              << ""
+                              << "无法读取";
+}
+
+void TemporaryReceiptsTest::templateValues()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, amount);
+    QFETCH(QString, discount);
+    QFETCH(QString, problem);
+    TestHome home;
+    const QString file = home.home().file(QStringLiteral("config/模板.ls"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    QString why;
+    const std::optional<ReceiptTemplateFile> read = ReceiptTemplateFile::load(file, &why);
+    QCOMPARE(read.has_value(), problem.isEmpty());
+    if (read) {
+        QCOMPARE(read->lines.constFirst().amount, amount);
+        QCOMPARE(read->discount, discount);
+        QCOMPARE(why, QString());
+        return;
+    }
+    QVERIFY2(why.contains(problem) && why.contains(QStringLiteral("模板.ls")), qPrintable(why));
+}
+
+void TemporaryReceiptsTest::templateThatIsNoFileIsToldNotOpened()
+{
+    TestHome home;
+    QString why;
+    QVERIFY(!ReceiptTemplateFile::load(home.home().file(QStringLiteral("config/none.ls")), &why));
+    QCOMPARE(why, QString()); // a missing file is no problem: nothing opens
+    const QString folder = home.home().file(QStringLiteral("config/目录.ls"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!ReceiptTemplateFile::load(folder, &why));
+    QVERIFY2(why.contains(QStringLiteral("不是普通文件")), qPrintable(why));
+}
+
 void TemporaryReceiptsTest::templateNames_data()
 {
     QTest::addColumn<QString>("name");
@@ -375,8 +557,10 @@ void TemporaryReceiptsTest::printPasses_data()
     QTest::addColumn<bool>("templateMessage");
     QTest::newRow("one pass") << true << 0 << 1 << true << 1 << false;
     QTest::newRow("print_zs 2 prints twice") << false << 1 << 2 << true << 2 << false;
-    // Print groups outside 1..10 fall back to one pass, so a receipt taken is never left unprinted.
-    QTest::newRow("print_zs 0 prints once") << true << 0 << 0 << true << 1 << false;
+    // A desk that keeps no paper: 0 or less prints no copy; above 10 is a slip and falls back to one pass.
+    QTest::newRow("print_zs 0 prints nothing") << true << 0 << 0 << true << 0 << false;
+    QTest::newRow("print_zs -1 prints nothing") << false << 0 << -1 << true << 0 << false;
+    QTest::newRow("print_zs 11 prints once") << true << 0 << 11 << true << 1 << false;
     QTest::newRow("ticket paper 2 is no template") << true << 2 << 1 << true << 0 << true;
     QTest::newRow("sheet paper 5 is no template") << false << 5 << 2 << true << 0 << true;
     QTest::newRow("no lines: nothing, no message") << true << 2 << 1 << false << 0 << false;

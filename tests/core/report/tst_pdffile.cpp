@@ -30,7 +30,9 @@ QString radicalsIn(const QString &text)
 
 // Names whose characters share their glyph with a radical in the report font.
 const QStringList names{QStringLiteral("王小明"), QStringLiteral("李大月"), QStringLiteral("张日儿"),
-                        QStringLiteral("食堂"), QStringLiteral("角页")};
+                        QStringLiteral("食堂"), QStringLiteral("角页"),
+                        // Digits after Latin letters, which the font would draw with glyphs of no character.
+                        QStringLiteral("YJ20260002"), QStringLiteral("京A·12345"), QStringLiteral("CZ0A1C9")};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/shell/Schema.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlRecord>
@@ -127,6 +128,114 @@ private slots:
         QCOMPARE(TestHome::runAdmin(dir.path(), {QStringLiteral("check")}, &out, &err), 1);
         QVERIFY(err.contains("missing table nj"));
         QVERIFY(TestHome::runAdmin(dir.path(), {QStringLiteral("no-such-command")}, &out, &err) != 0);
+    }
+
+    // A desk whose data lives on a server never falls back to a local file: while its [database] section cannot be
+    // read, every command refuses, says why and writes nothing anywhere. Damage elsewhere in the file does not stop
+    // a desk whose section reads well.
+    void unreadableDatabaseSectionStopsEveryCommand_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("refused");
+        const QByteArray server =
+            "; 本园设置\r\n[Registration]\r\nBindDomain=阳光幼儿园\r\n[database]\r\nengine=postgresql\r\n"
+            "host=db.invalid\r\nport=5432\r\nname=tevanu\r\nuser=tevanu\r\n[print]\r\nprint_zs=2\r\n";
+        QByteArray utf16("\xFF\xFE");
+        for (const QChar c : QString::fromUtf8(server))
+            utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QByteArray binary(3000, '\0');
+        for (int i = 0; i < binary.size(); ++i)
+            binary[i] = char(0x80 + (i * 37) % 0x7F);
+        const auto stray = [&server](const char *before) {
+            QByteArray bytes = server;
+            return bytes.insert(bytes.indexOf(before), '\xB7');
+        };
+        QTest::newRow("UTF-16 with a lone surrogate") << utf16.append("\x00\xDC\x41\x00", 4) << true;
+        QTest::newRow("stray byte in the engine key") << stray("ine=postgresql") << true;
+        QTest::newRow("stray byte in the section header") << stray("base]") << true;
+        QTest::newRow("stray byte in the host") << stray(".invalid") << true;
+        QTest::newRow("binary") << binary << true;
+        QByteArray local = QByteArray(server).replace("engine=postgresql", "engine=sqlite");
+        QTest::newRow("stray byte in a comment of a local desk")
+            << local.insert(local.indexOf("\r\n"), '\xB7') << false;
+    }
+    void unreadableDatabaseSectionStopsEveryCommand()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const AppHome home(dir.path());
+        QDir().mkpath(QFileInfo(home.configFile()).absolutePath());
+        {
+            QFile out(home.configFile());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(config);
+        }
+        const auto everything = [&dir] {
+            QStringList files;
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.next();
+            files.sort();
+            return files;
+        };
+        const QStringList before = everything();
+        for (const QStringList &command :
+             {QStringList{QStringLiteral("pay"), QStringLiteral("20240001")},
+              QStringList{QStringLiteral("fee"), QStringLiteral("20240001")}, QStringList{QStringLiteral("backup")},
+              QStringList{QStringLiteral("init")}}) {
+            QByteArray out, err;
+            const int status = TestHome::runAdmin(dir.path(), command, &out, &err);
+            if (refused) {
+                QVERIFY2(status != 0, qPrintable(command.join(u' ')));
+                QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("config/Config.ini")), err.constData());
+                QCOMPARE(everything(), before);
+            }
+        }
+        QFile in(home.configFile());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), config);
+        if (!refused)
+            QVERIFY(QFileInfo::exists(home.databaseFile())); // the local desk works on its own file
+    }
+
+    // Once the data has moved to a server, the local file is never opened again: not by a command, not by a copy.
+    void movedFileIsRefusedNamingTheServer()
+    {
+        QTemporaryDir dir;
+        const AppHome home(dir.path());
+        QByteArray out, err;
+        QCOMPARE(TestHome::runAdmin(dir.path(), {QStringLiteral("init")}, &out, &err), 0);
+        DatabaseTarget server;
+        server.engine = DatabaseTarget::Engine::Postgresql;
+        server.host = QStringLiteral("db.example");
+        server.name = QStringLiteral("tevanu");
+        Database::markMovedToServer(home.databaseFile(), server, QDateTime(QDate(2024, 6, 5), QTime(9, 30)));
+        const QByteArray marked = [&] {
+            QFile file(home.databaseFile());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        Database db(QStringLiteral("moved"));
+        try {
+            db.open(home.databaseFile());
+            QFAIL("the moved file was opened");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.code(), Database::movedToServerCode);
+            QVERIFY2(error.text().contains(QStringLiteral("db.example:5432/tevanu")), qPrintable(error.text()));
+            QVERIFY(error.text().contains(QStringLiteral("2024-06-05")));
+        }
+        QVERIFY(!db.isOpen());
+        for (const QStringList &command :
+             {QStringList{QStringLiteral("pay"), QStringLiteral("20240001")}, QStringList{QStringLiteral("check")},
+              QStringList{QStringLiteral("backup")}}) {
+            QVERIFY(TestHome::runAdmin(dir.path(), command, &out, &err) != 0);
+            QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("db.example:5432/tevanu")), err.constData());
+        }
+        QFile file(home.databaseFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), marked);
     }
 };
 

@@ -82,7 +82,9 @@ private slots:
         t.db().execute(u"DELETE FROM " + table);
         const QString third = take();
         QVERIFY(third > second);
-        DatabaseFiles::restoreBackup(t.db(), backup, june.now().addSecs(60), Schema::adoptRestoredCopy);
+        // Restoring that backup takes the row numbered `third` away, but never its number.
+        DatabaseFiles::restoreBackup(t.db(), backup, june.now().addSecs(60), Schema::restoreRules());
+        QVERIFY(take() > third);
         t.db().execute(u"DELETE FROM " + table);
         QVERIFY(take() > second);
 

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <memory>
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -121,6 +123,47 @@ private slots:
         QVERIFY(QFile::exists(t.home().configFile()));
     }
 
+    // What a window remembers after the settings were saved (a column width, the last receipt template) is
+    // still there after a restart; a copy another desk stored later is taken, keys it does not hold stay.
+    void keysWrittenAfterTheStoredCopySurviveARestart()
+    {
+        TestHome t;
+        const QString widths = QStringLiteral("grid_sftj_list");
+        {
+            Settings settings(t.home());
+            settings.ini().writeInteger(QStringLiteral("qqts"), QStringLiteral("3"), 22);
+            settings.setGridColumnWidth(widths, 2, 90);
+            settings.storeInDatabase(t.db()); // the settings window saved
+            settings.setGridColumnWidth(widths, 2, 177);
+            settings.ini().writeString(QStringLiteral("lssfmb"), QStringLiteral("value"), QStringLiteral("开学.ls"));
+            QVERIFY(settings.save());
+        }
+        bool taken = false;
+        const auto restart = [&t, &taken] {
+            auto settings = std::make_unique<Settings>(t.home());
+            taken = settings->restoreFromDatabase(t.db());
+            settings->loadSettings();
+            return settings;
+        };
+        {
+            const auto settings = restart();
+            QVERIFY(!taken); // the copy this desk stored: nothing to take back
+            QCOMPARE(settings->gridColumnWidth(widths, 2, 100), 177);
+            QCOMPARE(settings->lastReceiptTemplate(), QStringLiteral("开学.ls"));
+            QCOMPARE(settings->fullAttendanceDays(3), 22);
+        }
+        // Another desk saves its settings: its values are taken, this desk's width and template stay.
+        t.db().execute(QStringLiteral("UPDATE backconfig SET fini=?"),
+                       {QVariant(QStringLiteral("[qqts]\r\n3=20\r\n").toUtf8())});
+        for (const bool takenNow : {true, false}) {
+            const auto settings = restart();
+            QCOMPARE(taken, takenNow);
+            QCOMPARE(settings->fullAttendanceDays(3), 20);
+            QCOMPARE(settings->gridColumnWidth(widths, 2, 100), 177);
+            QCOMPARE(settings->lastReceiptTemplate(), QStringLiteral("开学.ls"));
+        }
+    }
+
     // Settings files as editors save them: every encoding is read with its values; a file that cannot be read
     // is kept aside byte for byte and never replaced.
     void settingsFileEncodings_data()
@@ -145,6 +188,9 @@ private slots:
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << true << false;
         QTest::newRow("UTF-16 LE (Notepad)") << utf16(true) << true << false;
         QTest::newRow("UTF-16 BE") << utf16(false) << true << false;
+        QTest::newRow("UTF-16 LE without a byte-order mark") << utf16(true).mid(2) << true << false;
+        QTest::newRow("UTF-16 BE without a byte-order mark") << utf16(false).mid(2) << true << false;
+        QTest::newRow("NUL bytes in UTF-8") << QByteArray(text.toUtf8()).insert(3, '\0') << false << true;
         QTest::newRow("GBK") << *GbkText::encode(text) << true << false;
         QTest::newRow("CR only") << QString(text).remove(u'\n').toUtf8() << true << false;
         QTest::newRow("LF only") << QString(text).remove(u'\r').toUtf8() << true << false;
@@ -251,9 +297,16 @@ private slots:
         QTest::newRow("full days 31") << "qqts"
                                       << "3"
                                       << "31" << true;
+        // A desk that keeps no paper prints nothing: 0 or less is a choice, not a slip.
         QTest::newRow("print groups 0") << "print"
                                         << "print_zs"
-                                        << "0" << false;
+                                        << "0" << true;
+        QTest::newRow("print groups -2") << "print"
+                                         << "print_zs"
+                                         << "-2" << true;
+        QTest::newRow("print groups text") << "print"
+                                           << "print_zs"
+                                           << "两组" << false;
         QTest::newRow("print groups 11") << "print"
                                          << "print_zs"
                                          << "11" << false;
@@ -274,7 +327,7 @@ private slots:
         QCOMPARE(settings.valueProblems().isEmpty(), valid);
         const int read = section == QLatin1String("qqts") ? settings.fullAttendanceDays(3) : settings.printGroups();
         const int fallback = section == QLatin1String("qqts") ? 21 : 1;
-        QCOMPARE(read, valid ? value.toInt() : fallback);
+        QCOMPARE(read, valid ? qMax(0, value.toInt()) : fallback);
         if (!valid)
             QVERIFY2(settings.valueProblems().constFirst().contains(value),
                      qPrintable(settings.valueProblems().constFirst()));

@@ -1,6 +1,7 @@
 #include "HttpPeer.h"
 #include "TestHome.h"
 #include "UpgradeFiles.h"
+#include "core/shell/IniFile.h"
 #include "core/shell/ServerEndpoint.h"
 #include "core/shell/Settings.h"
 #include "core/upgrade/UpgradeCheck.h"
@@ -14,8 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +88,9 @@ private slots:
     void programFileIsCheckedBeforeReplacing_data();
     void programFileIsCheckedBeforeReplacing();
     void commandLine();
+    void failedModuleKeepsTheProgram();
+    void installedProgramIsUpgradedWithThePackage();
+    void settingsFileKeepsTheDesksOwnSections();
     void cancelStopsAndKeepsOldFile();
     void signingToolMakesAcceptedFiles();
     void configuredServer();
@@ -241,7 +248,8 @@ void TestUpgrade::downloadsNewerModulesIntoPlace()
     RecordingEvents events;
     const UpgradeRun run = upgrade(QStringLiteral("2.4.0.0"), events);
 
-    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    // The other modules are done; the run names the ones that failed.
+    QCOMPARE(run.failure, QStringLiteral("以下文件没有升级成功：odd.bin、gone.fr3"));
     QStringList actions;
     for (const ModuleOutcome &m : run.modules)
         actions << m.name + u'=' + m.action;
@@ -392,6 +400,114 @@ void TestUpgrade::programFileIsCheckedBeforeReplacing()
         QCOMPARE(readFile(Upgrader::oldProgramFile(program)), oldProgram);
 }
 
+// The program goes in only with everything else: one module failing keeps the running program, removes the staged
+// one and ends the command with a non-zero status naming the module.
+void TestUpgrade::failedModuleKeepsTheProgram()
+{
+    const QString program = m_home.filePath(QStringLiteral("bin/tevanu"));
+    const QByteArray oldProgram = "#!/bin/sh\necho tevanu 1.1.0.0\n";
+    writeFile(program, oldProgram);
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+    publish({{"4", "1.2.0.0", "bin\\tevanu", "#!/bin/sh\necho tevanu 1.2.0.0\n", {}},
+             {"1", "1.2.0.0", "sfpj.fr3", QByteArray(), "never served"},
+             {"2", "1.2.0.0", "logo.jpg", "new logo", {}}},
+            m_key);
+    RecordingEvents events;
+    const UpgradeRun run = upgrade(QStringLiteral("1.1.0.0"), events);
+    QStringList actions;
+    for (const ModuleOutcome &m : run.modules)
+        actions << m.name + u'=' + m.action;
+    QCOMPARE(actions, QStringList({"bin\\tevanu=withheld", "sfpj.fr3=failed", "logo.jpg=downloaded"}));
+    QVERIFY(run.stagedProgram.isEmpty());
+    QVERIFY2(run.failure.contains(QStringLiteral("sfpj.fr3")), qPrintable(run.failure));
+    QCOMPARE(readFile(program), oldProgram);
+    QCOMPARE(filesUnder(m_home.path()), QStringList({"bin/tevanu", "image/logo.jpg"}));
+
+    writeFile(m_server.filePath(QStringLiteral("upgradefiles/tvyesfdlupgrade.ini")), "[ver]\nvernumber=1.2.0.0\n");
+    writeFile(m_home.filePath(QStringLiteral("config/Config.ini")),
+              ("[upgrade]\npublickey=" + m_key.publicBase64() + u'\n').toUtf8());
+    QByteArray out, err;
+    QVERIFY(TestHome::runAdmin(m_home.path(), {"upgrade", "--url", m_peer->url(), "--program", program, "--json"}, &out,
+                               &err) != 0);
+    QVERIFY2(err.contains("sfpj.fr3"), err.constData());
+    const QJsonArray modules = QJsonDocument::fromJson(out).object().value("modules").toArray();
+    QCOMPARE(modules.at(0).toObject().value("action").toString(), QStringLiteral("withheld"));
+    QCOMPARE(readFile(program), oldProgram);
+    QVERIFY(!QFileInfo::exists(Upgrader::stagedProgramFile(program)));
+}
+
+// Installed from the package, the program lives where the clerk cannot write: it is upgraded with the package, and
+// the templates and pictures of the home still are. (Run as an ordinary user; as root the test runs the command as
+// "nobody".)
+void TestUpgrade::installedProgramIsUpgradedWithThePackage()
+{
+    QTemporaryDir system;
+    const QString program = system.filePath(QStringLiteral("bin/tevanu"));
+    const QByteArray oldProgram = "#!/bin/sh\necho tevanu 1.1.0.0\n";
+    writeFile(program, oldProgram);
+    const auto readable =
+        QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(program, readable);
+    QFile::setPermissions(system.path(), readable);
+    QFile::setPermissions(system.filePath(QStringLiteral("bin")), readable);
+    writeFile(m_home.filePath(QStringLiteral("prt/sfpj.fr3")), "old template");
+    writeFile(m_server.filePath(QStringLiteral("upgradefiles/tvyesfdlupgrade.ini")), "[ver]\nvernumber=1.2.0.0\n");
+    writeFile(m_home.filePath(QStringLiteral("config/Config.ini")),
+              ("[upgrade]\npublickey=" + m_key.publicBase64() + u'\n').toUtf8());
+    publish({{"4", "1.2.0.0", "bin\\tevanu", "#!/bin/sh\necho tevanu 1.2.0.0\n", {}},
+             {"1", "1.2.0.0", "sfpj.fr3", "new template", {}}},
+            m_key);
+
+    QStringList command{adminExecutable(), "--home",    m_home.path(), "upgrade", "--url",
+                        m_peer->url(),     "--program", program,       "--json"};
+    if (::geteuid() == 0) {
+        QVERIFY(QProcess::execute(QStringLiteral("chown"), {"-R", "nobody", m_home.path()}) == 0);
+        command = QStringList{"-u", "nobody", "--"} + command;
+        command.prepend(QStringLiteral("runuser"));
+    }
+    QProcess admin;
+    admin.start(command.takeFirst(), command);
+    QVERIFY(admin.waitForFinished(60000));
+    const QByteArray out = admin.readAllStandardOutput();
+    QVERIFY2(admin.exitCode() == 0, admin.readAllStandardError().constData());
+    const QJsonObject summary = QJsonDocument::fromJson(out).object();
+    const QJsonArray modules = summary.value("modules").toArray();
+    QCOMPARE(modules.at(0).toObject().value("action").toString(), QStringLiteral("package"));
+    QCOMPARE(modules.at(1).toObject().value("action").toString(), QStringLiteral("downloaded"));
+    QVERIFY(!summary.contains("program"));
+    QCOMPARE(readFile(program), oldProgram);
+    QCOMPARE(QDir(system.filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("tevanu")});
+    QCOMPARE(readFile(m_home.filePath(QStringLiteral("prt/sfpj.fr3"))), QByteArray("new template"));
+    QCOMPARE(filesUnder(m_home.path()), QStringList({"config/Config.ini", "prt/sfpj.fr3"}));
+}
+
+// A signed settings file replaces the desk's settings, except where the data lives and where upgrades come from.
+void TestUpgrade::settingsFileKeepsTheDesksOwnSections()
+{
+    const QString config = m_home.filePath(QStringLiteral("config/Config.ini"));
+    writeFile(config, "[database]\nengine=postgresql\nhost=office\nname=tevanu\n[upgrade]\nurl=http://own/\n"
+                      "publickey=OWNKEY\n[print]\nprint_zs=1\n");
+    publish({{"3",
+              "1.2.0.0",
+              "Config.ini",
+              "[database]\nengine=sqlite\n[upgrade]\nurl=http://elsewhere/\npublickey=OTHERKEY\n[print]\nprint_zs=3\n",
+              {}}},
+            m_key);
+    RecordingEvents events;
+    const UpgradeRun run = upgrade(QStringLiteral("1.1.0.0"), events);
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(run.modules.at(0).action, QStringLiteral("downloaded"));
+    IniFile ini(config);
+    QVERIFY(ini.load());
+    QCOMPARE(ini.readString("database", "engine"), QStringLiteral("postgresql"));
+    QCOMPARE(ini.readString("database", "host"), QStringLiteral("office"));
+    QCOMPARE(ini.readString("upgrade", "url"), QStringLiteral("http://own/"));
+    QCOMPARE(ini.readString("upgrade", "publickey"), QStringLiteral("OWNKEY"));
+    QCOMPARE(ini.readInteger("print", "print_zs", 0), 3);
+    QCOMPARE(filesUnder(m_home.path()), QStringList{QStringLiteral("config/Config.ini")});
+}
+
 void TestUpgrade::cancelStopsAndKeepsOldFile()
 {
     writeFile(m_home.filePath(QStringLiteral("image/big.jpg")), "old picture");
@@ -415,7 +531,10 @@ void TestUpgrade::commandLine()
     publish({{"2", "99.0.0.0", "x\\logo.jpg", "new logo", {}}, {"3", "99.0.0.0", "../../x", QByteArray(), "no"}},
             m_key);
     QByteArray out;
-    QCOMPARE(TestHome::runAdmin(m_home.path(), {"upgrade", "--url", m_peer->url(), "--json"}, &out), 0);
+    QByteArray err;
+    // A refused module is a failure: the command says which and ends with a non-zero status.
+    QVERIFY(TestHome::runAdmin(m_home.path(), {"upgrade", "--url", m_peer->url(), "--json"}, &out, &err) != 0);
+    QVERIFY2(err.contains("../../x"), err.constData());
     const QJsonObject summary = QJsonDocument::fromJson(out).object();
     QCOMPARE(summary.value("announced").toString(), QStringLiteral("99.0.0.0"));
     const QJsonArray modules = summary.value("modules").toArray();
@@ -426,7 +545,6 @@ void TestUpgrade::commandLine()
 
     // A list signed by someone else: refused, exit status not zero.
     publish({{"2", "99.0.0.0", "logo.jpg", "evil", {}}}, KeyPair());
-    QByteArray err;
     QVERIFY(TestHome::runAdmin(m_home.path(), {"upgrade", "--url", m_peer->url(), "--json"}, &out, &err) != 0);
     QVERIFY2(err.contains("refused"), err.constData());
     QCOMPARE(readFile(m_home.filePath(QStringLiteral("image/logo.jpg"))), QByteArray("new logo"));

@@ -105,6 +105,29 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM jyjl")).toInt(), 1);
     }
 
+    // Refuellings typed while a vehicle is being added are stored with it, or not at all.
+    void refuellingsTypedWhileAddingComeWithTheVehicle()
+    {
+        TestHome t;
+        VehicleStore store(t.db());
+        const QList<FuelRecord> typed{{0, u"2024-06-02"_qs, *Money::parse(u"120.5")},
+                                      {0, u"2023-12-28"_qs, Money::fromYuan(400)},
+                                      {0, u"2024-06-10"_qs, *Money::parse(u"0.25")}};
+        QCOMPARE(monthTotalText(VehicleStore::monthTotal(typed, today)), u"本月合计：120.75元"_qs);
+        QCOMPARE(yearTotalText(VehicleStore::yearTotal(typed, today)), u"本年合计：120.75元"_qs);
+
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 store.insert(bus(), std::nullopt, {{0, u"2024-06-02"_qs, Money()}}));
+        QVERIFY(!store.find(bus().plateNumber));
+        QCOMPARE(store.insert(bus(), std::nullopt, typed), VehicleStore::Saved::Yes);
+        QVERIFY(!store.find(bus().plateNumber)->fuelRecordsPrinted);
+        QCOMPARE(monthTotalText(store.monthTotal(bus().plateNumber, today)), u"本月合计：120.75元"_qs);
+        QCOMPARE(store.fuelRecords(bus().plateNumber).size(), 3);
+        // The same plate again: refused, and its refuellings with it.
+        QCOMPARE(store.insert(bus(), std::nullopt, typed), VehicleStore::Saved::PlateExists);
+        QCOMPARE(store.fuelRecords(bus().plateNumber).size(), 3);
+    }
+
     void fuelLogAndTotals()
     {
         TestHome t;

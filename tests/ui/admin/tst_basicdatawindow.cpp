@@ -96,6 +96,27 @@ private slots:
         QVERIFY(office.window.grid()->isEnabled());
     }
 
+    // "全年" ticks all twelve months of the selected items in one click; it is offered for the charge items only.
+    void wholeYearInOneClick()
+    {
+        Office office;
+        auto *wholeYear = office.window.findChild<QPushButton *>(QStringLiteral("wholeYearButton"));
+        office.window.showList(List::Grades);
+        QVERIFY(!wholeYear->isEnabled());
+        office.window.showList(List::ChargeItems);
+        QVERIFY(wholeYear->isEnabled());
+        office.setCell(0, 0, QStringLiteral("01"));
+        office.setCell(0, 1, QStringLiteral("保育费"));
+        office.setCell(0, 2, QStringLiteral("800"));
+        office.setCell(0, 7, QStringLiteral("否"));
+        office.window.grid()->setCurrentCell(0, 1);
+        wholeYear->click();
+        office.click("saveButton");
+        QCOMPARE(office.messages.last().text, QStringLiteral("保存成功！"));
+        const QStringList stored = office.store.load(List::ChargeItems).constFirst();
+        QCOMPARE(stored.mid(5, 12), QStringList(12, QStringLiteral("是")));
+    }
+
     void deletingRowsFollowsTheChecks()
     {
         Office office;

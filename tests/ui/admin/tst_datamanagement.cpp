@@ -112,16 +112,43 @@ private slots:
         const QStringList made = QDir(folder).entryList({QStringLiteral("*.bak")});
         QCOMPARE(made.size(), 1);
 
+        // Since the backup: the children are gone, two receipts and a deposit were stored.
         o.home.db().execute(QStringLiteral("DELETE FROM yeda"));
+        o.home.db().execute(QStringLiteral("INSERT INTO jfjl (xh,lsh) VALUES ('20240001','20240600002'),"
+                                           "('20240001','20240600003')"));
+        o.home.db().execute(QStringLiteral("INSERT INTO yjgl (xh,lsh,je) VALUES ('20240001','20240001',10000000)"));
         o.click("restoreButton");
         QCOMPARE(o.messages.last().text, QStringLiteral("请先选择要恢复的数据文件。"));
         o.files.scriptPath(folder + u'/' + made.constFirst());
         o.click("restoreBrowse");
         QCOMPARE(o.files.dialogs().constLast().caption, QStringLiteral("打开备份文件"));
+
+        // The clerk is asked first, with the backup's date and what would be lost; "否" (the default) keeps all.
         o.click("restoreButton");
-        QCOMPARE(o.messages.last().text, QStringLiteral("数据恢复成功,即将重启软件。"));
+        const RecordedMessage question = o.messages.last();
+        QCOMPARE(question.caption, QStringLiteral("询问"));
+        QCOMPARE(question.defaultButton, MessageService::Button::No);
+        QVERIFY2(question.text.contains(QStringLiteral("2024年6月5日 09:03")), qPrintable(question.text));
+        QVERIFY2(question.text.contains(QStringLiteral("2 张收据、1 笔押金将不复存在")), qPrintable(question.text));
+        QCOMPARE(o.restarts, 0);
+        QCOMPARE(o.count("yeda"), 0);
+        QCOMPARE(o.count("jfjl"), 3);
+
+        o.messages.scriptAnswer(MessageService::Button::Yes);
+        o.click("restoreButton");
+        const QString done = o.messages.last().text;
+        QVERIFY2(done.startsWith(QStringLiteral("数据恢复成功，即将重新登录。\n恢复前的数据已另存为：")),
+                 qPrintable(done));
+        QVERIFY(QFileInfo::exists(QDir::fromNativeSeparators(done.section(QStringLiteral("另存为："), 1))));
         QCOMPARE(o.restarts, 1);
         QCOMPARE(o.count("yeda"), 2);
+        QCOMPARE(o.count("jfjl"), 1);
+        // The receipt and deposit numbers issued since the backup stay issued.
+        QCOMPARE(o.home.db().scalar(QStringLiteral("SELECT highest FROM issued_numbers WHERE series='lsh'")).toString(),
+                 QStringLiteral("20240600003"));
+        QCOMPARE(
+            o.home.db().scalar(QStringLiteral("SELECT highest FROM issued_numbers WHERE series='yjlsh'")).toString(),
+            QStringLiteral("20240001"));
 
         // Something that is not a backup is refused and changes nothing.
         QFile junk(o.home.folder() + QStringLiteral("/junk.bak"));
@@ -160,6 +187,7 @@ private slots:
                                          QVERIFY(next->openDatabase());
                                      }});
         window.findChild<QLineEdit *>(QStringLiteral("restoreFile"))->setText(backup);
+        messages.scriptAnswer(MessageService::Button::Yes);
         window.findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
         QVERIFY(next);
         QCOMPARE(next->db().scalar(QStringLiteral("SELECT xm FROM yeda")).toString(), QStringLiteral("备份前"));

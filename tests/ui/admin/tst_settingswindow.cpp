@@ -60,6 +60,25 @@ class TestSettingsWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // 软件升级 shows where this desk's upgrades come from and the key their lists must be signed with, read-only.
+    void upgradePageShowsTheServerAndKey()
+    {
+        Office o;
+        o.settings.ini().writeString(QStringLiteral("upgrade"), QStringLiteral("url"),
+                                     QStringLiteral("http://upgrade.example/tevanu"));
+        o.settings.ini().writeString(QStringLiteral("upgrade"), QStringLiteral("publickey"), QStringLiteral("S2V5"));
+        o.open();
+        auto *server = o.get<QLineEdit>("upgradeServerEdit");
+        auto *key = o.get<QLineEdit>("upgradeKeyEdit");
+        QCOMPARE(server->text(), QStringLiteral("http://upgrade.example/tevanu/"));
+        QCOMPARE(key->text(), QStringLiteral("S2V5"));
+        QVERIFY(server->isReadOnly() && key->isReadOnly());
+        if (const QString folder = qEnvironmentVariable("TEVANU_SCREENSHOTS"); !folder.isEmpty()) {
+            o.get<QTabWidget>("pages")->setCurrentWidget(o.get<QWidget>("pageUpgrade"));
+            QVERIFY(o.window->grab().save(folder + QStringLiteral("/settings-upgrade.png")));
+        }
+    }
+
     void showsTheProgramsDefaultsAndSavesUnchanged()
     {
         Office o;

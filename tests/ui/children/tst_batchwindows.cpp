@@ -159,8 +159,10 @@ private slots:
         auto *childClass = window.findChild<QComboBox *>(QStringLiteral("childClassCombo"));
         QCOMPARE(childGrade->currentText(), QStringLiteral("全部"));
         QCOMPARE(itemGrade->count(), 3);
-        QCOMPARE(items->rowCount(), 0);
-        QCOMPARE(children->rowCount(), 0);
+        // Both boxes read "全部" and both lists show everything they offer.
+        QCOMPARE(itemGrade->currentText(), QStringLiteral("全部"));
+        QCOMPARE(column(items, BatchChargeItemLinkWindow::ItemCode), (QStringList{"01", "02", "03"}));
+        QCOMPARE(children->rowCount(), 4);
 
         choose(itemGrade, QStringLiteral("小班"));
         QCOMPARE(column(items, BatchChargeItemLinkWindow::ItemCode), (QStringList{"01", "02"}));

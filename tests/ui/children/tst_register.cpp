@@ -221,7 +221,8 @@ private slots:
         QCOMPARE(opened.size(), 4);
         QCOMPARE(opened.at(0), std::make_tuple(2, QStringLiteral("幼儿档案修改"), QStringLiteral("20260002")));
         QCOMPARE(opened.at(1), std::make_tuple(3, QStringLiteral("幼儿档案查看"), QStringLiteral("20260002")));
-        QCOMPARE(opened.at(2), std::make_tuple(3, QStringLiteral("幼儿档案查看"), QStringLiteral("20260002")));
+        // A double-click edits, like "幼儿档案修改".
+        QCOMPARE(opened.at(2), std::make_tuple(2, QStringLiteral("幼儿档案修改"), QStringLiteral("20260002")));
         QCOMPARE(opened.at(3), std::make_tuple(1, QStringLiteral("新建幼儿档案"), QString()));
         QCOMPARE(birthdayChecks, 1);
     }

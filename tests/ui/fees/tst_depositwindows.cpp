@@ -15,9 +15,13 @@
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
 #include "ui/children/DateBox.h"
+#include "ui/platform/PrintPreviewDialog.h"
+#include "ui/platform/QtReportPrinter.h"
 
+#include "core/PdfText.h"
 #include "core/TestHome.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,6 +30,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -84,6 +89,7 @@ private slots:
     void registerPrintAndRefund();
     void refusalsStoreNothing();
     void listFiltersPrintsAndReprints();
+    void withoutPrinterTheSlipIsSavedAsPdf();
     void sideWindowsDockByTheirNames();
 };
 
@@ -216,15 +222,68 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
     QVERIFY(!printed.contains(QStringLiteral("起止时间")));
 }
 
+void DepositWindowsTest::withoutPrinterTheSlipIsSavedAsPdf()
+{
+    // A desk without a printer: "确定登记并打印" and "补打押金收据" open the preview, where the slip is saved as a
+    // PDF that reads back whole (a saved PDF counts as a print); closing the preview counts nothing.
+    Office office;
+    QtReportPrinter noPrinter(office.messages, &office.files, [] { return QStringList(); });
+    DepositServices services{office.store, office.settings, office.clock, office.messages, office.files, noPrinter};
+    int previews = 0;
+    const auto inPreview = [&previews](bool save) {
+        QTimer::singleShot(0, [&previews, save] {
+            auto *preview = qobject_cast<PrintPreviewDialog *>(QApplication::activeModalWidget());
+            QVERIFY(preview);
+            ++previews;
+            if (save)
+                control<QPushButton>(*preview, "savePdf")->click();
+            control<QPushButton>(*preview, "close")->click();
+        });
+    };
+    const QString pdf = office.home.folder() + QStringLiteral("/slip.pdf");
+    office.files.scriptPath(pdf);
+    inPreview(true);
+    DepositEditor editor(services);
+    control<QComboBox>(editor, "classCombo")->setCurrentText(QStringLiteral("小一班"));
+    clickRow(editor, "childGrid", 0);
+    control<QSpinBox>(editor, "amountSpin")->setValue(1000);
+    control<QPushButton>(editor, "okPrintButton")->click();
+    QCOMPARE(previews, 1);
+    const QString number = office.value("SELECT lsh FROM yjgl").toString();
+    QVERIFY(!number.isEmpty());
+    const QString text = pdfText(pdf).simplified();
+    for (const QString &want :
+         QStringList{QStringLiteral("单号：YJ") + number, QStringLiteral("学号：20240001"),
+                     QStringLiteral("金额：1000"), QStringLiteral("大写：壹仟元整"), QStringLiteral("第 1 次打印")})
+        QVERIFY2(text.contains(want), qPrintable(want + u'\n' + text));
+
+    DepositListWindow list(services);
+    control<QToolButton>(list, "heldButton")->click();
+    inPreview(false);
+    control<QToolButton>(list, "reprintButton")->click();
+    QCOMPARE(office.value("SELECT printcount FROM yjgl").toInt(), 1);
+    office.files.scriptPath(pdf);
+    inPreview(true);
+    control<QToolButton>(list, "reprintButton")->click();
+    QCOMPARE(previews, 3);
+    QCOMPARE(office.value("SELECT printcount FROM yjgl").toInt(), 2);
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("第 2 次打印")));
+    QVERIFY(office.messages.texts().filter(QStringLiteral("未找到打印机")).isEmpty());
+}
+
 void DepositWindowsTest::sideWindowsDockByTheirNames()
 {
     // The fee window's toolbar docks "DepositListWindow" and "TemporaryReceiptBookWindow" by these names.
     Office office;
     UserStore users(office.db());
     Session session;
+    session.permissions = {QStringLiteral("收费管理")};
     WindowRegistry registry;
     installFeeSideWindows(registry, office.db(), office.settings, office.messages, office.files, office.printer,
                           office.clock, {});
+    QWidget *feeWindow = nullptr;
+    registry.addDocked(QStringLiteral("FeeCollectionWindow"),
+                       [&feeWindow](ShellServices &, QWidget *pane) { return feeWindow = new QWidget(pane); });
     MainWindow window(office.db(), office.settings, session, users, office.messages, office.files, office.clock,
                       registry);
     auto *deposits = qobject_cast<DepositListWindow *>(window.dock(QStringLiteral("DepositListWindow")));
@@ -238,6 +297,15 @@ void DepositWindowsTest::sideWindowsDockByTheirNames()
     auto *book = qobject_cast<TemporaryReceiptBookWindow *>(window.dock(QStringLiteral("TemporaryReceiptBookWindow")));
     QVERIFY(book);
     QCOMPARE(window.dock(QStringLiteral("TemporaryReceiptBookWindow")), book); // shown again, not created again
+
+    // "返回" goes back to the fee window they were opened from: the pane is never left blank.
+    for (QWidget *side : {static_cast<QWidget *>(book), static_cast<QWidget *>(deposits)}) {
+        window.dock(side == book ? QStringLiteral("TemporaryReceiptBookWindow") : QStringLiteral("DepositListWindow"));
+        control<QToolButton>(*side, "backButton")->click();
+        QVERIFY(feeWindow);
+        QCOMPARE(window.currentDockedWindow(), feeWindow);
+        QVERIFY(side->isHidden());
+    }
 }
 
 QTEST_MAIN(DepositWindowsTest)

@@ -112,7 +112,8 @@ void ReceiptPrintingTest::withoutPrinterThePreviewOffersPdf()
         save->click();
         preview->findChild<QPushButton *>(QStringLiteral("close"))->click();
     });
-    QVERIFY(!ReceiptPrinting(receipts, printer, shown).printReceipt(nullptr, QStringLiteral("20260100001")));
+    // The PDF is what the clerk hands over: saved, the receipt counts as printed.
+    QVERIFY(ReceiptPrinting(receipts, printer, shown).printReceipt(nullptr, QStringLiteral("20260100001")));
     QCOMPARE(pages, 1);
     QCOMPARE(files.dialogs().size(), 1);
     QCOMPARE(files.dialogs().first().filter, QStringLiteral("*.pdf|(*.pdf)"));

@@ -273,6 +273,28 @@ void TemporaryReceiptWindowsTest::templatesSaveAndOpen()
     QCOMPARE(shown(editor, "dueBox"), QStringLiteral("78"));
     QVERIFY(control<QRadioButton>(editor, "cardRadio")->isChecked());
     QCOMPARE(editor.lastTemplate(), QStringLiteral("大.ls"));
+
+    // A template that would change an amount is refused with its line named; what the editor holds stays.
+    const QString damaged = office.home.home().file(QStringLiteral("config/坏.ls"));
+    QFile bad(damaged);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QStringLiteral("[sfxm]\n报名费=200\n书本费=12345678901234567890\n[zkl]\nvalue=9.5\n").toUtf8());
+    bad.close();
+    office.files.scriptPath(damaged);
+    control<QPushButton>(editor, "openTemplateButton")->click();
+    QCOMPARE(office.messages.last().caption, QStringLiteral("警告"));
+    QVERIFY2(office.messages.last().text.contains(QStringLiteral("第2行“书本费”")),
+             qPrintable(office.messages.last().text));
+    QCOMPARE(editor.lineCount(), 12);
+    QCOMPARE(shown(editor, "dueBox"), QStringLiteral("78"));
+    QCOMPARE(editor.lastTemplate(), QStringLiteral("大.ls"));
+
+    // Remembered as the last template, it is told when the editor opens, which then starts empty.
+    office.settings.ini().writeString(QStringLiteral("lssfmb"), QStringLiteral("value"), QStringLiteral("坏.ls"));
+    office.messages.clear();
+    TemporaryReceiptEditor fresh(office.services());
+    QCOMPARE(office.messages.captions(), QStringList{QStringLiteral("警告")});
+    QCOMPARE(shown(fresh, "dueBox"), QStringLiteral("0"));
 }
 
 void TemporaryReceiptWindowsTest::bookListsPrintsReprintsExports()

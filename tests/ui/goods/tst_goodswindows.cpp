@@ -17,6 +17,7 @@
 #include "ui/goods/GoodsManagementWindow.h"
 #include "ui/goods/GoodsRegistrationWindow.h"
 #include "ui/goods/GoodsWindows.h"
+#include "ui/platform/QtReportPrinter.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -448,6 +449,37 @@ private slots:
              {QStringLiteral("阳光幼儿园物品领取清单"), QStringLiteral("铅笔 3"), QStringLiteral("扫帚 1"),
               QStringLiteral("领取人： 王老师"), QStringLiteral("流水号： 20260907102530123"),
               QStringLiteral("2026-09-07 10:25:30")})
+            QVERIFY2(text.contains(part), qPrintable(text));
+    }
+
+    // A desk without a printer: the ticket opens in the preview and is saved as a PDF that reads back whole.
+    void withoutPrinterTheTicketIsSavedAsPdf()
+    {
+        Desk desk;
+        QtReportPrinter noPrinter(desk.messages, &desk.files, [] { return QStringList(); });
+        GoodsServices services{desk.home.db(), desk.settings, desk.clock, desk.session,
+                               desk.messages,  desk.files,    noPrinter};
+        GoodsManagementWindow window(services);
+        window.show();
+        child<QToolButton>(&window, "issueButton")->click();
+        window.grid()->setCurrentCell(2, 1); // 铅笔
+        emit window.grid()->cellDoubleClicked(2, 1);
+        child<QLineEdit>(window.issueForm(), "receiverEdit")->setText(QStringLiteral("王老师"));
+        const QString pdf = desk.home.folder() + QStringLiteral("/ticket.pdf");
+        desk.files.scriptPath(pdf);
+        bool previewed = false;
+        QTimer::singleShot(0, [&previewed] {
+            QWidget *preview = QApplication::activeModalWidget();
+            QVERIFY(preview);
+            previewed = true;
+            child<QPushButton>(preview, "savePdf")->click();
+            child<QPushButton>(preview, "close")->click();
+        });
+        child<QPushButton>(window.issueForm(), "confirmButton")->click();
+        QVERIFY(previewed);
+        const QString text = pdfText(pdf).simplified();
+        for (const QString &part : {QStringLiteral("阳光幼儿园物品领取清单"), QStringLiteral("铅笔 1"),
+                                    QStringLiteral("领取人： 王老师"), QStringLiteral("流水号： 20260907102530123")})
             QVERIFY2(text.contains(part), qPrintable(text));
     }
 

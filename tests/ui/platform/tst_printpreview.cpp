@@ -1,3 +1,4 @@
+#include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
 #include "ui/RecordingReportPrinter.h"
 #include "ui/platform/GridPrintPreview.h"
@@ -9,6 +10,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -46,7 +48,7 @@ class PrintPreviewTest : public QObject
 private slots:
     void gridPreviewPagesAndPrintsVisibleColumns();
     void closingPrintsNothing();
-    void noPrinterIsToldAndNothingPrinted();
+    void withoutPrinterEveryPrintOpensThePreview();
 };
 
 void PrintPreviewTest::gridPreviewPagesAndPrintsVisibleColumns()
@@ -110,22 +112,41 @@ void PrintPreviewTest::closingPrintsNothing()
     QVERIFY(printer.printedReports().isEmpty());
 }
 
-void PrintPreviewTest::noPrinterIsToldAndNothingPrinted()
+void PrintPreviewTest::withoutPrinterEveryPrintOpensThePreview()
 {
-    // Printing straight away opens the preview instead; its "打印" (the print dialog) tells there is no printer.
+    // Straight printing and printing through the dialog fall back alike: the preview opens, "打印" is not
+    // offered, and a PDF saved from it counts as printed; closing it prints nothing.
+    QTemporaryDir folder;
     RecordingMessageService messages;
-    QtReportPrinter printer(messages, nullptr, [] { return QStringList(); });
-    whenPreviewOpens([](PrintPreviewDialog *dialog) {
-        button(dialog, "print")->click();
-        QVERIFY(dialog->isVisible());
-        button(dialog, "close")->click();
-    });
-    QVERIFY(!printer.print(nullptr, {onePageReport()}, QStringLiteral("POS-58")));
-    QVERIFY(!printer.printWithDialog(nullptr, {onePageReport()}, QString()));
+    RecordingFileDialogService files;
+    QtReportPrinter printer(messages, &files, [] { return QStringList(); });
+    QVERIFY(!printer.hasPrinter());
+    for (const bool withDialog : {false, true}) {
+        for (const bool save : {false, true}) {
+            const QString pdf = folder.filePath(QStringLiteral("slip%1%2.pdf").arg(withDialog).arg(save));
+            if (save)
+                files.scriptPath(pdf);
+            bool opened = false;
+            whenPreviewOpens([&](PrintPreviewDialog *dialog) {
+                opened = true;
+                QVERIFY(!button(dialog, "print")->isEnabled());
+                QCOMPARE(button(dialog, "print")->toolTip(), QStringLiteral("未找到打印机，可保存为PDF"));
+                if (save)
+                    button(dialog, "savePdf")->click();
+                button(dialog, "close")->click();
+            });
+            const bool printed = withDialog ? printer.printWithDialog(nullptr, {onePageReport()}, QString())
+                                            : printer.print(nullptr, {onePageReport()}, QStringLiteral("POS-58"));
+            QVERIFY(opened);
+            QCOMPARE(printed, save);
+            QCOMPARE(QFileInfo::exists(pdf), save);
+        }
+    }
     QStringList shown;
     for (const RecordedMessage &box : messages.messages())
         shown.append(box.caption + u'|' + box.text);
-    QCOMPARE(shown, QStringList(2, QStringLiteral("错误|未找到打印机")));
+    QCOMPARE(shown.filter(QStringLiteral("未找到打印机")), QStringList());
+    QCOMPARE(shown.size(), 2); // "PDF文件已保存：…" twice
 }
 
 QTEST_MAIN(PrintPreviewTest)

@@ -445,6 +445,54 @@ private slots:
         QCOMPARE(messages.last().caption, QStringLiteral("错误"));
         QCOMPARE(messages.last().icon, MessageService::Icon::Critical);
     }
+
+    // The start removes what restores killed half-way left beside the data, and refuses a file whose data has moved
+    // to a server, naming the server.
+    void startTidiesRestoreLeftoversAndRefusesAMovedFile()
+    {
+        TestHome home(false);
+        home.db().close();
+        const QString data = QFileInfo(home.home().databaseFile()).absolutePath();
+        QDir().mkpath(data + QStringLiteral("/.restore-Ab12Cd/inner"));
+        QFile(data + QStringLiteral("/.restore-Ab12Cd/inner/checked.db")).open(QIODevice::WriteOnly);
+        QDir().mkpath(home.folder() + QStringLiteral("/elsewhere"));
+        QFile::link(home.folder() + QStringLiteral("/elsewhere"), data + QStringLiteral("/.restore-Link12"));
+        QFile(home.folder() + QStringLiteral("/elsewhere/keep")).open(QIODevice::WriteOnly);
+        RecordingMessageService messages;
+        {
+            Startup startup(home.home(), messages);
+            QVERIFY(startup.claimInstance());
+            QVERIFY(startup.openDatabase());
+            QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.restore-Ab12Cd")));
+            QVERIFY(QFileInfo::exists(home.folder() + QStringLiteral("/elsewhere/keep")));
+            startup.releaseInstance();
+        }
+        DatabaseTarget server;
+        server.engine = DatabaseTarget::Engine::Postgresql;
+        server.host = QStringLiteral("db.example");
+        server.name = QStringLiteral("tevanu");
+        Database::markMovedToServer(home.home().databaseFile(), server, QDateTime(QDate(2024, 6, 5), QTime(9, 0)));
+        Startup startup(home.home(), messages);
+        QVERIFY(startup.claimInstance());
+        QVERIFY(!startup.openDatabase());
+        QVERIFY2(messages.last().text.contains(QStringLiteral("db.example:5432/tevanu")),
+                 qPrintable(messages.last().text));
+        QCOMPARE(messages.last().icon, MessageService::Icon::Critical);
+    }
+
+    // After a restore the program starts anew at once: no exit question, no window left showing the old data.
+    void leavingForARestartAsksNothing()
+    {
+        Desk desk;
+        MainWindow &window = desk.open();
+        window.show();
+        QSignalSpy exited(&window, &MainWindow::exited);
+        window.leaveForRestart();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(exited.size(), 1);
+        QVERIFY(window.close());
+        QVERIFY(!desk.messages.texts().contains(QStringLiteral("确定要退出系统吗？")));
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

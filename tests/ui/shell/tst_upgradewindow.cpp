@@ -16,6 +16,7 @@ class TestUpgradeWindow : public QObject
 
 private slots:
     void upgradesAndRestarts();
+    void aFailedModuleKeepsTheProgram();
     void unreachableServerShowsTheOnlyMessage();
     void exitCancelsARunningDownload();
 
@@ -50,13 +51,13 @@ void TestUpgradeWindow::upgradesAndRestarts()
     writeTestFile(server.filePath(QStringLiteral("upgradefiles/tvyesfdlupgrade.ini")), "[ver]\nvernumber=1.2.0.0\n");
     const QByteArray newProgram = "#!/bin/sh\necho tevanu 1.2.0.0\n";
     publishUpgrade(server.path(),
-                   {{"2", "1.2.0.0", "x\\logo.jpg", QByteArray(300000, 'j')},
-                    {"1", "1.2.0.0", "missing.fr3", QByteArray(), "never served"},
-                    {"4", "1.2.0.0", "tevanu", newProgram}},
+                   {{"2", "1.2.0.0", "x\\logo.jpg", QByteArray(300000, 'j')}, {"4", "1.2.0.0", "tevanu", newProgram}},
                    m_key);
     HttpPeer peer(server.path());
     QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
 
+    m_restarts = 0;
+    m_messages.clear();
     QPointer<UpgradeWindow> w = window(peer.url(), home.path(), program);
     auto *start = w->findChild<QPushButton *>(QStringLiteral("startButton"));
     auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("logView"));
@@ -64,14 +65,11 @@ void TestUpgradeWindow::upgradesAndRestarts()
     QVERIFY(!start->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_restarts, 1, 20000);
 
-    const QStringList lines = memo->toPlainText().split(u'\n');
-    QCOMPARE(lines, QStringList({"正在连接服务器，请稍后...", "已成功连接服务器，开始升级处理。",
-                                 "检测到服务端存在新版本，开始下载文件 x\\logo.jpg...",
-                                 "检测到服务端存在新版本，开始下载文件 missing.fr3...",
-                                 lines.at(4), // the failure with the server's reason
-                                 "检测到服务端存在新版本，开始下载文件 tevanu...",
-                                 "主程序下载成功！开始覆盖自身处理...", "即将重启本程序..."}));
-    QVERIFY(lines.at(4).startsWith(QStringLiteral("missing.fr3下载文件失败！")));
+    QCOMPARE(memo->toPlainText().split(u'\n'),
+             QStringList({"正在连接服务器，请稍后...", "已成功连接服务器，开始升级处理。",
+                          "检测到服务端存在新版本，开始下载文件 x\\logo.jpg...",
+                          "检测到服务端存在新版本，开始下载文件 tevanu...", "主程序下载成功！开始覆盖自身处理...",
+                          "即将重启本程序..."}));
     QCOMPARE(w->windowTitle(), QStringLiteral("软件升级"));
     auto *bar = w->findChild<QProgressBar *>(QStringLiteral("downloadProgress"));
     QCOMPARE(bar->value(), bar->maximum());
@@ -80,6 +78,45 @@ void TestUpgradeWindow::upgradesAndRestarts()
     QVERIFY(installed.open(QIODevice::ReadOnly));
     QCOMPARE(installed.readAll(), newProgram);
     QVERIFY(m_messages.messages().isEmpty());
+    w->close();
+    QTRY_VERIFY(w.isNull());
+}
+
+// A module the server cannot serve: the other files are upgraded, the program stays as it was, no restart, and the
+// log names what failed.
+void TestUpgradeWindow::aFailedModuleKeepsTheProgram()
+{
+    QTemporaryDir server;
+    QTemporaryDir home;
+    const QString program = home.filePath(QStringLiteral("bin/tevanu"));
+    writeTestFile(program, "#!/bin/sh\necho old\n");
+    writeTestFile(server.filePath(QStringLiteral("upgradefiles/tvyesfdlupgrade.ini")), "[ver]\nvernumber=1.2.0.0\n");
+    publishUpgrade(server.path(),
+                   {{"2", "1.2.0.0", "x\\logo.jpg", QByteArray(300000, 'j')},
+                    {"1", "1.2.0.0", "missing.fr3", QByteArray(), "never served"},
+                    {"4", "1.2.0.0", "tevanu", "#!/bin/sh\necho tevanu 1.2.0.0\n"}},
+                   m_key);
+    HttpPeer peer(server.path());
+    QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+
+    m_restarts = 0;
+    QPointer<UpgradeWindow> w = window(peer.url(), home.path(), program);
+    auto *start = w->findChild<QPushButton *>(QStringLiteral("startButton"));
+    auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("logView"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 20000);
+
+    const QStringList lines = memo->toPlainText().split(u'\n');
+    QVERIFY(lines.at(4).startsWith(QStringLiteral("missing.fr3下载文件失败！")));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             QStringList({"其他文件没有升级成功，本程序未替换。", "升级处理失败！失败原因：以下文件没有升级成功：missing.fr3"}));
+    QCOMPARE(m_restarts, 0);
+    QCOMPARE(QFile(home.filePath(QStringLiteral("image/logo.jpg"))).size(), 300000);
+    QFile kept(program);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("#!/bin/sh\necho old\n"));
+    QCOMPARE(QDir(home.filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("tevanu")});
     w->close();
     QTRY_VERIFY(w.isNull());
 }

@@ -186,8 +186,17 @@ void StatisticsWindowsTest::settlingTheCurrentRowMarksTheDateAndShowsItsDetail()
     Office office;
     CashUp cashUp(office);
     cashUp.list()->setCurrentCell(0, 1);
-    QTest::mouseClick(cashUp.window.findChild<QToolButton *>(QStringLiteral("settleButton")), Qt::LeftButton);
-    QCOMPARE(office.messages.texts(), QStringList{"结算成功！。"});
+    auto *settle = cashUp.window.findChild<QToolButton *>(QStringLiteral("settleButton"));
+    // Settling asks first, naming the day and the amount; No (the default) settles nothing.
+    QTest::mouseClick(settle, Qt::LeftButton);
+    QCOMPARE(office.messages.last().caption, QStringLiteral("询问"));
+    QCOMPARE(office.messages.last().text, QStringLiteral("确定要结算2024-05-20的收费吗？\n共2人次，收费金额554.5元。"));
+    QVERIFY(office.messages.last().defaultButton == MessageService::Button::No);
+    QCOMPARE(office.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jsf='是'")).toInt(), 0);
+    office.messages.clear();
+    office.messages.scriptAnswer(MessageService::Button::Yes);
+    QTest::mouseClick(settle, Qt::LeftButton);
+    QCOMPARE(office.messages.texts().constLast(), QStringLiteral("结算成功！"));
     QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
     QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"1", "554.5", "2", "2024-05-20", "是", "2024-05-20 17:30:00"}));
     QCOMPARE(rowTexts(cashUp.list(), 1).at(4), QStringLiteral("否"));
@@ -265,6 +274,7 @@ void StatisticsWindowsTest::printAndExportTheListAndTheDetail()
     Office office;
     CashUp cashUp(office);
     cashUp.list()->setCurrentCell(1, 1);
+    office.messages.scriptAnswer(MessageService::Button::Yes);
     cashUp.window.settle();
     office.messages.clear();
 

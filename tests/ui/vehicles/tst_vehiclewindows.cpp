@@ -1,3 +1,4 @@
+#include "core/PdfText.h"
 #include "core/TestHome.h"
 #include "core/base/Clock.h"
 #include "core/shell/Session.h"
@@ -9,6 +10,8 @@
 #include "ui/RecordingReportPrinter.h"
 #include "ui/children/DateBox.h"
 #include "ui/fees/MoneyBox.h"
+#include "ui/platform/PrintPreviewDialog.h"
+#include "ui/platform/QtReportPrinter.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/vehicles/VehicleEditor.h"
@@ -16,6 +19,7 @@
 #include "ui/vehicles/VehicleRegisterWindow.h"
 #include "ui/vehicles/VehicleWindows.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -88,13 +93,17 @@ private slots:
         QCOMPARE(g.messages.last().caption, u"错误提示"_qs);
         QCOMPARE(g.messages.last().text, u"车版号码不能为空！"_qs);
 
-        // A refuelling needs a saved vehicle and an amount.
+        // A refuelling needs an amount; while adding, it waits for the vehicle and is stored with it.
         child<QLineEdit>(editor, "plateNumberEdit")->setText(u"京B·67890"_qs);
         click(editor, "fuelButton");
         QCOMPARE(g.messages.last().text, u"加油金额不能为零"_qs);
         child<MoneyBox>(editor, "refuelAmountBox")->setValue(Money::fromYuan(200));
         click(editor, "fuelButton");
-        QCOMPARE(g.messages.last().text, u"请先保存车辆信息。"_qs);
+        QCOMPARE(g.messages.last().text, u"本次加油信息已记录，将随车辆信息一起保存。"_qs);
+        QTableWidget *grid = child<QTableWidget>(editor, "fuelGrid");
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->item(0, 2)->text(), u"200"_qs);
+        QCOMPARE(child<QLabel>(editor, "monthTotalLabel")->text(), u"本月合计：200元"_qs);
         QCOMPARE(g.store.fuelRecords(u"京B·67890"_qs).size(), 0);
 
         // A PNG photo is stored as JPEG with the vehicle.
@@ -115,16 +124,30 @@ private slots:
         QCOMPARE(van->vehicleType, u"货车"_qs);
         QCOMPARE(van->purchaseDate, u"2024-06-12"_qs);
         QVERIFY(van->photo.startsWith("\xFF\xD8"));
-        QVERIFY(van->fuelRecordsPrinted);
-        QVERIFY(child<QLineEdit>(editor, "plateNumberEdit")->text().isEmpty());
-        QCOMPARE(child<QComboBox>(editor, "vehicleTypeCombo")->currentText(), u"小车"_qs);
+        QVERIFY(!van->fuelRecordsPrinted); // its refuelling came with it
+        QCOMPARE(g.store.fuelRecords(u"京B·67890"_qs).size(), 1);
+        QCOMPARE(g.store.fuelRecords(u"京B·67890"_qs).first().refuelAmount, Money::fromYuan(200));
+
+        // The editor stays on the saved vehicle: further refuellings are stored at once, it can be printed.
+        QCOMPARE(child<QLineEdit>(editor, "plateNumberEdit")->text(), u"京B·67890"_qs);
+        QVERIFY(child<QLineEdit>(editor, "plateNumberEdit")->isReadOnly());
+        QCOMPARE(child<QLineEdit>(editor, "driverNameEdit")->text(), u"陈志强"_qs);
+        QVERIFY(child<QPushButton>(editor, "printButton")->isEnabled());
+        child<MoneyBox>(editor, "refuelAmountBox")->setValue(Money::fromYuan(50));
+        click(editor, "fuelButton");
+        QCOMPARE(g.messages.last().text, u"本次加油信息已成功记录。"_qs);
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(child<QLabel>(editor, "monthTotalLabel")->text(), u"本月合计：250元"_qs);
+        QCOMPARE(g.store.fuelRecords(u"京B·67890"_qs).size(), 2);
+        QVERIFY(editor.isVisible());
 
         // A plate of the register: refused, and what was typed stays.
-        child<QLineEdit>(editor, "plateNumberEdit")->setText(u"京A·12345"_qs);
-        child<QLineEdit>(editor, "driverNameEdit")->setText(u"王师傅"_qs);
-        click(editor, "saveButton");
+        VehicleEditor another(g.store, g.printing, g.messages, g.files, g.clock, 0);
+        child<QLineEdit>(another, "plateNumberEdit")->setText(u"京A·12345"_qs);
+        child<QLineEdit>(another, "driverNameEdit")->setText(u"王师傅"_qs);
+        click(another, "saveButton");
         QCOMPARE(g.messages.last().text, u"车牌号码已存在。"_qs);
-        QCOMPARE(child<QLineEdit>(editor, "driverNameEdit")->text(), u"王师傅"_qs);
+        QCOMPARE(child<QLineEdit>(another, "driverNameEdit")->text(), u"王师傅"_qs);
         QCOMPARE(g.store.find(u"京A·12345"_qs)->driverName, u"刘建国"_qs);
     }
 
@@ -244,6 +267,37 @@ private slots:
         QVERIFY(vehicles);
         QCOMPARE(vehicles->list()->count(), 1);
         QVERIFY(g.messages.messages().isEmpty());
+    }
+
+    // Without a printer, printing at the moment of deletion opens the preview: the sheet saved as PDF (plate and
+    // all) counts as printed and the vehicle goes.
+    void withoutPrinterTheSheetIsSavedAsPdf()
+    {
+        Garage g;
+        RecordingMessageService messages;
+        QtReportPrinter noPrinter(messages, &g.files, [] { return QStringList(); });
+        VehiclePrinting printing(g.store, noPrinter, g.messages, g.settings, g.clock);
+        VehicleRegisterWindow window(g.store, printing, g.messages);
+        window.show();
+        const QString pdf = g.home.folder() + u"/vehicle.pdf"_qs;
+        g.files.scriptPath(pdf);
+        bool previewed = false;
+        QTimer::singleShot(0, [&previewed] {
+            auto *preview = qobject_cast<PrintPreviewDialog *>(QApplication::activeModalWidget());
+            QVERIFY(preview);
+            previewed = true;
+            QVERIFY(!child<QPushButton>(*preview, "print")->isEnabled());
+            child<QPushButton>(*preview, "savePdf")->click();
+            child<QPushButton>(*preview, "close")->click();
+        });
+        g.messages.scriptAnswer(MessageService::Button::Yes);
+        g.messages.scriptAnswer(MessageService::Button::Yes);
+        window.deleteVehicle();
+        QVERIFY(previewed);
+        QVERIFY(!g.store.find(u"京A·12345"_qs));
+        const QString text = pdfText(pdf).simplified();
+        for (const QString &want : {u"京A·12345"_qs, u"刘建国"_qs, u"13800001111"_qs, u"本月合计：120.5元"_qs})
+            QVERIFY2(text.contains(want), qPrintable(want + u'\n' + text));
     }
 
     void aPrintedVehicleIsDeletedAtOnce()
