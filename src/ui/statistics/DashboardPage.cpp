@@ -3,6 +3,7 @@
 #include "ui/shell/Themes.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -29,6 +30,15 @@ const double paperMargin = 8;
 const QColor barColours[] = {QColor(0x3b, 0x82, 0xc4), QColor(0xe0, 0x8a, 0x2c), QColor(0x4c, 0xa8, 0x6a),
                              QColor(0x9b, 0x5f, 0xc0), QColor(0xd0, 0x4f, 0x4f), QColor(0x6f, 0x7f, 0x8f)};
 
+// `font` made `delta` pixels larger (whether it was given in points or pixels), bold when asked.
+QFont resized(const QFont &font, int delta, bool bold = false)
+{
+    QFont result = font;
+    result.setPixelSize(std::max(9, QFontInfo(font).pixelSize() + delta));
+    result.setBold(bold || font.bold());
+    return result;
+}
+
 double yuan(Money amount)
 {
     return double(amount.units()) / double(Money::Scale);
@@ -43,8 +53,7 @@ QChartView *barChart(QAbstractBarSeries *series, const QStringList &categories, 
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->addSeries(series);
-    QFont small = font;
-    small.setPixelSize(std::max(10, font.pixelSize() - 2));
+    const QFont small = resized(font, -2);
     auto *categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(categories);
     categoryAxis->setLabelsFont(small);
@@ -143,10 +152,7 @@ void DashboardPage::addTile(int column, const QString &name, const QString &capt
     captionLabel->setStyleSheet(QStringLiteral("color: #55606e;"));
     auto *valueLabel = new QLabel(value, tile);
     valueLabel->setObjectName(name);
-    QFont big = font();
-    big.setPixelSize(font().pixelSize() + 6);
-    big.setBold(true);
-    valueLabel->setFont(big);
+    valueLabel->setFont(resized(font(), 6, true));
     layout->addWidget(captionLabel);
     layout->addWidget(valueLabel);
     auto *noteLabel = new QLabel(note, tile);
@@ -177,9 +183,7 @@ void DashboardPage::addPanel(int row, int column, int span, const QString &name,
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(2);
     auto *heading = new QLabel(caption, panel);
-    QFont bold = font();
-    bold.setBold(true);
-    heading->setFont(bold);
+    heading->setFont(resized(font(), 0, true));
     layout->addWidget(heading);
     content->setParent(panel);
     if (content->objectName().isEmpty())
@@ -191,10 +195,7 @@ void DashboardPage::addPanel(int row, int column, int span, const QString &name,
 void DashboardPage::setFigures(const DashboardFigures &f)
 {
     clearPanels();
-    QFont titleFont = font();
-    titleFont.setPixelSize(font().pixelSize() + 8);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title->setFont(resized(font(), 8, true));
     m_title->setText(QStringLiteral("园务概览 ") + f.monthText());
 
     addTile(0, QStringLiteral("children"), QStringLiteral("在园幼儿"), QString::number(f.children) + QStringLiteral(" 名"));
