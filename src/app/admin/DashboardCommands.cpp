@@ -38,9 +38,10 @@ QJsonObject figuresJson(const DashboardFigures &f)
         QJsonObject methods;
         for (const auto &[method, amount] : taken.byMethod)
             methods.insert(method, amount.toString());
-        takings.append(QJsonObject{{QStringLiteral("month"), QDate(f.month.year(), taken.month, 1).toString(u"yyyy-MM")},
-                                   {QStringLiteral("amount"), taken.amount.toString()},
-                                   {QStringLiteral("byMethod"), methods}});
+        takings.append(
+            QJsonObject{{QStringLiteral("month"), QDate(f.month.year(), taken.month, 1).toString(u"yyyy-MM")},
+                        {QStringLiteral("amount"), taken.amount.toString()},
+                        {QStringLiteral("byMethod"), methods}});
     }
     QJsonArray attendance;
     for (const AttendanceRow &row : f.attendance)
@@ -100,7 +101,8 @@ int runDashboard(AdminContext &context)
     if (!png.isEmpty() && !DashboardPage::image(figures).save(png, "PNG"))
         throw AdminFailure{QStringLiteral("cannot write ") + png};
     if (!pdf.isEmpty())
-        writeReportsPdf({DashboardPage::printedReport(figures)}, pdf, QStringLiteral("园务概览 ") + figures.monthText());
+        writeReportsPdf({DashboardPage::printedReport(figures)}, pdf,
+                        QStringLiteral("园务概览 ") + figures.monthText());
     if (json)
         context.out << QString::fromUtf8(QJsonDocument(figuresJson(figures)).toJson(QJsonDocument::Compact)) << '\n';
     else if (png.isEmpty() && pdf.isEmpty())

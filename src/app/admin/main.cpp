@@ -7,8 +7,8 @@
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QMap>
 
 #include <cstdio>

@@ -25,8 +25,7 @@ bool DashboardFigures::hasOwed() const
 
 bool DashboardFigures::hasAttendance() const
 {
-    return std::any_of(attendance.cbegin(), attendance.cend(),
-                       [](const AttendanceRow &row) { return row.actual > 0; });
+    return std::any_of(attendance.cbegin(), attendance.cend(), [](const AttendanceRow &row) { return row.actual > 0; });
 }
 
 bool DashboardFigures::hasGoodsPurchases() const

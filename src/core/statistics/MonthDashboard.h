@@ -22,16 +22,16 @@ struct DashboardFigures
         Money amount;
     };
 
-    QDate month;              // the first day of the chosen month
-    int children = 0;         // current children (全园信息)
-    QString due;              // the overview's amount due, "0.0" form ("0" when none)
-    Money received;           // the month's fee receipts (查看收费情况, every class)
-    qint64 owed = 0;          // what the unpaid children owe for the month, whole yuan (查看收费情况)
-    QString collectionRate;   // received ÷ due, percent ("87.5")
-    int paidChildren = 0;     // children with a fee receipt of the month
-    int owingChildren = 0;    // children who owe something for it: those paid and those still owing
-    QString paidChildrenRate; // paidChildren ÷ owingChildren, percent
-    QString dueError;         // why the overview could not work the amount due out
+    QDate month;                        // the first day of the chosen month
+    int children = 0;                   // current children (全园信息)
+    QString due;                        // the overview's amount due, "0.0" form ("0" when none)
+    Money received;                     // the month's fee receipts (查看收费情况, every class)
+    qint64 owed = 0;                    // what the unpaid children owe for the month, whole yuan (查看收费情况)
+    QString collectionRate;             // received ÷ due, percent ("87.5")
+    int paidChildren = 0;               // children with a fee receipt of the month
+    int owingChildren = 0;              // children who owe something for it: those paid and those still owing
+    QString paidChildrenRate;           // paidChildren ÷ owingChildren, percent
+    QString dueError;                   // why the overview could not work the amount due out
     QList<MonthTakings> takingsByMonth; // January to the chosen month (收费统计)
     QList<Named> owedByGrade;           // whole yuan per grade in grade order, grades with current children
     int fullAttendanceDays = 0;         // of the chosen month

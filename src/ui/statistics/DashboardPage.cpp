@@ -198,7 +198,8 @@ void DashboardPage::setFigures(const DashboardFigures &f)
     m_title->setFont(resized(font(), 8, true));
     m_title->setText(QStringLiteral("园务概览 ") + f.monthText());
 
-    addTile(0, QStringLiteral("children"), QStringLiteral("在园幼儿"), QString::number(f.children) + QStringLiteral(" 名"));
+    addTile(0, QStringLiteral("children"), QStringLiteral("在园幼儿"),
+            QString::number(f.children) + QStringLiteral(" 名"));
     addTile(1, QStringLiteral("due"), QStringLiteral("本月应收"), f.due + QStringLiteral(" 元"), f.dueError);
     addTile(2, QStringLiteral("received"), QStringLiteral("本月已收"), f.received.toString() + QStringLiteral(" 元"),
             f.received.isZero() && f.paidChildren == 0 ? QStringLiteral("本月尚无收费记录") : QString());
@@ -210,13 +211,13 @@ void DashboardPage::setFigures(const DashboardFigures &f)
                 .arg(f.paidChildren)
                 .arg(f.owingChildren)
                 .arg(f.paidChildrenRate));
-    addTile(5, QStringLiteral("deposits"), QStringLiteral("在园押金"), f.depositsHeld.toString() + QStringLiteral(" 元"),
-            QStringLiteral("%1 笔").arg(f.depositsHeldCount));
+    addTile(5, QStringLiteral("deposits"), QStringLiteral("在园押金"),
+            f.depositsHeld.toString() + QStringLiteral(" 元"), QStringLiteral("%1 笔").arg(f.depositsHeldCount));
 
     const QFont chartFont = font();
     addPanel(0, 0, 1, QStringLiteral("owed"), QStringLiteral("各年级未缴费金额（元）"),
-             f.hasOwed() ? static_cast<QWidget *>(namedBars(f.owedByGrade, QStringLiteral("未缴费"), chartFont,
-                                                            QStringLiteral("%.0f")))
+             f.hasOwed() ? static_cast<QWidget *>(
+                               namedBars(f.owedByGrade, QStringLiteral("未缴费"), chartFont, QStringLiteral("%.0f")))
                          : note(QStringLiteral("owed"), QStringLiteral("本月没有未缴费的幼儿。")));
 
     QWidget *goods = nullptr;
@@ -251,14 +252,13 @@ void DashboardPage::setFigures(const DashboardFigures &f)
         takings = barChart(series, months, *std::max_element(totals.cbegin(), totals.cend()), chartFont,
                            QStringLiteral("%.0f"), true);
     }
-    addPanel(1, 0, 2, QStringLiteral("takings"),
-             QStringLiteral("%1年各月收费（按付款方式，元）").arg(f.month.year()), takings);
+    addPanel(1, 0, 2, QStringLiteral("takings"), QStringLiteral("%1年各月收费（按付款方式，元）").arg(f.month.year()),
+             takings);
 
     QWidget *attendance = nullptr;
     if (!f.hasAttendance()) {
-        attendance = note(QStringLiteral("attendance"), f.attendance.isEmpty()
-                                                            ? QStringLiteral("没有在园幼儿。")
-                                                            : QStringLiteral("本月尚未录入出勤。"));
+        attendance = note(QStringLiteral("attendance"), f.attendance.isEmpty() ? QStringLiteral("没有在园幼儿。")
+                                                                               : QStringLiteral("本月尚未录入出勤。"));
     } else {
         QList<DashboardFigures::Named> rates;
         for (const AttendanceRow &row : f.attendance)
@@ -308,8 +308,7 @@ PreparedReport DashboardPage::printedReport(const DashboardFigures &figures)
     PreparedItem item;
     item.kind = PreparedItem::Kind::Drawing;
     item.name = QStringLiteral("dashboard");
-    item.rect = QRectF(QPointF(paperMargin, paperMargin),
-                       paperMillimetres - QSizeF(2 * paperMargin, 2 * paperMargin));
+    item.rect = QRectF(QPointF(paperMargin, paperMargin), paperMillimetres - QSizeF(2 * paperMargin, 2 * paperMargin));
     item.canvas = page->size();
     item.draw = [page](QPainter &painter) {
         page->render(&painter);

@@ -50,10 +50,9 @@ void DashboardWindow::print()
 
 void DashboardWindow::exportImage()
 {
-    const QString file =
-        m_services.files.saveFile(this, QStringLiteral("导出图片"), QStringLiteral("PNG图片|*.png"),
-                                  QStringLiteral("园务概览") + m_figures.month.toString(u"yyyy-MM") +
-                                      QStringLiteral(".png"));
+    const QString file = m_services.files.saveFile(this, QStringLiteral("导出图片"), QStringLiteral("PNG图片|*.png"),
+                                                   QStringLiteral("园务概览") + m_figures.month.toString(u"yyyy-MM") +
+                                                       QStringLiteral(".png"));
     if (file.isEmpty())
         return;
     if (!DashboardPage::image(m_figures).save(file, "PNG")) {

@@ -64,9 +64,8 @@ void MonthDashboardTest::initTestCase()
 void MonthDashboardTest::figuresEqualTheOtherWindows()
 {
     TestHome &home = *m_demo;
-    const QJsonObject page = adminJson(home, {QStringLiteral("dashboard"), QStringLiteral("2024-11"),
-                                              QStringLiteral("--json")})
-                                 .object();
+    const QJsonObject page =
+        adminJson(home, {QStringLiteral("dashboard"), QStringLiteral("2024-11"), QStringLiteral("--json")}).object();
 
     // The overview's children and amount due.
     const QJsonObject overview =
@@ -141,10 +140,9 @@ void MonthDashboardTest::figuresEqualTheOtherWindows()
 
     // The statistics' attendance rates of the month.
     QJsonArray rates;
-    for (const QJsonValue &row :
-         adminJson(home, {QStringLiteral("stats"), QStringLiteral("attendance"), QStringLiteral("11"),
-                          QStringLiteral("--json")})
-             .array())
+    for (const QJsonValue &row : adminJson(home, {QStringLiteral("stats"), QStringLiteral("attendance"),
+                                                  QStringLiteral("11"), QStringLiteral("--json")})
+                                     .array())
         rates.append(QJsonObject{{"class", row.toObject().value(u"class")}, {"rate", row.toObject().value(u"rate")}});
     QVERIFY(!rates.isEmpty());
     QCOMPARE(page.value(u"attendanceRate").toArray(), rates);
@@ -201,8 +199,8 @@ void MonthDashboardTest::pageIsWrittenAsPngAndPdfWithItsChineseLabels()
     QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
 
     const QString text = pdfText(pdf);
-    for (const char *label : {"园务概览 2024年11月", "在园幼儿", "本月应收", "收缴率", "各年级未缴费金额", "本月物品采购",
-                              "2024年各月收费", "各班出勤率", "现金", "11月"})
+    for (const char *label : {"园务概览 2024年11月", "在园幼儿", "本月应收", "收缴率", "各年级未缴费金额",
+                              "本月物品采购", "2024年各月收费", "各班出勤率", "现金", "11月"})
         QVERIFY2(text.contains(QString::fromUtf8(label)), label);
 }
 
