@@ -254,7 +254,7 @@ private slots:
             QVERIFY(!child<QComboBox>(editor, "userCategory")->isEnabled());
             QVERIFY(!child<QGroupBox>(editor, "permissionsGroup")->isEnabled());
             const auto boxes = editor.findChildren<QCheckBox *>();
-            QCOMPARE(boxes.size(), 13);
+            QCOMPARE(boxes.size(), UserStore::permissionColumns().size());
             for (QCheckBox *box : boxes)
                 QVERIFY(box->isChecked());
             child<QLineEdit>(editor, "userRole")->setText(QStringLiteral("园长"));
