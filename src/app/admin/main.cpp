@@ -1,4 +1,4 @@
-// tevanu-admin: the command-line tool over the core layer (no windows).
+// tevanu-admin: the command-line tool over the core layer (no windows; `dashboard` renders its page off screen).
 #include "app/admin/AdminCommand.h"
 
 #include "core/base/SingleInstance.h"
@@ -8,8 +8,8 @@
 #include "core/shell/DatabaseSettings.h"
 #include "core/shell/Schema.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QMap>
 
 #include <cstdio>
@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
         if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
             previousHandler(type, where, text);
     });
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // widgets only for the pages `dashboard` renders off screen
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);

@@ -191,6 +191,17 @@ QList<QStringList> DepositStore::heldList()
     return listWhere(QStringLiteral(" WHERE yjlb=?"), {held()});
 }
 
+DepositStore::HeldTotal DepositStore::heldTotal()
+{
+    HeldTotal total;
+    m_db.forEachRow(QStringLiteral("SELECT count(*), sum(je) FROM yjgl WHERE yjlb=?"), {held()},
+                    [&total](const QSqlQuery &q) {
+                        total.count = q.value(0).toInt();
+                        total.amount = Money::fromUnits(q.value(1).toLongLong());
+                    });
+    return total;
+}
+
 QStringList DepositStore::unpaidHeadings()
 {
     return {QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("班级"),

@@ -123,6 +123,13 @@ public:
     QList<QStringList> allList();
     // Deposits still held ("查看未退押金名单").
     QList<QStringList> heldList();
+    // How many deposits are held and their sum: the rows of heldList().
+    struct HeldTotal
+    {
+        int count = 0;
+        Money amount;
+    };
+    HeldTotal heldTotal();
     static QStringList unpaidHeadings();
     // 学号, 姓名, 性别, 班级, 入园时间 of current children whose flag is not "是".
     QList<QStringList> unpaidList();

@@ -9,11 +9,15 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
+
 // A report laid out into pages: every object placed, every field filled. Geometry in millimetres from the
 // page's top-left corner. Rendering it needs nothing else.
 struct PreparedItem
 {
-    enum class Kind { Text, Picture, Rule };
+    enum class Kind { Text, Picture, Rule, Drawing };
 
     Kind kind = Kind::Text;
     QString name; // the template object it came from
@@ -28,6 +32,10 @@ struct PreparedItem
     Qt::Edges frame;
     // Picture
     QImage picture;
+    // Drawing: painted by `draw` onto a canvas of `canvas` units (text stays text in a PDF), scaled like a
+    // picture to fit its box
+    std::function<void(QPainter &)> draw;
+    QSizeF canvas;
     // Rule (and frame lines)
     QLineF line;
     ReportTemplate::RuleStyle style = ReportTemplate::RuleStyle::Solid;

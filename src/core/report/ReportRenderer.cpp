@@ -76,6 +76,18 @@ void paintItem(QPainter &painter, const PreparedItem &item)
         painter.drawImage(QRectF(target.topLeft() * Unit, target.size() * Unit), item.picture);
         break;
     }
+    case PreparedItem::Kind::Drawing: {
+        if (!item.draw || item.canvas.isEmpty())
+            break;
+        const QSizeF fitted = item.canvas.scaled(item.rect.size(), Qt::KeepAspectRatio);
+        const QPointF corner = item.rect.center() - QPointF(fitted.width() / 2, fitted.height() / 2);
+        painter.save();
+        painter.translate(corner * Unit);
+        painter.scale(fitted.width() * Unit / item.canvas.width(), fitted.height() * Unit / item.canvas.height());
+        item.draw(painter);
+        painter.restore();
+        break;
+    }
     case PreparedItem::Kind::Rule:
         painter.setPen(linePen(item.lineWidth, item.style));
         painter.drawLine(scaled(item.line));

@@ -59,7 +59,7 @@ const TableDef baseTables[] = {
      "yfzt TEXT, yfcjsj TEXT, sfgl INTEGER DEFAULT 0, yegl INTEGER DEFAULT 0, zhtj INTEGER DEFAULT 0, "
      "jczl INTEGER DEFAULT 0, yfgl INTEGER DEFAULT 0, csh INTEGER DEFAULT 0, sjgl INTEGER DEFAULT 0, "
      "cwgl INTEGER DEFAULT 0, qyxx INTEGER DEFAULT 0, wpgl INTEGER DEFAULT 0, gdzc INTEGER DEFAULT 0, "
-     "dsf INTEGER DEFAULT 0, issf INTEGER DEFAULT 0)"},
+     "dsf INTEGER DEFAULT 0, issf INTEGER DEFAULT 0, ywgl INTEGER DEFAULT 0)"},
 };
 
 // One row per payment line with the child's grade, the item code, the payment date and the amount.
@@ -142,6 +142,7 @@ const ColumnDef addedColumns[] = {
     {"yfb", "gdzc", "ALTER TABLE yfb ADD COLUMN gdzc INTEGER DEFAULT 0"},
     {"yfb", "dsf", "ALTER TABLE yfb ADD COLUMN dsf INTEGER DEFAULT 0"},
     {"yfb", "issf", "ALTER TABLE yfb ADD COLUMN issf INTEGER DEFAULT 0"},
+    {"yfb", "ywgl", "ALTER TABLE yfb ADD COLUMN ywgl INTEGER DEFAULT 0"},
     {"wplqlsb", "mc", "ALTER TABLE wplqlsb ADD COLUMN mc TEXT"},
     {"wplqlsb", "jldw", "ALTER TABLE wplqlsb ADD COLUMN jldw TEXT"},
     {"jflsb", "wz", "ALTER TABLE jflsb ADD COLUMN wz TEXT"},

@@ -40,7 +40,7 @@ const QStringList &UserStore::permissionColumns()
         QStringLiteral("sfgl"), QStringLiteral("yegl"), QStringLiteral("zhtj"), QStringLiteral("jczl"),
         QStringLiteral("yfgl"), QStringLiteral("csh"),  QStringLiteral("sjgl"), QStringLiteral("cwgl"),
         QStringLiteral("qyxx"), QStringLiteral("wpgl"), QStringLiteral("gdzc"), QStringLiteral("dsf"),
-        QStringLiteral("issf"),
+        QStringLiteral("issf"), QStringLiteral("ywgl"),
     };
     return columns;
 }
@@ -52,7 +52,7 @@ const QStringList &UserStore::permissionNames()
         QStringLiteral("基础资料"),   QStringLiteral("用户管理"), QStringLiteral("系统设置"),
         QStringLiteral("数据管理"),   QStringLiteral("财务管理"), QStringLiteral("全园信息"),
         QStringLiteral("物品管理"),   QStringLiteral("固定资产"), QStringLiteral("收费删除"),
-        QStringLiteral("本月不收费"),
+        QStringLiteral("本月不收费"), QStringLiteral("园务概览"),
     };
     return names;
 }

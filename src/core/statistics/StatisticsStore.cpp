@@ -112,13 +112,13 @@ QList<int> StatisticsStore::years(int currentYear)
     return years;
 }
 
-QString StatisticsStore::attendanceRate(qint64 actual, qint64 expected)
+QString StatisticsStore::percent(qint64 part, qint64 whole)
 {
-    if (expected <= 0)
+    if (whole <= 0)
         return QStringLiteral("0");
     // Tenths of a percent, halves away from zero, in integers so that 200 expected days give exact halves.
-    const qint64 scaled = actual * 1000;
-    const qint64 magnitude = (std::abs(scaled) * 2 + expected) / (2 * expected);
+    const qint64 scaled = part * 1000;
+    const qint64 magnitude = (std::abs(scaled) * 2 + whole) / (2 * whole);
     const qint64 tenths = scaled < 0 ? -magnitude : magnitude;
     return Money::fromUnits(tenths * (Money::Scale / 10)).toString();
 }
@@ -140,7 +140,7 @@ QList<AttendanceRow> StatisticsStore::attendance(int month, int fullDays)
                         line.klass = {row.value(0).toString(), row.value(1).toString()};
                         line.expected = row.value(2).toLongLong() * fullDays;
                         line.actual = row.value(3).toLongLong();
-                        line.rate = attendanceRate(line.actual, line.expected);
+                        line.rate = percent(line.actual, line.expected);
                         rows.append(std::move(line));
                     });
     return rows;

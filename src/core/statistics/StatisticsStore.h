@@ -65,8 +65,8 @@ public:
     // month's full-attendance days. A class without expected days has the rate "0".
     QList<AttendanceRow> attendance(int month, int fullDays);
 
-    // round(actual / expected × 100, 1) in its shortest form; "0" when nothing is expected.
-    static QString attendanceRate(qint64 actual, qint64 expected);
+    // round(part / whole × 100, 1) in its shortest form ("95.2", "100"); "0" when the whole is not above 0.
+    static QString percent(qint64 part, qint64 whole);
 
 private:
     Database &m_db;

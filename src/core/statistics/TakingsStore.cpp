@@ -3,8 +3,11 @@
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalance.h"
+#include "core/statistics/StatisticsStore.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +64,34 @@ QList<TakingsRow> TakingsStore::takings()
                          row.value(4).toString()});
         });
     return rows;
+}
+
+QList<MonthTakings> TakingsStore::takingsByMonth(int year)
+{
+    QList<MonthTakings> months(12);
+    for (int month = 1; month <= 12; ++month)
+        months[month - 1].month = month;
+    const FeePeriod period{year, 0};
+    m_db.forEachRow(QStringLiteral("SELECT substr(jfsj, 6, 2) AS paid_month, jffs, sum(ssje) FROM jfjl "
+                                   "WHERE djlb IN ('1','2') AND jfsj >= ? AND jfsj < ? GROUP BY paid_month, jffs"),
+                    {period.firstDay(), period.dayAfter()}, [&months](const QSqlQuery &row) {
+                        const int month = row.value(0).toInt();
+                        if (month < 1 || month > 12)
+                            return;
+                        MonthTakings &taken = months[month - 1];
+                        const QString method = row.value(1).toString().trimmed();
+                        const Money amount = money(row.value(2));
+                        taken.amount += amount;
+                        auto found = std::find_if(taken.byMethod.begin(), taken.byMethod.end(),
+                                                  [&method](const auto &pair) { return pair.first == method; });
+                        if (found == taken.byMethod.end())
+                            taken.byMethod.append({method, amount});
+                        else
+                            found->second += amount;
+                    });
+    for (MonthTakings &taken : months)
+        std::sort(taken.byMethod.begin(), taken.byMethod.end());
+    return months;
 }
 
 TakingsStore::SettleResult TakingsStore::settle(const QString &date)

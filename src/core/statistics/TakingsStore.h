@@ -46,6 +46,14 @@ struct SettlementSummary
     QString text() const;
 };
 
+// The takings of one month of payment dates, in total and per payment method as stored (trimmed).
+struct MonthTakings
+{
+    int month = 0; // 1..12
+    Money amount;
+    QList<std::pair<QString, Money>> byMethod; // by method name
+};
+
 struct Settlement
 {
     QList<SettlementReceipt> receipts; // by payment date, then receipt number
@@ -60,6 +68,9 @@ public:
 
     // Per payment date and settlement state, newest date first (the settlement list).
     QList<TakingsRow> takings();
+
+    // Per month of payment dates of `year` (every month 1..12, in order): the receipts the takings list counts.
+    QList<MonthTakings> takingsByMonth(int year);
 
     enum class SettleOutcome { Settled, AlreadySettled, NoReceipts };
     struct SettleResult

@@ -51,10 +51,11 @@ const Entry entries[] = {
     {"全园信息", 18, "全园信息", "KindergartenOverviewWindow"},
     {"综合统计", 11, "综合统计", "ComprehensiveStatisticsWindow"},
     {"车辆管理", 21, "", "VehicleRegisterWindow"},
+    {"园务概览", 12, "园务概览", "DashboardWindow"},
     {"系统管理", 8, "", ""},
 };
 const int entryCount = int(std::size(entries));
-const int systemEntry = 8;
+const int systemEntry = 9;
 const int hiddenEntry = 3;
 
 QString text(const char *utf8)
@@ -258,7 +259,7 @@ void MainWindow::buildNavigation(QWidget *parent)
             button->hide();
     }
 
-    // Entry 8 expands to the system-management frame with its four buttons.
+    // Entry 9 expands to the system-management frame with its four buttons.
     m_systemFrame = new QWidget(m_navigationBar);
     m_systemFrame->setObjectName(QStringLiteral("systemFrame"));
     m_systemFrame->setAttribute(Qt::WA_StyledBackground);

@@ -106,16 +106,20 @@ QToolTip { background: @nav; color: white; border: none; padding: 4px 6px; }
     return sheet;
 }
 
-void apply(QApplication &app, const QString &name)
+QFont programFont()
 {
-    const Theme theme = find(name);
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // A CJK face with hinting gives crisp Chinese at small sizes on 1366x768 screens.
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(14);
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
-    app.setFont(font);
+    return font;
+}
+
+void apply(QApplication &app, const QString &name)
+{
+    const Theme theme = find(name);
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setFont(programFont());
     QPalette palette = app.style()->standardPalette();
     palette.setColor(QPalette::Window, theme.window);
     palette.setColor(QPalette::WindowText, theme.text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ QStringList names();
 // The theme of that name; the first (default) one for an unknown name.
 Theme find(const QString &name);
 QString styleSheet(const Theme &theme);
+// The program's font: a CJK face with hinting, crisp Chinese at small sizes on 1366x768 screens.
+QFont programFont();
 // Font, palette and style sheet for the whole program.
 void apply(QApplication &app, const QString &name);
 

@@ -4,6 +4,7 @@
 #include "core/statistics/TakingsStore.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/statistics/ComprehensiveStatisticsWindow.h"
+#include "ui/statistics/DashboardWindow.h"
 #include "ui/statistics/TakingsWindow.h"
 
 #include <memory>
@@ -39,4 +40,11 @@ void installStatisticsWindows(WindowRegistry &registry, Database &db, Settings &
                                                      pane);
         },
         [](QWidget *window) { static_cast<ComprehensiveStatisticsWindow *>(window)->fillYears(); });
+    // Shown again: the chosen month's figures as they are now.
+    registry.addDocked(
+        QStringLiteral("DashboardWindow"),
+        [&db, &settings, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {
+            return new DashboardWindow({db, settings, messages, files, printer, clock}, pane);
+        },
+        [](QWidget *window) { static_cast<DashboardWindow *>(window)->showMonth(); });
 }

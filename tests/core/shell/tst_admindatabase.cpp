@@ -38,6 +38,7 @@ private slots:
             QCOMPARE(user.value(QStringLiteral("yflb")).toString(), QStringLiteral("超级管理员"));
             QVERIFY(PasswordHash::verify(user.value(QStringLiteral("yfmm")).toString(), QStringLiteral("s3cret pass")));
             QCOMPARE(user.value(QStringLiteral("issf")).toInt(), 1);
+            QCOMPARE(user.value(QStringLiteral("ywgl")).toInt(), 1);
             QCOMPARE(user.value(QStringLiteral("sfgl")).toInt(), 1);
         }
         // The password never travels on the command line, and a second super user is refused.

@@ -199,7 +199,7 @@ private slots:
         clerk.userName = QStringLiteral(" clerk ");
         clerk.userCategory = plainUser;
         clerk.state = on;
-        clerk.flags = QList<bool>(13, false);
+        clerk.flags = QList<bool>(UserStore::permissionColumns().size(), false);
         clerk.flags[0] = true;
         QCOMPARE(users.add(clerk, QStringLiteral("pw"), clock), UserStore::SaveOutcome::Saved);
         QCOMPARE(users.find(QStringLiteral("clerk"))->createdAt, QStringLiteral("2024-03-05 08:30:00"));
@@ -212,14 +212,14 @@ private slots:
         UserRecord boss = *users.find(QStringLiteral("boss"));
         boss.userCategory = plainUser;
         boss.state = QStringLiteral("禁用");
-        boss.flags = QList<bool>(13, false);
+        boss.flags = QList<bool>(UserStore::permissionColumns().size(), false);
         boss.userRole = QStringLiteral("园长");
         QCOMPARE(users.update(QStringLiteral("boss"), boss, {}), UserStore::SaveOutcome::Saved);
         const UserRecord stored = *users.find(QStringLiteral("boss"));
         QCOMPARE(stored.userCategory, super);
         QCOMPARE(stored.state, on);
         QCOMPARE(stored.userRole, QStringLiteral("园长"));
-        QCOMPARE(stored.flags, QList<bool>(13, true));
+        QCOMPARE(stored.flags, QList<bool>(UserStore::permissionColumns().size(), true));
         // A blank password box keeps the password.
         QCOMPARE(users.login(QStringLiteral("boss"), QStringLiteral("s")).outcome, UserStore::LoginOutcome::LoggedIn);
     }

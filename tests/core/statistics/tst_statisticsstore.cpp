@@ -210,7 +210,7 @@ void StatisticsStoreTest::attendanceRate()
     QFETCH(qint64, actual);
     QFETCH(qint64, expected);
     QFETCH(QString, rate);
-    QCOMPARE(StatisticsStore::attendanceRate(actual, expected), rate);
+    QCOMPARE(StatisticsStore::percent(actual, expected), rate);
 }
 
 QTEST_GUILESS_MAIN(StatisticsStoreTest)

@@ -23,6 +23,7 @@ class TakingsStoreTest : public QObject
 private slots:
     void emptyBookHasNoRows();
     void takingsArePerDateNewestFirstOverReceiptsAndTemporaryReceipts();
+    void monthsAddUpTheTakingsListByTheMethodsStored();
     void settlingStampsTheWholeDateAndALateReceiptFormsItsOwnRow();
     void settlingRefusesSettledAndUnknownDates();
     void twoDatesSettledInOneSecondKeepTheirOwnDetail();
@@ -66,6 +67,39 @@ void TakingsStoreTest::takingsArePerDateNewestFirstOverReceiptsAndTemporaryRecei
     QCOMPARE(rows.at(1).amount.toString(), QStringLiteral("800"));
     QCOMPARE(rows.at(1).settled, QStringLiteral("否"));
     QCOMPARE(rows.at(1).settledAt, QString());
+}
+
+void TakingsStoreTest::monthsAddUpTheTakingsListByTheMethodsStored()
+{
+    Kindergarten k;
+    k.fillOffice();
+    // A method the office has not used before appears as stored; a padded one joins its fellows; another
+    // year and a marker count nowhere.
+    k.receipt(QStringLiteral("20240500005"), QStringLiteral("20240001"), QDate(2024, 5, 31), {Kindergarten::care(50)},
+              QStringLiteral("微信"));
+    k.receipt(QStringLiteral("20240500006"), QStringLiteral("20240001"), QDate(2024, 5, 2), {Kindergarten::care(10)},
+              QStringLiteral("现金 "));
+    k.receipt(QStringLiteral("20231200001"), QStringLiteral("20240001"), QDate(2023, 12, 31), {Kindergarten::care(9)});
+    k.marker(QStringLiteral("20240500007"), QStringLiteral("20240002"));
+    TakingsStore store(k.db(), k.clock);
+
+    const QList<MonthTakings> months = store.takingsByMonth(2024);
+    QCOMPARE(months.size(), 12);
+    Money mayFromList;
+    for (const TakingsRow &row : store.takings())
+        if (row.date.startsWith(u"2024-05"))
+            mayFromList += row.amount;
+    const MonthTakings &may = months.at(4);
+    QCOMPARE(may.month, 5);
+    QCOMPARE(may.amount, mayFromList);
+    QCOMPARE(may.amount.toString(), QStringLiteral("1414.5"));
+    const QList<std::pair<QString, Money>> byMethod{{QStringLiteral("刷卡"), yuan("434.5")},
+                                                    {QStringLiteral("微信"), Money::fromYuan(50)},
+                                                    {QStringLiteral("现金"), Money::fromYuan(930)}};
+    QCOMPARE(may.byMethod, byMethod);
+    QCOMPARE(months.at(0).amount, Money::fromYuan(700));
+    QVERIFY(months.at(11).byMethod.isEmpty());
+    QVERIFY(store.takingsByMonth(2025).at(0).byMethod.isEmpty());
 }
 
 void TakingsStoreTest::settlingStampsTheWholeDateAndALateReceiptFormsItsOwnRow()

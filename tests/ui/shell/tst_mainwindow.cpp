@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(window.activeEntry(), 0);
         QVERIFY(desk.messages.messages().isEmpty());
 
-        for (int entry : {1, 4, 5, 6}) {
+        for (int entry : {1, 4, 5, 6, 8}) {
             desk.messages.clear();
             window.openEntry(entry);
             QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("你无权操作！")});
@@ -153,7 +153,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList captions;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QToolButton *entry = desk.button(QStringLiteral("navigationEntry%1").arg(i));
             QVERIFY(entry);
             if (entry->isVisible())
@@ -162,10 +162,10 @@ private slots:
         QCOMPARE(captions,
                  (QStringList{QStringLiteral("收费管理"), QStringLiteral("幼儿管理"), QStringLiteral("生日提醒"),
                               QStringLiteral("物品管理"), QStringLiteral("全园信息"), QStringLiteral("综合统计"),
-                              QStringLiteral("车辆管理"), QStringLiteral("系统管理")}));
+                              QStringLiteral("车辆管理"), QStringLiteral("园务概览"), QStringLiteral("系统管理")}));
         QWidget *frame = window.findChild<QWidget *>(QStringLiteral("systemFrame"));
         QVERIFY(!frame->isVisible());
-        window.openEntry(8);
+        window.openEntry(9);
         QVERIFY(frame->isVisible());
         QCOMPARE(desk.button(QStringLiteral("settingsButton"))->height(), 41);
 
@@ -423,7 +423,7 @@ private slots:
             window.resize(1366, 738);
             window.show();
             QTRY_COMPARE(window.windowTitle(), MainWindow::programTitle());
-            window.openEntry(8);
+            window.openEntry(9);
             desk.button(QStringLiteral("usersButton"))->click();
             QVERIFY(window.findChild<QWidget *>(QStringLiteral("navigationBar"))->width() < 200);
             if (!folder.isEmpty())

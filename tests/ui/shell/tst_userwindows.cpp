@@ -6,6 +6,7 @@
 #include "core/spreadsheet/XlsReader.h"
 #include "ui/RecordingFileDialogService.h"
 #include "ui/RecordingMessageService.h"
+#include "ui/platform/GridExport.h"
 #include "ui/shell/IdentityCheckDialog.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/PasswordChangeDialog.h"
@@ -230,8 +231,8 @@ private slots:
         files.scriptPath(folder.filePath(QStringLiteral("users")));
         office.messages.clear();
         list.exportGrid();
-        QCOMPARE(files.dialogs().constLast().filter, QStringLiteral("*.xls|(*.xls)"));
-        const QList<QStringList> sheet = XlsReader::readFirstSheet(folder.filePath(QStringLiteral("users.xls")));
+        QCOMPARE(files.dialogs().constLast().filter, GridExport::saveFilter());
+        const QList<QStringList> sheet = XlsReader::readFirstSheet(folder.filePath(QStringLiteral("users.xlsx")));
         QCOMPARE(sheet.size(), 2);
         QCOMPARE(sheet.at(0).mid(0, 2), (QStringList{QStringLiteral("序号"), QStringLiteral("用户名")}));
         QCOMPARE(sheet.at(1).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("clerk")}));
@@ -254,7 +255,7 @@ private slots:
             QVERIFY(!child<QComboBox>(editor, "userCategory")->isEnabled());
             QVERIFY(!child<QGroupBox>(editor, "permissionsGroup")->isEnabled());
             const auto boxes = editor.findChildren<QCheckBox *>();
-            QCOMPARE(boxes.size(), 13);
+            QCOMPARE(boxes.size(), UserStore::permissionColumns().size());
             for (QCheckBox *box : boxes)
                 QVERIFY(box->isChecked());
             child<QLineEdit>(editor, "userRole")->setText(QStringLiteral("园长"));

@@ -1,0 +1,131 @@
+#include "core/statistics/MonthDashboard.h"
+
+#include "core/base/Clock.h"
+#include "core/children/ChildStore.h"
+#include "core/fees/DepositStore.h"
+#include "core/fees/KindergartenOverview.h"
+#include "core/fees/PaymentStatus.h"
+#include "core/goods/GoodsStatistics.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+bool DashboardFigures::hasTakings() const
+{
+    return std::any_of(takingsByMonth.cbegin(), takingsByMonth.cend(),
+                       [](const MonthTakings &month) { return !month.byMethod.isEmpty(); });
+}
+
+bool DashboardFigures::hasOwed() const
+{
+    return std::any_of(owedByGrade.cbegin(), owedByGrade.cend(),
+                       [](const Named &grade) { return !grade.amount.isZero(); });
+}
+
+bool DashboardFigures::hasAttendance() const
+{
+    return std::any_of(attendance.cbegin(), attendance.cend(), [](const AttendanceRow &row) { return row.actual > 0; });
+}
+
+QStringList DashboardFigures::attendanceClassLabels() const
+{
+    QList<SchoolClass> classes;
+    classes.reserve(attendance.size());
+    for (const AttendanceRow &row : attendance)
+        classes.append(row.klass);
+    return SchoolClass::labels(classes);
+}
+
+bool DashboardFigures::hasGoodsPurchases() const
+{
+    return std::any_of(goodsByCategory.cbegin(), goodsByCategory.cend(),
+                       [](const Named &category) { return !category.amount.isZero(); });
+}
+
+QStringList DashboardFigures::methods() const
+{
+    QStringList names;
+    for (const MonthTakings &taken : takingsByMonth)
+        for (const auto &[method, amount] : taken.byMethod)
+            if (!names.contains(method))
+                names << method;
+    names.sort();
+    return names;
+}
+
+QString DashboardFigures::monthText() const
+{
+    return month.toString(QStringLiteral("yyyy年M月"));
+}
+
+DashboardFigures MonthDashboard::compute(QDate month)
+{
+    DashboardFigures figures;
+    figures.month = QDate(month.year(), month.month(), 1);
+
+    KindergartenOverview overview(m_db, m_settings);
+    const KindergartenOverview::Result counted = overview.compute(figures.month);
+    overview.clear(); // the work table belongs to the overview window; nothing is left behind
+    figures.children = counted.children;
+    figures.due = counted.due;
+    figures.dueError = counted.error;
+
+    addPaymentStatus(figures);
+    const Money due = Money::parse(figures.due).value_or(Money());
+    figures.collectionRate = StatisticsStore::percent(figures.received.units(), due.units());
+    figures.paidChildrenRate = StatisticsStore::percent(figures.paidChildren, figures.owingChildren);
+
+    TakingsStore takings(m_db, m_clock);
+    figures.takingsByMonth = takings.takingsByMonth(month.year()).mid(0, month.month());
+
+    StatisticsStore statistics(m_db);
+    figures.fullAttendanceDays = m_settings.fullAttendanceDays(month.month());
+    figures.attendance = statistics.attendance(month.month(), figures.fullAttendanceDays);
+
+    const GoodsStatisticsResult goods =
+        GoodsStatistics(m_db).compute(figures.month, figures.month.addMonths(1).addDays(-1));
+    for (const GoodsStatisticsCategory &category : goods.categories) {
+        Money bought;
+        for (const GoodsStatisticsLine &line : category.goods)
+            bought += line.figures.boughtCost;
+        figures.goodsByCategory.append({category.name, bought});
+    }
+
+    const DepositStore::HeldTotal held = DepositStore(m_db, m_clock).heldTotal();
+    figures.depositsHeldCount = held.count;
+    figures.depositsHeld = held.amount;
+    return figures;
+}
+
+// The payment status of every class, as 查看收费情况 shows it class by class, summed per grade.
+void MonthDashboard::addPaymentStatus(DashboardFigures &figures)
+{
+    PaymentStatus status(m_db, m_settings);
+    ChildStore children(m_db);
+    const QDate today = m_clock.today();
+    for (const QString &grade : children.gradeNames()) {
+        Money owed;
+        bool hasChildren = false;
+        for (const SchoolClass &klass : children.classes(grade)) {
+            const ClassPaymentStatus shown = status.lookUpClass(klass, figures.month, today);
+            if (shown.childCount <= 0)
+                continue;
+            hasChildren = true;
+            figures.received += shown.paidTotal;
+            figures.owed += shown.owedTotal;
+            owed += Money::fromYuan(shown.owedTotal);
+            QSet<QString> paid;
+            for (const PaymentStatusRow &row : shown.rows) {
+                if (row.paid)
+                    paid.insert(row.childNumber);
+                else if (row.total.toLongLong() > 0)
+                    ++figures.owingChildren;
+            }
+            figures.paidChildren += int(paid.size());
+            figures.owingChildren += int(paid.size());
+        }
+        if (hasChildren)
+            figures.owedByGrade.append({grade, owed});
+    }
+}
