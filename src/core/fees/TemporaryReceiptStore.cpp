@@ -126,8 +126,8 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
     return retryingTransaction(m_db, [&]() -> Stored {
         Transaction transaction(m_db);
         // A newcomer's class is one of the register's classes, in its grade: no child lands outside the tree.
-        if (newcomer && !classes().contains(receipt.klass))
-            throw TemporaryReceiptRefused(unknownClassMessage(receipt.klass.text()));
+        if (newcomer && (receipt.klass.grade.trimmed().isEmpty() || !classes().contains(receipt.klass)))
+            throw TemporaryReceiptRefused(unknownClassMessage(receipt.klass.name));
         const QString receiptNumber = nextReceiptNumber(m_db, m_clock);
         const QString childNumber = newcomer ? nextChildNumber(m_db, m_clock) : receipt.childNumber;
         if (newcomer && receipt.addNewcomer) {

@@ -314,54 +314,54 @@ void TemporaryReceiptsTest::refusals_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("childNumber");
-    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("klass"); // 年级/班级
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("message");
     QTest::newRow("blank name") << "  "
                                 << "新生"
                                 << ""
-                                << "小一班"
+                                << "小班/小一班"
                                 << "100"
                                 << "幼儿姓名不能为空";
     QTest::newRow("nothing received") << "李晓"
                                       << "新生"
                                       << ""
-                                      << "小一班"
+                                      << "小班/小一班"
                                       << "0"
                                       << "收费金额不能为0";
     QTest::newRow("negative received") << "李晓"
                                        << "新生"
                                        << ""
-                                       << "小一班"
+                                       << "小班/小一班"
                                        << "-5"
                                        << "收费金额不能为0";
     QTest::newRow("a fraction of a fen") << "李晓"
                                          << "新生"
                                          << ""
-                                         << "小一班"
+                                         << "小班/小一班"
                                          << "126.6635"
                                          << "收费金额最多精确到分";
     QTest::newRow("existing child not chosen") << "李晓"
                                                << "老生"
                                                << ""
-                                               << "小一班"
+                                               << "小班/小一班"
                                                << "100"
                                                << "请选择幼儿";
     QTest::newRow("newcomer in a class that does not exist") << "李晓"
                                                              << "新生"
                                                              << ""
-                                                             << "不存在的班"
+                                                             << "小班/不存在的班"
                                                              << "100"
                                                              << "班级“不存在的班”不存在";
     QTest::newRow("newcomer in a class of no grade") << "李晓"
                                                      << "新生"
                                                      << ""
-                                                     << "散班"
+                                                     << "/散班"
                                                      << "100"
                                                      << "班级“散班”不存在";
     QTest::newRow("a class name of 100 000 characters") << "李晓"
                                                         << "新生"
-                                                        << "" << QString(100000, u'班') << "100"
+                                                        << "" << QStringLiteral("小班/") + QString(100000, u'班') << "100"
                                                         << "班级“班班班班班班班班班班班班班班班班班班班班…”不存在";
 }
 
@@ -370,7 +370,7 @@ void TemporaryReceiptsTest::refusals()
     QFETCH(QString, name);
     QFETCH(QString, type);
     QFETCH(QString, childNumber);
-    QFETCH(QString, className);
+    QFETCH(QString, klass);
     QFETCH(QString, received);
     QFETCH(QString, message);
     Office office;
@@ -379,7 +379,7 @@ void TemporaryReceiptsTest::refusals()
     r.name = name;
     r.type = type;
     r.childNumber = childNumber;
-    r.className = className;
+    r.klass = {klass.section(u'/', 0, 0), klass.section(u'/', 1)};
     r.received = *Money::parse(received);
     try {
         office.store.store(r);
