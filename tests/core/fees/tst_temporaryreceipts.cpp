@@ -203,6 +203,7 @@ void TemporaryReceiptsTest::newcomerJoinsTheRegister()
     QFETCH(bool, add);
     QFETCH(QString, grade);
     Office office;
+    office.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('小一班', '中班')"));
     Store::Receipt r = receipt({line("报名费", 200)}, 95);
     r.klass = {grade, className};
     r.addNewcomer = add;

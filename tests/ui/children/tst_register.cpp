@@ -124,9 +124,9 @@ private slots:
         QCOMPARE(office.window.windowTitle(), QStringLiteral("幼儿管理"));
         QCOMPARE(office.window.tree()->topLevelItemCount(), 2);
         QCOMPARE(office.window.model()->rowCount(), 0);
-        // Children are filed by class name, so both "一班" nodes hold the children of both classes.
-        QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 2);
-        QCOMPARE(office.node({QStringLiteral("小班"), QStringLiteral("一班")})->childCount(), 2);
+        // Children are filed by grade and class: each "一班" holds its own grade's children only.
+        QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 1);
+        QCOMPARE(office.node({QStringLiteral("小班"), QStringLiteral("一班")})->childCount(), 1);
         QCOMPARE(office.node({QStringLiteral("小班"), QStringLiteral("小二班"), QStringLiteral("王芳")})
                      ->data(0, Qt::UserRole)
                      .toInt(),
@@ -142,8 +142,9 @@ private slots:
         QTest::newRow("grade") << QStringList{QStringLiteral("小班")} << QString()
                                << QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"),
                                               QStringLiteral("20260004")};
-        QTest::newRow("class of two grades") << QStringList{QStringLiteral("大班"), QStringLiteral("一班")} << QString()
-                                             << QStringList{QStringLiteral("20260001"), QStringLiteral("20260002")};
+        QTest::newRow("a class name two grades share")
+            << QStringList{QStringLiteral("大班"), QStringLiteral("一班")} << QString()
+            << QStringList{QStringLiteral("20260001")};
         QTest::newRow("child: everyone of that name")
             << QStringList{QStringLiteral("大班"), QStringLiteral("一班"), QStringLiteral("张小明")} << QString()
             << QStringList{QStringLiteral("20260001"), QStringLiteral("20260004")};
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(office.listed(),
                  (QStringList{QStringLiteral("20260002"), QStringLiteral("20260003"), QStringLiteral("20260004")}));
         QCOMPARE(office.window.model()->index(2, 0).data().toString(), QStringLiteral("3"));
-        QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 1);
+        QCOMPARE(office.node({QStringLiteral("大班"), QStringLiteral("一班")})->childCount(), 0);
         QCOMPARE(office.store.nextNumber(FixedClock(QDate(2026, 5, 1))), QStringLiteral("20260005"));
         office.window.searchBox()->setText(QStringLiteral("ZXM"));
         QCOMPARE(office.listed(), QStringList{QStringLiteral("20260004")});
