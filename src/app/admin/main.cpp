@@ -112,7 +112,9 @@ int main(int argc, char *argv[])
     // that would only clutter the tool's error output.
     static const QtMessageHandler previousHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &where, const QString &text) {
-        if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        // Nor would the offscreen platform's notes on window hints it ignores when a page is drawn.
+        if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) &&
+            !text.startsWith(QLatin1String("This plugin does not support")))
             previousHandler(type, where, text);
     });
     QApplication app(argc, argv); // widgets only for the pages `dashboard` renders off screen
