@@ -168,6 +168,75 @@ QByteArray mutateXlsx(const QByteArray &seed, QRandomGenerator &random)
     return zip.bytes();
 }
 
+// One fuzzing run: mutants of the seeds, each refused with a reason or read without losing most of its text.
+struct MutantRun
+{
+    QString kind;      // how the summary names them
+    QString extension; // of the files a loss is kept in
+    QList<QByteArray> seeds;
+    QByteArray (*mutate)(const QByteArray &, QRandomGenerator &);
+    bool (*read)(const QByteArray &, XlsParser::Sheet &, QString &);
+    bool textBounded; // the reader also bounds the text it returns
+};
+
+void runMutants(const MutantRun &run)
+{
+    QList<qint64> seedCharacters;
+    for (const QByteArray &seed : run.seeds) {
+        XlsParser::Sheet sheet;
+        QString error;
+        QVERIFY2(run.read(seed, sheet, error), qPrintable(error));
+        seedCharacters << characters(sheet);
+    }
+    const int mutants =
+        qEnvironmentVariableIsSet("TEVANU_FUZZ_MUTANTS") ? qEnvironmentVariableIntValue("TEVANU_FUZZ_MUTANTS") : 400;
+    const quint32 seedValue = qEnvironmentVariableIsSet("TEVANU_FUZZ_SEED")
+                                  ? quint32(qEnvironmentVariableIntValue("TEVANU_FUZZ_SEED"))
+                                  : 20261213u;
+    QRandomGenerator random(seedValue);
+    int refused = 0, accepted = 0, mostTextLost = 0, someTextLost = 0;
+    qint64 slowest = 0;
+    for (int i = 0; i < mutants; ++i) {
+        const int which = int(random.bounded(quint32(run.seeds.size())));
+        const QByteArray mutant = run.mutate(run.seeds.at(which), random);
+        XlsParser::Sheet sheet;
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        const bool read = run.read(mutant, sheet, error);
+        slowest = qMax(slowest, timer.elapsed());
+        if (!read) {
+            ++refused;
+            QVERIFY2(!error.isEmpty(), "a refusal without a reason");
+            continue;
+        }
+        ++accepted;
+        QVERIFY(qint64(sheet.rows) * sheet.columns <= XlsParser::maxGridCells);
+        if (run.textBounded)
+            QVERIFY(characters(sheet) <= XlsParser::maxTextCharacters);
+        if (characters(sheet) * 2 < seedCharacters.at(which)) {
+            ++mostTextLost;
+            const QString name =
+                QDir::temp().filePath(QStringLiteral("tevanu-fuzz-loss-%1.%2").arg(i).arg(run.extension));
+            QFile out(name);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(mutant);
+            qWarning("mutant %d lost most of its text; kept as %s", i, qPrintable(name));
+        } else if (characters(sheet) < seedCharacters.at(which)) {
+            ++someTextLost;
+            // TEVANU_FUZZ_KEEP=DIR keeps these for study (a changed record type can drop a cell unnoticed).
+            const QString keep = qEnvironmentVariable("TEVANU_FUZZ_KEEP");
+            QFile out(QDir(keep).filePath(QStringLiteral("less-text-%1.%2").arg(i).arg(run.extension)));
+            if (!keep.isEmpty() && out.open(QIODevice::WriteOnly))
+                out.write(mutant);
+        }
+    }
+    qInfo("%d %s (seed %u): %d refused, %d read (%d of them with less text, %d with less than half); "
+          "slowest %lld ms",
+          mutants, qPrintable(run.kind), seedValue, refused, accepted, someTextLost, mostTextLost, slowest);
+    QCOMPARE(mostTextLost, 0);
+}
+
 } // namespace
 
 class TestXlsFuzz : public QObject
@@ -194,118 +263,23 @@ private slots:
 
     void mutantsAreRefusedOrReadWhole()
     {
-        const QList<QByteArray> seeds{readSeed("calc-sample.xls"), readSeed("children-300.xls")};
-        QList<qint64> seedCharacters;
-        for (const QByteArray &seed : seeds) {
-            XlsParser::Sheet sheet;
-            QString error;
-            QVERIFY(XlsParser::readFirstSheet(seed, sheet, error));
-            seedCharacters << characters(sheet);
-        }
-        const int mutants = qEnvironmentVariableIsSet("TEVANU_FUZZ_MUTANTS")
-                                ? qEnvironmentVariableIntValue("TEVANU_FUZZ_MUTANTS")
-                                : 400;
-        const quint32 seedValue = qEnvironmentVariableIsSet("TEVANU_FUZZ_SEED")
-                                      ? quint32(qEnvironmentVariableIntValue("TEVANU_FUZZ_SEED"))
-                                      : 20261213u;
-        QRandomGenerator random(seedValue);
-        int refused = 0, accepted = 0, mostTextLost = 0, someCellsLost = 0;
-        qint64 slowest = 0;
-        for (int i = 0; i < mutants; ++i) {
-            const int which = int(random.bounded(quint32(seeds.size())));
-            const QByteArray mutant = mutate(seeds.at(which), random);
-            XlsParser::Sheet sheet;
-            QString error;
-            QElapsedTimer timer;
-            timer.start();
-            const bool read = XlsParser::readFirstSheet(mutant, sheet, error);
-            slowest = qMax(slowest, timer.elapsed());
-            if (!read) {
-                ++refused;
-                QVERIFY2(!error.isEmpty(), "a refusal without a reason");
-                continue;
-            }
-            ++accepted;
-            QVERIFY(qint64(sheet.rows) * sheet.columns <= XlsParser::maxGridCells);
-            QVERIFY(characters(sheet) <= XlsParser::maxTextCharacters);
-            if (characters(sheet) * 2 < seedCharacters.at(which)) {
-                ++mostTextLost;
-                const QString name = QDir::temp().filePath(QStringLiteral("tevanu-fuzz-loss-%1.xls").arg(i));
-                QFile out(name);
-                if (out.open(QIODevice::WriteOnly))
-                    out.write(mutant);
-                qWarning("mutant %d lost most of its text; kept as %s", i, qPrintable(name));
-            } else if (characters(sheet) < seedCharacters.at(which)) {
-                ++someCellsLost;
-                // TEVANU_FUZZ_KEEP=DIR keeps these for study (a changed record type can drop a cell unnoticed).
-                const QString keep = qEnvironmentVariable("TEVANU_FUZZ_KEEP");
-                QFile out(QDir(keep).filePath(QStringLiteral("less-text-%1.xls").arg(i)));
-                if (!keep.isEmpty() && out.open(QIODevice::WriteOnly))
-                    out.write(mutant);
-            }
-        }
-        qInfo("%d mutants (seed %u): %d refused, %d read (%d of them with less text, %d with less than half); "
-              "slowest %lld ms",
-              mutants, seedValue, refused, accepted, someCellsLost, mostTextLost, slowest);
-        QCOMPARE(mostTextLost, 0);
+        runMutants({QStringLiteral("mutants"),
+                    QStringLiteral("xls"),
+                    {readSeed("calc-sample.xls"), readSeed("children-300.xls")},
+                    mutate,
+                    XlsParser::readFirstSheet,
+                    true});
     }
 
     void xlsxMutantsAreRefusedOrReadWhole()
     {
-        const QList<QByteArray> seeds{readSeed("children-import-libreoffice.xlsx"),
-                                      readSeed("children-import-sheetjs.xlsx"),
-                                      readSeed("children-import-openpyxl-1904.xlsx"), readSeed("calc-sample.xlsx")};
-        QList<qint64> seedCharacters;
-        for (const QByteArray &seed : seeds) {
-            XlsParser::Sheet sheet;
-            QString error;
-            QVERIFY2(XlsxParser::readFirstSheet(seed, sheet, error), qPrintable(error));
-            seedCharacters << characters(sheet);
-        }
-        const int mutants = qEnvironmentVariableIsSet("TEVANU_FUZZ_MUTANTS")
-                                ? qEnvironmentVariableIntValue("TEVANU_FUZZ_MUTANTS")
-                                : 400;
-        const quint32 seedValue = qEnvironmentVariableIsSet("TEVANU_FUZZ_SEED")
-                                      ? quint32(qEnvironmentVariableIntValue("TEVANU_FUZZ_SEED"))
-                                      : 20261213u;
-        QRandomGenerator random(seedValue);
-        int refused = 0, accepted = 0, mostTextLost = 0, someTextLost = 0;
-        qint64 slowest = 0;
-        for (int i = 0; i < mutants; ++i) {
-            const int which = int(random.bounded(quint32(seeds.size())));
-            const QByteArray mutant = mutateXlsx(seeds.at(which), random);
-            XlsParser::Sheet sheet;
-            QString error;
-            QElapsedTimer timer;
-            timer.start();
-            const bool read = WorkbookParser::readFirstSheet(mutant, sheet, error);
-            slowest = qMax(slowest, timer.elapsed());
-            if (!read) {
-                ++refused;
-                QVERIFY2(!error.isEmpty(), "a refusal without a reason");
-                continue;
-            }
-            ++accepted;
-            QVERIFY(qint64(sheet.rows) * sheet.columns <= XlsParser::maxGridCells);
-            if (characters(sheet) * 2 < seedCharacters.at(which)) {
-                ++mostTextLost;
-                const QString name = QDir::temp().filePath(QStringLiteral("tevanu-fuzz-loss-%1.xlsx").arg(i));
-                QFile out(name);
-                if (out.open(QIODevice::WriteOnly))
-                    out.write(mutant);
-                qWarning("mutant %d lost most of its text; kept as %s", i, qPrintable(name));
-            } else if (characters(sheet) < seedCharacters.at(which)) {
-                ++someTextLost;
-                const QString keep = qEnvironmentVariable("TEVANU_FUZZ_KEEP");
-                QFile out(QDir(keep).filePath(QStringLiteral("less-text-%1.xlsx").arg(i)));
-                if (!keep.isEmpty() && out.open(QIODevice::WriteOnly))
-                    out.write(mutant);
-            }
-        }
-        qInfo("%d .xlsx mutants (seed %u): %d refused, %d read (%d of them with less text, %d with less than half); "
-              "slowest %lld ms",
-              mutants, seedValue, refused, accepted, someTextLost, mostTextLost, slowest);
-        QCOMPARE(mostTextLost, 0);
+        runMutants({QStringLiteral(".xlsx mutants"),
+                    QStringLiteral("xlsx"),
+                    {readSeed("children-import-libreoffice.xlsx"), readSeed("children-import-sheetjs.xlsx"),
+                     readSeed("children-import-openpyxl-1904.xlsx"), readSeed("calc-sample.xlsx")},
+                    mutateXlsx,
+                    WorkbookParser::readFirstSheet,
+                    false});
     }
 
     // Found by the long run under the address sanitizer: the name length of an unused directory entry was
