@@ -38,7 +38,10 @@ QFK|请付款
 SN|收您
 ZN|找您
 ZL|请收好找零
-XX|谢谢'
+XX|谢谢
+WXSK|微信收款
+ZFBSK|支付宝收款
+YHZZSK|银行转账收款'
 
 make_clip() { # voice name text
     espeak-ng -v "$1" -s "$speed" -w "$tmp/raw.wav" "$3"

@@ -1,5 +1,6 @@
 // deposit register|refund, deposit-receipt: enrolment deposits as the registration window keeps them.
 #include "app/admin/AdminCommand.h"
+#include "app/admin/PaymentMethodOption.h"
 #include "app/admin/PdfOutput.h"
 
 #include "core/database/Database.h"
@@ -23,8 +24,11 @@ int registerDeposit(AdminContext &context, DepositStore &store, bool json)
 {
     const QString dateText = context.takeOption(QStringLiteral("--date"));
     const QString note = context.takeOption(QStringLiteral("--note"));
+    const PaymentMethodOption method = PaymentMethodOption::take(context);
     if (context.args.size() != 2)
-        throw AdminFailure{QStringLiteral("usage: deposit register XH AMOUNT [--date YYYY-MM-DD] [--note TEXT]"), 2};
+        throw AdminFailure{QStringLiteral("usage: deposit register XH AMOUNT [--date YYYY-MM-DD] [--note TEXT] "
+                                          "[--method M] [--ref REF]"),
+                           2};
     const std::optional<Money> amount = Money::parse(context.args.at(1));
     if (!amount)
         throw AdminFailure{QStringLiteral("not an amount: ") + context.args.at(1), 2};
@@ -32,7 +36,8 @@ int registerDeposit(AdminContext &context, DepositStore &store, bool json)
         dateText.isEmpty() ? context.clock.today() : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         throw AdminFailure{QStringLiteral("--date needs a date YYYY-MM-DD"), 2};
-    const QString receiptNumber = store.registerDeposit(context.args.at(0), date, *amount, note);
+    const QString receiptNumber =
+        store.registerDeposit(context.args.at(0), date, *amount, note, {method.method, method.reference});
     if (json)
         printJson(context, {{QStringLiteral("lsh"), receiptNumber}});
     else
@@ -101,10 +106,11 @@ int runDepositReceipt(AdminContext &context)
 }
 
 const bool registered =
-    registerAdminCommand("deposit",
-                         "deposit register XH AMOUNT [--date YYYY-MM-DD] [--note TEXT] [--json] | "
-                         "deposit refund XH [--reason 毕业|中途离园|其他原因] [--leave] [--json]",
-                         &runDeposit) &&
+    registerAdminCommand(
+        "deposit",
+        "deposit register XH AMOUNT [--date YYYY-MM-DD] [--note TEXT] [--method M] [--ref REF] [--json] | "
+        "deposit refund XH [--reason 毕业|中途离园|其他原因] [--leave] [--json]",
+        &runDeposit) &&
     registerAdminCommand("deposit-receipt", "deposit-receipt LSH --pdf FILE   (a deposit receipt as a PDF)",
                          &runDepositReceipt);
 

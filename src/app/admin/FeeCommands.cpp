@@ -1,5 +1,6 @@
 // fee, owed, arrears, pay, demo: the fee and arrears rules and the pay step from the command line.
 #include "app/admin/AdminCommand.h"
+#include "app/admin/PaymentMethodOption.h"
 
 #include "core/database/Database.h"
 #include "core/fees/DemoData.h"
@@ -157,12 +158,12 @@ int runArrears(AdminContext &context)
 }
 
 // The fee window's pay step from the command line: the month's sheet as the window shows it (ticked lines, amount
-// due, reduction), received in full in cash or by card, stored `--count` times in a row, each a receipt of its
-// own with its lines in one transaction. Prints the receipt numbers.
+// due, reduction), received in full by the method given (cash unless told), stored `--count` times in a row, each a
+// receipt of its own with its lines in one transaction. Prints the receipt numbers.
 int runPay(AdminContext &context)
 {
     const bool json = context.takeFlag(QStringLiteral("--json"));
-    const bool card = context.takeFlag(QStringLiteral("--card"));
+    const PaymentMethodOption method = PaymentMethodOption::take(context);
     bool ok = true;
     const int count = context.takeOption(QStringLiteral("--count"), QStringLiteral("1")).toInt(&ok);
     if (!ok || count < 1 || count > 100000)
@@ -180,7 +181,8 @@ int runPay(AdminContext &context)
     payment.due = sheet->totals.due;
     payment.received = sheet->totals.due;
     payment.reduction = sheet->totals.reduction;
-    payment.method = card ? QStringLiteral("刷卡") : QStringLiteral("现金");
+    payment.method = method.method;
+    payment.reference = method.reference;
     payment.billingDate = month;
     for (const FeeLine &line : sheet->lines) {
         if (line.ticked)
@@ -245,7 +247,8 @@ const bool registered =
                          "arrears XH [--json]   (owed months of this year and unpaid arrears brought forward)",
                          &runArrears) &&
     registerAdminCommand("pay",
-                         "pay XH [YYYY-MM] [--card] [--count N] [--json]   (store the month's fee as the fee window "
+                         "pay XH [YYYY-MM] [--method 现金|刷卡|微信|支付宝|银行转账] [--ref REF] [--card] [--count N] "
+                         "[--json]   (store the month's fee as the fee window "
                          "does, N receipts in a row; prints the receipt numbers)",
                          &runPay) &&
     registerAdminCommand("demo", "demo [--children N]   (fill an empty home with a demo kindergarten)", &runDemo);

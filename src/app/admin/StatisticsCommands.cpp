@@ -2,6 +2,7 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/database/Database.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/shell/Settings.h"
 #include "core/statistics/StatisticsStore.h"
 #include "core/statistics/TakingsStore.h"
@@ -55,11 +56,15 @@ int runTakings(AdminContext &context)
     if (json) {
         QJsonArray array;
         for (const TakingsRow &row : rows) {
+            QJsonObject byMethod;
+            for (int method = 0; method < PaymentMethod::all().size(); ++method)
+                byMethod.insert(PaymentMethod::all().at(method), row.byMethod[method].toString());
             array.append(QJsonObject{{QStringLiteral("date"), row.date},
                                      {QStringLiteral("amount"), row.amount.toString()},
                                      {QStringLiteral("count"), row.count},
                                      {QStringLiteral("settled"), row.settled},
-                                     {QStringLiteral("settledAt"), row.settledAt}});
+                                     {QStringLiteral("settledAt"), row.settledAt},
+                                     {QStringLiteral("byMethod"), byMethod}});
         }
         printJson(context, array);
         return 0;
@@ -153,10 +158,14 @@ int runStatsFees(AdminContext &context, bool json)
         QJsonArray array;
         for (const FeeTableRow &row : std::as_const(rows))
             array.append(feeRow(row));
+        QJsonObject byMethod;
+        for (int method = 0; method < PaymentMethod::all().size(); ++method)
+            byMethod.insert(PaymentMethod::all().at(method), table.receivedByMethod[method].toString());
         printJson(context, QJsonObject{{QStringLiteral("grades"), QJsonArray::fromStringList(table.grades)},
                                        {QStringLiteral("rows"), array},
                                        {QStringLiteral("due"), table.due.toString()},
-                                       {QStringLiteral("received"), table.received.toString()}});
+                                       {QStringLiteral("received"), table.received.toString()},
+                                       {QStringLiteral("byMethod"), byMethod}});
         return 0;
     }
     context.out << "项目\t" << table.grades.join(u'\t') << (table.complete ? "\t总计" : "") << '\n';
@@ -169,7 +178,8 @@ int runStatsFees(AdminContext &context, bool json)
         context.out << '\n';
     }
     if (table.complete)
-        context.out << "应收金额:" << table.due.toString() << "元,实收金额:" << table.received.toString() << "元。\n";
+        context.out << "应收金额:" << table.due.toString() << "元,实收金额:" << table.received.toString() << "元。"
+                    << table.methodText() << '\n';
     return 0;
 }
 

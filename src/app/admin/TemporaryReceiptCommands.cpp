@@ -1,5 +1,6 @@
 // temp-receipt: stores a temporary receipt as the editor does (book row, receipt row, lines, a newcomer).
 #include "app/admin/AdminCommand.h"
+#include "app/admin/PaymentMethodOption.h"
 
 #include "core/children/ChildStore.h"
 #include "core/database/Database.h"
@@ -52,7 +53,9 @@ int runTemporaryReceipt(AdminContext &context)
     const QString sex = context.takeOption(QStringLiteral("--sex"), QStringLiteral("男"));
     receipt.lines = takeLines(context);
     receipt.discountTenths = takeDiscount(context);
-    receipt.cash = !context.takeFlag(QStringLiteral("--card"));
+    const PaymentMethodOption method = PaymentMethodOption::take(context);
+    receipt.method = method.method;
+    receipt.reference = method.reference;
     receipt.note = context.takeOption(QStringLiteral("--note"));
     const QString date = context.takeOption(QStringLiteral("--date"));
     if (!context.args.isEmpty())
@@ -112,7 +115,8 @@ int runTemporaryReceipt(AdminContext &context)
 const bool registered = registerAdminCommand(
     "temp-receipt",
     "temp-receipt --name NAME (--child XH | --new --class CLASS [--sex 男|女]) --line \"ITEM=AMOUNT\"... "
-    "[--discount D] [--card] [--note TEXT] [--date YYYY-MM-DD] [--json]   (store a temporary receipt)",
+    "[--discount D] [--method 现金|刷卡|微信|支付宝|银行转账] [--ref REF] [--card] [--note TEXT] [--date YYYY-MM-DD] "
+    "[--json]   (store a temporary receipt)",
     &runTemporaryReceipt);
 
 } // namespace

@@ -15,9 +15,9 @@ const std::array<QStringList, 10> &statements()
     static const std::array<QStringList, 10> all{{
         {QStringLiteral("DELETE FROM yeda")},
         // Payments take the temporary receipts with them, and the arrears brought forward: without their receipts
-        // the amounts collected would read as owed again.
+        // the amounts collected would read as owed again. Reconciliations of receipts no longer kept go too.
         {QStringLiteral("DELETE FROM jfjl"), QStringLiteral("DELETE FROM jflsb"), QStringLiteral("DELETE FROM lssjb"),
-         QStringLiteral("DELETE FROM qcqf")},
+         QStringLiteral("DELETE FROM qcqf"), QStringLiteral("DELETE FROM dzjl")},
         {QStringLiteral("DELETE FROM nj"), QStringLiteral("DELETE FROM bj"), QStringLiteral("DELETE FROM sflx"),
          QStringLiteral("DELETE FROM sfxm")},
         // No figure at all, not 0: the fee window can then tell a month whose attendance was never entered.

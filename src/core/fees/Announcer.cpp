@@ -51,6 +51,11 @@ void Announcer::announcePayment(float due, float received, SpokenAmount::Voice v
     announce(SpokenAmount::announcement(due, received, voice));
 }
 
+void Announcer::announcePayment(float due, float received, SpokenAmount::Voice voice, const QString &method)
+{
+    announce(SpokenAmount::announcement(due, received, voice, method));
+}
+
 void Announcer::stop()
 {
     std::lock_guard lock(m_mutex);

@@ -30,6 +30,8 @@ public:
 
     void announce(const QStringList &sounds);
     void announcePayment(float due, float received, SpokenAmount::Voice voice);
+    // A payment by `method` (SpokenAmount::announcement with the method).
+    void announcePayment(float due, float received, SpokenAmount::Voice voice, const QString &method);
     // Cuts the running announcement short and drops a waiting one.
     void stop();
     // True once nothing is playing or waiting (used by tests and at shut-down).

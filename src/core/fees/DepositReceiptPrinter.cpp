@@ -23,6 +23,7 @@ PreparedReport DepositReceiptPrinter::prepare(const QString &receiptNumber)
                                              ini.readString(QStringLiteral("Registration"), QStringLiteral("address")));
     report.setText(QStringLiteral("dh"), QStringLiteral("电话：") + m_settings.telephone());
     report.setText(QStringLiteral("lsh"), QStringLiteral("单号：YJ") + deposit->receiptNumber);
+    ReceiptPrinter::fillPaymentMethod(report, deposit->method, deposit->reference, QStringLiteral("lsh"));
     report.setText(QStringLiteral("xm"), QStringLiteral("姓名：") + deposit->childName);
     report.setText(QStringLiteral("bj"), QStringLiteral("班级：") + deposit->className);
     report.setText(QStringLiteral("xh"), QStringLiteral("学号：") + deposit->childNumber);

@@ -3,6 +3,7 @@
 #include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
 #include "core/database/Database.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/shell/SerialNumbers.h"
 
 #include <QSqlQuery>
@@ -29,7 +30,9 @@ DepositStore::Deposit depositOf(const QSqlRecord &r)
             money("ytje"),
             text("yjyy"),
             text("bz"),
-            r.value(QStringLiteral("printcount")).toInt()};
+            r.value(QStringLiteral("printcount")).toInt(),
+            text("jffs"),
+            text("jydh")};
 }
 
 } // namespace
@@ -82,6 +85,19 @@ std::optional<DepositStore::Deposit> DepositStore::deposit(const QString &receip
 
 QString DepositStore::registerDeposit(const QString &childNumber, const QDate &date, Money amount, const QString &memo)
 {
+    return registerDeposit(childNumber, date, amount, memo, PaidBy());
+}
+
+QString DepositStore::registerDeposit(const QString &childNumber, const QDate &date, Money amount, const QString &memo,
+                                      const PaidBy &paidBy)
+{
+    if (!PaymentMethod::isKnown(paidBy.method))
+        throw DepositRefused(QStringLiteral("未知的缴费方式：") + paidBy.method);
+    const std::optional<QString> reference = PaymentMethod::parseReference(paidBy.reference);
+    if (!reference)
+        throw DepositRefused(PaymentMethod::referenceRefusal());
+    if (!reference->isEmpty() && !PaymentMethod::takesReference(paidBy.method))
+        throw DepositRefused(paidBy.method + QStringLiteral("缴费没有交易单号。"));
     if (childNumber.trimmed().isEmpty())
         throw DepositRefused(QStringLiteral("请先选择幼儿。"));
     if (amount <= Money())
@@ -100,10 +116,11 @@ QString DepositStore::registerDeposit(const QString &childNumber, const QDate &d
             throw DepositRefused(QStringLiteral("该幼儿的入园押金尚未退还，不能重复登记。"));
         const QString dateText = date.toString(Qt::ISODate);
         const QString receiptNumber = nextDepositNumber(m_db, m_clock);
-        if (!m_db.execute(
-                QStringLiteral("INSERT INTO yjgl (lsh,xh,xm,bj,yjsj,yjlb,je,yjyy,bz) VALUES (?,?,?,?,?,?,?,?,?)"),
-                {receiptNumber, childNumber, child->value(0), child->value(1), dateText, held(), amount.units(), held(),
-                 noteText(memo, dateText, held(), amount)}))
+        if (!m_db.execute(QStringLiteral("INSERT INTO yjgl (lsh,xh,xm,bj,yjsj,yjlb,je,yjyy,bz,jffs,jydh) "
+                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                          {receiptNumber, childNumber, child->value(0), child->value(1), dateText, held(),
+                           amount.units(), held(), noteText(memo, dateText, held(), amount), paidBy.method,
+                           *reference}))
             throw DepositRefused(QStringLiteral("押金登记失败！"));
         m_db.execute(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("是"), childNumber});
         transaction.commit();
@@ -146,19 +163,23 @@ DepositStore::Deposit DepositStore::refund(int id, const QString &reason, const 
 
 QStringList DepositStore::listHeadings()
 {
-    return {QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("班级"), QStringLiteral("日期"),
-            QStringLiteral("金额"), QStringLiteral("类型"), QStringLiteral("备注"), QStringLiteral("流水号")};
+    return {QStringLiteral("学号"), QStringLiteral("姓名"),     QStringLiteral("班级"),
+            QStringLiteral("日期"), QStringLiteral("金额"),     QStringLiteral("类型"),
+            QStringLiteral("备注"), QStringLiteral("缴费方式"), QStringLiteral("流水号")};
 }
 
 QList<QStringList> DepositStore::listWhere(const QString &condition, const QVariantList &values)
 {
     QList<QStringList> rows;
-    m_db.forEachRow(QStringLiteral("SELECT xh, xm, bj, yjsj, je, yjlb, bz, lsh FROM yjgl") + condition +
+    m_db.forEachRow(QStringLiteral("SELECT xh, xm, bj, yjsj, je, yjlb, bz, lsh, jffs FROM yjgl") + condition +
                         QStringLiteral(" ORDER BY ID"),
                     values, [&rows](const QSqlQuery &q) {
                         rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                      q.value(3).toString(), Money::fromUnits(q.value(4).toLongLong()).toString(),
-                                     q.value(5).toString(), q.value(6).toString(), q.value(7).toString()});
+                                     q.value(5).toString(), q.value(6).toString(),
+                                     // Deposits registered before the method was kept were taken in cash.
+                                     q.value(8).toString().isEmpty() ? PaymentMethod::cash() : q.value(8).toString(),
+                                     q.value(7).toString()});
                     });
     return rows;
 }

@@ -65,6 +65,15 @@ public:
         QString reason;
         QString note;
         int printCount = 0;
+        QString method;    // jffs; empty on deposits registered before the method was kept (cash)
+        QString reference; // jydh: 交易单号 of a 微信, 支付宝 or 银行转账 deposit; may be empty
+    };
+
+    // How a deposit was paid.
+    struct PaidBy
+    {
+        QString method = QStringLiteral("现金"); // one of PaymentMethod::all()
+        QString reference;                       // digits and letters, only for 微信, 支付宝 and 银行转账
     };
 
     // The list's filter ("筛选"): the search field always applies (an empty text matches every value that is
@@ -109,14 +118,18 @@ public:
 
     // Registers a deposit of `amount` paid on `date` for the current child `childNumber` and sets its flag, in one
     // transaction. Returns the deposit number. Throws DepositRefused (no child chosen, amount not above 0,
-    // no such current child, a deposit still held), DatabaseError or SerialNumberError.
+    // no such current child, a deposit still held, an unknown method or a refused reference), DatabaseError or
+    // SerialNumberError.
+    QString registerDeposit(const QString &childNumber, const QDate &date, Money amount, const QString &memo,
+                            const PaidBy &paidBy);
+    // A deposit paid in cash.
     QString registerDeposit(const QString &childNumber, const QDate &date, Money amount, const QString &memo);
     // Refunds the held deposit `id` in full with `reason`, clears the flag and, when `leave` is set, marks the
     // child as having left (its receipts stay). One transaction. Throws DepositRefused when the deposit is not
     // held (already refunded, by another clerk too) or the reason is not one of reasons().
     Deposit refund(int id, const QString &reason, const QString &memo, bool leave);
 
-    // The deposit list with the column texts: 学号, 姓名, 班级, 日期, 金额, 类型, 备注, 流水号.
+    // The deposit list with the column texts: 学号, 姓名, 班级, 日期, 金额, 类型, 备注, 缴费方式, 流水号.
     static QStringList listHeadings();
     QList<QStringList> list(const Filter &filter);
     // Every deposit, as the list opens.

@@ -4,6 +4,7 @@
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalance.h"
 #include "core/fees/OpeningBalanceStore.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/shell/SearchText.h"
 #include "core/shell/SerialNumbers.h"
 
@@ -84,6 +85,16 @@ QString PaymentStore::Receipt::billingText() const
 
 QString PaymentStore::storePayment(const Payment &payment)
 {
+    if (!PaymentMethod::isKnown(payment.method))
+        throw DatabaseError(QStringLiteral("未知的缴费方式：") + payment.method);
+    const std::optional<QString> reference = PaymentMethod::parseReference(payment.reference);
+    if (!reference)
+        throw DatabaseError(PaymentMethod::referenceRefusal());
+    if (!reference->isEmpty() && !PaymentMethod::takesReference(payment.method))
+        throw DatabaseError(payment.method + QStringLiteral("缴费没有交易单号。"));
+    // Paid by phone or transfer: exactly the amount due arrives, there is no change and no discount to ask for.
+    if (PaymentMethod::takesReference(payment.method) && payment.received != payment.due)
+        throw DatabaseError(payment.method + QStringLiteral("缴费的实收金额须等于应收金额。"));
     const QString billingYear =
         QString::number(payment.broughtForward ? m_clock.today().year() : payment.billingDate.year());
     // An empty text, not NULL: the lines' month column takes no NULL.
@@ -108,11 +119,11 @@ QString PaymentStore::storePayment(const Payment &payment)
         if (receiptNumber.isEmpty())
             throw DatabaseError(QStringLiteral("没有可用的小票号。"));
         // The receipt row.
-        if (!m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfje,jfsj,jffs,lsh,ssje,jfy,jfm,jmje,jsf,djlb) "
-                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+        if (!m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfje,jfsj,jffs,lsh,ssje,jfy,jfm,jmje,jsf,djlb,jydh) "
+                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
                           {payment.childNumber, payment.due.units(), m_clock.today().toString(Qt::ISODate),
                            payment.method, receiptNumber, payment.received.units(), billingYear, billingMonth,
-                           payment.reduction.units(), QStringLiteral("否"), QStringLiteral("1")}))
+                           payment.reduction.units(), QStringLiteral("否"), QStringLiteral("1"), *reference}))
             throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
         // Its lines.
         for (const Line &line : payment.lines)

@@ -71,7 +71,8 @@ public:
         Money due;         // jfje
         Money received;    // ssje
         Money reduction;   // jmje
-        QString method;    // "现金" or "刷卡"
+        QString method;    // one of PaymentMethod::all()
+        QString reference; // jydh: 交易单号 of a 微信, 支付宝 or 银行转账 payment (or its last digits); may be empty
         QDate billingDate; // the month paid for (jfy, jfm)
         QList<Line> lines;
         // Collects the arrears brought forward instead of a month: the receipt pays for no month (jfm empty, jfy
@@ -104,7 +105,9 @@ public:
 
     // Stores the receipt row and all its lines under a new receipt number, all in
     // one transaction: either everything is stored or nothing. The payment date is today. Returns the
-    // receipt number; throws DatabaseError or SerialNumberError when nothing was stored.
+    // receipt number; throws DatabaseError or SerialNumberError when nothing was stored. A method that is not
+    // one of PaymentMethod::all(), a reference that is not digits and letters (or given for cash or card), and
+    // a 微信/支付宝/银行转账 payment whose amount received is not the amount due are refused (DatabaseError).
     QString storePayment(const Payment &payment);
 
     // Deletes the receipt's lines and its row together; false when there was no such receipt.

@@ -4,6 +4,7 @@
 #include "core/base/OutsideFile.h"
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalance.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/report/ReportLayout.h"
 #include "core/report/ReportTemplate.h"
 #include "core/shell/GbkText.h"
@@ -29,6 +30,8 @@ struct ReceiptData
     QString childName;
     QString className;
     QString attendance; // the child's figure of the month before the paid month
+    QString method;     // jffs
+    QString reference;  // jydh
 };
 
 namespace {
@@ -156,6 +159,8 @@ ReceiptPrint ReceiptPrinter::printReceipt(const QString &receiptNumber)
     data.billingYear = payment->value(QStringLiteral("jfy")).toString();
     data.billingMonth = payment->value(QStringLiteral("jfm")).toString();
     data.childNumber = payment->value(QStringLiteral("xh")).toString();
+    data.method = payment->value(QStringLiteral("jffs")).toString();
+    data.reference = payment->value(QStringLiteral("jydh")).toString();
     if (const std::optional<QSqlRecord> child =
             m_db.selectOne(QStringLiteral("select * from yeda where xh=?"), {data.childNumber})) {
         data.childName = child->value(QStringLiteral("xm")).toString();
@@ -227,6 +232,7 @@ void ReceiptPrinter::fillTicket(ReportTemplate &report, const ReceiptData &data,
                                                                        : data.billingYear + u'-' + data.billingMonth);
     report.setText(QStringLiteral("zl"), yuan(data.amountDue));
     report.setText(QStringLiteral("xph"), data.receiptNumber);
+    fillPaymentMethod(report, data.method, data.reference, QStringLiteral("xph"));
     report.setText(QStringLiteral("gg"), QStringLiteral("    "));
     if (const std::optional<QString> noticeText = notice())
         report.setText(QStringLiteral("tz"), *noticeText);
@@ -263,4 +269,13 @@ void ReceiptPrinter::fillSheet(ReportTemplate &report, const ReceiptData &data, 
     report.setText(QStringLiteral("memo4"),
                    QStringLiteral("电话:") + ini.readString(QStringLiteral("Registration"), QStringLiteral("tel")));
     report.setText(QStringLiteral("memo6"), QStringLiteral("单号:") + data.receiptNumber);
+    fillPaymentMethod(report, data.method, data.reference, QStringLiteral("memo6"));
+}
+
+void ReceiptPrinter::fillPaymentMethod(ReportTemplate &report, const QString &method, const QString &reference,
+                                       const QString &fallbackObject)
+{
+    const QString text = PaymentMethod::printedText(method, reference);
+    if (!report.setText(QStringLiteral("jffs"), text))
+        report.setText(fallbackObject, report.text(fallbackObject) + u' ' + text);
 }

@@ -48,6 +48,10 @@ public:
     static std::optional<QString> receiptNotice(const AppHome &home);
     // The amount in Chinese capitals; the plain figure for an amount capitals cannot carry.
     static QString capitals(Money amount);
+    // Prints the payment method (PaymentMethod::printedText) in the template's object "jffs"; a template made
+    // before that object existed gets it after the text of `fallbackObject` (the receipt number).
+    static void fillPaymentMethod(ReportTemplate &report, const QString &method, const QString &reference,
+                                  const QString &fallbackObject);
 
 private:
     void fillTicket(ReportTemplate &report, const ReceiptData &data, int printGroups, Money groupTotal) const;

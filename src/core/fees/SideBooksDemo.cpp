@@ -3,6 +3,7 @@
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/fees/DepositStore.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/fees/TemporaryReceiptStore.h"
 
 #include <QSqlQuery>
@@ -55,7 +56,7 @@ SideBooksDemo::Summary SideBooksDemo::fill(Database &db, const Pinyin &pinyin, Q
             r.lines.append({QStringLiteral("书本费"), Money::fromYuan(85)});
         r.discountTenths = day % 4 == 1 ? 95 : 0;
         r.received = TemporaryReceiptStore::amountReceived(TemporaryReceiptStore::amountDue(r.lines), r.discountTenths);
-        r.cash = day % 5 != 2;
+        r.method = day % 5 == 2 ? PaymentMethod::card() : PaymentMethod::cash();
         r.note = day == 0 ? QStringLiteral("开学用品") : QString();
         r.addNewcomer = false;
         receipts.store(r);

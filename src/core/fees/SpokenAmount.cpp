@@ -1,5 +1,7 @@
 #include "core/fees/SpokenAmount.h"
 
+#include "core/fees/PaymentMethod.h"
+
 #include <cmath>
 
 namespace {
@@ -137,4 +139,19 @@ QStringList SpokenAmount::announcement(float due, float received, Voice voice)
     else
         sounds << clipName(QStringLiteral("XX"), voice);
     return sounds;
+}
+
+QStringList SpokenAmount::announcement(float due, float received, Voice voice, const QString &method)
+{
+    QString prompt;
+    if (method == PaymentMethod::wechat())
+        prompt = QStringLiteral("WXSK");
+    else if (method == PaymentMethod::alipay())
+        prompt = QStringLiteral("ZFBSK");
+    else if (method == PaymentMethod::bankTransfer())
+        prompt = QStringLiteral("YHZZSK");
+    if (prompt.isEmpty())
+        return announcement(due, received, voice);
+    return QStringList{clipName(prompt, voice)} << amountSounds(2, voice, received)
+                                                << clipName(QStringLiteral("XX"), voice);
 }

@@ -27,4 +27,7 @@ public:
     // The whole announcement after a payment: the prompt and the amount due, the prompt and the amount
     // received, then the change and its phrase, or the closing phrase when there is no change.
     static QStringList announcement(float due, float received, Voice voice);
+    // The announcement for a payment by `method`: cash and card as above; 微信, 支付宝 and 银行转账 say
+    // "微信收款" / "支付宝收款" / "银行转账收款" and the amount received, then the closing phrase (no change is given).
+    static QStringList announcement(float due, float received, Voice voice, const QString &method);
 };

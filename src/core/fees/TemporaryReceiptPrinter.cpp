@@ -56,6 +56,11 @@ ReceiptPrint TemporaryReceiptPrinter::printTemporaryReceipt(const QString &recei
     };
     const Money due = Money::fromUnits(row->value(QStringLiteral("sfje")).toLongLong());
     const Money received = Money::fromUnits(row->value(QStringLiteral("ssje")).toLongLong());
+    // The method and reference live on the receipt row of the same number.
+    const std::optional<QSqlRecord> paid =
+        m_db.selectOne(QStringLiteral("SELECT jffs, jydh FROM jfjl WHERE lsh=? AND djlb='2'"), {receiptNumber});
+    const QString method = paid ? paid->value(0).toString() : QString();
+    const QString reference = paid ? paid->value(1).toString() : QString();
 
     for (int pass = 1; pass <= passes; ++pass) {
         ReportDataSet dataSet({QStringLiteral("jfxm"), QStringLiteral("sfje")});
@@ -102,6 +107,7 @@ ReceiptPrint TemporaryReceiptPrinter::printTemporaryReceipt(const QString &recei
             report.setText(QStringLiteral("dysj"), m_clock.now().toString(QStringLiteral("yyyy-M-d hh:m:ss")));
             report.setText(QStringLiteral("jfyf"), monthOf(text("rq")));
             report.setText(QStringLiteral("xph"), receiptNumber);
+            ReceiptPrinter::fillPaymentMethod(report, method, reference, QStringLiteral("xph"));
             report.setText(QStringLiteral("gg"), QStringLiteral("备注:") + text("bz"));
             if (notice)
                 report.setText(QStringLiteral("tz"), *notice);
@@ -132,6 +138,7 @@ ReceiptPrint TemporaryReceiptPrinter::printTemporaryReceipt(const QString &recei
                            QStringLiteral("电话:") +
                                ini.readString(QStringLiteral("Registration"), QStringLiteral("tel")));
             report.setText(QStringLiteral("memo6"), QStringLiteral("单号:") + receiptNumber);
+            ReceiptPrinter::fillPaymentMethod(report, method, reference, QStringLiteral("memo6"));
         }
         result.receipts.append(ReportLayout::prepare(report));
     }

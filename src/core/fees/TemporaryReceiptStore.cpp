@@ -3,6 +3,7 @@
 #include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
 #include "core/database/Database.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/shell/Pinyin.h"
 #include "core/shell/SerialNumbers.h"
 
@@ -107,6 +108,13 @@ QString TemporaryReceiptStore::refusal(const Receipt &receipt)
         return QStringLiteral("请选择幼儿");
     if (!receipt.date.isValid())
         return QStringLiteral("收据日期不正确");
+    if (!PaymentMethod::isKnown(receipt.method))
+        return QStringLiteral("未知的缴费方式：") + receipt.method;
+    const std::optional<QString> reference = PaymentMethod::parseReference(receipt.reference);
+    if (!reference)
+        return PaymentMethod::referenceRefusal();
+    if (!reference->isEmpty() && !PaymentMethod::takesReference(receipt.method))
+        return receipt.method + QStringLiteral("缴费没有交易单号。");
     return {};
 }
 
@@ -115,7 +123,7 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
     if (const QString refused = refusal(receipt); !refused.isEmpty())
         throw TemporaryReceiptRefused(refused);
     const Money due = amountDue(receipt.lines);
-    const QString method = receipt.cash ? QStringLiteral("现金") : QStringLiteral("刷卡");
+    const QString reference = PaymentMethod::parseReference(receipt.reference).value_or(QString());
     const QString date = receipt.date.toString(Qt::ISODate);
     const QString billingYear = QString::number(receipt.date.year());
     const QString billingMonth = QString::number(receipt.date.month());
@@ -145,10 +153,11 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
                            due.units(), receipt.discountTenths / 10.0, receipt.received.units(), receipt.note,
                            receipt.klass.name}))
             throw DatabaseError(QStringLiteral("临时收据未能保存。"));
-        if (!m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm) "
-                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                          {childNumber, due.units(), receipt.received.units(), date, method, receiptNumber,
-                           QStringLiteral("2"), QStringLiteral("否"), QStringLiteral(""), billingYear, billingMonth}))
+        if (!m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfje,ssje,jfsj,jffs,lsh,djlb,jsf,bz,jfy,jfm,jydh) "
+                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                          {childNumber, due.units(), receipt.received.units(), date, receipt.method, receiptNumber,
+                           QStringLiteral("2"), QStringLiteral("否"), QStringLiteral(""), billingYear, billingMonth,
+                           reference}))
             throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
         for (const Line &line : storedLines(receipt.lines))
             m_db.execute(

@@ -60,7 +60,8 @@ public:
         QList<Line> lines;
         int discountTenths = 0; // 0 = none, 95 = 9.5
         Money received;
-        bool cash = true;
+        QString method = QStringLiteral("现金"); // one of PaymentMethod::all()
+        QString reference; // jydh: 交易单号 of a 微信, 支付宝 or 银行转账 payment; may be empty
         QString note;
         bool addNewcomer = true; // a newcomer joins the register ("幼儿信息保存到新生班")
     };

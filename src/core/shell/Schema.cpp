@@ -33,33 +33,29 @@ struct ColumnDef
 // The eight base tables. A new database gets every column at once; an older file gains
 // the missing ones through the column list below.
 const TableDef baseTables[] = {
-    {"yeda",
-     "CREATE TABLE yeda (id INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, xm TEXT, bm TEXT, xb TEXT, csny TEXT, "
-     "nj TEXT, bj TEXT, mq TEXT, sj TEXT, jtdz TEXT, email TEXT, bydh TEXT, bydh1 TEXT, rysj TEXT, sfgl TEXT, "
-     "kqcode TEXT, yesfzh TEXT, jzsfzh TEXT, mz TEXT, jg TEXT, dzf TEXT DEFAULT '是', ybf TEXT DEFAULT '是', "
-     "jzgzdw TEXT, jkdaf TEXT DEFAULT '是', zkl REAL DEFAULT 0, yjf TEXT DEFAULT '否', "
-     "isly INTEGER NOT NULL DEFAULT 0, zp BLOB, a1 INTEGER, a2 INTEGER, a3 INTEGER, a4 INTEGER, a5 INTEGER, "
-     "a6 INTEGER, a7 INTEGER, a8 INTEGER, a9 INTEGER, a10 INTEGER, a11 INTEGER, a12 INTEGER)"},
+    {"yeda", "CREATE TABLE yeda (id INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, xm TEXT, bm TEXT, xb TEXT, csny TEXT, "
+             "nj TEXT, bj TEXT, mq TEXT, sj TEXT, jtdz TEXT, email TEXT, bydh TEXT, bydh1 TEXT, rysj TEXT, sfgl TEXT, "
+             "kqcode TEXT, yesfzh TEXT, jzsfzh TEXT, mz TEXT, jg TEXT, dzf TEXT DEFAULT '是', ybf TEXT DEFAULT '是', "
+             "jzgzdw TEXT, jkdaf TEXT DEFAULT '是', zkl REAL DEFAULT 0, yjf TEXT DEFAULT '否', "
+             "isly INTEGER NOT NULL DEFAULT 0, zp BLOB, a1 INTEGER, a2 INTEGER, a3 INTEGER, a4 INTEGER, a5 INTEGER, "
+             "a6 INTEGER, a7 INTEGER, a8 INTEGER, a9 INTEGER, a10 INTEGER, a11 INTEGER, a12 INTEGER)"},
     {"nj", "CREATE TABLE nj (njmc TEXT, bz TEXT)"},
     {"bj", "CREATE TABLE bj (bjmc TEXT, njmc TEXT, bz TEXT)"},
     {"sflx", "CREATE TABLE sflx (sflx TEXT, bz TEXT)"},
-    {"sfxm",
-     "CREATE TABLE sfxm (ID INTEGER PRIMARY KEY AUTOINCREMENT, sfbm TEXT, sfxm TEXT, sfje INTEGER, sflx TEXT, "
-     "bz TEXT, a1 TEXT, a2 TEXT, a3 TEXT, a4 TEXT, a5 TEXT, a6 TEXT, a7 TEXT, a8 TEXT, a9 TEXT, a10 TEXT, "
-     "a11 TEXT, a12 TEXT, yybj TEXT, printwz TEXT NOT NULL DEFAULT '1')"},
+    {"sfxm", "CREATE TABLE sfxm (ID INTEGER PRIMARY KEY AUTOINCREMENT, sfbm TEXT, sfxm TEXT, sfje INTEGER, sflx TEXT, "
+             "bz TEXT, a1 TEXT, a2 TEXT, a3 TEXT, a4 TEXT, a5 TEXT, a6 TEXT, a7 TEXT, a8 TEXT, a9 TEXT, a10 TEXT, "
+             "a11 TEXT, a12 TEXT, yybj TEXT, printwz TEXT NOT NULL DEFAULT '1')"},
     {"jfjl",
      "CREATE TABLE jfjl (ID INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, lsh TEXT, jfje INTEGER, ssje INTEGER, "
-     "jmje INTEGER, jfsj TEXT, jffs TEXT, jfy TEXT, jfm TEXT, jsf TEXT, jssj TEXT, djlb TEXT, bz TEXT)"},
-    {"jflsb",
-     "CREATE TABLE jflsb (ID INTEGER PRIMARY KEY AUTOINCREMENT, lsh TEXT, jfxm TEXT, jfje INTEGER, "
-     "sfbm TEXT NOT NULL DEFAULT '', xh TEXT NOT NULL DEFAULT '', jfy TEXT NOT NULL DEFAULT '', "
-     "jfm TEXT NOT NULL DEFAULT '', wz TEXT, jflb TEXT)"},
-    {"yfb",
-     "CREATE TABLE yfb (ID INTEGER PRIMARY KEY AUTOINCREMENT, yfm TEXT, yfmm TEXT, yfjs TEXT, yflb TEXT, "
-     "yfzt TEXT, yfcjsj TEXT, sfgl INTEGER DEFAULT 0, yegl INTEGER DEFAULT 0, zhtj INTEGER DEFAULT 0, "
-     "jczl INTEGER DEFAULT 0, yfgl INTEGER DEFAULT 0, csh INTEGER DEFAULT 0, sjgl INTEGER DEFAULT 0, "
-     "cwgl INTEGER DEFAULT 0, qyxx INTEGER DEFAULT 0, wpgl INTEGER DEFAULT 0, gdzc INTEGER DEFAULT 0, "
-     "dsf INTEGER DEFAULT 0, issf INTEGER DEFAULT 0, ywgl INTEGER DEFAULT 0)"},
+     "jmje INTEGER, jfsj TEXT, jffs TEXT, jfy TEXT, jfm TEXT, jsf TEXT, jssj TEXT, djlb TEXT, bz TEXT, jydh TEXT)"},
+    {"jflsb", "CREATE TABLE jflsb (ID INTEGER PRIMARY KEY AUTOINCREMENT, lsh TEXT, jfxm TEXT, jfje INTEGER, "
+              "sfbm TEXT NOT NULL DEFAULT '', xh TEXT NOT NULL DEFAULT '', jfy TEXT NOT NULL DEFAULT '', "
+              "jfm TEXT NOT NULL DEFAULT '', wz TEXT, jflb TEXT)"},
+    {"yfb", "CREATE TABLE yfb (ID INTEGER PRIMARY KEY AUTOINCREMENT, yfm TEXT, yfmm TEXT, yfjs TEXT, yflb TEXT, "
+            "yfzt TEXT, yfcjsj TEXT, sfgl INTEGER DEFAULT 0, yegl INTEGER DEFAULT 0, zhtj INTEGER DEFAULT 0, "
+            "jczl INTEGER DEFAULT 0, yfgl INTEGER DEFAULT 0, csh INTEGER DEFAULT 0, sjgl INTEGER DEFAULT 0, "
+            "cwgl INTEGER DEFAULT 0, qyxx INTEGER DEFAULT 0, wpgl INTEGER DEFAULT 0, gdzc INTEGER DEFAULT 0, "
+            "dsf INTEGER DEFAULT 0, issf INTEGER DEFAULT 0, ywgl INTEGER DEFAULT 0)"},
 };
 
 // One row per payment line with the child's grade, the item code, the payment date and the amount.
@@ -70,32 +66,28 @@ const char *const paymentLineView =
 // The fifteen program tables, in their fixed order.
 const TableDef programTables[] = {
     {"tempkq", "CREATE TABLE tempkq (ID INTEGER PRIMARY KEY AUTOINCREMENT, kqsj TEXT, kqid TEXT)"},
-    {"addwplog",
-     "CREATE TABLE addwplog (ID INTEGER PRIMARY KEY AUTOINCREMENT, wpdm TEXT, wpmc TEXT, wpsl INTEGER, "
-     "addtime TEXT)"},
+    {"addwplog", "CREATE TABLE addwplog (ID INTEGER PRIMARY KEY AUTOINCREMENT, wpdm TEXT, wpmc TEXT, wpsl INTEGER, "
+                 "addtime TEXT)"},
     {"tempkqtotal", "CREATE TABLE tempkqtotal (ID INTEGER PRIMARY KEY AUTOINCREMENT, kqid TEXT, kqts INTEGER)"},
     {"sftemp",
      "CREATE TABLE sftemp (ID INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, xm TEXT, nj TEXT, bj TEXT, je INTEGER)"},
     {"templqwpxd",
      "CREATE TABLE templqwpxd (ID INTEGER PRIMARY KEY AUTOINCREMENT, lqr TEXT, lqsj TEXT, lsh TEXT, lqxd TEXT)"},
     {"printxp", "CREATE TABLE printxp (ID INTEGER PRIMARY KEY AUTOINCREMENT, jfxm TEXT, sfje INTEGER, wz TEXT)"},
-    {"kcb",
-     "CREATE TABLE kcb (ID INTEGER PRIMARY KEY AUTOINCREMENT, hwbm TEXT, hwmc TEXT, hwgg TEXT, jldw TEXT, "
-     "cgj INTEGER, kcl INTEGER, spms TEXT)"},
+    {"kcb", "CREATE TABLE kcb (ID INTEGER PRIMARY KEY AUTOINCREMENT, hwbm TEXT, hwmc TEXT, hwgg TEXT, jldw TEXT, "
+            "cgj INTEGER, kcl INTEGER, spms TEXT)"},
     {"wplbb", "CREATE TABLE wplbb (ID INTEGER PRIMARY KEY AUTOINCREMENT, bm TEXT, mc TEXT)"},
-    {"wplqlsb",
-     "CREATE TABLE wplqlsb (ID INTEGER PRIMARY KEY AUTOINCREMENT, bm TEXT, mc TEXT, sl INTEGER, lqr TEXT, "
-     "jsr TEXT, lqsj TEXT, lsh TEXT)"},
-    {"clxx",
-     "CREATE TABLE clxx (cphm TEXT PRIMARY KEY, scdh TEXT, sjxm TEXT, sjdh TEXT, gcsj TEXT, bz TEXT, zp BLOB, "
-     "cllb TEXT, isprint INTEGER NOT NULL DEFAULT 1)"},
+    {"wplqlsb", "CREATE TABLE wplqlsb (ID INTEGER PRIMARY KEY AUTOINCREMENT, bm TEXT, mc TEXT, sl INTEGER, lqr TEXT, "
+                "jsr TEXT, lqsj TEXT, lsh TEXT)"},
+    {"clxx", "CREATE TABLE clxx (cphm TEXT PRIMARY KEY, scdh TEXT, sjxm TEXT, sjdh TEXT, gcsj TEXT, bz TEXT, zp BLOB, "
+             "cllb TEXT, isprint INTEGER NOT NULL DEFAULT 1)"},
     {"jyjl", "CREATE TABLE jyjl (ID INTEGER PRIMARY KEY AUTOINCREMENT, cphm TEXT, jysj TEXT, jyje INTEGER)"},
-    {"lssjb",
-     "CREATE TABLE lssjb (ID INTEGER PRIMARY KEY AUTOINCREMENT, lsh TEXT NOT NULL, xm TEXT, xb TEXT, rq TEXT, "
-     "xslb TEXT, bj TEXT, sfnr TEXT, sfje INTEGER, zkl REAL, ssje INTEGER, bz TEXT)"},
+    {"lssjb", "CREATE TABLE lssjb (ID INTEGER PRIMARY KEY AUTOINCREMENT, lsh TEXT NOT NULL, xm TEXT, xb TEXT, rq TEXT, "
+              "xslb TEXT, bj TEXT, sfnr TEXT, sfje INTEGER, zkl REAL, ssje INTEGER, bz TEXT)"},
     {"yjgl",
      "CREATE TABLE yjgl (ID INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT, lsh TEXT NOT NULL, xm TEXT, bj TEXT, "
-     "yjsj TEXT, yjlb TEXT, je INTEGER, ytje INTEGER, yjyy TEXT, bz TEXT, printcount INTEGER NOT NULL DEFAULT 0)"},
+     "yjsj TEXT, yjlb TEXT, je INTEGER, ytje INTEGER, yjyy TEXT, bz TEXT, printcount INTEGER NOT NULL DEFAULT 0, "
+     "jffs TEXT, jydh TEXT)"},
     {"mzb", "CREATE TABLE mzb (mzmc TEXT NOT NULL)"},
     {"backconfig", "CREATE TABLE backconfig (fini BLOB)"},
 };
@@ -112,7 +104,16 @@ const TableDef openingBalances = {"qcqf",
                                   "CREATE TABLE qcqf (ID INTEGER PRIMARY KEY AUTOINCREMENT, xh TEXT NOT NULL UNIQUE, "
                                   "je INTEGER NOT NULL, bz TEXT, djsj TEXT)"};
 
-// The thirty-four added columns, in their fixed order. SQLite cannot add a NOT NULL column
+// The results of reconciling a day's receipts of one payment method with the statement of that method, as the
+// clerk saved them: counts and sums of the matched receipts, the receipts without money and the money without a
+// receipt. Nothing of the statement itself is kept.
+const TableDef reconciliations = {"dzjl",
+                                  "CREATE TABLE dzjl (ID INTEGER PRIMARY KEY AUTOINCREMENT, dzrq TEXT NOT NULL, "
+                                  "jffs TEXT NOT NULL, ppbs INTEGER NOT NULL, ppje INTEGER NOT NULL, "
+                                  "wdzbs INTEGER NOT NULL, wdzje INTEGER NOT NULL, wkjbs INTEGER NOT NULL, "
+                                  "wkjje INTEGER NOT NULL, czy TEXT, dzsj TEXT NOT NULL)"};
+
+// The thirty-seven added columns, in their fixed order. SQLite cannot add a NOT NULL column
 // without a default, so those get an empty-text default.
 const ColumnDef addedColumns[] = {
     {"clxx", "isprint", "ALTER TABLE clxx ADD COLUMN isprint INTEGER NOT NULL DEFAULT 1"},
@@ -150,6 +151,9 @@ const ColumnDef addedColumns[] = {
     {"yjgl", "printcount", "ALTER TABLE yjgl ADD COLUMN printcount INTEGER NOT NULL DEFAULT 0"},
     {"yjgl", "lsh", "ALTER TABLE yjgl ADD COLUMN lsh TEXT NOT NULL DEFAULT ''"},
     {"yjgl", "ytje", "ALTER TABLE yjgl ADD COLUMN ytje INTEGER"},
+    {"jfjl", "jydh", "ALTER TABLE jfjl ADD COLUMN jydh TEXT"},
+    {"yjgl", "jffs", "ALTER TABLE yjgl ADD COLUMN jffs TEXT"},
+    {"yjgl", "jydh", "ALTER TABLE yjgl ADD COLUMN jydh TEXT"},
 };
 
 // Indexes for the look-ups every payment makes; they change no result.
@@ -387,6 +391,7 @@ void migrateTables(Database &db)
         ensureTable(db, table);
     ensureIssuedNumbers(db);
     ensureTable(db, openingBalances);
+    ensureTable(db, reconciliations);
     for (const ColumnDef &column : addedColumns)
         ensureColumn(db, column);
     ensureNewPupilClass(db);
@@ -425,7 +430,7 @@ QStringList missingParts(Database &db)
         if (!db.hasTable(QLatin1String(table.name)))
             missing << QStringLiteral("table ") + QLatin1String(table.name);
     }
-    for (const TableDef &table : {issuedNumbers, openingBalances}) {
+    for (const TableDef &table : {issuedNumbers, openingBalances, reconciliations}) {
         if (!db.hasTable(QLatin1String(table.name)))
             missing << QStringLiteral("table ") + QLatin1String(table.name);
     }

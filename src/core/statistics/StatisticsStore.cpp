@@ -2,6 +2,7 @@
 
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalance.h"
+#include "core/fees/PaymentMethod.h"
 
 #include <QDate>
 #include <QHash>
@@ -95,7 +96,20 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
         table.due = money(totals->value(0));
         table.received = money(totals->value(1));
     }
+    m_db.forEachRow(QStringLiteral("SELECT jffs, sum(ssje) FROM jfjl WHERE jfsj>=? AND jfsj<? GROUP BY jffs"), range,
+                    [&table](const QSqlQuery &row) {
+                        table.receivedByMethod[PaymentMethod::countedIndex(row.value(0).toString())] +=
+                            money(row.value(1));
+                    });
     return table;
+}
+
+QString FeeTable::methodText() const
+{
+    QStringList parts;
+    for (int method = 0; method < int(receivedByMethod.size()); ++method)
+        parts.append(PaymentMethod::all().at(method) + u':' + receivedByMethod[method].toString() + u'元');
+    return QStringLiteral("其中") + parts.join(u';') + QStringLiteral("。");
 }
 
 QList<int> StatisticsStore::years(int currentYear)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class Database;
 
 // A year, or one month of it (month 0: the whole year).
@@ -37,6 +39,11 @@ struct FeeTable
     FeeTableRow sum;         // "合计": each column's sum over the rows
     Money due;               // every receipt of the period, of any kind
     Money received;
+    // `received` per payment method, in the order of PaymentMethod::all() (another method text counts as card).
+    std::array<Money, 5> receivedByMethod{};
+
+    // "其中现金:800元;刷卡:0元;微信:300元;支付宝:0元;银行转账:0元。"
+    QString methodText() const;
 };
 
 // One class in the attendance statistic.

@@ -3,6 +3,7 @@
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalance.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/statistics/StatisticsStore.h"
 
 #include <QHash>
@@ -28,21 +29,24 @@ void SettlementSummary::add(const SettlementReceipt &receipt)
 {
     due += receipt.due;
     received += receipt.received;
-    if (receipt.method.trimmed() == QStringLiteral("现金")) {
-        cash += receipt.due;
-        ++cashCount;
-    } else {
-        card += receipt.due;
-        ++cardCount;
-    }
+    const int method = PaymentMethod::countedIndex(receipt.method);
+    amounts[method] += receipt.due;
+    ++counts[method];
 }
 
 QString SettlementSummary::text() const
 {
-    return QStringLiteral("现金") + QString::number(cashCount) + QStringLiteral("人,合计:") + cash.toString() +
-           QStringLiteral("元:刷卡") + QString::number(cardCount) + QStringLiteral("人,合计:") + card.toString() +
-           QStringLiteral("元。共计:") + QString::number(cardCount + cashCount) + QStringLiteral("人,") +
-           (card + cash).toString() + QStringLiteral("元;应收金额:") + due.toString() + QStringLiteral("元,实收金额:") +
+    QStringList parts;
+    int count = 0;
+    Money total;
+    for (int method = 0; method < int(counts.size()); ++method) {
+        parts.append(PaymentMethod::all().at(method) + QString::number(counts[method]) + QStringLiteral("人,合计:") +
+                     amounts[method].toString() + u'元');
+        count += counts[method];
+        total += amounts[method];
+    }
+    return parts.join(u';') + QStringLiteral("。共计:") + QString::number(count) + QStringLiteral("人,") +
+           total.toString() + QStringLiteral("元;应收金额:") + due.toString() + QStringLiteral("元,实收金额:") +
            received.toString() + QStringLiteral("元。");
 }
 
@@ -55,13 +59,33 @@ QList<TakingsRow> TakingsStore::takings()
 {
     QList<TakingsRow> rows;
     const QString flag = settledFlag();
+    // The methods other than card are summed by name; card is the rest, so any other text counts as card.
+    const QStringList &methods = PaymentMethod::all();
+    QString methodSums;
+    QVariantList values;
+    for (const QString &method : methods) {
+        if (method == PaymentMethod::card())
+            continue;
+        methodSums += QStringLiteral(", sum(CASE WHEN trim(jffs)=? THEN ssje ELSE 0 END)");
+        values.append(method);
+    }
     m_db.forEachRow(
-        QStringLiteral("SELECT sum(ssje), count(*), jfsj, ") + flag +
-            QStringLiteral(" AS settled, jssj FROM jfjl WHERE djlb IN ('1','2') "
+        QStringLiteral("SELECT sum(ssje), count(*), jfsj, ") + flag + QStringLiteral(" AS settled, jssj") + methodSums +
+            QStringLiteral(" FROM jfjl WHERE djlb IN ('1','2') "
                            "GROUP BY jfsj, settled, jssj ORDER BY jfsj DESC NULLS LAST, settled, jssj NULLS FIRST"),
-        {}, [&rows](const QSqlQuery &row) {
-            rows.append({row.value(2).toString(), money(row.value(0)), row.value(1).toInt(), row.value(3).toString(),
-                         row.value(4).toString()});
+        values, [&rows, &methods](const QSqlQuery &row) {
+            TakingsRow taken{row.value(2).toString(), money(row.value(0)), row.value(1).toInt(),
+                             row.value(3).toString(), row.value(4).toString()};
+            Money others;
+            int column = 5;
+            for (int method = 0; method < int(methods.size()); ++method) {
+                if (methods.at(method) == PaymentMethod::card())
+                    continue;
+                taken.byMethod[method] = money(row.value(column++));
+                others += taken.byMethod[method];
+            }
+            taken.byMethod[methods.indexOf(PaymentMethod::card())] = taken.amount - others;
+            rows.append(std::move(taken));
         });
     return rows;
 }

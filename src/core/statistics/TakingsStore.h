@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 class Clock;
 class Database;
 
@@ -16,6 +18,8 @@ struct TakingsRow
     int count = 0;     // number of receipts
     QString settled;   // "是" or "否"
     QString settledAt; // settlement time; empty while unsettled
+    // The amounts received per payment method, in the order of PaymentMethod::all(); they add up to `amount`.
+    std::array<Money, 5> byMethod{};
 };
 
 // One receipt of a settlement as the detail grid shows it.
@@ -31,18 +35,18 @@ struct SettlementReceipt
     QString items; // "保育费:800元;伙食费:300元(2024年5月)"
 };
 
-// The cash/card summary under a settlement's receipts. Cash and card add up the amounts due.
+// The summary under a settlement's receipts, per payment method (in the order of PaymentMethod::all(); a method
+// text that is none of them counts as card). The methods add up the amounts due.
 struct SettlementSummary
 {
-    int cashCount = 0;
-    int cardCount = 0;
-    Money cash;
-    Money card;
+    std::array<int, 5> counts{};
+    std::array<Money, 5> amounts{};
     Money due;
     Money received;
 
     void add(const SettlementReceipt &receipt);
-    // "现金2人,合计:1500元:刷卡1人,合计:1234.5元。共计:3人,2734.5元;应收金额:2734.5元,实收金额:2734.5元。"
+    // "现金2人,合计:1500元;刷卡1人,合计:1234.5元;微信0人,合计:0元;支付宝0人,合计:0元;银行转账0人,合计:0元。
+    // 共计:3人,2734.5元;应收金额:2734.5元,实收金额:2734.5元。"
     QString text() const;
 };
 

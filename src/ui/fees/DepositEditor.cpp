@@ -17,6 +17,7 @@ DepositEditor::DepositEditor(DepositServices services, QWidget *parent)
     , m_services(std::move(services))
 {
     ui->setupUi(this);
+    ui->methodChoice->addShortcuts(this);
     // Enter in a box must not store or save anything by itself.
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
@@ -73,6 +74,7 @@ void DepositEditor::setKind(bool refund)
     ui->depositRadio->setEnabled(!refund);
     ui->depositDateBox->setEnabled(!refund);
     ui->amountSpin->setEnabled(!refund);
+    ui->methodChoice->setEnabled(!refund);
 }
 
 void DepositEditor::chooseChild(int row)
@@ -96,6 +98,7 @@ void DepositEditor::chooseChild(int row)
         ui->depositDateBox->setDateText(held->date);
         ui->amountSpin->setValue(int(held->amount.wholeYuan()));
         ui->noteEdit->setPlainText(held->note);
+        ui->methodChoice->setMethod(held->method.isEmpty() ? PaymentMethod::cash() : held->method);
         m_depositId = held->id;
         setKind(true);
         return;
@@ -117,7 +120,9 @@ void DepositEditor::confirm(bool print)
         if (ui->depositRadio->isChecked()) {
             const QString receiptNumber = m_services.store.registerDeposit(
                 childNumber, ui->depositDateBox->isBlank() ? QDate() : ui->depositDateBox->date(),
-                Money::fromYuan(ui->amountSpin->value()), ui->noteEdit->toPlainText());
+                Money::fromYuan(ui->amountSpin->value()), ui->noteEdit->toPlainText(),
+                {ui->methodChoice->method(), ui->methodChoice->reference()});
+            ui->methodChoice->clearReference();
             m_services.messages.notice(this, QStringLiteral("登记押金成功！"));
             if (print)
                 printDepositReceipt(this, m_services, receiptNumber, true);

@@ -6,6 +6,7 @@
 #include "core/fees/FeeRules.h"
 #include "core/fees/OpeningBalance.h"
 #include "core/fees/PaymentMail.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/fees/SpokenAmount.h"
 #include "core/shell/DateHelpers.h"
 #include "core/shell/SerialNumbers.h"
@@ -14,6 +15,7 @@
 #include "core/shell/SharedQueries.h"
 #include "ui/fees/ChildSearchModel.h"
 #include "ui/fees/MoneyBox.h"
+#include "ui/fees/PaymentMethodChoice.h"
 #include "ui/platform/CentredTickDelegate.h"
 #include "ui/platform/MessageService.h"
 #include "ui/platform/ScaledFont.h"
@@ -336,23 +338,14 @@ QWidget *FeeCollectionWindow::buildPaymentPanel()
     m_attendanceMissingLabel->hide();
     boxes->addWidget(m_attendanceMissingLabel, 1, 1);
 
-    m_cashCheck = new QCheckBox(QStringLiteral("现金"), panel);
-    m_cashCheck->setObjectName(QStringLiteral("cashCheck"));
-    m_cashCheck->setChecked(true);
-    m_cardCheck = new QCheckBox(QStringLiteral("刷卡"), panel);
-    m_cardCheck->setObjectName(QStringLiteral("cardCheck"));
-    connect(m_cashCheck, &QCheckBox::clicked, this, [this](bool checked) {
-        if (checked)
-            m_cardCheck->setChecked(false);
-    });
-    connect(m_cardCheck, &QCheckBox::clicked, this, [this](bool checked) {
-        if (checked)
-            m_cashCheck->setChecked(false);
-    });
+    // The method: F5 … F9 anywhere in the window, or the mouse. 微信, 支付宝 and 银行转账 take the amount due
+    // exactly (no cash typed, no change) and an optional reference.
+    m_methodChoice = new PaymentMethodChoice(panel);
+    m_methodChoice->setObjectName(QStringLiteral("methodChoice"));
+    m_methodChoice->addShortcuts(this);
+    connect(m_methodChoice, &PaymentMethodChoice::methodChanged, this, &FeeCollectionWindow::methodChanged);
+    connect(m_methodChoice->referenceEdit(), &QLineEdit::returnPressed, this, &FeeCollectionWindow::payAndPrint);
     auto *ticks = new QHBoxLayout;
-    ticks->addWidget(m_cashCheck);
-    ticks->addWidget(m_cardCheck);
-    ticks->addSpacing(16);
 
     m_voiceCheck = new QCheckBox(QStringLiteral("开启语音提示"), panel);
     m_voiceCheck->setObjectName(QStringLiteral("voiceCheck"));
@@ -387,6 +380,7 @@ QWidget *FeeCollectionWindow::buildPaymentPanel()
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addLayout(boxes);
+    layout->addWidget(m_methodChoice);
     layout->addLayout(ticks);
     layout->addLayout(buttons);
 
@@ -440,8 +434,7 @@ void FeeCollectionWindow::takeFirstChild()
         return;
     if (m_childGrid->currentIndex().row() != 0)
         m_childGrid->setCurrentIndex(m_children->index(0, 1));
-    m_cashBox->setFocus();
-    m_cashBox->selectAll();
+    focusAmountEntry();
 }
 
 void FeeCollectionWindow::refreshChild(const QString &childNumber)
@@ -739,12 +732,34 @@ void FeeCollectionWindow::sumTicked()
     m_dueBox->setValue(totals.due);
 }
 
+void FeeCollectionWindow::focusAmountEntry()
+{
+    // Cash is typed; for a payment by phone or transfer the reference is.
+    if (m_cashBox->isEnabled()) {
+        m_cashBox->setFocus();
+        m_cashBox->selectAll();
+    } else {
+        m_methodChoice->referenceEdit()->setFocus();
+        m_methodChoice->referenceEdit()->selectAll();
+    }
+}
+
+void FeeCollectionWindow::methodChanged(const QString &method)
+{
+    // Paid by phone or transfer: no cash is counted, the amount due arrives in the account.
+    const bool electronic = PaymentMethod::takesReference(method);
+    if (electronic)
+        m_cashBox->setValue(Money());
+    m_cashBox->setEnabled(!electronic);
+    updateChange();
+}
+
 void FeeCollectionWindow::updateChange()
 {
     // No cash typed (a card payment, or the exact amount): nothing to give back, the amount due is received.
     const Money cash = m_cashBox->value();
     const Money due = m_dueBox->value();
-    if (cash.isZero()) {
+    if (cash.isZero() || PaymentMethod::takesReference(m_methodChoice->method())) {
         m_changeBox->setValue(Money());
         m_receivedBox->setValue(due);
         return;
@@ -783,7 +798,7 @@ void FeeCollectionWindow::detailItemChanged(QTableWidgetItem *item)
         renderDetail();
         if (paid)
             m_messages.notice(this, QStringLiteral("该项收费本月已收取过了。"));
-        m_cashBox->setFocus();
+        focusAmountEntry();
         return;
     }
     if (item->column() == DetailAmount) {
@@ -803,8 +818,7 @@ void FeeCollectionWindow::detailCellClicked(int row, int column)
         m_detailGrid->editItem(m_detailGrid->item(row, DetailAmount));
         return;
     }
-    m_cashBox->setFocus();
-    m_cashBox->selectAll();
+    focusAmountEntry();
 }
 
 // ---- payments ----
@@ -838,7 +852,12 @@ void FeeCollectionWindow::pay(bool mail)
     payment.due = m_dueBox->value();
     payment.received = m_receivedBox->value();
     payment.reduction = m_reduction;
-    payment.method = m_cashCheck->isChecked() ? QStringLiteral("现金") : QStringLiteral("刷卡");
+    payment.method = m_methodChoice->method();
+    payment.reference = m_methodChoice->reference();
+    if (!PaymentMethod::parseReference(payment.reference)) {
+        m_messages.notice(this, PaymentMethod::referenceRefusal());
+        return;
+    }
     payment.billingDate = m_billingDate;
     payment.broughtForward = m_broughtForward;
     for (const DetailLine &detail : std::as_const(m_lines)) {
@@ -861,7 +880,8 @@ void FeeCollectionWindow::pay(bool mail)
 
     if (m_voiceCheck->isChecked())
         m_announcer->announcePayment(float(payment.due.toDouble()), float(payment.received.toDouble()),
-                                     SpokenAmount::voiceFromSetting(m_settings.loadedVoice()));
+                                     SpokenAmount::voiceFromSetting(m_settings.loadedVoice()), payment.method);
+    m_methodChoice->clearReference();
     m_messages.info(this, QStringLiteral("缴费成功！"));
     m_printing.printReceipt(this, receiptNumber);
     refreshChild(childNumber);

@@ -20,6 +20,7 @@ class Clock;
 class Database;
 class MessageService;
 class MoneyBox;
+class PaymentMethodChoice;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -116,6 +117,8 @@ private:
     void renderDetail();
     void sortDetail();
     void sumTicked();
+    void methodChanged(const QString &method);
+    void focusAmountEntry();
     void updateChange();
     void detailItemChanged(QTableWidgetItem *item);
     void detailCellClicked(int row, int column);
@@ -164,8 +167,7 @@ private:
     MoneyBox *m_receivedBox = nullptr;
     MoneyBox *m_changeBox = nullptr;
     QLabel *m_attendanceMissingLabel = nullptr;
-    QCheckBox *m_cashCheck = nullptr;
-    QCheckBox *m_cardCheck = nullptr;
+    PaymentMethodChoice *m_methodChoice = nullptr;
     QCheckBox *m_voiceCheck = nullptr;
     QCheckBox *m_hideItemsCheck = nullptr;
 };

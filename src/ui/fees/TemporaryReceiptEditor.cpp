@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/fees/ReceiptTemplateFile.h"
 #include "core/fees/TemporaryReceiptPrinter.h"
 #include "core/shell/SerialNumbers.h"
@@ -58,6 +59,7 @@ TemporaryReceiptEditor::TemporaryReceiptEditor(TemporaryReceiptServices services
     , m_services(std::move(services))
 {
     ui->setupUi(this);
+    ui->methodChoice->addShortcuts(this);
     // A whole telephone number ("0571-88886666", a mobile number) stays in view.
     ui->phoneEdit->setMinimumWidth(ui->phoneEdit->fontMetrics().horizontalAdvance(QStringLiteral("0571-88886666")) +
                                    20);
@@ -264,7 +266,8 @@ bool TemporaryReceiptEditor::storeReceipt(bool print)
     receipt.lines = lines();
     receipt.discountTenths = int(qRound(ui->discountBox->value() * 10));
     receipt.received = ui->receivedBox->value();
-    receipt.cash = !ui->cardRadio->isChecked();
+    receipt.method = ui->methodChoice->method();
+    receipt.reference = ui->methodChoice->reference();
     receipt.note = ui->noteEdit->text();
     receipt.addNewcomer = ui->addNewcomerCheck->isChecked();
     if (const QString refused = TemporaryReceiptStore::refusal(receipt); !refused.isEmpty()) {
@@ -288,6 +291,7 @@ bool TemporaryReceiptEditor::storeReceipt(bool print)
     }
     m_services.messages.info(this, QStringLiteral("缴费已成功！"));
     m_existingChildNumber.clear();
+    ui->methodChoice->clearReference();
     if (print)
         printTemporaryReceipt(stored.receiptNumber);
     clearForNextReceipt();
@@ -329,7 +333,7 @@ void TemporaryReceiptEditor::saveTemplate()
     file.due = ui->dueBox->value().toString();
     file.discount = ui->discountBox->plainText();
     file.received = ui->receivedBox->value().toString();
-    file.cash = !ui->cardRadio->isChecked();
+    file.cash = ui->methodChoice->method() == PaymentMethod::cash();
     file.note = ui->noteEdit->text();
     const QString fileName = ReceiptTemplateFile::fileName(name);
     const QString path = m_services.settings.home().file(QStringLiteral("config/") + fileName);
@@ -364,7 +368,7 @@ void TemporaryReceiptEditor::openTemplateFile(const QString &file)
     // A template with more lines than the grid adds rows; lines after its last one keep their content.
     for (qsizetype i = 0; i < read->lines.size(); ++i)
         setLine(int(i), read->lines.at(i).item, read->lines.at(i).amount);
-    (read->cash ? ui->cashRadio : ui->cardRadio)->setChecked(true);
+    ui->methodChoice->setMethod(read->cash ? PaymentMethod::cash() : PaymentMethod::card());
     ui->noteEdit->setText(read->note);
     recomputeDue();
 }

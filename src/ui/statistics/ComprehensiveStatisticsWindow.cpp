@@ -193,10 +193,10 @@ void ComprehensiveStatisticsWindow::showFeeTable(const FeePeriod &period)
             grid->item(items, c)->setFont(bold);
         }
 
-        // The period's amounts due and received across the whole width, in red.
+        // The period's amounts due and received, and the received by payment method, across the whole width, in red.
         auto *totals =
             new QTableWidgetItem(QStringLiteral("应收金额:") + table.due.toString() + QStringLiteral("元,实收金额:") +
-                                 table.received.toString() + QStringLiteral("元。"));
+                                 table.received.toString() + QStringLiteral("元。") + table.methodText());
         totals->setForeground(Qt::red);
         QFont font = totals->font();
         font.setPointSize(12);

@@ -1,10 +1,12 @@
 #include "ui/statistics/StatisticsWindows.h"
 
+#include "core/statistics/ReconciliationStore.h"
 #include "core/statistics/StatisticsStore.h"
 #include "core/statistics/TakingsStore.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/statistics/ComprehensiveStatisticsWindow.h"
 #include "ui/statistics/DashboardWindow.h"
+#include "ui/statistics/ReconciliationWindow.h"
 #include "ui/statistics/TakingsWindow.h"
 
 #include <memory>
@@ -17,9 +19,11 @@ struct Stores
     Stores(Database &db, const Clock &clock)
         : takings(db, clock)
         , statistics(db)
+        , reconciliations(db, clock)
     {}
     TakingsStore takings;
     StatisticsStore statistics;
+    ReconciliationStore reconciliations;
 };
 
 } // namespace
@@ -28,10 +32,16 @@ void installStatisticsWindows(WindowRegistry &registry, Database &db, Settings &
                               FileDialogService &files, ReportPrinter &printer, const Clock &clock)
 {
     auto stores = std::make_shared<Stores>(db, clock);
-    registry.addDocked(QStringLiteral("TakingsWindow"),
-                       [stores, &settings, &messages, &files, &printer](ShellServices &, QWidget *pane) -> QWidget * {
-                           return new TakingsWindow({stores->takings, settings, messages, files, printer}, pane);
-                       });
+    registry.addDocked(
+        QStringLiteral("TakingsWindow"),
+        [stores, &settings, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {
+            auto *window = new TakingsWindow({stores->takings, settings, messages, files, printer}, pane);
+            window->setReconciliationOpener([stores, &messages, &files, &printer, &clock](QWidget *parent) {
+                ReconciliationWindow dialog({stores->reconciliations, messages, files, printer, clock}, parent);
+                dialog.exec();
+            });
+            return window;
+        });
     // Shown again: the year list picks up a year that has receipts since; the table stays as last built.
     registry.addDocked(
         QStringLiteral("ComprehensiveStatisticsWindow"),

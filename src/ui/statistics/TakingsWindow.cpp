@@ -3,6 +3,7 @@
 #include "ui_TakingsWindow.h"
 
 #include "core/database/Database.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/shell/Settings.h"
 #include "core/statistics/TakingsStore.h"
 #include "ui/platform/GridExport.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-enum ListColumn { Number, Amount, Count, Date, Settled, SettledAt, ListColumns };
+// After the settlement time, the amounts received per payment method (PaymentMethod::all()).
+enum ListColumn { Number, Amount, Count, Date, Settled, SettledAt, FirstMethod, ListColumns = FirstMethod + 5 };
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -60,19 +62,25 @@ TakingsWindow::TakingsWindow(Services services, QWidget *parent)
 
     connect(m_ui->settleButton, &QToolButton::clicked, this, &TakingsWindow::settle);
     connect(m_ui->backButton, &QToolButton::clicked, this, &QWidget::hide);
+    m_ui->reconcileButton->hide();
+    connect(m_ui->reconcileButton, &QToolButton::clicked, this, [this] {
+        if (m_openReconciliation)
+            m_openReconciliation(this);
+    });
     connect(m_ui->listGrid, &QTableWidget::cellClicked, this, [this](int row) { listClicked(row); });
 
     m_ui->listGrid->setColumnCount(ListColumns);
-    m_ui->listGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("收费金额"),
-                                               QStringLiteral("人数"), QStringLiteral("收费时间"),
-                                               QStringLiteral("结算否"), QStringLiteral("结算时间")});
+    m_ui->listGrid->setHorizontalHeaderLabels(QStringList{QStringLiteral("序号"), QStringLiteral("收费金额"),
+                                                          QStringLiteral("人数"), QStringLiteral("收费时间"),
+                                                          QStringLiteral("结算否"), QStringLiteral("结算时间")}
+                                              << PaymentMethod::all());
     m_ui->detailGrid->setColumnCount(7);
     m_ui->detailGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("班级"),
                                                  QStringLiteral("实收金额"), QStringLiteral("应收金额"),
                                                  QStringLiteral("缴费方式"), QStringLiteral("缴费明细")});
     m_ui->detailGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_listWidths = new KeptColumnWidths(*m_ui->listGrid, m_services.settings, QStringLiteral("grid_sftj_list"),
-                                        {40, 100, 100, 100, 100, 150});
+                                        {40, 100, 100, 100, 100, 150, 80, 80, 80, 80, 80});
     m_detailWidths = new KeptColumnWidths(*m_ui->detailGrid, m_services.settings, QStringLiteral("grid_sftj_jsmx"),
                                           {40, 100, 100, 100, 100, 100, 600});
     m_listWidths->apply();
@@ -82,6 +90,12 @@ TakingsWindow::TakingsWindow(Services services, QWidget *parent)
 }
 
 TakingsWindow::~TakingsWindow() = default;
+
+void TakingsWindow::setReconciliationOpener(std::function<void(QWidget *parent)> opener)
+{
+    m_openReconciliation = std::move(opener);
+    m_ui->reconcileButton->setVisible(bool(m_openReconciliation));
+}
 
 QTableWidget *TakingsWindow::listGrid() const
 {
@@ -113,6 +127,7 @@ void TakingsWindow::showTakings()
     grid->setRowCount(m_dataRows + 1);
     Money amount;
     qint64 count = 0;
+    std::array<Money, 5> byMethod{};
     for (int r = 0; r < m_dataRows; ++r) {
         const TakingsRow &row = rows.at(r);
         grid->setItem(r, Number, cell(QString::number(r + 1), Qt::AlignCenter));
@@ -121,13 +136,20 @@ void TakingsWindow::showTakings()
         grid->setItem(r, Date, cell(row.date));
         grid->setItem(r, Settled, cell(row.settled, Qt::AlignCenter));
         grid->setItem(r, SettledAt, cell(row.settledAt));
+        for (int m = 0; m < int(row.byMethod.size()); ++m) {
+            grid->setItem(r, FirstMethod + m, amountCell(row.byMethod[m].toString()));
+            byMethod[m] += row.byMethod[m];
+        }
         amount += row.amount;
         count += row.count;
     }
     // The footer: the sums of the amounts and of the receipts; it cannot be selected or settled.
-    const QStringList footer{QStringLiteral("合计"), amount.toString(), QString::number(count), {}, {}, {}};
+    QStringList footer{QStringLiteral("合计"), amount.toString(), QString::number(count), {}, {}, {}};
+    for (const Money &sum : byMethod)
+        footer.append(sum.toString());
     for (int c = 0; c < ListColumns; ++c) {
-        QTableWidgetItem *item = c == Amount || c == Count ? amountCell(footer.at(c)) : cell(footer.at(c));
+        QTableWidgetItem *item =
+            c == Amount || c == Count || c >= FirstMethod ? amountCell(footer.at(c)) : cell(footer.at(c));
         item->setFlags(Qt::ItemIsEnabled);
         QFont font = item->font();
         font.setBold(true);
@@ -263,7 +285,9 @@ void TakingsWindow::printDetail()
 void TakingsWindow::exportList()
 {
     GridExport(m_services.files, m_services.messages)
-        .exportView(this, *m_ui->listGrid, {Amount, Count}, QStringLiteral("结算记录表"));
+        .exportView(this, *m_ui->listGrid,
+                    {Amount, Count, FirstMethod, FirstMethod + 1, FirstMethod + 2, FirstMethod + 3, FirstMethod + 4},
+                    QStringLiteral("结算记录表"));
 }
 
 void TakingsWindow::exportDetail()

@@ -40,6 +40,8 @@ public:
     ~TakingsWindow() override;
 
     void setGridPreviewer(GridPreviewer previewer) { m_preview = std::move(previewer); }
+    // What "对账" opens (the reconciliation window); without one the button is hidden.
+    void setReconciliationOpener(std::function<void(QWidget *parent)> opener);
 
     // (Re)loads the settlement list.
     void showTakings();
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<Ui::TakingsWindow> m_ui;
     Services m_services;
     GridPreviewer m_preview;
+    std::function<void(QWidget *parent)> m_openReconciliation;
     KeptColumnWidths *m_listWidths;
     KeptColumnWidths *m_detailWidths;
     int m_dataRows = 0;

@@ -16,11 +16,12 @@
 
 namespace {
 
-const QStringList tables{
-    QStringLiteral("yeda"),    QStringLiteral("jfjl"),       QStringLiteral("jflsb"),    QStringLiteral("lssjb"),
-    QStringLiteral("nj"),      QStringLiteral("bj"),         QStringLiteral("sflx"),     QStringLiteral("sfxm"),
-    QStringLiteral("wplqlsb"), QStringLiteral("templqwpxd"), QStringLiteral("addwplog"), QStringLiteral("kcb"),
-    QStringLiteral("yjgl"),    QStringLiteral("clxx"),       QStringLiteral("jyjl"),     QStringLiteral("qcqf")};
+const QStringList tables{QStringLiteral("yeda"),       QStringLiteral("jfjl"),     QStringLiteral("jflsb"),
+                         QStringLiteral("lssjb"),      QStringLiteral("nj"),       QStringLiteral("bj"),
+                         QStringLiteral("sflx"),       QStringLiteral("sfxm"),     QStringLiteral("wplqlsb"),
+                         QStringLiteral("templqwpxd"), QStringLiteral("addwplog"), QStringLiteral("kcb"),
+                         QStringLiteral("yjgl"),       QStringLiteral("clxx"),     QStringLiteral("jyjl"),
+                         QStringLiteral("qcqf"),       QStringLiteral("dzjl")};
 
 // Two children (one has left) with attendance figures and a receipt each, and one row in every other table.
 void fill(Database &db)
@@ -32,6 +33,8 @@ void fill(Database &db)
     db.execute(QStringLiteral("INSERT INTO jflsb (lsh,jfxm) VALUES ('2024030001','保育费'),('2024030002','保育费')"));
     db.execute(QStringLiteral("INSERT INTO lssjb (lsh,xm) VALUES ('L1','临时')"));
     db.execute(QStringLiteral("INSERT INTO qcqf (xh,je) VALUES ('20240001',8000000)"));
+    db.execute(QStringLiteral("INSERT INTO dzjl (dzrq,jffs,ppbs,ppje,wdzbs,wdzje,wkjbs,wkjje,dzsj) "
+                              "VALUES ('2024-03-01','微信',1,8000000,0,0,0,0,'2024-03-01 18:00:00')"));
     db.execute(QStringLiteral("DELETE FROM nj"));
     db.execute(QStringLiteral("DELETE FROM bj"));
     db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('小班')"));
@@ -79,7 +82,7 @@ private slots:
         QTest::addColumn<int>("attendance");
         using M = Counts;
         QTest::newRow("children") << "children" << QStringList{"yeda"} << M{} << 0;
-        QTest::newRow("payments") << "payments" << QStringList{"jfjl", "jflsb", "lssjb", "qcqf"} << M{} << 38;
+        QTest::newRow("payments") << "payments" << QStringList{"jfjl", "jflsb", "lssjb", "qcqf", "dzjl"} << M{} << 38;
         QTest::newRow("basic") << "basic" << QStringList{"nj", "bj", "sflx", "sfxm"} << M{} << 38;
         QTest::newRow("attendance") << "attendance" << QStringList{} << M{} << 0;
         QTest::newRow("goods-log") << "goods-log" << QStringList{"wplqlsb", "templqwpxd", "addwplog"} << M{} << 38;

@@ -89,6 +89,7 @@ class DepositsTest : public QObject
 
 private slots:
     void registrationWritesTheNoteAndTheFlag();
+    void depositPaidByPhoneKeepsItsMethodAndReference();
     void registrationRefusals_data();
     void registrationRefusals();
     void refundReturnsTheWholeAmountOnce();
@@ -333,6 +334,7 @@ void DepositsTest::receiptCountsItsPrints()
     office.store.countPrint(receiptNumber); // the registration counts its print
     const PreparedReport reprint = printer.prepare(receiptNumber);
     QVERIFY2(first.plainText().contains(QStringLiteral("第 1 次打印")), qPrintable(first.plainText()));
+    QVERIFY2(first.plainText().contains(QStringLiteral("缴费方式:现金")), qPrintable(first.plainText()));
 
     const QString pdf = office.home.home().file(QStringLiteral("deposit.pdf"));
     {
@@ -349,6 +351,31 @@ void DepositsTest::receiptCountsItsPrints()
     // prepared receipt carries it.
     QVERIFY(reprint.plainText().contains(QStringLiteral("单号：YJ20240001")));
     QVERIFY_THROWS_EXCEPTION(ReportError, printer.prepare(QStringLiteral("20249999")));
+}
+
+void DepositsTest::depositPaidByPhoneKeepsItsMethodAndReference()
+{
+    Office office;
+    // A reference with cash, one that is not digits and letters, an unknown method: nothing is stored.
+    for (const DepositStore::PaidBy &refused : {DepositStore::PaidBy{QStringLiteral("现金"), QStringLiteral("1234")},
+                                                DepositStore::PaidBy{QStringLiteral("支付宝"), QStringLiteral("12-34")},
+                                                DepositStore::PaidBy{QStringLiteral("比特币"), QString()}})
+        QVERIFY_THROWS_EXCEPTION(DepositRefused,
+                                 office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 18),
+                                                              Money::fromYuan(1500), QString(), refused));
+    QCOMPARE(office.db().scalar(QStringLiteral("SELECT count(*) FROM yjgl")).toInt(), 0);
+
+    const QString receiptNumber =
+        office.store.registerDeposit(QStringLiteral("20240001"), QDate(2024, 5, 18), Money::fromYuan(1500), QString(),
+                                     {QStringLiteral("支付宝"), QStringLiteral("2024051822001")});
+    const std::optional<DepositStore::Deposit> stored = office.store.deposit(receiptNumber);
+    QCOMPARE(stored->method, QStringLiteral("支付宝"));
+    QCOMPARE(stored->reference, QStringLiteral("2024051822001"));
+    QCOMPARE(office.store.allList().at(0).at(7), QStringLiteral("支付宝"));
+    Settings settings(office.home.home());
+    const PreparedReport slip = DepositReceiptPrinter(office.store, settings).prepare(receiptNumber);
+    QVERIFY2(slip.plainText().contains(QStringLiteral("缴费方式:支付宝 交易单号:2024051822001")),
+             qPrintable(slip.plainText()));
 }
 
 QTEST_MAIN(DepositsTest)

@@ -1,4 +1,5 @@
 #include "FeeFixture.h"
+#include "PdfText.h"
 #include "TestHome.h"
 
 #include "core/shell/IniFile.h"
@@ -191,6 +192,53 @@ private slots:
             t.db().scalar(QStringLiteral("SELECT xh FROM yeda WHERE isly=0 ORDER BY id")).toString();
         const QJsonObject fee = run(t, {u"fee"_qs, childNumber, u"2024-06"_qs, u"--json"_qs});
         QVERIFY(!fee.value(u"lines").toArray().isEmpty());
+    }
+
+    // A payment by 微信 with its reference: stored with both, printed with both, counted under 微信 in the takings
+    // while the cash stays as it was; a wrong method or reference stores nothing.
+    void payByWechatIsStoredPrintedAndCountedByMethod()
+    {
+        TestHome t;
+        fill(t);
+        QByteArray out, err;
+        const QStringList today{u"--today"_qs, u"2024-06-12"_qs};
+        const int receipts = t.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl")).toInt();
+        for (const QStringList &refused : {QStringList{u"--method"_qs, u"比特币"_qs},
+                                           QStringList{u"--method"_qs, u"现金"_qs, u"--ref"_qs, u"1234"_qs},
+                                           QStringList{u"--method"_qs, u"微信"_qs, u"--ref"_qs, u"12-34"_qs},
+                                           QStringList{u"--card"_qs, u"--method"_qs, u"微信"_qs}}) {
+            QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"2024-04"_qs} + refused, &out, &err), 2);
+            QVERIFY(!err.isEmpty());
+        }
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl")).toInt(), receipts);
+
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"2024-04"_qs, u"--method"_qs, u"微信"_qs,
+                                             u"--ref"_qs, u"4200001234"_qs, u"--json"_qs},
+                         &out, &err),
+                 0);
+        const QString receiptNumber = QJsonDocument::fromJson(out).array().at(0).toString();
+        const QSqlRecord stored =
+            *t.db().selectOne(QStringLiteral("SELECT jffs, jydh, jfje, ssje FROM jfjl WHERE lsh=?"), {receiptNumber});
+        QCOMPARE(stored.value(0).toString(), u"微信"_qs);
+        QCOMPARE(stored.value(1).toString(), u"4200001234"_qs);
+        QCOMPARE(stored.value(3).toLongLong(), stored.value(2).toLongLong()); // no change by phone
+
+        const QString pdf = t.home().file(QStringLiteral("wechat.pdf"));
+        QCOMPARE(t.admin({u"receipt"_qs, receiptNumber, u"--pdf"_qs, pdf}, &out, &err), 0);
+        const QString text = pdfText(pdf).simplified();
+        QVERIFY2(text.contains(u"缴费方式:微信 交易单号:4200001234"_qs), qPrintable(text));
+
+        QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"2024-06"_qs}, &out, &err), 0); // cash
+        QCOMPARE(t.admin({u"takings"_qs, u"--json"_qs}, &out, &err), 0);
+        const QJsonArray rows = QJsonDocument::fromJson(out).array();
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject byMethod = rows.at(0).toObject().value(u"byMethod").toObject();
+        QCOMPARE(byMethod, (QJsonObject{{u"现金"_qs, u"1052"_qs},
+                                        {u"刷卡"_qs, u"0"_qs},
+                                        {u"微信"_qs, u"1052"_qs},
+                                        {u"支付宝"_qs, u"0"_qs},
+                                        {u"银行转账"_qs, u"0"_qs}}));
+        QCOMPARE(rows.at(0).toObject().value(u"amount").toString(), u"2104"_qs);
     }
 };
 

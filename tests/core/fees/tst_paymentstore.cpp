@@ -57,6 +57,8 @@ private slots:
     void searchFindsInitialsNameOrExactCard();
     void searchShowsTheAttendanceFigureAsAsked();
     void paymentIsStoredWithAllItsLines();
+    void paymentMethodAndReference_data();
+    void paymentMethodAndReference();
     void failureBetweenReceiptAndLinesLeavesNeither();
     void collisionWithAnotherDeskStoresThePaymentAgain();
     void receiptsOfTheYearLeaveOutMarkersAndOtherYears();
@@ -236,6 +238,50 @@ void PaymentStoreTest::mailAddressNeedsExactlyOneChildWithAddress()
     QCOMPARE(address.childName, QStringLiteral("王小明"));
     QCOMPARE(address.email, QStringLiteral("a@b.cn"));
     QVERIFY(!office.store.mailAddress(QStringLiteral("20249999")).found);
+}
+
+void PaymentStoreTest::paymentMethodAndReference_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("received");  // yuan, against 1028 due
+    QTest::addColumn<QString>("stored"); // jydh as stored; empty with refused set
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("wechat, whole reference") << "微信" << "4200001234202405200001" << 1028
+                                             << "4200001234202405200001" << false;
+    QTest::newRow("alipay, last digits, blanks and full-width") << "支付宝" << " ２００1 " << 1028 << "2001" << false;
+    QTest::newRow("bank transfer without reference") << "银行转账" << "" << 1028 << "" << false;
+    QTest::newRow("cash with a discount") << "现金" << "" << 1000 << "" << false;
+    QTest::newRow("wechat less than due") << "微信" << "" << 1000 << "" << true;
+    QTest::newRow("reference with card") << "刷卡" << "1234" << 1028 << "" << true;
+    QTest::newRow("reference with a dash") << "微信" << "1234-5" << 1028 << "" << true;
+    QTest::newRow("reference of 65 characters") << "微信" << QString(65, u'9') << 1028 << "" << true;
+    QTest::newRow("unknown method") << "比特币" << "" << 1028 << "" << true;
+    QTest::newRow("no method") << "" << "" << 1028 << "" << true;
+}
+
+void PaymentStoreTest::paymentMethodAndReference()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, reference);
+    QFETCH(int, received);
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    Office office;
+    PaymentStore::Payment payment = office.payment();
+    payment.method = method;
+    payment.reference = reference;
+    payment.received = Money::fromYuan(received);
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, office.store.storePayment(payment));
+        QCOMPARE(office.home.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl")).toInt(), 0);
+        return;
+    }
+    const QString receiptNumber = office.store.storePayment(payment);
+    const QSqlRecord row =
+        *office.home.db().selectOne(QStringLiteral("SELECT jffs, jydh FROM jfjl WHERE lsh=?"), {receiptNumber});
+    QCOMPARE(row.value(0).toString(), method);
+    QCOMPARE(row.value(1).toString(), stored);
 }
 
 QTEST_GUILESS_MAIN(PaymentStoreTest)

@@ -146,7 +146,8 @@ void TemporaryReceiptsTest::storedThreeWays()
     r.type = Store::oldPupil();
     r.childNumber = QStringLiteral("20240007");
     r.name = QStringLiteral("王小明");
-    r.cash = false;
+    r.method = QStringLiteral("支付宝");
+    r.reference = QStringLiteral("2024052022001");
     r.note = QStringLiteral("开学");
     const Store::Stored stored = office.store.store(r);
     QCOMPARE(stored.receiptNumber, QStringLiteral("20240500001"));
@@ -166,7 +167,8 @@ void TemporaryReceiptsTest::storedThreeWays()
     QCOMPARE(paid.value(QStringLiteral("xh")).toString(), QStringLiteral("20240007"));
     QCOMPARE(paid.value(QStringLiteral("djlb")).toString(), QStringLiteral("2"));
     QCOMPARE(paid.value(QStringLiteral("jsf")).toString(), QStringLiteral("否"));
-    QCOMPARE(paid.value(QStringLiteral("jffs")).toString(), QStringLiteral("刷卡"));
+    QCOMPARE(paid.value(QStringLiteral("jffs")).toString(), QStringLiteral("支付宝"));
+    QCOMPARE(paid.value(QStringLiteral("jydh")).toString(), QStringLiteral("2024052022001"));
     QCOMPARE(paid.value(QStringLiteral("jfsj")).toString(), QStringLiteral("2024-05-20"));
     QCOMPARE(paid.value(QStringLiteral("bz")).toString(), QString());
     QVERIFY(!paid.value(QStringLiteral("bz")).isNull());
@@ -318,52 +320,83 @@ void TemporaryReceiptsTest::refusals_data()
     QTest::addColumn<QString>("klass"); // 年级/班级
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("paidBy"); // method, or method|reference
     QTest::newRow("blank name") << "  "
                                 << "新生"
                                 << ""
                                 << "小班/小一班"
                                 << "100"
-                                << "幼儿姓名不能为空";
+                                << "幼儿姓名不能为空"
+                                << "现金";
     QTest::newRow("nothing received") << "李晓"
                                       << "新生"
                                       << ""
                                       << "小班/小一班"
                                       << "0"
-                                      << "收费金额不能为0";
+                                      << "收费金额不能为0"
+                                      << "现金";
     QTest::newRow("negative received") << "李晓"
                                        << "新生"
                                        << ""
                                        << "小班/小一班"
                                        << "-5"
-                                       << "收费金额不能为0";
+                                       << "收费金额不能为0"
+                                       << "现金";
     QTest::newRow("a fraction of a fen") << "李晓"
                                          << "新生"
                                          << ""
                                          << "小班/小一班"
                                          << "126.6635"
-                                         << "收费金额最多精确到分";
+                                         << "收费金额最多精确到分"
+                                         << "现金";
     QTest::newRow("existing child not chosen") << "李晓"
                                                << "老生"
                                                << ""
                                                << "小班/小一班"
                                                << "100"
-                                               << "请选择幼儿";
+                                               << "请选择幼儿"
+                                               << "现金";
     QTest::newRow("newcomer in a class that does not exist") << "李晓"
                                                              << "新生"
                                                              << ""
                                                              << "小班/不存在的班"
                                                              << "100"
-                                                             << "班级“不存在的班”不存在";
+                                                             << "班级“不存在的班”不存在"
+                                                             << "现金";
     QTest::newRow("newcomer in a class of no grade") << "李晓"
                                                      << "新生"
                                                      << ""
                                                      << "/散班"
                                                      << "100"
-                                                     << "班级“散班”不存在";
-    QTest::newRow("a class name of 100 000 characters") << "李晓"
-                                                        << "新生"
-                                                        << "" << QStringLiteral("小班/") + QString(100000, u'班') << "100"
-                                                        << "班级“班班班班班班班班班班班班班班班班班班班班…”不存在";
+                                                     << "班级“散班”不存在"
+                                                     << "现金";
+    QTest::newRow("a class name of 100 000 characters")
+        << "李晓"
+        << "新生"
+        << "" << QStringLiteral("小班/") + QString(100000, u'班') << "100"
+        << "班级“班班班班班班班班班班班班班班班班班班班班…”不存在"
+        << "现金";
+    QTest::newRow("unknown method") << "李晓"
+                                    << "新生"
+                                    << ""
+                                    << "小班/小一班"
+                                    << "100"
+                                    << "未知的缴费方式"
+                                    << "比特币";
+    QTest::newRow("reference with cash") << "李晓"
+                                         << "新生"
+                                         << ""
+                                         << "小班/小一班"
+                                         << "100"
+                                         << "现金缴费没有交易单号"
+                                         << "现金|1234";
+    QTest::newRow("reference not digits and letters") << "李晓"
+                                                      << "新生"
+                                                      << ""
+                                                      << "小班/小一班"
+                                                      << "100"
+                                                      << "交易单号只能由数字和字母组成"
+                                                      << "微信|12-34";
 }
 
 void TemporaryReceiptsTest::refusals()
@@ -374,6 +407,7 @@ void TemporaryReceiptsTest::refusals()
     QFETCH(QString, klass);
     QFETCH(QString, received);
     QFETCH(QString, message);
+    QFETCH(QString, paidBy);
     Office office;
     office.db().execute(QStringLiteral("INSERT INTO bj (bjmc, njmc) VALUES ('散班', '')"));
     Store::Receipt r = receipt({line("A", 100)});
@@ -382,6 +416,8 @@ void TemporaryReceiptsTest::refusals()
     r.childNumber = childNumber;
     r.klass = {klass.section(u'/', 0, 0), klass.section(u'/', 1)};
     r.received = *Money::parse(received);
+    r.method = paidBy.section(u'|', 0, 0);
+    r.reference = paidBy.section(u'|', 1);
     try {
         office.store.store(r);
         QFAIL("stored");

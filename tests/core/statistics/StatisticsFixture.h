@@ -48,17 +48,17 @@ struct Kindergarten
     // lines, the amount received the same unless given.
     void receipt(const QString &receiptNumber, const QString &childNumber, QDate date, const QList<Line> &lines,
                  const QString &method = QStringLiteral("现金"), const QString &receiptKind = QStringLiteral("1"),
-                 std::optional<Money> received = std::nullopt)
+                 std::optional<Money> received = std::nullopt, const QString &reference = {})
     {
         Money due;
         for (const Line &line : lines)
             due += line.amount;
         const QString billingYear = QString::number(date.year());
         const QString billingMonth = QString::number(date.month());
-        db().execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jmje, jfsj, jffs, jfy, jfm, jsf, djlb, bz) "
-                                    "VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, '否', ?, '')"),
+        db().execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jmje, jfsj, jffs, jfy, jfm, jsf, djlb, bz, "
+                                    "jydh) VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, '否', ?, '', ?)"),
                      {childNumber, receiptNumber, due.units(), received.value_or(due).units(),
-                      date.toString(Qt::ISODate), method, billingYear, billingMonth, receiptKind});
+                      date.toString(Qt::ISODate), method, billingYear, billingMonth, receiptKind, reference});
         for (const Line &line : lines)
             db().execute(QStringLiteral("INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm, jflb) "
                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

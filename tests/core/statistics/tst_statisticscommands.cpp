@@ -85,8 +85,8 @@ void StatisticsCommandsTest::takingsAreSettledOnceAndListed()
                                                  {"method", "刷卡"},
                                                  {"items", "保育费:400元;伙食费:34.5元(2024年5月)"}}));
     QCOMPARE(run.json.object().value(QStringLiteral("summary")).toString(),
-             QStringLiteral(
-                 "现金1人,合计:120元:刷卡1人,合计:434.5元。共计:2人,554.5元;应收金额:554.5元,实收金额:554.5元。"));
+             QStringLiteral("现金1人,合计:120元;刷卡1人,合计:434.5元;微信0人,合计:0元;支付宝0人,合计:0元;银行转账0人,"
+                            "合计:0元。共计:2人,554.5元;应收金额:554.5元,实收金额:554.5元。"));
 }
 
 void StatisticsCommandsTest::feeTableAndAttendance()
@@ -105,6 +105,12 @@ void StatisticsCommandsTest::feeTableAndAttendance()
              QJsonObject({{"name", "合计"}, {"cells", QJsonArray({"0", "1234.5", "820"})}, {"total", "2054.5"}}));
     QCOMPARE(table.value(QStringLiteral("due")).toString(), QStringLiteral("2054.5"));
     QCOMPARE(table.value(QStringLiteral("received")).toString(), QStringLiteral("2054.5"));
+    QCOMPARE(table.value(QStringLiteral("byMethod")).toObject(),
+             (QJsonObject{{QStringLiteral("现金"), QStringLiteral("1620")},
+                          {QStringLiteral("刷卡"), QStringLiteral("434.5")},
+                          {QStringLiteral("微信"), QStringLiteral("0")},
+                          {QStringLiteral("支付宝"), QStringLiteral("0")},
+                          {QStringLiteral("银行转账"), QStringLiteral("0")}}));
 
     run = admin(k, {QStringLiteral("stats"), QStringLiteral("fees"), QStringLiteral("2024"), QStringLiteral("1"),
                     QStringLiteral("--json")});

@@ -40,7 +40,8 @@ void TakingsStoreTest::emptyBookHasNoRows()
     TakingsStore store(k.db(), k.clock);
     QVERIFY(store.takings().isEmpty());
     QCOMPARE(store.settlement(QStringLiteral("2024-05-20 17:30:00")).summary.text(),
-             QStringLiteral("现金0人,合计:0元:刷卡0人,合计:0元。共计:0人,0元;应收金额:0元,实收金额:0元。"));
+             QStringLiteral("现金0人,合计:0元;刷卡0人,合计:0元;微信0人,合计:0元;支付宝0人,合计:0元;银行转账0人,合计:"
+                            "0元。共计:0人,0元;应收金额:0元,实收金额:0元。"));
 }
 
 void TakingsStoreTest::takingsArePerDateNewestFirstOverReceiptsAndTemporaryReceipts()
@@ -98,6 +99,20 @@ void TakingsStoreTest::monthsAddUpTheTakingsListByTheMethodsStored()
                                                     {QStringLiteral("现金"), Money::fromYuan(930)}};
     QCOMPARE(may.byMethod, byMethod);
     QCOMPARE(months.at(0).amount, Money::fromYuan(700));
+
+    // Each row of the list by method, in the order 现金, 刷卡, 微信, 支付宝, 银行转账: the parts add up to the row.
+    const QList<TakingsRow> rows = store.takings();
+    for (const TakingsRow &row : rows) {
+        Money parts;
+        for (const Money &part : row.byMethod)
+            parts += part;
+        QCOMPARE(parts, row.amount);
+    }
+    QCOMPARE(rows.at(0).date, QStringLiteral("2024-05-31"));
+    QCOMPARE(rows.at(0).byMethod, (std::array<Money, 5>{Money(), Money(), Money::fromYuan(50), Money(), Money()}));
+    QCOMPARE(rows.at(1).date, QStringLiteral("2024-05-20"));
+    QCOMPARE(rows.at(1).byMethod,
+             (std::array<Money, 5>{Money::fromYuan(120), yuan("434.5"), Money(), Money(), Money()}));
     QVERIFY(months.at(11).byMethod.isEmpty());
     QVERIFY(store.takingsByMonth(2025).at(0).byMethod.isEmpty());
 }
@@ -204,8 +219,10 @@ void TakingsStoreTest::detailListsEveryReceiptWithCashAndCardSummedOverAmountsDu
     QCOMPARE(classes, QStringList({"小一班", "", "小一班", "中一班", "中一班"}));
     QCOMPARE(items, QStringList({"保育费:100元(2024年5月)", "保育费:200元(2024年5月)",
                                  "保育费:800元;伙食费:434.5元(2024年5月)", "(2024年5月)", "保育费:500元(2024年5月)"}));
-    // Cash: 1234.5 (blanks around 现金) + 200; card: 100 (微信) + 0 + 500 (empty method); received 90 on one.
-    QCOMPARE(s.summary.text(), QStringLiteral("现金2人,合计:1434.5元:刷卡3人,合计:600元。共计:5人,2034.5元;"
+    // Cash: 1234.5 (blanks around 现金) + 200; card: 0 + 500 (an empty method counts as card); 微信 100, of which
+    // 90 received.
+    QCOMPARE(s.summary.text(), QStringLiteral("现金2人,合计:1434.5元;刷卡2人,合计:500元;微信1人,合计:100元;"
+                                              "支付宝0人,合计:0元;银行转账0人,合计:0元。共计:5人,2034.5元;"
                                               "应收金额:2034.5元,实收金额:2024.5元。"));
 }
 

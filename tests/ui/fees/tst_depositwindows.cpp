@@ -170,7 +170,7 @@ void DepositWindowsTest::listFiltersPrintsAndReprints()
     DepositListWindow list(office.services());
     auto *grid = control<QTableWidget>(list, "depositGrid");
     QCOMPARE(grid->rowCount(), 2);
-    QVERIFY(grid->isColumnHidden(8));
+    QVERIFY(grid->isColumnHidden(9));
 
     control<QComboBox>(list, "searchFieldCombo")->setCurrentIndex(1);
     control<QCheckBox>(list, "dateRangeCheck")->setChecked(true);

@@ -4,6 +4,7 @@
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalanceStore.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/fees/SpokenAmount.h"
 #include "core/security/PasswordHash.h"
 #include "core/shell/Session.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -285,7 +287,8 @@ void FeeCollectionWindowTest::searchByInitialsShowsTheMonthsLines()
 void FeeCollectionWindowTest::payment_data()
 {
     QTest::addColumn<QString>("cash");
-    QTest::addColumn<QString>("method"); // "cashCheck" (the default), "cardCheck" ticked, "" neither
+    QTest::addColumn<QString>("method"); // a method's button clicked ("cashRadio" is the default) or key pressed ("F7")
+    QTest::addColumn<QString>("reference"); // typed into "交易单号"
     QTest::addColumn<bool>("discount");  // the answer to the discount question
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("change");
@@ -295,23 +298,30 @@ void FeeCollectionWindowTest::payment_data()
     const QString paid = QStringLiteral("缴费成功！");
     const QString question = QStringLiteral("是否优惠：28元？");
     QTest::newRow("cash 1000 against 1028, discount granted")
-        << QStringLiteral("1000") << QStringLiteral("cashCheck") << true << QStringList{question, paid} << -28 << 1000
-        << QStringLiteral("现金");
+        << QStringLiteral("1000") << QStringLiteral("cashRadio") << QString() << true << QStringList{question, paid}
+        << -28 << 1000 << QStringLiteral("现金");
     QTest::newRow("cash 1000 against 1028, discount refused")
-        << QStringLiteral("1000") << QStringLiteral("cashCheck") << false << QStringList{question} << -28 << 0
-        << QString();
-    QTest::newRow("cash 1100: change, no question") << QStringLiteral("1100") << QStringLiteral("cashCheck") << false
-                                                    << QStringList{paid} << 72 << 1028 << QStringLiteral("现金");
-    QTest::newRow("card") << QString() << QStringLiteral("cardCheck") << false << QStringList{paid} << 0 << 1028
-                          << QStringLiteral("刷卡");
-    QTest::newRow("neither method ticked")
-        << QString() << QString() << false << QStringList{paid} << 0 << 1028 << QStringLiteral("刷卡");
+        << QStringLiteral("1000") << QStringLiteral("cashRadio") << QString() << false << QStringList{question} << -28
+        << 0 << QString();
+    QTest::newRow("cash 1100: change, no question")
+        << QStringLiteral("1100") << QStringLiteral("cashRadio") << QString() << false << QStringList{paid} << 72
+        << 1028 << QStringLiteral("现金");
+    QTest::newRow("card") << QString() << QStringLiteral("cardRadio") << QString() << false << QStringList{paid} << 0
+                          << 1028 << QStringLiteral("刷卡");
+    // By phone: no cash can be typed, the amount due is received whatever was in the cash box.
+    QTest::newRow("wechat by F7 with its last digits")
+        << QStringLiteral("1100") << QStringLiteral("F7") << QStringLiteral("200004") << false << QStringList{paid} << 0
+        << 1028 << QStringLiteral("微信");
+    QTest::newRow("bank transfer clicked, no reference")
+        << QString() << QStringLiteral("bankTransferRadio") << QString() << false << QStringList{paid} << 0 << 1028
+        << QStringLiteral("银行转账");
 }
 
 void FeeCollectionWindowTest::payment()
 {
     QFETCH(QString, cash);
     QFETCH(QString, method);
+    QFETCH(QString, reference);
     QFETCH(bool, discount);
     QFETCH(QStringList, messages);
     QFETCH(int, change);
@@ -319,12 +329,19 @@ void FeeCollectionWindowTest::payment()
     QFETCH(QString, storedMethod);
 
     Desk desk;
-    if (method == u"cardCheck")
-        desk.find<QCheckBox>("cardCheck")->click();
-    else if (method.isEmpty())
-        desk.find<QCheckBox>("cashCheck")->click();
-    QCOMPARE(desk.find<QCheckBox>("cashCheck")->isChecked(), method == u"cashCheck");
+    QVERIFY(desk.find<QRadioButton>("cashRadio")->isChecked());
     desk.typeCash(cash);
+    if (method.startsWith(u'F')) {
+        desk.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(desk.window.get()));
+        QTest::keyClick(desk.find<MoneyBox>("cashBox"), Qt::Key(Qt::Key_F1 - 1 + method.mid(1).toInt()));
+    } else {
+        desk.find<QRadioButton>(method.toLatin1().constData())->click();
+    }
+    QLineEdit *referenceEdit = desk.find<QLineEdit>("referenceEdit");
+    QCOMPARE(referenceEdit->isVisible(), PaymentMethod::takesReference(storedMethod));
+    QCOMPARE(desk.find<MoneyBox>("cashBox")->isEnabled(), !PaymentMethod::takesReference(storedMethod));
+    QTest::keyClicks(referenceEdit, reference);
     QCOMPARE(desk.box("changeBox"), Money::fromYuan(change));
     desk.messages.scriptAnswer(discount ? MessageService::Button::Yes : MessageService::Button::No);
     desk.find<QPushButton>("payAndPrintButton")->click();
@@ -343,10 +360,13 @@ void FeeCollectionWindowTest::payment()
     QCOMPARE(stored.at(0).value(QStringLiteral("ssje")).toLongLong(), Money::fromYuan(received).units());
     QCOMPARE(stored.at(0).value(QStringLiteral("jmje")).toLongLong(), Money::fromYuan(36).units());
     QCOMPARE(stored.at(0).value(QStringLiteral("jffs")).toString(), storedMethod);
+    QCOMPARE(stored.at(0).value(QStringLiteral("jydh")).toString(), reference);
     QCOMPARE(stored.at(0).value(QStringLiteral("jfm")).toString(), QStringLiteral("5"));
     QCOMPARE(desk.home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM jflsb")).toInt(), 3);
     QCOMPARE(desk.printer.jobCount(), 1);
-    QCOMPARE(desk.spokenSounds(), SpokenAmount::announcement(1028, float(received), SpokenAmount::Voice::Female));
+    QCOMPARE(desk.spokenSounds(),
+             SpokenAmount::announcement(1028, float(received), SpokenAmount::Voice::Female, storedMethod));
+    QVERIFY(referenceEdit->text().isEmpty());
     // The items just paid are listed again, unticked; the receipt is listed.
     QCOMPARE(desk.lines(), (QStringList{QStringLiteral("01|伙食费 264"), QStringLiteral("02|伙食退费 -36"),
                                         QStringLiteral("03|保育费 800"), QStringLiteral("04|其它费用 0"),

@@ -159,11 +159,15 @@ void StatisticsWindowsTest::listShowsTheTakingsPerDateWithTheirSums()
 {
     Office office;
     CashUp cashUp(office);
-    QCOMPARE(headings(cashUp.list()), QStringList({"序号", "收费金额", "人数", "收费时间", "结算否", "结算时间"}));
+    QCOMPARE(headings(cashUp.list()), QStringList({"序号", "收费金额", "人数", "收费时间", "结算否", "结算时间", "现金",
+                                                   "刷卡", "微信", "支付宝", "银行转账"}));
     QCOMPARE(cashUp.list()->rowCount(), 4);
-    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"1", "554.5", "2", "2024-05-20", "否", ""}));
-    QCOMPARE(rowTexts(cashUp.list(), 1), QStringList({"2", "800", "1", "2024-05-19", "否", ""}));
-    QCOMPARE(rowTexts(cashUp.list(), 3), QStringList({"合计", "2054.5", "4", "", "", ""}));
+    QCOMPARE(rowTexts(cashUp.list(), 0),
+             QStringList({"1", "554.5", "2", "2024-05-20", "否", "", "120", "434.5", "0", "0", "0"}));
+    QCOMPARE(rowTexts(cashUp.list(), 1),
+             QStringList({"2", "800", "1", "2024-05-19", "否", "", "800", "0", "0", "0", "0"}));
+    QCOMPARE(rowTexts(cashUp.list(), 3),
+             QStringList({"合计", "2054.5", "4", "", "", "", "1620", "434.5", "0", "0", "0"}));
 
     // Shown again, the list is read again.
     cashUp.window.hide();
@@ -179,7 +183,7 @@ void StatisticsWindowsTest::emptyBookShowsZeroSums()
     office.db().execute(QStringLiteral("DELETE FROM jfjl"));
     CashUp cashUp(office);
     QCOMPARE(cashUp.list()->rowCount(), 1);
-    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"合计", "0", "0", "", "", ""}));
+    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"合计", "0", "0", "", "", "", "0", "0", "0", "0", "0"}));
     QTest::mouseClick(cashUp.window.findChild<QToolButton *>(QStringLiteral("settleButton")), Qt::LeftButton);
     QVERIFY(office.messages.messages().isEmpty());
 }
@@ -201,7 +205,8 @@ void StatisticsWindowsTest::settlingTheCurrentRowMarksTheDateAndShowsItsDetail()
     QTest::mouseClick(settle, Qt::LeftButton);
     QCOMPARE(office.messages.texts().constLast(), QStringLiteral("结算成功！"));
     QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
-    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"1", "554.5", "2", "2024-05-20", "是", "2024-05-20 17:30:00"}));
+    QCOMPARE(rowTexts(cashUp.list(), 0).mid(0, 6),
+             QStringList({"1", "554.5", "2", "2024-05-20", "是", "2024-05-20 17:30:00"}));
     QCOMPARE(rowTexts(cashUp.list(), 1).at(4), QStringLiteral("否"));
     QCOMPARE(office.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jsf='是'")).toInt(), 2);
 
@@ -212,7 +217,8 @@ void StatisticsWindowsTest::settlingTheCurrentRowMarksTheDateAndShowsItsDetail()
     QCOMPARE(rowTexts(detail, 0),
              QStringList({"1", "王小明", "小一班", "434.5", "434.5", "刷卡", "保育费:400元;伙食费:34.5元(2024年5月)"}));
     QCOMPARE(rowTexts(detail, 1), QStringList({"2", "李红", "中一班", "120", "120", "现金", "园服:120元(2024年5月)"}));
-    QCOMPARE(detail->item(2, 0)->text(), QStringLiteral("现金1人,合计:120元:刷卡1人,合计:434.5元。共计:2人,554.5元;"
+    QCOMPARE(detail->item(2, 0)->text(), QStringLiteral("现金1人,合计:120元;刷卡1人,合计:434.5元;微信0人,合计:0元;"
+                                                        "支付宝0人,合计:0元;银行转账0人,合计:0元。共计:2人,554.5元;"
                                                         "应收金额:554.5元,实收金额:554.5元。"));
     QCOMPARE(detail->columnSpan(2, 0), 7);
     QCOMPARE(detail->rowHeight(2), 60);
@@ -290,8 +296,8 @@ void StatisticsWindowsTest::printAndExportTheListAndTheDetail()
     const GridPrintData &detail = office.previews.at(1).grid;
     QCOMPARE(detail.rows.at(0).at(1), QStringLiteral("王小明"));
     // The summary line is printed across the whole width, not squeezed into the first column.
-    const QString summary =
-        QStringLiteral("现金1人,合计:800元:刷卡0人,合计:0元。共计:1人,800元;应收金额:800元,实收金额:800元。");
+    const QString summary = QStringLiteral("现金1人,合计:800元;刷卡0人,合计:0元;微信0人,合计:0元;支付宝0人,合计:0元;"
+                                           "银行转账0人,合计:0元。共计:1人,800元;应收金额:800元,实收金额:800元。");
     QCOMPARE(detail.rows.constLast(), QStringList{summary});
     const PreparedReport report = GridReport::prepare(detail);
     double left = 1e9, right = 0;
@@ -366,7 +372,9 @@ void StatisticsWindowsTest::feeTableOfTheYearAndOfAMonth()
     QCOMPARE(rowTexts(grid, 1), QStringList({"伙食费", "0", "34.5", "0", "34.5"}));
     QCOMPARE(rowTexts(grid, 2), QStringList({"临时收费", "0", "0", "120", "120"}));
     QCOMPARE(rowTexts(grid, 3), QStringList({"合计", "0", "1234.5", "820", "2054.5"}));
-    QCOMPARE(grid->item(4, 0)->text(), QStringLiteral("应收金额:2054.5元,实收金额:2054.5元。"));
+    QCOMPARE(grid->item(4, 0)->text(),
+             QStringLiteral("应收金额:2054.5元,实收金额:2054.5元。其中现金:1620元;刷卡:434.5元;"
+                            "微信:0元;支付宝:0元;银行转账:0元。"));
     QCOMPARE(grid->columnSpan(4, 0), 5);
     QCOMPARE(grid->item(0, 2)->textAlignment(), int(Qt::AlignCenter));
     QCOMPARE(grid->columnWidth(0), 120);
@@ -375,14 +383,17 @@ void StatisticsWindowsTest::feeTableOfTheYearAndOfAMonth()
     QCOMPARE(statistics.window.feeTitle(), QStringLiteral("阳光幼儿园2024年1月收费统计表"));
     QCOMPARE(rowTexts(grid, 0), QStringList({"保育费", "0", "0", "700", "700"}));
     QCOMPARE(rowTexts(grid, 2), QStringList({"临时收费", "0", "0", "0", "0"}));
-    QCOMPARE(grid->item(4, 0)->text(), QStringLiteral("应收金额:700元,实收金额:700元。"));
+    QCOMPARE(grid->item(4, 0)->text(), QStringLiteral("应收金额:700元,实收金额:700元。其中现金:700元;刷卡:0元;微信:0元;"
+                                                      "支付宝:0元;银行转账:0元。"));
 
     statistics.choose("yearBox", QStringLiteral("2023"));
     QCOMPARE(statistics.window.feeTitle(), QStringLiteral("阳光幼儿园2023年收费统计表"));
     QCOMPARE(statistics.box("monthBox")->currentText(), QStringLiteral("全年"));
     QCOMPARE(rowTexts(grid, 3), QStringList({"合计", "0", "1", "0", "1"}));
     statistics.choose("monthBox", QStringLiteral("6"));
-    QCOMPARE(grid->item(4, 0)->text(), QStringLiteral("应收金额:0元,实收金额:0元。"));
+    QCOMPARE(grid->item(4, 0)->text(),
+             QStringLiteral("应收金额:0元,实收金额:0元。其中现金:0元;刷卡:0元;微信:0元;支付宝:0元;"
+                            "银行转账:0元。"));
 
     statistics.window.printFees();
     QCOMPARE(office.previews.constLast().title, QStringLiteral("阳光幼儿园2023年6月收费统计表"));
