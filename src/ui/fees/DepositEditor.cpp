@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
+#include "core/fees/PaymentMethod.h"
 #include "core/shell/SerialNumbers.h"
 #include "ui/children/ClassChoice.h"
 #include "ui/fees/NumberedGrid.h"

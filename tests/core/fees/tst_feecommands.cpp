@@ -230,8 +230,8 @@ private slots:
 
         QCOMPARE(t.admin(today + QStringList{u"pay"_qs, u"20240001"_qs, u"2024-06"_qs}, &out, &err), 0); // cash
         QCOMPARE(t.admin({u"takings"_qs, u"--json"_qs}, &out, &err), 0);
-        const QJsonArray rows = QJsonDocument::fromJson(out).array();
-        QCOMPARE(rows.size(), 1);
+        const QJsonArray rows = QJsonDocument::fromJson(out).array(); // newest first
+        QCOMPARE(rows.at(0).toObject().value(u"date").toString(), u"2024-06-12"_qs);
         const QJsonObject byMethod = rows.at(0).toObject().value(u"byMethod").toObject();
         QCOMPARE(byMethod, (QJsonObject{{u"现金"_qs, u"1052"_qs},
                                         {u"刷卡"_qs, u"0"_qs},
@@ -242,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFeeCommands)
+QTEST_MAIN(TestFeeCommands)
 #include "tst_feecommands.moc"

@@ -2,6 +2,7 @@
 
 #include "core/shell/IniFile.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +44,7 @@ private slots:
     void feeTableAndAttendance();
     void badArgumentsChangeNothing_data();
     void badArgumentsChangeNothing();
+    void reconcileMatchesTheStatementAndStoresOnlyWhenAsked();
 };
 
 void StatisticsCommandsTest::takingsAreSettledOnceAndListed()
@@ -53,7 +55,13 @@ void StatisticsCommandsTest::takingsAreSettledOnceAndListed()
     QCOMPARE(run.json.array().size(), 3);
     QCOMPARE(
         run.json.array().at(0).toObject(),
-        QJsonObject({{"date", "2024-05-20"}, {"amount", "554.5"}, {"count", 2}, {"settled", "否"}, {"settledAt", ""}}));
+        QJsonObject({{"date", "2024-05-20"},
+                     {"amount", "554.5"},
+                     {"count", 2},
+                     {"settled", "否"},
+                     {"settledAt", ""},
+                     {"byMethod",
+                      QJsonObject({{"现金", "120"}, {"刷卡", "434.5"}, {"微信", "0"}, {"支付宝", "0"}, {"银行转账", "0"}})}}));
 
     run = admin(k, {QStringLiteral("settle"), QStringLiteral("2024-5-20"), QStringLiteral("--json")});
     QCOMPARE(run.status, 0);
@@ -151,6 +159,74 @@ void StatisticsCommandsTest::badArgumentsChangeNothing()
     QCOMPARE(run.status, 2);
     QVERIFY(!run.err.isEmpty());
     QCOMPARE(k.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jsf='是'")).toInt(), 0);
+}
+
+void StatisticsCommandsTest::reconcileMatchesTheStatementAndStoresOnlyWhenAsked()
+{
+    Office k;
+    k.receipt(QStringLiteral("20240500010"), QStringLiteral("20240001"), QDate(2024, 5, 20), {Kindergarten::care(800)},
+              QStringLiteral("微信"), QStringLiteral("1"), std::nullopt, QStringLiteral("200004"));
+    k.receipt(QStringLiteral("20240500011"), QStringLiteral("20240002"), QDate(2024, 5, 20), {Kindergarten::care(300)},
+              QStringLiteral("微信"));
+    const QString bill = k.home.home().file(QStringLiteral("bill.csv"));
+    {
+        QFile file(bill);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("微信支付账单明细\n"
+                                  "交易时间,交易对方,收/支,金额(元),当前状态,交易单号\n"
+                                  "2024-05-20 08:05:11,张妈妈,收入,¥800.00,已收钱,4200004444202405200004\t\n"
+                                  "2024-05-20 09:00:00,李爸爸,收入,¥300.00,已全额退款,4200002222202405200002\t\n"
+                                  "2024-05-20 11:00:00,王奶奶,收入,\"¥1,000.00\",已收钱,4200009999202405200009\t\n")
+                       .toUtf8());
+    }
+    Run run = admin(k, {QStringLiteral("reconcile"), bill, QStringLiteral("--date"), QStringLiteral("2024-05-20"),
+                        QStringLiteral("--json")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.json.object(),
+             QJsonObject({{"matched", QJsonArray({QJsonObject({{"lsh", "20240500010"},
+                                                                {"ref", "4200004444202405200004"},
+                                                                {"amount", "800"}})})},
+                          {"receiptsWithoutPayment", QJsonArray({QJsonObject({{"lsh", "20240500011"}, {"amount", "300"}})})},
+                          {"paymentsWithoutReceipt", QJsonArray({QJsonObject({{"ref", "4200009999202405200009"},
+                                                                              {"amount", "1000"},
+                                                                              {"time", "2024-05-20 11:00:00"}})})}}));
+    QCOMPARE(k.db().scalar(QStringLiteral("SELECT count(*) FROM dzjl")).toInt(), 0);
+
+    // The clerk's columns, counted from 1, for a list without a header; --save keeps the counts.
+    QFile headless(k.home.home().file(QStringLiteral("bank.csv")));
+    QVERIFY(headless.open(QIODevice::WriteOnly));
+    headless.write("X,2024/5/20 8:30,800.00,BANK200004\n");
+    headless.close();
+    run = admin(k, {QStringLiteral("reconcile"), headless.fileName(), QStringLiteral("--date"),
+                    QStringLiteral("2024-05-20"), QStringLiteral("--time-col"), QStringLiteral("2"),
+                    QStringLiteral("--amount-col"), QStringLiteral("3"), QStringLiteral("--ref-col"),
+                    QStringLiteral("4"), QStringLiteral("--save"), QStringLiteral("--json")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.json.object().value(QStringLiteral("matched")).toArray().size(), 1);
+    QCOMPARE(k.db().scalar(QStringLiteral("SELECT ppbs FROM dzjl")).toInt(), 1);
+
+    // Damaged or refused: a message, status not 0, nothing stored.
+    QFile damaged(k.home.home().file(QStringLiteral("damaged.csv")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\xff\xfe\xff\x80\n");
+    damaged.close();
+    const QList<QStringList> refused{
+        {QStringLiteral("reconcile"), damaged.fileName(), QStringLiteral("--date"), QStringLiteral("2024-05-20"),
+         QStringLiteral("--save")},
+        {QStringLiteral("reconcile"), headless.fileName(), QStringLiteral("--date"), QStringLiteral("2024-05-20"),
+         QStringLiteral("--save")},
+        {QStringLiteral("reconcile"), bill, QStringLiteral("--date"), QStringLiteral("2024-05-20"),
+         QStringLiteral("--method"), QStringLiteral("现金")},
+        {QStringLiteral("reconcile"), bill, QStringLiteral("--date"), QStringLiteral("20.5.2024")},
+        {QStringLiteral("reconcile"), bill, QStringLiteral("--date"), QStringLiteral("2024-05-20"),
+         QStringLiteral("--time-col"), QStringLiteral("0"), QStringLiteral("--amount-col"), QStringLiteral("3")},
+        {QStringLiteral("reconcile"), k.home.home().path(), QStringLiteral("--date"), QStringLiteral("2024-05-20")}};
+    for (const QStringList &args : refused) {
+        run = admin(k, args);
+        QVERIFY2(run.status != 0, qPrintable(args.join(u' ')));
+        QVERIFY(!run.err.isEmpty());
+    }
+    QCOMPARE(k.db().scalar(QStringLiteral("SELECT count(*) FROM dzjl")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(StatisticsCommandsTest)
