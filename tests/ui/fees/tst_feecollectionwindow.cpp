@@ -342,6 +342,11 @@ void FeeCollectionWindowTest::payment()
     QCOMPARE(referenceEdit->isVisible(), PaymentMethod::takesReference(storedMethod));
     QCOMPARE(desk.find<MoneyBox>("cashBox")->isEnabled(), !PaymentMethod::takesReference(storedMethod));
     QTest::keyClicks(referenceEdit, reference);
+    // $TEVANU_SCREENSHOTS keeps a picture of the window at the smallest screen the office uses.
+    if (const QString shots = qEnvironmentVariable("TEVANU_SCREENSHOTS"); !shots.isEmpty() && !reference.isEmpty()) {
+        desk.window->resize(1366, 768);
+        QVERIFY(desk.window->grab().save(shots + QStringLiteral("/fee-window.png")));
+    }
     QCOMPARE(desk.box("changeBox"), Money::fromYuan(change));
     desk.messages.scriptAnswer(discount ? MessageService::Button::Yes : MessageService::Button::No);
     desk.find<QPushButton>("payAndPrintButton")->click();

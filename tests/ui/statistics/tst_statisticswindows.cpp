@@ -291,7 +291,8 @@ void StatisticsWindowsTest::printAndExportTheListAndTheDetail()
     cashUp.window.printDetail();
     QCOMPARE(office.previews.size(), 2);
     QCOMPARE(office.previews.at(0).title, QStringLiteral("结算记录表"));
-    QCOMPARE(office.previews.at(0).grid.rows.constLast(), QStringList({"合计", "2054.5", "4", "", "", ""}));
+    QCOMPARE(office.previews.at(0).grid.rows.constLast(),
+             QStringList({"合计", "2054.5", "4", "", "", "", "1620", "434.5", "0", "0", "0"}));
     QCOMPARE(office.previews.at(1).title, QStringLiteral("阳光幼儿园结算明细表(结算时间：2024-05-20 17:30:00)"));
     const GridPrintData &detail = office.previews.at(1).grid;
     QCOMPARE(detail.rows.at(0).at(1), QStringLiteral("王小明"));
@@ -321,7 +322,7 @@ void StatisticsWindowsTest::printAndExportTheListAndTheDetail()
     QCOMPARE(office.files.dialogs().constLast().filter, GridExport::saveFilter());
     const QList<QStringList> sheet = XlsReader::readFirstSheet(file);
     QCOMPARE(sheet.at(0).at(6), QStringLiteral("缴费明细"));
-    QCOMPARE(sheet.at(1).mid(1, 4), QStringList({"王小明", "小一班", "800", "800"}));
+    QCOMPARE(sheet.at(1).mid(1, 5), QStringList({"王小明", "小一班", "800", "800", "现金"}));
     QVERIFY(sheet.at(2).at(0).startsWith(QStringLiteral("现金1人,合计:800元")));
 
     office.files.scriptPath(QString()); // cancelled
