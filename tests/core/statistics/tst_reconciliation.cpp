@@ -1,4 +1,6 @@
 #include "core/shell/GbkText.h"
+#include "core/spreadsheet/XlsWriter.h"
+#include "core/spreadsheet/XlsxWriter.h"
 #include "core/statistics/Reconciliation.h"
 #include "core/statistics/ReconciliationStore.h"
 #include "core/statistics/Statement.h"
@@ -80,6 +82,7 @@ private slots:
     void damagedStatementsAreRefusedWithAMessage();
     void aStatementWithoutHeaderIsReadWithTheClerksColumns();
     void aMillionLinesAreReadWithoutHoldingThem();
+    void workbooksAreReadLikeCsv();
     void storeLoadsTheDaysReceiptsOfTheMethodAndSavesOnlyTheCounts();
 };
 
@@ -271,6 +274,39 @@ void ReconciliationTest::aMillionLinesAreReadWithoutHoldingThem()
     QCOMPARE(statement.otherDays, 1'000'000);
     QCOMPARE(statement.lines.size(), 1);
     QCOMPARE(statement.lines.at(0).reference, QStringLiteral("LAST"));
+}
+
+void ReconciliationTest::workbooksAreReadLikeCsv()
+{
+    QTemporaryDir dir;
+    const QList<XlsColumn> columns{{QStringLiteral("交易时间"), false, 0, true},
+                                   {QStringLiteral("金额（元）"), true},
+                                   {QStringLiteral("交易单号"), false},
+                                   {QStringLiteral("收/支"), false},
+                                   {QStringLiteral("交易状态"), false}};
+    const QList<QStringList> rows{{"2024-05-20 08:00:00", "800", "A0001", "收入", "交易成功"},
+                                  {"2024-05-20 09:00:00", "300", "A0002", "收入", "已全额退款"},
+                                  {"2024-05-20 10:00:00", "1280.5", "A0003", "收入", "交易成功"}};
+    for (const QString &name : {QStringLiteral("bill.xlsx"), QStringLiteral("bill.xls")}) {
+        const QString path = dir.filePath(name);
+        QString error;
+        QVERIFY2(name.endsWith(u"x") ? XlsxWriter::exportGrid(path, columns, rows, &error)
+                                     : XlsWriter::exportGrid(path, columns, rows, &error),
+                 qPrintable(error));
+        // Named as CSV or not, the content decides.
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".csv")));
+        const Statement statement = StatementReader::readFile(path + QStringLiteral(".csv"), may20);
+        QCOMPARE(statement.lines.size(), 2);
+        QCOMPARE(statement.lines.at(1).time, QDateTime(may20, QTime(10, 0)));
+        QCOMPARE(statement.lines.at(1).amount, yuan("1280.5"));
+        QCOMPARE(statement.lines.at(1).reference, QStringLiteral("A0003"));
+    }
+    // A damaged workbook is refused whole.
+    QFile damaged(dir.filePath(QStringLiteral("damaged.xlsx")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("PK\x03\x04") + QByteArray(2000, 'x'));
+    damaged.close();
+    QVERIFY_THROWS_EXCEPTION(StatementError, StatementReader::readFile(damaged.fileName(), may20));
 }
 
 void ReconciliationTest::storeLoadsTheDaysReceiptsOfTheMethodAndSavesOnlyTheCounts()

@@ -108,9 +108,18 @@ void DepositWindowsTest::registerPrintAndRefund()
     QVERIFY(control<QRadioButton>(editor, "depositRadio")->isChecked());
     QVERIFY(!control<QRadioButton>(editor, "refundRadio")->isEnabled());
     control<QSpinBox>(editor, "amountSpin")->setValue(500);
+    // Paid by WeChat: the method's button shows the box for the reference.
+    control<QRadioButton>(editor, "wechatRadio")->click();
+    QTest::keyClicks(control<QLineEdit>(editor, "referenceEdit"), QStringLiteral("200001"));
+    if (const QString shots = qEnvironmentVariable("TEVANU_SCREENSHOTS"); !shots.isEmpty()) {
+        editor.show();
+        QVERIFY(editor.grab().save(shots + QStringLiteral("/deposit-editor.png")));
+    }
     control<QPushButton>(editor, "okPrintButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("登记押金成功！"));
     QCOMPARE(office.value("SELECT yjf FROM yeda WHERE xh='20240001'").toString(), QStringLiteral("是"));
+    QCOMPARE(office.value("SELECT jffs FROM yjgl").toString(), QStringLiteral("微信"));
+    QCOMPARE(office.value("SELECT jydh FROM yjgl").toString(), QStringLiteral("200001"));
     // Printed through the dialog; the print counts even before the dialog answers.
     QCOMPARE(office.printer.dialogCount(), 1);
     QVERIFY(

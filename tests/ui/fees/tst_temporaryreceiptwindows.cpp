@@ -124,6 +124,10 @@ void TemporaryReceiptWindowsTest::storesAndClearsForTheNextReceipt()
     control<QRadioButton>(editor, "cardRadio")->setChecked(true);
     typeLine(editor, 0, QStringLiteral("报名费"), QStringLiteral("200"));
     typeLine(editor, 1, QStringLiteral("园服"), QStringLiteral("80.5"));
+    if (const QString shots = qEnvironmentVariable("TEVANU_SCREENSHOTS"); !shots.isEmpty()) {
+        editor.show();
+        QVERIFY(editor.grab().save(shots + QStringLiteral("/temporary-receipt-editor.png")));
+    }
     control<QPushButton>(editor, "savePrintButton")->click();
     QCOMPARE(office.messages.last().text, QStringLiteral("缴费已成功！"));
     QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
