@@ -18,7 +18,7 @@
 
 namespace {
 
-enum ListColumn { Number, Amount, Count, Date, Settled, SettledAt, ListColumns };
+enum ListColumn { Number, Amount, Count, Date, Settled, SettledAt, Remark, ListColumns };
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -63,16 +63,16 @@ TakingsWindow::TakingsWindow(Services services, QWidget *parent)
     connect(m_ui->listGrid, &QTableWidget::cellClicked, this, [this](int row) { listClicked(row); });
 
     m_ui->listGrid->setColumnCount(ListColumns);
-    m_ui->listGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("收费金额"),
-                                               QStringLiteral("人数"), QStringLiteral("收费时间"),
-                                               QStringLiteral("结算否"), QStringLiteral("结算时间")});
+    m_ui->listGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("收费金额"), QStringLiteral("人数"), QStringLiteral("收费时间"),
+         QStringLiteral("结算否"), QStringLiteral("结算时间"), QStringLiteral("备注")});
     m_ui->detailGrid->setColumnCount(7);
     m_ui->detailGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("班级"),
                                                  QStringLiteral("实收金额"), QStringLiteral("应收金额"),
                                                  QStringLiteral("缴费方式"), QStringLiteral("缴费明细")});
     m_ui->detailGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_listWidths = new KeptColumnWidths(*m_ui->listGrid, m_services.settings, QStringLiteral("grid_sftj_list"),
-                                        {40, 100, 100, 100, 100, 150});
+                                        {40, 100, 100, 100, 100, 150, 120});
     m_detailWidths = new KeptColumnWidths(*m_ui->detailGrid, m_services.settings, QStringLiteral("grid_sftj_jsmx"),
                                           {40, 100, 100, 100, 100, 100, 600});
     m_listWidths->apply();
@@ -102,8 +102,10 @@ void TakingsWindow::showEvent(QShowEvent *event)
 void TakingsWindow::showTakings()
 {
     QList<TakingsRow> rows;
+    QSet<QString> changed;
     try {
         rows = m_services.store.takings();
+        changed = m_services.store.changedAfterSettlement();
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
@@ -121,11 +123,16 @@ void TakingsWindow::showTakings()
         grid->setItem(r, Date, cell(row.date));
         grid->setItem(r, Settled, cell(row.settled, Qt::AlignCenter));
         grid->setItem(r, SettledAt, cell(row.settledAt));
+        // A receipt of this date was deleted after the date was settled.
+        const bool changedSince = row.settled == QStringLiteral("是") && changed.contains(row.date);
+        grid->setItem(r, Remark, cell(changedSince ? QStringLiteral("结算后有改动") : QString()));
+        if (changedSince)
+            grid->item(r, Remark)->setForeground(Qt::red);
         amount += row.amount;
         count += row.count;
     }
     // The footer: the sums of the amounts and of the receipts; it cannot be selected or settled.
-    const QStringList footer{QStringLiteral("合计"), amount.toString(), QString::number(count), {}, {}, {}};
+    const QStringList footer{QStringLiteral("合计"), amount.toString(), QString::number(count), {}, {}, {}, {}};
     for (int c = 0; c < ListColumns; ++c) {
         QTableWidgetItem *item = c == Amount || c == Count ? amountCell(footer.at(c)) : cell(footer.at(c));
         item->setFlags(Qt::ItemIsEnabled);

@@ -1,6 +1,8 @@
 #include "ui/statistics/ComprehensiveStatisticsWindow.h"
 #include "ui/statistics/TakingsWindow.h"
 
+#include "core/base/Clock.h"
+#include "core/fees/PaymentStore.h"
 #include "core/report/GridReport.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
@@ -159,11 +161,12 @@ void StatisticsWindowsTest::listShowsTheTakingsPerDateWithTheirSums()
 {
     Office office;
     CashUp cashUp(office);
-    QCOMPARE(headings(cashUp.list()), QStringList({"序号", "收费金额", "人数", "收费时间", "结算否", "结算时间"}));
+    QCOMPARE(headings(cashUp.list()),
+             QStringList({"序号", "收费金额", "人数", "收费时间", "结算否", "结算时间", "备注"}));
     QCOMPARE(cashUp.list()->rowCount(), 4);
-    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"1", "554.5", "2", "2024-05-20", "否", ""}));
-    QCOMPARE(rowTexts(cashUp.list(), 1), QStringList({"2", "800", "1", "2024-05-19", "否", ""}));
-    QCOMPARE(rowTexts(cashUp.list(), 3), QStringList({"合计", "2054.5", "4", "", "", ""}));
+    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"1", "554.5", "2", "2024-05-20", "否", "", ""}));
+    QCOMPARE(rowTexts(cashUp.list(), 1), QStringList({"2", "800", "1", "2024-05-19", "否", "", ""}));
+    QCOMPARE(rowTexts(cashUp.list(), 3), QStringList({"合计", "2054.5", "4", "", "", "", ""}));
 
     // Shown again, the list is read again.
     cashUp.window.hide();
@@ -179,7 +182,7 @@ void StatisticsWindowsTest::emptyBookShowsZeroSums()
     office.db().execute(QStringLiteral("DELETE FROM jfjl"));
     CashUp cashUp(office);
     QCOMPARE(cashUp.list()->rowCount(), 1);
-    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"合计", "0", "0", "", "", ""}));
+    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"合计", "0", "0", "", "", "", ""}));
     QTest::mouseClick(cashUp.window.findChild<QToolButton *>(QStringLiteral("settleButton")), Qt::LeftButton);
     QVERIFY(office.messages.messages().isEmpty());
 }
@@ -201,7 +204,8 @@ void StatisticsWindowsTest::settlingTheCurrentRowMarksTheDateAndShowsItsDetail()
     QTest::mouseClick(settle, Qt::LeftButton);
     QCOMPARE(office.messages.texts().constLast(), QStringLiteral("结算成功！"));
     QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
-    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"1", "554.5", "2", "2024-05-20", "是", "2024-05-20 17:30:00"}));
+    QCOMPARE(rowTexts(cashUp.list(), 0),
+             QStringList({"1", "554.5", "2", "2024-05-20", "是", "2024-05-20 17:30:00", ""}));
     QCOMPARE(rowTexts(cashUp.list(), 1).at(4), QStringLiteral("否"));
     QCOMPARE(office.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jsf='是'")).toInt(), 2);
 
@@ -217,6 +221,15 @@ void StatisticsWindowsTest::settlingTheCurrentRowMarksTheDateAndShowsItsDetail()
     QCOMPARE(detail->columnSpan(2, 0), 7);
     QCOMPARE(detail->rowHeight(2), 60);
     QCOMPARE(cashUp.window.detailTitle(), QStringLiteral("阳光幼儿园结算明细表(结算时间：2024-05-20 17:30:00)"));
+
+    // A receipt of the settled date deleted afterwards: the list marks the date.
+    const QString settledReceipt =
+        office.db().scalar(QStringLiteral("SELECT lsh FROM jfjl WHERE jsf='是' ORDER BY ID LIMIT 1")).toString();
+    const FixedClock later(QDateTime(QDate(2024, 5, 21), QTime(9, 0)));
+    QVERIFY(PaymentStore(office.db(), later).deleteReceipt(settledReceipt));
+    cashUp.window.showTakings();
+    QCOMPARE(rowTexts(cashUp.list(), 0).constLast(), QStringLiteral("结算后有改动"));
+    QCOMPARE(rowTexts(cashUp.list(), 1).constLast(), QString());
 }
 
 void StatisticsWindowsTest::settledAndFooterRowsAreNotSettledAgain()
@@ -285,7 +298,7 @@ void StatisticsWindowsTest::printAndExportTheListAndTheDetail()
     cashUp.window.printDetail();
     QCOMPARE(office.previews.size(), 2);
     QCOMPARE(office.previews.at(0).title, QStringLiteral("结算记录表"));
-    QCOMPARE(office.previews.at(0).grid.rows.constLast(), QStringList({"合计", "2054.5", "4", "", "", ""}));
+    QCOMPARE(office.previews.at(0).grid.rows.constLast(), QStringList({"合计", "2054.5", "4", "", "", "", ""}));
     QCOMPARE(office.previews.at(1).title, QStringLiteral("阳光幼儿园结算明细表(结算时间：2024-05-20 17:30:00)"));
     const GridPrintData &detail = office.previews.at(1).grid;
     QCOMPARE(detail.rows.at(0).at(1), QStringLiteral("王小明"));
