@@ -240,8 +240,8 @@ SettingsApplyResult applySettings(const SettingsForm &form, Settings &settings, 
     const QJsonObject changes = AuditRecords::settingsChange(before, ini.toBytes());
     try {
         Transaction recorded(db);
-        AuditTrail::append(db, AuditTrail::Action::settingsSaved, changes);
         settings.storeInDatabase(db);
+        AuditTrail::append(db, AuditTrail::Action::settingsSaved, changes);
         recorded.commit();
     } catch (const std::exception &e) {
         ini.loadBytes(before);

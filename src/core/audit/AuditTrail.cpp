@@ -15,18 +15,25 @@ namespace {
 
 const QString lockName = QStringLiteral("tevanu-audit-trail");
 
+// An empty text, never NULL: a null QString is bound as NULL.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 void appendLocked(Database &db, const QString &action, const QJsonObject &detail)
 {
     // Two desks never extend the chain from the same record: the second waits here until the first commits, and
     // its next statement (read committed) sees the first one's record.
     db.lockUntilCommit(lockName);
-    const QString previous = AuditTrail::lastHash(db);
+    const QString previous = text(AuditTrail::lastHash(db));
     const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString user = db.actingUser();
-    const QString desk = AuditTrail::deskName();
-    const QString text = QString::fromUtf8(QJsonDocument(detail).toJson(QJsonDocument::Compact));
+    const QString user = text(db.actingUser());
+    const QString desk = text(AuditTrail::deskName());
+    const QString details = QString::fromUtf8(QJsonDocument(detail).toJson(QJsonDocument::Compact));
     db.execute(QStringLiteral("INSERT INTO czrz (czsj,czy,jqm,czlx,czxq,qhash,hash) VALUES (?,?,?,?,?,?,?)"),
-               {at, user, desk, action, text, previous, AuditTrail::hashOf(previous, at, user, desk, action, text)});
+               {at, user, desk, text(action), details, previous,
+                AuditTrail::hashOf(previous, at, user, desk, action, details)});
 }
 
 void addField(QCryptographicHash &hash, const QString &field)
