@@ -91,7 +91,7 @@ void AuditLogWindowTest::listsFiltersAndShowsDetails()
     office.click("listButton");
     QCOMPARE(office.view()->model()->rowCount(), 1);
     QCOMPARE(office.cell(0, 1), QStringLiteral("王会计"));
-    office.view()->grab().save(QDir::temp().filePath(QStringLiteral("auditlogwindow.png")));
+    office.window->grab().save(QDir::temp().filePath(QStringLiteral("auditlogwindow.png")));
 }
 
 void AuditLogWindowTest::verifiesAndPrints()
