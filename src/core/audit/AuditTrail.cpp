@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString lockName = QStringLiteral("tevanu-audit-trail");
-
 // An empty text, never NULL: a null QString is bound as NULL.
 QString text(const QString &value)
 {
@@ -24,8 +22,12 @@ QString text(const QString &value)
 void appendLocked(Database &db, const QString &action, const QJsonObject &detail)
 {
     // Two desks never extend the chain from the same record: the second waits here until the first commits, and
-    // its next statement (read committed) sees the first one's record.
-    db.lockUntilCommit(lockName);
+    // its next statement (read committed) sees the first one's record. On SQLite the open write transaction already
+    // excludes the other desks.
+    if (db.isPostgresql()) {
+        // The lock's name is fixed, so the statement goes out as it stands: one round trip, nothing prepared.
+        db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tevanu-audit-trail'))"));
+    }
     const QString previous = text(AuditTrail::lastHash(db));
     const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString user = text(db.actingUser());
