@@ -3,6 +3,8 @@
 // payment with its lines (one transaction, synchronous to disk).
 //   bench_payment [--children N] [--runs N]
 #include "DemoHome.h"
+#include "core/audit/AuditRecords.h"
+#include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/fees/DemoData.h"
@@ -91,5 +93,20 @@ int main(int argc, char **argv)
     payment.due = payment.received = sheet->totals.due;
     const double stored = median(runs, [&] { store.storePayment(payment); });
     std::printf("store a payment of %2lld lines                   %8.3f ms\n", qlonglong(payment.lines.size()), stored);
+
+    // What the record of changes adds to each payment: its record written inside the payment's open transaction
+    // (the lock, the last hash, the hash, one row); the commit carries it with the payment's rows.
+    QList<double> recordTimes;
+    const QString receiptNumber = QStringLiteral("bench");
+    for (int i = 0; i < runs; ++i) {
+        Transaction transaction(db);
+        QElapsedTimer timer;
+        timer.start();
+        AuditTrail::append(db, AuditTrail::Action::payment, AuditRecords::payment(receiptNumber, payment));
+        recordTimes.append(double(timer.nsecsElapsed()) / 1e6);
+        transaction.commit();
+    }
+    std::sort(recordTimes.begin(), recordTimes.end());
+    std::printf("  of which its record of changes               %8.3f ms\n", recordTimes.at(recordTimes.size() / 2));
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "app/admin/AdminCommand.h"
 
 #include "core/admin/BackupRestore.h"
+#include "core/audit/AuditTrail.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
 #include "core/shell/DatabaseSettings.h"
@@ -75,6 +76,7 @@ int runBackup(AdminContext &context)
             folder = context.home.defaultBackupFolder();
     }
     const QString file = DatabaseFiles::writeBackup(context.database(), folder, context.clock.now());
+    AuditTrail::append(context.database(), AuditTrail::Action::backup, {{QStringLiteral("file"), file}});
     context.out << file << '\n';
     return 0;
 }

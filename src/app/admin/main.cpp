@@ -1,6 +1,7 @@
 // tevanu-admin: the command-line tool over the core layer (no windows; `dashboard` renders its page off screen).
 #include "app/admin/AdminCommand.h"
 
+#include "core/audit/AuditTrail.h"
 #include "core/base/SingleInstance.h"
 #include "core/children/ChildStore.h"
 #include "core/database/Database.h"
@@ -48,6 +49,8 @@ Database &AdminContext::database()
             throw AdminFailure{problem.text()};
         }
         Schema::migrate(*openedDatabase);
+        // The command line records its changes under the operating-system user.
+        openedDatabase->setActingUser(AuditTrail::operatingSystemUser());
     }
     return *openedDatabase;
 }

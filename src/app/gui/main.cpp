@@ -94,6 +94,8 @@ int main(int argc, char *argv[])
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
+    // Every change recorded from now on names the logged-in user.
+    startup.db().setActingUser(startup.session().userName);
     settings.ini().writeString(QStringLiteral("user"), QStringLiteral("username"), startup.session().userName);
     if (!settings.save())
         messages.error(nullptr, QStringLiteral("无法保存设置文件“config/Config.ini”。"));
@@ -130,6 +132,7 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     };
     installAdminWindows(registry, startup.db(), settings, messages, files, clock, restartProgram);
+    installAuditLogWindow(registry, startup.db(), messages, files, printer, clock);
     registry.addDocked(
         QStringLiteral("FeeCollectionWindow"),
         [&](ShellServices &shell, QWidget *pane) -> QWidget * {

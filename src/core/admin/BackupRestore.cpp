@@ -1,5 +1,6 @@
 #include "core/admin/BackupRestore.h"
 
+#include "core/audit/AuditTrail.h"
 #include "core/database/Database.h"
 #include "core/shell/Schema.h"
 
@@ -20,11 +21,26 @@ int missingNumbers(Database &live, Database &copy, const QString &table)
     return missing;
 }
 
+// The schema's rules, and the restored data's trail told of the restore: the backup's chain continues with a record
+// naming the file and the last hash of the data it replaces, so the gap between the two is visible.
+DatabaseFiles::RestoreRules recordedRestore(const QString &backupFile)
+{
+    DatabaseFiles::RestoreRules rules = Schema::restoreRules();
+    rules.carryOver = [carry = rules.carryOver, backupFile](Database &live, Database &copy) {
+        carry(live, copy);
+        copy.setActingUser(live.actingUser());
+        AuditTrail::append(
+            copy, AuditTrail::Action::restore,
+            {{QStringLiteral("file"), backupFile}, {QStringLiteral("replacedLastHash"), AuditTrail::lastHash(live)}});
+    };
+    return rules;
+}
+
 } // namespace
 
 BackupRestore::BackupRestore(Database &live, const QString &backupFile, const QDateTime &moment)
     : m_live(live)
-    , m_prepared(live, backupFile, moment, Schema::restoreRules())
+    , m_prepared(live, backupFile, moment, recordedRestore(backupFile))
     , m_backupTime(stampOf(backupFile))
 {
     if (!m_backupTime.isValid())

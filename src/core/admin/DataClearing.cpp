@@ -1,5 +1,6 @@
 #include "core/admin/DataClearing.h"
 
+#include "core/audit/AuditTrail.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
 
@@ -81,6 +82,8 @@ Outcome clear(Database &db, const QList<Group> &chosen, const QString &backupFol
             db.execute(sql);
         outcome.cleared << info.name;
     }
+    AuditTrail::append(db, AuditTrail::Action::dataCleared,
+                       {{"groups", QJsonArray::fromStringList(outcome.cleared)}, {"backup", outcome.backupFile}});
     transaction.commit();
     return outcome;
 }

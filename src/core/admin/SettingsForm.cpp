@@ -1,5 +1,7 @@
 #include "core/admin/SettingsForm.h"
 
+#include "core/audit/AuditRecords.h"
+#include "core/audit/AuditTrail.h"
 #include "core/base/OutsideFile.h"
 #include "core/base/PhotoFile.h"
 #include "core/database/Database.h"
@@ -235,8 +237,12 @@ SettingsApplyResult applySettings(const SettingsForm &form, Settings &settings, 
     settings.setGoLiveMonth(form.goLiveMonth);
 
     // One atomic write of the file, then its copy in the database; either failing puts the file back.
+    const QJsonObject changes = AuditRecords::settingsChange(before, ini.toBytes());
     try {
+        Transaction recorded(db);
         settings.storeInDatabase(db);
+        AuditTrail::append(db, AuditTrail::Action::settingsSaved, changes);
+        recorded.commit();
     } catch (const std::exception &e) {
         ini.loadBytes(before);
         ini.save();

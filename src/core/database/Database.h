@@ -136,6 +136,11 @@ public:
     void backupTo(const QString &target);
 
     bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // Who works through this connection, named in the record of changes: the logged-in user in the program, the
+    // operating-system user in tevanu-admin.
+    void setActingUser(const QString &name) { m_actingUser = name; }
+    const QString &actingUser() const { return m_actingUser; }
     // PostgreSQL, outside a transaction: when the server closed the connection (a restart, a network cut), opens
     // it again; true when it did. Statements call it themselves after a failure.
     bool reconnectIfLost();
@@ -148,6 +153,7 @@ private:
     DatabaseTarget m_target;
     QString m_fileName;
     int m_transactionDepth = 0;
+    QString m_actingUser;
     std::function<void(const QString &)> m_observer;
 };
 

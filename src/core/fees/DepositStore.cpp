@@ -1,5 +1,6 @@
 #include "core/fees/DepositStore.h"
 
+#include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
 #include "core/database/Database.h"
@@ -123,6 +124,9 @@ QString DepositStore::registerDeposit(const QString &childNumber, const QDate &d
                            *reference}))
             throw DepositRefused(QStringLiteral("押金登记失败！"));
         m_db.execute(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("是"), childNumber});
+        AuditTrail::append(
+            m_db, AuditTrail::Action::depositRegistered,
+            {{"receipt", receiptNumber}, {"child", childNumber}, {"amount", amount.toString()}, {"date", dateText}});
         transaction.commit();
         return receiptNumber;
     });
@@ -151,6 +155,12 @@ DepositStore::Deposit DepositStore::refund(int id, const QString &reason, const 
         // Leaving keeps every receipt: the takings already settled and the year's statistics stay as they were.
         if (leave)
             ChildStore(m_db).remove(deposit.childNumber);
+        AuditTrail::append(m_db, AuditTrail::Action::depositRefunded,
+                           {{"receipt", deposit.receiptNumber},
+                            {"child", deposit.childNumber},
+                            {"amount", deposit.amount.toString()},
+                            {"reason", reason},
+                            {"leave", leave}});
         transaction.commit();
         deposit.refundedAmount = deposit.amount;
         deposit.amount = Money();

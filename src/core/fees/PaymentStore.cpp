@@ -1,5 +1,7 @@
 #include "core/fees/PaymentStore.h"
 
+#include "core/audit/AuditRecords.h"
+#include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalance.h"
@@ -130,6 +132,7 @@ QString PaymentStore::storePayment(const Payment &payment)
             m_db.execute(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) VALUES (?,?,?,?,?,?,?)"),
                          {receiptNumber, line.name, line.amount.units(), line.code, payment.childNumber, billingYear,
                           billingMonth});
+        AuditTrail::append(m_db, AuditTrail::Action::payment, AuditRecords::payment(receiptNumber, payment));
         transaction.commit();
         return receiptNumber;
     });
@@ -138,8 +141,11 @@ QString PaymentStore::storePayment(const Payment &payment)
 bool PaymentStore::deleteReceipt(const QString &receiptNumber)
 {
     Transaction transaction(m_db);
+    const QJsonObject removed = AuditRecords::storedReceipt(m_db, receiptNumber);
     m_db.execute(QStringLiteral("DELETE FROM jflsb WHERE lsh=?"), {receiptNumber});
     const bool deleted = m_db.execute(QStringLiteral("DELETE FROM jfjl WHERE lsh=?"), {receiptNumber});
+    if (deleted)
+        AuditTrail::append(m_db, AuditTrail::Action::receiptDeleted, removed);
     transaction.commit();
     return deleted;
 }
@@ -152,6 +158,10 @@ QString PaymentStore::markNotCharged(const QString &childNumber, int year, int m
         m_db.execute(QStringLiteral("INSERT INTO jfjl (xh,jfy,jfm,lsh,bz,djlb) VALUES (?,?,?,?,?,?)"),
                      {childNumber, QString::number(year), QString::number(month), receiptNumber,
                       QString(user + QStringLiteral("设置该幼儿本月不收费")), QStringLiteral("0")});
+        AuditTrail::append(m_db, AuditTrail::Action::notCharged,
+                           {{"receipt", receiptNumber},
+                            {"child", childNumber},
+                            {"month", QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0'))}});
         transaction.commit();
         return receiptNumber;
     });

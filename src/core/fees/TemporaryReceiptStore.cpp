@@ -1,5 +1,6 @@
 #include "core/fees/TemporaryReceiptStore.h"
 
+#include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
 #include "core/database/Database.h"
@@ -164,6 +165,13 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
                 QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,xh,jfy,jfm,jflb,sfbm) VALUES (?,?,?,?,?,?,?,?)"),
                 {receiptNumber, line.item, line.amount.units(), childNumber, billingYear, billingMonth,
                  QStringLiteral("1"), QStringLiteral("lssj")});
+        AuditTrail::append(m_db, AuditTrail::Action::temporaryReceipt,
+                           {{"receipt", receiptNumber},
+                            {"child", childNumber},
+                            {"name", receipt.name},
+                            {"amount", receipt.received.toString()},
+                            {"due", due.toString()},
+                            {"method", method}});
         transaction.commit();
         return {receiptNumber, childNumber, due};
     });

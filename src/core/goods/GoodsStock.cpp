@@ -1,5 +1,7 @@
 #include "core/goods/GoodsStock.h"
 
+#include "core/audit/AuditRecords.h"
+#include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/shell/SearchText.h"
@@ -99,6 +101,8 @@ GoodsStock::Issue GoodsStock::issue(const QString &receiver, const QString &hand
                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                          {line.code, line.name, line.unit, line.quantity, receiver, handler, time, issueNumber});
         }
+        AuditTrail::append(m_db, AuditTrail::Action::goodsIssue,
+                           AuditRecords::goodsIssue(issueNumber, receiver, handler, lines));
         transaction.commit();
         Issue done;
         done.issueNumber = issueNumber;

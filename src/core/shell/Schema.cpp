@@ -55,7 +55,7 @@ const TableDef baseTables[] = {
             "yfzt TEXT, yfcjsj TEXT, sfgl INTEGER DEFAULT 0, yegl INTEGER DEFAULT 0, zhtj INTEGER DEFAULT 0, "
             "jczl INTEGER DEFAULT 0, yfgl INTEGER DEFAULT 0, csh INTEGER DEFAULT 0, sjgl INTEGER DEFAULT 0, "
             "cwgl INTEGER DEFAULT 0, qyxx INTEGER DEFAULT 0, wpgl INTEGER DEFAULT 0, gdzc INTEGER DEFAULT 0, "
-            "dsf INTEGER DEFAULT 0, issf INTEGER DEFAULT 0, ywgl INTEGER DEFAULT 0)"},
+            "dsf INTEGER DEFAULT 0, issf INTEGER DEFAULT 0, ywgl INTEGER DEFAULT 0, czrz INTEGER DEFAULT 0)"},
 };
 
 // One row per payment line with the child's grade, the item code, the payment date and the amount.
@@ -113,7 +113,13 @@ const TableDef reconciliations = {"dzjl",
                                   "wdzbs INTEGER NOT NULL, wdzje INTEGER NOT NULL, wkjbs INTEGER NOT NULL, "
                                   "wkjje INTEGER NOT NULL, czy TEXT, dzsj TEXT NOT NULL)"};
 
-// The thirty-seven added columns, in their fixed order. SQLite cannot add a NOT NULL column
+// The record of every change to money and access (AuditTrail): rows are only ever added, each carrying the hash of
+// the one before it.
+const TableDef auditTrail = {"czrz", "CREATE TABLE czrz (ID INTEGER PRIMARY KEY AUTOINCREMENT, czsj TEXT NOT NULL, "
+                                     "czy TEXT NOT NULL, jqm TEXT NOT NULL, czlx TEXT NOT NULL, czxq TEXT NOT NULL, "
+                                     "qhash TEXT NOT NULL, hash TEXT NOT NULL)"};
+
+// The added columns, in their fixed order. SQLite cannot add a NOT NULL column
 // without a default, so those get an empty-text default.
 const ColumnDef addedColumns[] = {
     {"clxx", "isprint", "ALTER TABLE clxx ADD COLUMN isprint INTEGER NOT NULL DEFAULT 1"},
@@ -144,6 +150,7 @@ const ColumnDef addedColumns[] = {
     {"yfb", "dsf", "ALTER TABLE yfb ADD COLUMN dsf INTEGER DEFAULT 0"},
     {"yfb", "issf", "ALTER TABLE yfb ADD COLUMN issf INTEGER DEFAULT 0"},
     {"yfb", "ywgl", "ALTER TABLE yfb ADD COLUMN ywgl INTEGER DEFAULT 0"},
+    {"yfb", "czrz", "ALTER TABLE yfb ADD COLUMN czrz INTEGER DEFAULT 0"},
     {"wplqlsb", "mc", "ALTER TABLE wplqlsb ADD COLUMN mc TEXT"},
     {"wplqlsb", "jldw", "ALTER TABLE wplqlsb ADD COLUMN jldw TEXT"},
     {"jflsb", "wz", "ALTER TABLE jflsb ADD COLUMN wz TEXT"},
@@ -392,6 +399,7 @@ void migrateTables(Database &db)
     ensureIssuedNumbers(db);
     ensureTable(db, openingBalances);
     ensureTable(db, reconciliations);
+    ensureTable(db, auditTrail);
     for (const ColumnDef &column : addedColumns)
         ensureColumn(db, column);
     ensureNewPupilClass(db);
@@ -430,7 +438,7 @@ QStringList missingParts(Database &db)
         if (!db.hasTable(QLatin1String(table.name)))
             missing << QStringLiteral("table ") + QLatin1String(table.name);
     }
-    for (const TableDef &table : {issuedNumbers, openingBalances, reconciliations}) {
+    for (const TableDef &table : {issuedNumbers, openingBalances, reconciliations, auditTrail}) {
         if (!db.hasTable(QLatin1String(table.name)))
             missing << QStringLiteral("table ") + QLatin1String(table.name);
     }

@@ -1,5 +1,7 @@
 #include "core/shell/UserStore.h"
 
+#include "core/audit/AuditRecords.h"
+#include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/security/PasswordHash.h"
@@ -27,6 +29,16 @@ QString timeText(const QDateTime &moment)
     return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// A login refused: recorded with the name typed (never the password), then handed back.
+UserStore::LoginResult recordedFailure(Database &db, const QString &name, const UserStore::LoginResult &result)
+{
+    static const char *const reasons[] = {"", "unknown-user", "disabled", "wrong-password"};
+    AuditTrail::append(
+        db, AuditTrail::Action::loginFailed,
+        {{QStringLiteral("name"), name}, {QStringLiteral("reason"), QLatin1String(reasons[int(result.outcome)])}});
+    return result;
+}
+
 } // namespace
 
 bool UserRecord::isSuperUser() const
@@ -40,7 +52,7 @@ const QStringList &UserStore::permissionColumns()
         QStringLiteral("sfgl"), QStringLiteral("yegl"), QStringLiteral("zhtj"), QStringLiteral("jczl"),
         QStringLiteral("yfgl"), QStringLiteral("csh"),  QStringLiteral("sjgl"), QStringLiteral("cwgl"),
         QStringLiteral("qyxx"), QStringLiteral("wpgl"), QStringLiteral("gdzc"), QStringLiteral("dsf"),
-        QStringLiteral("issf"), QStringLiteral("ywgl"),
+        QStringLiteral("issf"), QStringLiteral("ywgl"), QStringLiteral("czrz"),
     };
     return columns;
 }
@@ -52,7 +64,7 @@ const QStringList &UserStore::permissionNames()
         QStringLiteral("基础资料"),   QStringLiteral("用户管理"), QStringLiteral("系统设置"),
         QStringLiteral("数据管理"),   QStringLiteral("财务管理"), QStringLiteral("全园信息"),
         QStringLiteral("物品管理"),   QStringLiteral("固定资产"), QStringLiteral("收费删除"),
-        QStringLiteral("本月不收费"), QStringLiteral("园务概览"),
+        QStringLiteral("本月不收费"), QStringLiteral("园务概览"), QStringLiteral("操作日志"),
     };
     return names;
 }
@@ -116,18 +128,18 @@ UserStore::LoginResult UserStore::login(const QString &name, const QString &pass
         QStringLiteral("SELECT ID, yfmm, ") + userColumns() + QStringLiteral(" FROM yfb WHERE yfm=?"), {name});
     // A name that occurs twice is as good as unknown: nobody can tell which row is meant.
     if (rows.size() != 1)
-        return result;
+        return recordedFailure(m_db, name, result);
     const QSqlRecord &row = rows.constFirst();
     result.user = fromRecord(row);
     if (result.user.state != enabled) {
         result.outcome = LoginOutcome::Disabled;
-        return result;
+        return recordedFailure(m_db, name, result);
     }
     const QString stored = row.value(QStringLiteral("yfmm")).toString();
     if (PasswordHash::isHash(stored)) {
         if (!PasswordHash::verify(stored, password)) {
             result.outcome = LoginOutcome::WrongPassword;
-            return result;
+            return recordedFailure(m_db, name, result);
         }
         result.verifier = stored;
     } else {
@@ -135,7 +147,7 @@ UserStore::LoginResult UserStore::login(const QString &name, const QString &pass
         // hash may hold (a control character) cannot log in; the super user sets a new one.
         if (stored != password || !PasswordHash::problem(password).isEmpty()) {
             result.outcome = LoginOutcome::WrongPassword;
-            return result;
+            return recordedFailure(m_db, name, result);
         }
         result.verifier = PasswordHash::hash(password);
         m_db.execute(QStringLiteral("UPDATE yfb SET yfmm=? WHERE ID=?"),
@@ -203,6 +215,7 @@ UserStore::SaveOutcome UserStore::add(UserRecord user, const QString &password, 
                         QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") +
                         QStringLiteral(", ?").repeated(permissionColumns().size()) + u')';
     m_db.execute(sql, values);
+    AuditTrail::append(m_db, AuditTrail::Action::userAdded, AuditRecords::user(user));
     transaction.commit();
     return SaveOutcome::Saved;
 }
@@ -240,6 +253,8 @@ UserStore::SaveOutcome UserStore::update(const QString &originalName, UserRecord
     sql += QStringLiteral(" WHERE yfm=?");
     values << originalName;
     m_db.execute(sql, values);
+    AuditTrail::append(m_db, AuditTrail::Action::userChanged,
+                       AuditRecords::userChange(*current, user, !newPassword.isEmpty()));
     transaction.commit();
     return SaveOutcome::Saved;
 }
@@ -254,6 +269,9 @@ UserStore::RemoveOutcome UserStore::remove(const QString &name, const QString &c
         return RemoveOutcome::IsSuperUser;
     if (name == currentUser)
         return RemoveOutcome::IsCurrentUser;
+    Transaction transaction(m_db);
     m_db.execute(QStringLiteral("DELETE FROM yfb WHERE yfm=?"), {name});
+    AuditTrail::append(m_db, AuditTrail::Action::userRemoved, AuditRecords::user(*user));
+    transaction.commit();
     return RemoveOutcome::Removed;
 }

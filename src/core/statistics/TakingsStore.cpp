@@ -1,5 +1,6 @@
 #include "core/statistics/TakingsStore.h"
 
+#include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/fees/OpeningBalance.h"
@@ -126,6 +127,9 @@ TakingsStore::SettleResult TakingsStore::settle(const QString &date)
         Transaction transaction(m_db);
         m_db.lockUntilCommit(QStringLiteral("tevanu-settle"));
         SettleResult result = settleLocked(date);
+        if (result.outcome == SettleOutcome::Settled)
+            AuditTrail::append(m_db, AuditTrail::Action::settlement,
+                               {{"date", date}, {"settledAt", result.settledAt}, {"receipts", result.receipts}});
         transaction.commit();
         return result;
     });
@@ -156,6 +160,11 @@ TakingsStore::SettleResult TakingsStore::settleLocked(const QString &date)
             .toInt();
     result.outcome = SettleOutcome::Settled;
     return result;
+}
+
+QSet<QString> TakingsStore::changedAfterSettlement()
+{
+    return AuditTrail::settledDatesChangedAfterwards(m_db);
 }
 
 QString TakingsStore::itemText(const QList<std::pair<QString, Money>> &lines)

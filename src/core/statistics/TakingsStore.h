@@ -3,6 +3,7 @@
 #include "core/base/Money.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -95,6 +96,9 @@ public:
 
     // "保育费:800元;伙食费:300元" from a receipt's lines in stored order.
     static QString itemText(const QList<std::pair<QString, Money>> &lines);
+
+    // The settled payment dates a receipt was deleted from afterwards, as the record of changes tells them.
+    QSet<QString> changedAfterSettlement();
 
 private:
     // settle() inside its transaction, holding the settlement lock.

@@ -1,5 +1,6 @@
 #include "ui/admin/AdminWindows.h"
 
+#include "ui/admin/AuditLogWindow.h"
 #include "ui/admin/DataManagementWindow.h"
 #include "ui/admin/SettingsWindow.h"
 #include "ui/shell/ShellServices.h"
@@ -29,4 +30,15 @@ void installAdminWindows(WindowRegistry &registry, Database &db, Settings &setti
                                     parent);
         window.exec();
     });
+}
+
+void installAuditLogWindow(WindowRegistry &registry, Database &db, MessageService &messages, FileDialogService &files,
+                           ReportPrinter &printer, const Clock &clock)
+{
+    registry.addDocked(
+        QStringLiteral("AuditLogWindow"),
+        [&db, &messages, &files, &printer, &clock](ShellServices &, QWidget *pane) -> QWidget * {
+            return new AuditLogWindow({db, messages, files, printer, clock}, pane);
+        },
+        [](QWidget *window) { static_cast<AuditLogWindow *>(window)->showRecords(); });
 }

@@ -6,6 +6,7 @@ class Clock;
 class Database;
 class FileDialogService;
 class MessageService;
+class ReportPrinter;
 class Settings;
 class WindowRegistry;
 
@@ -14,3 +15,7 @@ class WindowRegistry;
 // program and starts it anew (after a restore or a clearing). The services must outlive the registry.
 void installAdminWindows(WindowRegistry &registry, Database &db, Settings &settings, MessageService &messages,
                          FileDialogService &files, const Clock &clock, std::function<void()> restart);
+
+// Registers the change log ("AuditLogWindow", 操作日志) as a docked window; it reads the list again when shown again.
+void installAuditLogWindow(WindowRegistry &registry, Database &db, MessageService &messages, FileDialogService &files,
+                           ReportPrinter &printer, const Clock &clock);

@@ -4,6 +4,7 @@
 
 #include "core/admin/BackupRestore.h"
 #include "core/admin/DataClearing.h"
+#include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
@@ -85,6 +86,7 @@ bool DataManagementWindow::backupTo(const QString &folder)
 {
     try {
         const QString file = DatabaseFiles::writeBackup(m_services.db, folder, m_services.clock.now());
+        AuditTrail::tryAppend(m_services.db, AuditTrail::Action::backup, {{QStringLiteral("file"), file}});
         m_services.messages.notice(this, QStringLiteral("数据库备份成功\n") + QDir::toNativeSeparators(file));
         return true;
     } catch (const std::exception &e) {

@@ -1,4 +1,5 @@
 #include "ui/shell/MainWindow.h"
+#include "core/audit/AuditTrail.h"
 
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
@@ -259,7 +260,7 @@ void MainWindow::buildNavigation(QWidget *parent)
             button->hide();
     }
 
-    // Entry 9 expands to the system-management frame with its four buttons.
+    // Entry 9 expands to the system-management frame with its five buttons.
     m_systemFrame = new QWidget(m_navigationBar);
     m_systemFrame->setObjectName(QStringLiteral("systemFrame"));
     m_systemFrame->setAttribute(Qt::WA_StyledBackground);
@@ -277,6 +278,7 @@ void MainWindow::buildNavigation(QWidget *parent)
         {"用户管理", 24, "usersButton", &MainWindow::openUsers},
         {"数据管理", 26, "dataButton", &MainWindow::openDataManagement},
         {"基础资料", 23, "basicDataButton", &MainWindow::openBasicData},
+        {"操作日志", 22, "auditLogButton", &MainWindow::openAuditLog},
     };
     for (const auto &frameButton : frameButtons) {
         QToolButton *button = navigationButton(text(frameButton.caption), frameButton.picture, m_systemFrame, 41);
@@ -438,6 +440,14 @@ void MainWindow::openBasicData()
         m_messages.info(this, QStringLiteral("该功能尚未安装。"));
 }
 
+void MainWindow::openAuditLog()
+{
+    if (!permitted(QStringLiteral("操作日志")))
+        return;
+    if (!dock(QStringLiteral("AuditLogWindow")))
+        m_messages.info(this, QStringLiteral("该功能尚未安装。"));
+}
+
 void MainWindow::toggleNavigation()
 {
     const bool show = !m_navigationBar->isVisible();
@@ -473,6 +483,7 @@ void MainWindow::changePassword()
 
 void MainWindow::lockSystem()
 {
+    AuditTrail::tryAppend(m_db, AuditTrail::Action::locked, {});
     if (!m_lock) {
         m_lock = new ScreenLockDialog(m_session, m_messages);
         m_lock->setAttribute(Qt::WA_DeleteOnClose);
@@ -540,7 +551,8 @@ void MainWindow::shutdown()
                 wait.setText(QStringLiteral("正在备份数据，请稍后"));
                 wait.show();
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
+                const QString backup = DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
+                AuditTrail::append(m_db, AuditTrail::Action::backup, {{QStringLiteral("file"), backup}});
             }
             m_db.close();
             return;
@@ -556,7 +568,8 @@ void MainWindow::shutdown()
         DatabaseFiles::compactFile(file);
         // The backup reads a consistent snapshot through a connection of its own.
         m_db.open(file);
-        DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
+        const QString backup = DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
+        AuditTrail::append(m_db, AuditTrail::Action::backup, {{QStringLiteral("file"), backup}});
         m_db.close();
     } catch (const std::exception &) {
         // The program ends anyway; a failed compaction or backup leaves the database as it was.

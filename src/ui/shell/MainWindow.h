@@ -38,11 +38,13 @@ public:
 
     // Opens navigation entry `index` (0..8) as a click does.
     void openEntry(int index) override;
-    // The four buttons of the system-management frame.
+    // The buttons of the system-management frame.
     void openSettings();
     void openUsers();
     void openDataManagement();
     void openBasicData();
+    // "操作日志" of 系统管理: the change log, with its own permission.
+    void openAuditLog();
     // Toolbar.
     void exitSystem();
     // The program starts anew at once (after a restore, a clearing or an upgrade): every window goes, no question is

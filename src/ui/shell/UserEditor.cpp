@@ -17,9 +17,9 @@
 namespace {
 
 // Check box captions of the permission columns, in table order; "cwgl" has no box.
-const char *const flagCaptions[] = {"收费管理", "幼儿管理",     "综合统计",      "基础资料管理", "用户管理",
-                                    "系统设置", "数据管理",     nullptr,         "全园信息",     "物品管理",
-                                    "固定资产", "删除收费记录", "标记本月不收费", "园务概览"};
+const char *const flagCaptions[] = {"收费管理", "幼儿管理",     "综合统计",       "基础资料管理", "用户管理",
+                                    "系统设置", "数据管理",     nullptr,          "全园信息",     "物品管理",
+                                    "固定资产", "删除收费记录", "标记本月不收费", "园务概览",     "操作日志"};
 const int hiddenFlag = 10; // 固定资产: its navigation entry is not shown either
 
 } // namespace

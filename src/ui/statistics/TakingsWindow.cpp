@@ -19,8 +19,8 @@
 
 namespace {
 
-// After the settlement time, the amounts received per payment method (PaymentMethod::all()).
-enum ListColumn { Number, Amount, Count, Date, Settled, SettledAt, FirstMethod, ListColumns = FirstMethod + 5 };
+// After the settlement time, the amounts received per payment method (PaymentMethod::all()), then a remark.
+enum ListColumn { Number, Amount, Count, Date, Settled, SettledAt, FirstMethod, Remark = FirstMethod + 5, ListColumns };
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -73,14 +73,14 @@ TakingsWindow::TakingsWindow(Services services, QWidget *parent)
     m_ui->listGrid->setHorizontalHeaderLabels(QStringList{QStringLiteral("序号"), QStringLiteral("收费金额"),
                                                           QStringLiteral("人数"), QStringLiteral("收费时间"),
                                                           QStringLiteral("结算否"), QStringLiteral("结算时间")}
-                                              << PaymentMethod::all());
+                                              << PaymentMethod::all() << QStringLiteral("备注"));
     m_ui->detailGrid->setColumnCount(7);
     m_ui->detailGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("班级"),
                                                  QStringLiteral("实收金额"), QStringLiteral("应收金额"),
                                                  QStringLiteral("缴费方式"), QStringLiteral("缴费明细")});
     m_ui->detailGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_listWidths = new KeptColumnWidths(*m_ui->listGrid, m_services.settings, QStringLiteral("grid_sftj_list"),
-                                        {40, 100, 100, 100, 100, 150, 80, 80, 80, 80, 80});
+                                        {40, 100, 100, 100, 100, 150, 80, 80, 80, 80, 80, 120});
     m_detailWidths = new KeptColumnWidths(*m_ui->detailGrid, m_services.settings, QStringLiteral("grid_sftj_jsmx"),
                                           {40, 100, 100, 100, 100, 100, 600});
     m_listWidths->apply();
@@ -116,8 +116,10 @@ void TakingsWindow::showEvent(QShowEvent *event)
 void TakingsWindow::showTakings()
 {
     QList<TakingsRow> rows;
+    QSet<QString> changed;
     try {
         rows = m_services.store.takings();
+        changed = m_services.store.changedAfterSettlement();
     } catch (const DatabaseError &error) {
         m_services.messages.error(this, error.text());
     }
@@ -140,6 +142,11 @@ void TakingsWindow::showTakings()
             grid->setItem(r, FirstMethod + m, amountCell(row.byMethod[m].toString()));
             byMethod[m] += row.byMethod[m];
         }
+        // A receipt of this date was deleted after the date was settled.
+        const bool changedSince = row.settled == QStringLiteral("是") && changed.contains(row.date);
+        grid->setItem(r, Remark, cell(changedSince ? QStringLiteral("结算后有改动") : QString()));
+        if (changedSince)
+            grid->item(r, Remark)->setForeground(Qt::red);
         amount += row.amount;
         count += row.count;
     }
@@ -147,9 +154,10 @@ void TakingsWindow::showTakings()
     QStringList footer{QStringLiteral("合计"), amount.toString(), QString::number(count), {}, {}, {}};
     for (const Money &sum : byMethod)
         footer.append(sum.toString());
+    footer.append(QString());
     for (int c = 0; c < ListColumns; ++c) {
         QTableWidgetItem *item =
-            c == Amount || c == Count || c >= FirstMethod ? amountCell(footer.at(c)) : cell(footer.at(c));
+            c == Amount || c == Count || (c >= FirstMethod && c < Remark) ? amountCell(footer.at(c)) : cell(footer.at(c));
         item->setFlags(Qt::ItemIsEnabled);
         QFont font = item->font();
         font.setBold(true);

@@ -1,6 +1,8 @@
 #include "ui/statistics/ComprehensiveStatisticsWindow.h"
 #include "ui/statistics/TakingsWindow.h"
 
+#include "core/base/Clock.h"
+#include "core/fees/PaymentStore.h"
 #include "core/report/GridReport.h"
 #include "core/shell/Session.h"
 #include "core/shell/Settings.h"
@@ -160,14 +162,14 @@ void StatisticsWindowsTest::listShowsTheTakingsPerDateWithTheirSums()
     Office office;
     CashUp cashUp(office);
     QCOMPARE(headings(cashUp.list()), QStringList({"序号", "收费金额", "人数", "收费时间", "结算否", "结算时间", "现金",
-                                                   "刷卡", "微信", "支付宝", "银行转账"}));
+                                                   "刷卡", "微信", "支付宝", "银行转账", "备注"}));
     QCOMPARE(cashUp.list()->rowCount(), 4);
     QCOMPARE(rowTexts(cashUp.list(), 0),
-             QStringList({"1", "554.5", "2", "2024-05-20", "否", "", "120", "434.5", "0", "0", "0"}));
+             QStringList({"1", "554.5", "2", "2024-05-20", "否", "", "120", "434.5", "0", "0", "0", ""}));
     QCOMPARE(rowTexts(cashUp.list(), 1),
-             QStringList({"2", "800", "1", "2024-05-19", "否", "", "800", "0", "0", "0", "0"}));
+             QStringList({"2", "800", "1", "2024-05-19", "否", "", "800", "0", "0", "0", "0", ""}));
     QCOMPARE(rowTexts(cashUp.list(), 3),
-             QStringList({"合计", "2054.5", "4", "", "", "", "1620", "434.5", "0", "0", "0"}));
+             QStringList({"合计", "2054.5", "4", "", "", "", "1620", "434.5", "0", "0", "0", ""}));
 
     // Shown again, the list is read again.
     cashUp.window.hide();
@@ -183,7 +185,8 @@ void StatisticsWindowsTest::emptyBookShowsZeroSums()
     office.db().execute(QStringLiteral("DELETE FROM jfjl"));
     CashUp cashUp(office);
     QCOMPARE(cashUp.list()->rowCount(), 1);
-    QCOMPARE(rowTexts(cashUp.list(), 0), QStringList({"合计", "0", "0", "", "", "", "0", "0", "0", "0", "0"}));
+    QCOMPARE(rowTexts(cashUp.list(), 0),
+             QStringList({"合计", "0", "0", "", "", "", "0", "0", "0", "0", "0", ""}));
     QTest::mouseClick(cashUp.window.findChild<QToolButton *>(QStringLiteral("settleButton")), Qt::LeftButton);
     QVERIFY(office.messages.messages().isEmpty());
 }
@@ -207,6 +210,7 @@ void StatisticsWindowsTest::settlingTheCurrentRowMarksTheDateAndShowsItsDetail()
     QCOMPARE(office.messages.last().caption, QStringLiteral("信息提示"));
     QCOMPARE(rowTexts(cashUp.list(), 0).mid(0, 6),
              QStringList({"1", "554.5", "2", "2024-05-20", "是", "2024-05-20 17:30:00"}));
+    QCOMPARE(rowTexts(cashUp.list(), 0).constLast(), QString());
     QCOMPARE(rowTexts(cashUp.list(), 1).at(4), QStringLiteral("否"));
     QCOMPARE(office.db().scalar(QStringLiteral("SELECT count(*) FROM jfjl WHERE jsf='是'")).toInt(), 2);
 
@@ -223,6 +227,15 @@ void StatisticsWindowsTest::settlingTheCurrentRowMarksTheDateAndShowsItsDetail()
     QCOMPARE(detail->columnSpan(2, 0), 7);
     QCOMPARE(detail->rowHeight(2), 60);
     QCOMPARE(cashUp.window.detailTitle(), QStringLiteral("阳光幼儿园结算明细表(结算时间：2024-05-20 17:30:00)"));
+
+    // A receipt of the settled date deleted afterwards: the list marks the date.
+    const QString settledReceipt =
+        office.db().scalar(QStringLiteral("SELECT lsh FROM jfjl WHERE jsf='是' ORDER BY ID LIMIT 1")).toString();
+    const FixedClock later(QDateTime(QDate(2024, 5, 21), QTime(9, 0)));
+    QVERIFY(PaymentStore(office.db(), later).deleteReceipt(settledReceipt));
+    cashUp.window.showTakings();
+    QCOMPARE(rowTexts(cashUp.list(), 0).constLast(), QStringLiteral("结算后有改动"));
+    QCOMPARE(rowTexts(cashUp.list(), 1).constLast(), QString());
 }
 
 void StatisticsWindowsTest::settledAndFooterRowsAreNotSettledAgain()
@@ -292,7 +305,7 @@ void StatisticsWindowsTest::printAndExportTheListAndTheDetail()
     QCOMPARE(office.previews.size(), 2);
     QCOMPARE(office.previews.at(0).title, QStringLiteral("结算记录表"));
     QCOMPARE(office.previews.at(0).grid.rows.constLast(),
-             QStringList({"合计", "2054.5", "4", "", "", "", "1620", "434.5", "0", "0", "0"}));
+             QStringList({"合计", "2054.5", "4", "", "", "", "1620", "434.5", "0", "0", "0", ""}));
     QCOMPARE(office.previews.at(1).title, QStringLiteral("阳光幼儿园结算明细表(结算时间：2024-05-20 17:30:00)"));
     const GridPrintData &detail = office.previews.at(1).grid;
     QCOMPARE(detail.rows.at(0).at(1), QStringLiteral("王小明"));
