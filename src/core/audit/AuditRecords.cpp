@@ -17,6 +17,7 @@ QJsonObject payment(const QString &receiptNumber, const PaymentStore::Payment &p
                        {QStringLiteral("amount"), payment.received.toString()},
                        {QStringLiteral("due"), payment.due.toString()},
                        {QStringLiteral("method"), payment.method},
+                       {QStringLiteral("reference"), payment.reference},
                        {QStringLiteral("lines"), int(payment.lines.size())}};
     if (payment.broughtForward)
         detail.insert(QStringLiteral("broughtForward"), true);
@@ -28,7 +29,7 @@ QJsonObject payment(const QString &receiptNumber, const PaymentStore::Payment &p
 QJsonObject storedReceipt(Database &db, const QString &receiptNumber)
 {
     const std::optional<QSqlRecord> row =
-        db.selectOne(QStringLiteral("SELECT xh, jfje, ssje, jmje, jfsj, jffs, jfy, jfm, jsf, jssj, djlb FROM jfjl "
+        db.selectOne(QStringLiteral("SELECT xh, jfje, ssje, jmje, jfsj, jffs, jfy, jfm, jsf, jssj, djlb, jydh FROM jfjl "
                                     "WHERE lsh=? ORDER BY ID LIMIT 1"),
                      {receiptNumber});
     if (!row)
@@ -53,6 +54,7 @@ QJsonObject storedReceipt(Database &db, const QString &receiptNumber)
             {QStringLiteral("reduction"), money(3)},
             {QStringLiteral("paidAt"), row->value(4).toString()},
             {QStringLiteral("method"), row->value(5).toString()},
+            {QStringLiteral("reference"), row->value(11).toString()},
             {QStringLiteral("billingYear"), row->value(6).toString()},
             {QStringLiteral("billingMonth"), row->value(7).toString()},
             {QStringLiteral("settledAt"), settled ? row->value(9).toString() : QString()},

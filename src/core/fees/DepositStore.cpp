@@ -126,7 +126,12 @@ QString DepositStore::registerDeposit(const QString &childNumber, const QDate &d
         m_db.execute(QStringLiteral("UPDATE yeda SET yjf=? WHERE xh=?"), {QStringLiteral("是"), childNumber});
         AuditTrail::append(
             m_db, AuditTrail::Action::depositRegistered,
-            {{"receipt", receiptNumber}, {"child", childNumber}, {"amount", amount.toString()}, {"date", dateText}});
+            {{"receipt", receiptNumber},
+             {"child", childNumber},
+             {"amount", amount.toString()},
+             {"date", dateText},
+             {"method", paidBy.method},
+             {"reference", *reference}});
         transaction.commit();
         return receiptNumber;
     });

@@ -171,7 +171,8 @@ TemporaryReceiptStore::Stored TemporaryReceiptStore::store(const Receipt &receip
                             {"name", receipt.name},
                             {"amount", receipt.received.toString()},
                             {"due", due.toString()},
-                            {"method", method}});
+                            {"method", receipt.method},
+                            {"reference", reference}});
         transaction.commit();
         return {receiptNumber, childNumber, due};
     });
