@@ -82,6 +82,8 @@ Outcome clear(Database &db, const QList<Group> &chosen, const QString &backupFol
         outcome.cleared << info.name;
     }
     transaction.commit();
+    // Emptied tables would otherwise be planned as if they were still full.
+    db.analyze();
     return outcome;
 }
 

@@ -440,6 +440,17 @@ void Database::forEachRaw(const QString &sql, const QVariantList &values,
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+void Database::analyze()
+{
+    if (isPostgresql()) {
+        execute(QStringLiteral("ANALYZE"));
+        return;
+    }
+    // A sample of each index is enough for the planner and keeps this short on a file of millions of rows.
+    execute(QStringLiteral("PRAGMA analysis_limit=1000"));
+    execute(QStringLiteral("ANALYZE"));
+}
+
 bool Database::hasTable(const QString &table)
 {
     if (isPostgresql())

@@ -2,8 +2,6 @@
 
 #include "core/database/Database.h"
 
-#include <QSqlError>
-
 #include <algorithm>
 
 namespace {
@@ -36,27 +34,15 @@ QString RowBatch::statement(int rows) const
     return sql;
 }
 
-void RowBatch::send(QSqlQuery &query, qsizetype firstValue, int rows)
-{
-    const qsizetype count = qsizetype(rows) * m_columns;
-    for (qsizetype i = 0; i < count; ++i)
-        query.bindValue(int(i), m_values.at(firstValue + i));
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text(), query.lastError().nativeErrorCode());
-}
-
 void RowBatch::add(const QVariantList &row)
 {
     Q_ASSERT(row.size() == m_columns);
     m_values.append(row);
     if (m_values.size() < qsizetype(m_rowsPerStatement) * m_columns)
         return;
-    if (!m_full) {
-        m_full.emplace(m_db.connection());
-        if (!m_full->prepare(statement(m_rowsPerStatement)))
-            throw DatabaseError(m_full->lastError().text());
-    }
-    send(*m_full, 0, m_rowsPerStatement);
+    if (m_full.isEmpty())
+        m_full = statement(m_rowsPerStatement);
+    m_db.execute(m_full, m_values);
     m_values.clear();
 }
 
@@ -64,10 +50,6 @@ void RowBatch::flush()
 {
     if (m_values.isEmpty())
         return;
-    const int rows = int(m_values.size() / m_columns);
-    QSqlQuery rest(m_db.connection());
-    if (!rest.prepare(statement(rows)))
-        throw DatabaseError(rest.lastError().text());
-    send(rest, 0, rows);
+    m_db.execute(statement(int(m_values.size() / m_columns)), m_values);
     m_values.clear();
 }

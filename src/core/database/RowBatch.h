@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <optional>
-
 class Database;
 
-// Rows for one table sent many at a time: one prepared multi-row INSERT per batch instead of one statement (and,
-// on a server, one round trip) per row. Table and column names come from the caller's code, never from outside;
-// every value is bound. Call flush() before committing; rows still held when the batch is destroyed are dropped.
+// Rows for one table sent many at a time: one multi-row INSERT per batch (through Database::execute, so values are
+// bound and stored as every statement stores them) instead of one statement — and, on a server, its round trips —
+// per row. Table and column names come from the caller's code, never from outside. Call flush() before
+// committing; rows still held when the batch is destroyed are dropped.
 class RowBatch
 {
 public:
@@ -22,12 +20,11 @@ public:
 
 private:
     QString statement(int rows) const;
-    void send(QSqlQuery &query, qsizetype firstValue, int rows);
 
     Database &m_db;
     QString m_head;
     qsizetype m_columns;
     int m_rowsPerStatement;
-    std::optional<QSqlQuery> m_full;
+    QString m_full; // the statement of a whole batch, made once
     QVariantList m_values;
 };

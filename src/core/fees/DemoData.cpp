@@ -288,7 +288,8 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
     }
     RowBatch insertReceipt(db, QStringLiteral("jfjl"),
                            QStringLiteral("xh jfje jfsj jffs lsh ssje jfy jfm jmje jsf jssj djlb bz").split(u' '));
-    RowBatch insertLine(db, QStringLiteral("jflsb"), QStringLiteral("lsh jfxm jfje sfbm xh jfy jfm wz jflb").split(u' '));
+    RowBatch insertLine(db, QStringLiteral("jflsb"),
+                        QStringLiteral("lsh jfxm jfje sfbm xh jfy jfm wz jflb").split(u' '));
     const QString notNull = QStringLiteral(""); // stored as '' (a null QString is bound as NULL)
     QHash<QString, int> serialOfPeriod;
     auto nextReceiptNumber = [&serialOfPeriod](QDate day) -> QString {
@@ -312,9 +313,9 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
                 continue; // not paid (yet)
             const QString receiptNumber = nextReceiptNumber(paidOn);
             if (!thisMonth && roll > 85) {
-                insertReceipt.add({c.childNumber, QVariant(), QVariant(), QString(), receiptNumber, QVariant(), yearText,
-                                   QString::number(month), QVariant(), QString(), QVariant(), QStringLiteral("0"),
-                                   QStringLiteral("admin设置该幼儿本月不收费")});
+                insertReceipt.add({c.childNumber, QVariant(), QVariant(), QString(), receiptNumber, QVariant(),
+                                   yearText, QString::number(month), QVariant(), QString(), QVariant(),
+                                   QStringLiteral("0"), QStringLiteral("admin设置该幼儿本月不收费")});
                 ++summary.markers;
                 continue;
             }
@@ -352,6 +353,7 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
     insertReceipt.flush();
     insertLine.flush();
     transaction.commit();
+    db.analyze();
     return summary;
 }
 

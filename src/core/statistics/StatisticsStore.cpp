@@ -74,7 +74,12 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
         codeRow.insert(codes.at(r), r);
 
     const QVariantList range{period.firstDay(), period.dayAfter()};
-    m_db.forEachRow(QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"),
+    // The lines paid in the period, summed per child and item first (each answered from an index alone), then
+    // per grade: the same sums as over the view v_flxm, without looking up a child once per line.
+    m_db.forEachRow(QStringLiteral("SELECT y.nj, t.sfbm, sum(t.je) FROM (SELECT l.xh AS xh, l.sfbm AS sfbm, "
+                                   "sum(l.jfje) AS je FROM jfjl r INNER JOIN jflsb l ON l.lsh = r.lsh WHERE "
+                                   "r.jfsj>=? AND r.jfsj<? GROUP BY l.xh, l.sfbm) t INNER JOIN yeda y ON y.xh = t.xh "
+                                   "GROUP BY y.nj, t.sfbm"),
                     range, [&](const QSqlQuery &row) {
                         const auto column = gradeColumn.constFind(row.value(0).toString());
                         const auto line = codeRow.constFind(row.value(1).toString());

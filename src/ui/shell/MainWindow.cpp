@@ -1,6 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "core/base/Clock.h"
+#include "core/database/BackupRetention.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
 #include "core/shell/BirthdayNotice.h"
@@ -541,6 +542,7 @@ void MainWindow::shutdown()
                 wait.show();
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
+                BackupRetention::prune(folder, m_clock.now());
             }
             m_db.close();
             return;
@@ -553,11 +555,14 @@ void MainWindow::shutdown()
         wait.setText(QStringLiteral("正在备份数据，请稍后"));
         wait.show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        DatabaseFiles::compactFile(file);
+        // Compacting rewrites the whole file: only when that gives back a real share of it.
+        if (DatabaseFiles::worthCompacting(file))
+            DatabaseFiles::compactFile(file);
         // The backup reads a consistent snapshot through a connection of its own.
         m_db.open(file);
         DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
         m_db.close();
+        BackupRetention::prune(folder, m_clock.now());
     } catch (const std::exception &) {
         // The program ends anyway; a failed compaction or backup leaves the database as it was.
     }

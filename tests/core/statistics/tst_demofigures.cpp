@@ -27,9 +27,9 @@ void DemoFiguresTest::figuresAreUnchanged_data()
     QTest::addColumn<int>("years");
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QString>("checksum");
-    QTest::newRow("one year, late in the year") << 90 << 1 << QDate(2024, 12, 12) << QStringLiteral("?");
-    QTest::newRow("one year, in the summer") << 60 << 1 << QDate(2024, 6, 12) << QStringLiteral("?");
-    QTest::newRow("three years") << 40 << 3 << QDate(2024, 10, 20) << QStringLiteral("?");
+    QTest::newRow("one year, late in the year") << 90 << 1 << QDate(2024, 12, 12) << QStringLiteral("09c95d5be347c49b");
+    QTest::newRow("one year, in the summer") << 60 << 1 << QDate(2024, 6, 12) << QStringLiteral("ff78014c23d1ea2c");
+    QTest::newRow("three years") << 40 << 3 << QDate(2024, 10, 20) << QStringLiteral("f74b4d286d1ac0da");
 }
 
 void DemoFiguresTest::figuresAreUnchanged()
