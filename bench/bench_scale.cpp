@@ -26,15 +26,43 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 constexpr double goalMs = 300;
 
-void report(const char *what, double ms)
+struct Timing
 {
-    std::printf("%-52s %9.1f ms  %s\n", what, ms, ms < goalMs ? "met" : "MISSED");
+    double wallMs = 0;
+    double cpuMs = 0; // this thread's processor time: what the step costs here whatever else the machine runs
+};
+
+// Medians of `runs` runs, wall clock and processor time.
+Timing measure(int runs, const std::function<void()> &work)
+{
+    QList<double> walls;
+    QList<double> cpus;
+    for (int i = 0; i < std::max(1, runs); ++i) {
+        QElapsedTimer timer;
+        const double cpuStart = Bench::threadCpuMs();
+        timer.start();
+        work();
+        walls.append(double(timer.nsecsElapsed()) / 1e6);
+        cpus.append(Bench::threadCpuMs() - cpuStart);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls.at(walls.size() / 2), cpus.at(cpus.size() / 2)};
+}
+
+void report(const char *what, const Timing &timing)
+{
+    std::printf("%-52s %9.1f ms  (cpu %8.1f ms)  %s\n", what, timing.wallMs, timing.cpuMs,
+                timing.wallMs < goalMs ? "met" : "MISSED");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -70,19 +98,19 @@ int main(int argc, char **argv)
     }
 
     StatisticsStore statistics(db);
-    report("year's cross-table (综合统计)", Bench::median(runs, [&] { statistics.feeTable({2024, 0}); }));
+    report("year's cross-table (综合统计)", measure(runs, [&] { statistics.feeTable({2024, 0}); }));
     TakingsStore takings(db, clock);
-    report("takings list (收费统计)", Bench::median(runs, [&] { takings.takings(); }));
+    report("takings list (收费统计)", measure(runs, [&] { takings.takings(); }));
     KindergartenOverview overview(db, feeSettings);
-    report("kindergarten overview (全园信息)", Bench::median(runs, [&] {
+    report("kindergarten overview (全园信息)", measure(runs, [&] {
                overview.compute(month);
                overview.clear();
            }));
     FeeCalculator fees(db, feeSettings);
-    report("owed months of every child", Bench::median(runs, [&] { fees.owedMonthsOfCurrentChildren(today); }));
+    report("owed months of every child", measure(runs, [&] { fees.owedMonthsOfCurrentChildren(today); }));
     ChildStore children(db);
     const QStringList grades = children.gradeNames();
-    report("arrears list of the largest grade", Bench::median(runs, [&] {
+    report("arrears list of the largest grade", measure(runs, [&] {
                ArrearsList(db, feeSettings).owingChildren(ChildGroup::wholeGrade(grades.value(0)), today);
            }));
 
@@ -92,18 +120,18 @@ int main(int argc, char **argv)
     const QString initials = db.scalar(QStringLiteral("SELECT bm FROM yeda WHERE length(bm) = 3 ORDER BY id")).toString();
     char label[120];
     std::snprintf(label, sizeof label, "quick search, one letter (%s)", qPrintable(initials.left(1)));
-    report(label, Bench::median(runs, [&] { found = payments.search(initials.left(1), column); }));
-    report("quick search, three letters", Bench::median(runs, [&] { payments.search(initials, column); }));
+    report(label, measure(runs, [&] { found = payments.search(initials.left(1), column); }));
+    report("quick search, three letters", measure(runs, [&] { payments.search(initials, column); }));
 
     const QList<SchoolClass> classes = children.classes(grades.value(0));
     PaymentStatus status(db, feeSettings);
-    report("payment status of a class", Bench::median(runs, [&] { status.lookUpClass(classes.value(0), month, today); }));
+    report("payment status of a class", measure(runs, [&] { status.lookUpClass(classes.value(0), month, today); }));
     MonthDashboard dashboard(db, feeSettings, clock);
-    report("month at a glance (园务概览)", Bench::median(runs, [&] { dashboard.compute(month); }));
+    report("month at a glance (园务概览)", measure(runs, [&] { dashboard.compute(month); }));
 
     const QString childNumber = found.value(0).childNumber;
     std::optional<FeeSheet> sheet;
-    report("selecting a child (fees, receipts, owed months)", Bench::median(runs, [&] {
+    report("selecting a child (fees, receipts, owed months)", measure(runs, [&] {
                FeeCalculator calculator(db, feeSettings);
                sheet = calculator.calculateFees(childNumber, today);
                payments.receiptsOfYear(childNumber, today.year());
@@ -119,7 +147,7 @@ int main(int argc, char **argv)
     }
     payment.due = payment.received = sheet ? sheet->totals.due : Money();
     std::snprintf(label, sizeof label, "storing a %lld-line payment", qlonglong(payment.lines.size()));
-    report(label, Bench::median(std::max(runs, 21), [&] { payments.storePayment(payment); }));
+    report(label, measure(std::max(runs, 21), [&] { payments.storePayment(payment); }));
 
     return 0;
 }
