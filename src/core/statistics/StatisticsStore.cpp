@@ -119,19 +119,16 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
 
     const QVariantList range{period.firstDay(), period.dayAfter()};
     if (m_db.isPostgresql()) {
-        // The lines paid in the period, summed per child and item first, then per grade: the same sums as over the
-        // view v_flxm, without joining a child to every line.
-        m_db.forEachRow(QStringLiteral("SELECT y.nj, t.sfbm, sum(t.je) FROM (SELECT l.xh AS xh, l.sfbm AS sfbm, "
-                                       "sum(l.jfje) AS je FROM jfjl r INNER JOIN jflsb l ON l.lsh = r.lsh WHERE "
-                                       "r.jfsj>=? AND r.jfsj<? GROUP BY l.xh, l.sfbm) t INNER JOIN yeda y ON y.xh = "
-                                       "t.xh GROUP BY y.nj, t.sfbm"),
-                        range, [&](const QSqlQuery &row) {
-                            const auto column = gradeColumn.constFind(row.value(0).toString());
-                            const auto line = codeRow.constFind(row.value(1).toString());
-                            if (column == gradeColumn.cend() || line == codeRow.cend())
-                                return;
-                            table.rows[*line].cells[*column] += money(row.value(2));
-                        });
+        // The server hashes the join and the groups of a year's lines itself.
+        m_db.forEachRow(
+            QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"), range,
+            [&](const QSqlQuery &row) {
+                const auto column = gradeColumn.constFind(row.value(0).toString());
+                const auto line = codeRow.constFind(row.value(1).toString());
+                if (column == gradeColumn.cend() || line == codeRow.cend())
+                    return;
+                table.rows[*line].cells[*column] += money(row.value(2));
+            });
     } else {
         addPaidLines(m_db, table, range, gradeColumn, codes);
     }
