@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,20 @@ inline double best(int runs, const std::function<void()> &work)
         fastest = std::min(fastest, spent);
     }
     return fastest;
+}
+
+// Median of `runs` wall-clock times in milliseconds (what a clerk waits for, other processes included).
+inline double median(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int i = 0; i < std::max(1, runs); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
 }
 
 } // namespace Bench

@@ -27,6 +27,11 @@ struct DemoHome
 
     DemoHome()
     {
+        // TEVANU_BENCH_KEEP=1 keeps the home folder (and its SQLite file) for a look afterwards.
+        if (qEnvironmentVariableIsSet("TEVANU_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::printf("home kept: %s\n", qPrintable(dir.path()));
+        }
         home.prepare();
         IniFile ini(home.configFile());
         DemoData::writeSettings(ini);

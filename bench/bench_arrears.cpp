@@ -2,7 +2,7 @@
 // brought forward): the overview of every child (work table included), the arrears list of the largest grade and
 // the payment status of the largest class, each by the batch loads the program uses and by one statement per
 // child, in the same run.
-//   bench_arrears [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
+//   bench_arrears [--children N] [--years Y] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
 #include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/database/Database.h"
@@ -57,6 +57,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int childCount = Bench::intOption(args, QStringLiteral("--children"), 2000);
+    const int years = Bench::intOption(args, QStringLiteral("--years"), 1);
     const int runs = Bench::intOption(args, QStringLiteral("--runs"), 5);
     Bench::useCpuTime = args.contains(QStringLiteral("--cpu"));
     const QDate today(2024, 6, 12);
@@ -65,7 +66,7 @@ int main(int argc, char **argv)
     DemoHome demo;
     Database &db = demo.db;
     const FeeSettings settings = Settings(demo.home).feeSettings();
-    const DemoData::Summary summary = DemoData::fill(db, settings, Pinyin::fromHome(demo.home), childCount, today);
+    const DemoData::Summary summary = DemoData::fill(db, settings, Pinyin::fromHome(demo.home), childCount, today, years);
     // Every tenth child owes arrears brought forward, recorded in the month before.
     const FixedClock recorded(QDate(2024, 5, 20));
     OpeningBalanceStore balances(db);

@@ -1,7 +1,7 @@
 // A month of the card clock carried into the register: a punch file of 100 000 lines read, counted per card,
 // stored in the work tables, checked against the children's cards and written into the month's figures; and how
 // much memory counting takes (a file of ten million lines: --lines 10000000 --runs 3).
-//   bench_attendance [--children N] [--lines N] [--runs N] [--write FILE]   (--write keeps the punch file)
+//   bench_attendance [--children N] [--years Y] [--lines N] [--runs N] [--write FILE]   (--write keeps the punch file)
 #include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/attendance/AttendanceDemo.h"
@@ -37,6 +37,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int childCount = Bench::intOption(args, QStringLiteral("--children"), 300);
+    const int years = Bench::intOption(args, QStringLiteral("--years"), 1);
     const int lineCount = Bench::intOption(args, QStringLiteral("--lines"), 100000);
     const int runs = Bench::intOption(args, QStringLiteral("--runs"), 11);
     const QDate today(2024, 6, 12);
@@ -44,7 +45,7 @@ int main(int argc, char **argv)
     DemoHome demo;
     Database &db = demo.db;
     Settings settings(demo.home);
-    DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(demo.home), childCount, today);
+    DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(demo.home), childCount, today, years);
 
     const int writeAt = args.indexOf(QStringLiteral("--write"));
     const QString fileName = writeAt >= 0 && writeAt + 1 < args.size()

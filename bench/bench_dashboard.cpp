@@ -1,6 +1,6 @@
 // The figures of the month at a glance ("园务概览") over the demo kindergarten with its deposits, temporary receipts
 // and goods: children, due, received, owed, takings per month, owed per grade, attendance, goods, deposits.
-//   bench_dashboard [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
+//   bench_dashboard [--children N] [--years Y] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
 #include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/base/Clock.h"
@@ -25,6 +25,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const int childCount = Bench::intOption(args, QStringLiteral("--children"), 2000);
+    const int years = Bench::intOption(args, QStringLiteral("--years"), 1);
     const int runs = Bench::intOption(args, QStringLiteral("--runs"), 5);
     Bench::useCpuTime = args.contains(QStringLiteral("--cpu"));
     const QDate today(2024, 12, 12);
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
     timer.start();
     const Settings settings(demo.home);
     const Pinyin pinyin = Pinyin::fromHome(demo.home);
-    const DemoData::Summary summary = DemoData::fill(db, settings.feeSettings(), pinyin, childCount, today);
+    const DemoData::Summary summary = DemoData::fill(db, settings.feeSettings(), pinyin, childCount, today, years);
     const SideBooksDemo::Summary side = SideBooksDemo::fill(db, pinyin, today);
     const GoodsDemo::Summary goods = GoodsDemo::fill(db, today);
     std::printf("demo: %d children in %d classes, %d receipts, %d deposits, %d goods (%.0f ms)\n\n", summary.children,

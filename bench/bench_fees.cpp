@@ -1,7 +1,7 @@
 // The fee rules over a generated kindergarten: the dues of every child for a month, the owed months of every
 // child, and one fee calculation — each by the batch loads the program uses and by one statement per item and
 // month, in the same run.
-//   bench_fees [--children N] [--runs N] [--batch-only] [--cpu]   (--cpu: thread CPU time, not wall clock)
+//   bench_fees [--children N] [--years Y] [--runs N] [--batch-only] [--cpu]   (--cpu: thread CPU time, not wall clock)
 #include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/database/Database.h"
@@ -38,6 +38,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const int childCount = Bench::intOption(args, QStringLiteral("--children"), 2000);
+    const int years = Bench::intOption(args, QStringLiteral("--years"), 1);
     const int runs = Bench::intOption(args, QStringLiteral("--runs"), 5);
     const bool batchOnly = args.contains(QStringLiteral("--batch-only")); // for profiling the batch path
     Bench::useCpuTime = args.contains(QStringLiteral("--cpu"));
@@ -50,7 +51,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     const FeeSettings settings = Settings(home).feeSettings();
-    const DemoData::Summary summary = DemoData::fill(db, settings, Pinyin::fromHome(home), childCount, today);
+    const DemoData::Summary summary = DemoData::fill(db, settings, Pinyin::fromHome(home), childCount, today, years);
     std::printf("demo: %d children, %d items, %d receipts, %d lines, %d not-charged marks (%.0f ms)\n\n",
                 summary.children, summary.items, summary.receipts, summary.lines, summary.markers,
                 double(timer.elapsed()));

@@ -1,7 +1,7 @@
 // The road of one payment over a generated kindergarten: the quick search as the clerk types one, two and
 // three initials, selecting a child (fee calculation, receipts of the year, owed months), and storing a
 // payment with its lines (one transaction, synchronous to disk).
-//   bench_payment [--children N] [--runs N]
+//   bench_payment [--children N] [--years Y] [--runs N]
 #include "DemoHome.h"
 #include "core/audit/AuditRecords.h"
 #include "core/audit/AuditTrail.h"
@@ -49,6 +49,7 @@ int main(int argc, char **argv)
         return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
     };
     const int childCount = option(QStringLiteral("--children"), 2000);
+    const int years = option(QStringLiteral("--years"), 1);
     const int runs = option(QStringLiteral("--runs"), 21);
     const FixedClock clock(QDate(2024, 6, 12));
 
@@ -57,7 +58,7 @@ int main(int argc, char **argv)
     Database &db = demo.db;
     Settings settings(home);
     const DemoData::Summary summary =
-        DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(home), childCount, clock.today());
+        DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(home), childCount, clock.today(), years);
     std::printf("demo: %d children, %d receipts, %d lines\n\n", summary.children, summary.receipts, summary.lines);
 
     PaymentStore store(db, clock);

@@ -1,6 +1,6 @@
 // The statistics over the demo kindergarten: the year's and a month's fee cross-table, the takings list, the
 // detail of one day's settlement and the attendance rates.
-//   bench_stats [--children N] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
+//   bench_stats [--children N] [--years Y] [--runs N] [--cpu]   (--cpu: thread CPU time, not wall clock)
 #include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/base/Clock.h"
@@ -34,6 +34,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const int childCount = Bench::intOption(args, QStringLiteral("--children"), 2000);
+    const int years = Bench::intOption(args, QStringLiteral("--years"), 1);
     const int runs = Bench::intOption(args, QStringLiteral("--runs"), 5);
     Bench::useCpuTime = args.contains(QStringLiteral("--cpu"));
     // Late in the year, so the demo has half a year of payments.
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     timer.start();
     const Settings settings(demo.home);
     const DemoData::Summary summary =
-        DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(demo.home), childCount, today);
+        DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(demo.home), childCount, today, years);
     std::printf("demo: %d children, %d items, %d receipts, %d lines (%.0f ms)\n\n", summary.children, summary.items,
                 summary.receipts, summary.lines, double(timer.elapsed()));
 

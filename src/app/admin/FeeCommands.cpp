@@ -209,8 +209,11 @@ int runDemo(AdminContext &context)
 {
     bool ok = true;
     const int children = context.takeOption(QStringLiteral("--children"), QStringLiteral("300")).toInt(&ok);
-    if (!ok || children < 0 || children > 9999)
-        throw AdminFailure{QStringLiteral("--children needs a number from 0 to 9999"), 2};
+    if (!ok || children < 0 || children > 50000)
+        throw AdminFailure{QStringLiteral("--children needs a number from 0 to 50000"), 2};
+    const int years = context.takeOption(QStringLiteral("--years"), QStringLiteral("1")).toInt(&ok);
+    if (!ok || years < 1 || years > 20)
+        throw AdminFailure{QStringLiteral("--years needs a number from 1 to 20"), 2};
     if (!context.args.isEmpty())
         throw AdminFailure{QStringLiteral("demo takes no arguments"), 2};
     Database &db = context.database();
@@ -222,8 +225,8 @@ int runDemo(AdminContext &context)
     if (!settings.save())
         throw AdminFailure{QStringLiteral("cannot write ") + context.home.configFile()};
     try {
-        const DemoData::Summary summary =
-            DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(context.home), children, context.clock.today());
+        const DemoData::Summary summary = DemoData::fill(db, settings.feeSettings(), Pinyin::fromHome(context.home),
+                                                         children, context.clock.today(), years);
         context.out << "grades " << summary.grades << ", classes " << summary.classes << ", items " << summary.items
                     << ", children " << summary.children << ", receipts " << summary.receipts << ", not charged "
                     << summary.markers << ", lines " << summary.lines << '\n';
@@ -251,6 +254,10 @@ const bool registered =
                          "[--json]   (store the month's fee as the fee window "
                          "does, N receipts in a row; prints the receipt numbers)",
                          &runPay) &&
-    registerAdminCommand("demo", "demo [--children N]   (fill an empty home with a demo kindergarten)", &runDemo);
+    registerAdminCommand(
+        "demo",
+        "demo [--children N] [--years Y]   (fill an empty home with a demo kindergarten; with Y years of "
+        "payments)",
+        &runDemo);
 
 } // namespace

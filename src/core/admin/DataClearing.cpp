@@ -85,6 +85,8 @@ Outcome clear(Database &db, const QList<Group> &chosen, const QString &backupFol
     AuditTrail::append(db, AuditTrail::Action::dataCleared,
                        {{"groups", QJsonArray::fromStringList(outcome.cleared)}, {"backup", outcome.backupFile}});
     transaction.commit();
+    // Emptied tables would otherwise be planned as if they were still full.
+    db.analyze();
     return outcome;
 }
 

@@ -251,6 +251,8 @@ Outcome copy(Database &source, Database &target)
     }
     continueIdentities(source, target, fileTableNames);
     transaction.commit();
+    // The server plans its first queries from the copied rows, not blind.
+    target.analyze();
     return outcome;
 }
 

@@ -260,6 +260,11 @@ ChildImport::Result ChildImport::store(const QList<Row> &rows, const QSet<int> &
             progress(done);
         transaction.commit();
     }
+    // Many new rows: the planner's statistics are refreshed (a failure there loses nothing of the import).
+    try {
+        m_db.analyze();
+    } catch (const DatabaseError &) {
+    }
     return result;
 }
 

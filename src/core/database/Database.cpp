@@ -440,6 +440,22 @@ void Database::forEachRaw(const QString &sql, const QVariantList &values,
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+void Database::analyze()
+{
+    if (isPostgresql()) {
+        // The tables of our own schema only: the server's shared catalogues belong to another role.
+        QStringList tables;
+        forEachRow(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY 1"), {},
+                   [&tables](const QSqlQuery &row) { tables << quotedIdentifier(row.value(0).toString()); });
+        if (!tables.isEmpty())
+            execute(QStringLiteral("ANALYZE ") + tables.join(QStringLiteral(", ")));
+        return;
+    }
+    // A sample of each index is enough for the planner and keeps this short on a file of millions of rows.
+    execute(QStringLiteral("PRAGMA analysis_limit=1000"));
+    execute(QStringLiteral("ANALYZE"));
+}
+
 bool Database::hasTable(const QString &table)
 {
     if (isPostgresql())

@@ -117,6 +117,11 @@ public:
     // whole numbers, reals, NULL), columns read without QVariant.
     void forEachRaw(const QString &sql, const QVariantList &values, const std::function<void(const RawRow &)> &visit);
 
+    // Refreshes the planner's statistics of every table (ANALYZE on both engines; on SQLite from a sample of each
+    // index, so it takes a moment even on a large file). Call after rows change in bulk: an import, a restore, a
+    // clearing, a migration. Inside a transaction on PostgreSQL the statistics become visible with its commit.
+    void analyze();
+
     // Catalogue look-ups (names compared ignoring case).
     bool hasTable(const QString &table);
     bool hasColumn(const QString &table, const QString &column);

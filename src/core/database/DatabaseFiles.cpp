@@ -79,6 +79,30 @@ bool compactFile(const QString &fileName)
     return true;
 }
 
+bool worthCompacting(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    sqlite3 *db = nullptr;
+    qint64 pages = 0;
+    qint64 free = 0;
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const auto pragma = [db](const char *sql) -> qint64 {
+            sqlite3_stmt *statement = nullptr;
+            qint64 value = 0;
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                value = sqlite3_column_int64(statement, 0);
+            sqlite3_finalize(statement);
+            return value;
+        };
+        pages = pragma("PRAGMA page_count");
+        free = pragma("PRAGMA freelist_count");
+    }
+    sqlite3_close(db);
+    return pages > 0 && free * 5 >= pages;
+}
+
 bool copyFile(const QString &source, const QString &destination)
 {
     if (source == destination)

@@ -44,6 +44,10 @@ QString temporaryFileName();
 // Any failure leaves the file as it was and returns false.
 bool compactFile(const QString &fileName);
 
+// True when compacting the closed database file would free a real share of it: at least a fifth of its pages
+// are free. A file that cannot be read is not worth it.
+bool worthCompacting(const QString &fileName);
+
 // Plain block copy keeping the last-write time and permissions; false for equal names or any failure.
 bool copyFile(const QString &source, const QString &destination);
 

@@ -4,6 +4,7 @@
 #include "core/vehicles/VehicleDemo.h"
 
 #include "core/database/Database.h"
+#include "core/database/RowBatch.h"
 #include "core/fees/FeeRules.h"
 #include "core/shell/IniFile.h"
 #include "core/shell/Pinyin.h"
@@ -138,7 +139,8 @@ void writeSettings(IniFile &ini)
     ini.writeInteger(QStringLiteral("print"), QStringLiteral("print_zs"), 2);
 }
 
-Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, int childCount, QDate today, quint32 seed)
+Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, int childCount, QDate today, int years,
+             quint32 seed)
 {
     if (db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt() > 0)
         throw std::runtime_error("the database already has children");
@@ -175,10 +177,10 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
     }
 
     // Children.
-    QSqlQuery insertChild = g.prepare(QStringLiteral(
-        "INSERT INTO yeda (xh, xm, bm, xb, csny, nj, bj, mq, sj, jtdz, email, rysj, sfgl, zkl, isly, a1, a2, a3, "
-        "a4, a5, a6, a7, a8, a9, a10, a11, a12) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?)"));
+    RowBatch insertChild(db, QStringLiteral("yeda"),
+                         QStringLiteral("xh xm bm xb csny nj bj mq sj jtdz email rysj sfgl zkl isly a1 a2 a3 a4 a5 a6 "
+                                        "a7 a8 a9 a10 a11 a12")
+                             .split(u' '));
     QHash<int, int> serialOfYear;
     const double discounts[] = {9.5, 9, 8.5, 8, 5};
     QList<ChildFeeProfile> children;
@@ -198,9 +200,11 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             const int schoolYear = today.month() >= 9 ? today.year() : today.year() - 1;
             c.enrolmentDate = gradeIndex == 0 && g.chance(10)
                                   ? QDate(today.year(), g.number(1, today.month()), g.number(1, 28))
-                                  : QDate(schoolYear - gradeIndex, 9, g.number(1, 5));
+                                  : QDate(schoolYear - gradeIndex - (years - 1), 9, g.number(1, 5));
         }
         c.gradeName = grade;
+        while (serialOfYear.value(c.enrolmentDate.year()) >= 9999)
+            c.enrolmentDate = QDate(c.enrolmentDate.year() - 1, 9, 1);
         const int year = c.enrolmentDate.year();
         c.childNumber = QString::number(year) + QStringLiteral("%1").arg(++serialOfYear[year], 4, 10, QLatin1Char('0'));
         const QChar surname = g.pick(surnames);
@@ -257,11 +261,12 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             hasLeft ? 1 : 0};
         for (int figure : c.attendance)
             values << figure;
-        Generator::run(insertChild, values);
+        insertChild.add(values);
         children.append(c);
         left.append(hasLeft);
         ++summary.children;
     }
+    insertChild.flush();
     AttendanceDemo::giveCards(db);
     VehicleDemo::addVehicles(db, today);
 
@@ -281,34 +286,36 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             item.months[std::size_t(m)] = flags.at(m);
         items.append(item);
     }
-    QSqlQuery insertReceipt = g.prepare(
-        QStringLiteral("INSERT INTO jfjl (xh, jfje, jfsj, jffs, lsh, ssje, jfy, jfm, jmje, jsf, jssj, djlb, bz) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    QSqlQuery insertLine = g.prepare(QStringLiteral(
-        "INSERT INTO jflsb (lsh, jfxm, jfje, sfbm, xh, jfy, jfm, wz, jflb) VALUES (?, ?, ?, ?, ?, ?, ?, '', '')"));
+    RowBatch insertReceipt(db, QStringLiteral("jfjl"),
+                           QStringLiteral("xh jfje jfsj jffs lsh ssje jfy jfm jmje jsf jssj djlb bz").split(u' '));
+    RowBatch insertLine(db, QStringLiteral("jflsb"),
+                        QStringLiteral("lsh jfxm jfje sfbm xh jfy jfm wz jflb").split(u' '));
+    const QString notNull = QStringLiteral(""); // stored as '' (a null QString is bound as NULL)
     QHash<QString, int> serialOfPeriod;
     auto nextReceiptNumber = [&serialOfPeriod](QDate day) -> QString {
         const QString prefix = day.toString(QStringLiteral("yyyyMM"));
         return prefix + QStringLiteral("%1").arg(++serialOfPeriod[prefix], 5, 10, QLatin1Char('0'));
     };
-    const QString yearText = QString::number(today.year());
-    for (int month = qMax(1, today.month() - 5); month <= today.month(); ++month) {
-        const bool thisMonth = month == today.month();
-        const QDate firstDay(today.year(), month, 1);
+    // One year: the months of this year up to this one, at most six; more years: every month since January.
+    const QDate firstMonth =
+        years > 1 ? QDate(today.year() - years + 1, 1, 1) : QDate(today.year(), qMax(1, today.month() - 5), 1);
+    for (QDate firstDay = firstMonth; firstDay <= today; firstDay = firstDay.addMonths(1)) {
+        const int month = firstDay.month();
+        const bool thisMonth = firstDay.year() == today.year() && month == today.month();
+        const QString yearText = QString::number(firstDay.year());
         for (int i = 0; i < children.size(); ++i) {
             const ChildFeeProfile &c = children.at(i);
             if (left.at(i) || c.enrolmentDate > firstDay.addMonths(1).addDays(-1))
                 continue;
             const int roll = g.number(1, 100);
-            const QDate paidOn(today.year(), month, g.number(1, thisMonth ? today.day() : 10));
+            const QDate paidOn(firstDay.year(), month, g.number(1, thisMonth ? today.day() : 10));
             if (thisMonth ? roll > 40 : roll > 90)
                 continue; // not paid (yet)
             const QString receiptNumber = nextReceiptNumber(paidOn);
             if (!thisMonth && roll > 85) {
-                Generator::run(insertReceipt,
-                               {c.childNumber, QVariant(), QVariant(), QString(), receiptNumber, QVariant(), yearText,
-                                QString::number(month), QVariant(), QString(), QVariant(), QStringLiteral("0"),
-                                QStringLiteral("admin设置该幼儿本月不收费")});
+                insertReceipt.add({c.childNumber, QVariant(), QVariant(), QString(), receiptNumber, QVariant(),
+                                   yearText, QString::number(month), QVariant(), QString(), QVariant(),
+                                   QStringLiteral("0"), QStringLiteral("admin设置该幼儿本月不收费")});
                 ++summary.markers;
                 continue;
             }
@@ -326,8 +333,7 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             if (sheet.totals.due.isZero())
                 continue;
             const bool settled = !thisMonth;
-            Generator::run(
-                insertReceipt,
+            insertReceipt.add(
                 {c.childNumber, sheet.totals.due.units(), paidOn.toString(Qt::ISODate),
                  g.chance(70) ? QStringLiteral("现金") : QStringLiteral("刷卡"), receiptNumber,
                  sheet.totals.due.units(), yearText, QString::number(month), sheet.totals.reduction.units(),
@@ -338,14 +344,16 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
             for (const FeeLine &line : sheet.lines) {
                 if (!line.ticked)
                     continue;
-                Generator::run(insertLine,
-                               {receiptNumber, line.name, Money::parse(line.amount).value_or(Money()).units(),
-                                line.code, c.childNumber, yearText, QString::number(month)});
+                insertLine.add({receiptNumber, line.name, Money::parse(line.amount).value_or(Money()).units(),
+                                line.code, c.childNumber, yearText, QString::number(month), notNull, notNull});
                 ++summary.lines;
             }
         }
     }
+    insertReceipt.flush();
+    insertLine.flush();
     transaction.commit();
+    db.analyze();
     return summary;
 }
 

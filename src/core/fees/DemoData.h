@@ -11,7 +11,8 @@ class Pinyin;
 
 // A realistic kindergarten for trying the program and for benchmarks: grades, classes, charge cycles, thirty
 // charge items (meals, meal refund, childcare, term and optional fees), children with linked items, discounts
-// and attendance, and the payments of the months of this year up to `today`.
+// and attendance, and the payments of the months of this year up to `today` — or, over several years, of every
+// month since January of the first of them.
 namespace DemoData {
 
 struct Summary
@@ -30,8 +31,10 @@ struct Summary
 void writeSettings(IniFile &ini);
 
 // Fills a database that has no child yet, in one transaction; throws std::runtime_error when it has children.
-// The same seed gives the same kindergarten.
+// The same seed gives the same kindergarten. With `years` above 1 the children enrolled that many years earlier
+// and paid every month since January of the first year; children numbered past 9999 in a year are enrolled a
+// year earlier, so every year's numbers keep four digits.
 Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, int children, QDate today,
-             quint32 seed = 20240301);
+             int years = 1, quint32 seed = 20240301);
 
 } // namespace DemoData

@@ -1,6 +1,7 @@
 #include "core/fees/KindergartenOverview.h"
 
 #include "core/database/Database.h"
+#include "core/database/RowBatch.h"
 #include "core/fees/FeeCalculator.h"
 #include "core/fees/OpeningBalanceStore.h"
 #include "core/shell/DateHelpers.h"
@@ -47,23 +48,19 @@ void KindergartenOverview::fillAmountsDue(QDate chosenMonth)
             ++filled.attendanceMissing;
     }
     Transaction transaction(m_db);
-    // One prepared statement for every row.
-    QSqlQuery insert(m_db.connection());
-    if (!insert.prepare(QStringLiteral("INSERT INTO sftemp (xh, xm, nj, bj, je) VALUES (?, ?, ?, ?, ?)")))
-        throw DatabaseError(insert.lastError().text());
+    // Many rows per statement: on a server one round trip per row would cost more than the fee rules.
+    RowBatch insert(
+        m_db, QStringLiteral("sftemp"),
+        {QStringLiteral("xh"), QStringLiteral("xm"), QStringLiteral("nj"), QStringLiteral("bj"), QStringLiteral("je")});
     for (const auto &one : amounts) {
         const std::optional<Money> due = Money::parse(one.owed.total);
-        insert.bindValue(0, one.child.childNumber);
-        insert.bindValue(1, one.child.childName);
-        insert.bindValue(2, one.child.gradeName);
-        insert.bindValue(3, one.child.className);
-        insert.bindValue(4, due ? due->units() : 0);
-        if (!insert.exec())
-            throw DatabaseError(insert.lastError().text());
+        insert.add({one.child.childNumber, one.child.childName, one.child.gradeName, one.child.className,
+                    due ? due->units() : 0});
         const Money amount = due.value_or(Money());
         filled.total = filled.total.value_or(Money()) + amount;
         filled.grades[one.child.gradeName] = filled.grades.value(one.child.gradeName) + amount;
     }
+    insert.flush();
     transaction.commit();
     m_filled = std::move(filled);
 }

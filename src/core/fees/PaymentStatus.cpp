@@ -159,3 +159,171 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const SchoolClass &klass, QDate ch
     }
     return status;
 }
+
+QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> &classes, QDate chosenMonth,
+                                                       QDate today)
+{
+    // Where each (grade, class) lands; rows of children in other classes are passed over.
+    QHash<std::pair<QString, QString>, qsizetype> place;
+    QList<ClassPaymentStatus> statuses(classes.size());
+    for (qsizetype i = classes.size() - 1; i >= 0; --i) {
+        place.insert({classes.at(i).grade, classes.at(i).name}, i);
+        statuses[i].className = classes.at(i).name;
+    }
+    const auto indexOf = [&place](const QString &grade, const QString &klass) {
+        return place.value({grade, klass}, -1);
+    };
+    m_db.forEachRow(QStringLiteral("SELECT nj, bj, count(xh) FROM yeda WHERE isly=0 GROUP BY nj, bj"), {},
+                    [&](const QSqlQuery &row) {
+                        const qsizetype i = indexOf(row.value(0).toString(), row.value(1).toString());
+                        if (i >= 0)
+                            statuses[i].childCount = row.value(2).toInt();
+                    });
+
+    const int previous = DateHelpers::monthBefore(chosenMonth);
+    const QDate goLiveMonth = m_settings.isBeforeGoLive(chosenMonth) ? m_settings.goLiveMonth : QDate();
+    FeeCalculator fees(m_db, m_settings);
+    QList<QList<ChildFeeProfile>> childrenOf(classes.size());
+    for (const ChildFeeProfile &child : fees.store().currentChildren()) {
+        const qsizetype i = indexOf(child.gradeName, child.className);
+        if (i >= 0)
+            childrenOf[i].append(child);
+    }
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        ClassPaymentStatus &status = statuses[i];
+        if (status.childCount <= 0)
+            continue;
+        status.goLiveMonth = goLiveMonth;
+        if (m_settings.normalCharging && !goLiveMonth.isValid())
+            status.attendanceMissing =
+                int(std::count_if(childrenOf.at(i).cbegin(), childrenOf.at(i).cend(),
+                                  [previous](const ChildFeeProfile &child) { return !child.hasAttendance(previous); }));
+    }
+    const auto notEntered = [this](const QString &stored) {
+        return m_settings.normalCharging && stored.trimmed().isEmpty();
+    };
+    // The attendance column of the month before: a1..a12 from the month number, never from outside.
+    const QString column = QStringLiteral("yeda.a") + QString::number(previous);
+    const QString year = chosenMonth.toString(QStringLiteral("yyyy"));
+    const QString month = QString::number(chosenMonth.month());
+    const QString leavers = previous < today.month() ? QString() : QStringLiteral(" AND yeda.isly=0");
+    const auto counted = [&statuses](qsizetype i) {
+        return i >= 0 && statuses.at(i).childCount > 0;
+    };
+
+    m_db.forEachRow(QStringLiteral("SELECT yeda.nj, yeda.bj, count(*) FROM yeda INNER JOIN jfjl ON yeda.xh = jfjl.xh "
+                                   "WHERE jfjl.jfy=? AND jfjl.jfm=? AND jfjl.djlb='0'") +
+                        leavers + QStringLiteral(" GROUP BY yeda.nj, yeda.bj"),
+                    {year, month}, [&](const QSqlQuery &row) {
+                        const qsizetype i = indexOf(row.value(0).toString(), row.value(1).toString());
+                        if (counted(i))
+                            statuses[i].notChargedCount = row.value(2).toInt();
+                    });
+
+    struct Receipt
+    {
+        qsizetype place;
+        QString receiptNumber;
+        PaymentStatusRow row;
+    };
+    QList<Receipt> receipts;
+    m_db.forEachRow(QStringLiteral("SELECT yeda.xh, yeda.xm, jfjl.jfje, jfjl.lsh, ") + column +
+                        QStringLiteral(", yeda.nj, yeda.bj FROM yeda INNER JOIN jfjl ON yeda.xh = jfjl.xh WHERE "
+                                       "jfjl.jfy=? AND jfjl.jfm=? AND jfjl.djlb='1'") +
+                        leavers + QStringLiteral(" ORDER BY yeda.xh, jfjl.ID, yeda.id"),
+                    {year, month}, [&](const QSqlQuery &row) {
+                        const qsizetype i = indexOf(row.value(5).toString(), row.value(6).toString());
+                        if (!counted(i))
+                            return;
+                        const Money amount = Money::fromUnits(row.value(2).toLongLong());
+                        const QString figure = storedFigure(row.value(4));
+                        receipts.append({i,
+                                         row.value(3).toString(),
+                                         {row.value(0).toString(), row.value(1).toString(),
+                                          notEntered(figure) ? QStringLiteral("未录入") : figure, amount.toString(),
+                                          QString(), true}});
+                        statuses[i].paidTotal += amount;
+                    });
+    QHash<QString, QStringList> lines;
+    m_db.forEachRow(QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
+                                   "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
+                                   "jfjl.jfy=? AND jfjl.jfm=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
+                    {year, month}, [&lines](const QSqlQuery &row) {
+                        lines[row.value(0).toString()] << row.value(1).toString() + u':' +
+                                                              Money::fromUnits(row.value(2).toLongLong()).toString() +
+                                                              u'元';
+                    });
+    for (Receipt &receipt : receipts) {
+        receipt.row.detail = lines.value(receipt.receiptNumber).join(u';');
+        statuses[receipt.place].rows.append(receipt.row);
+        ++statuses[receipt.place].receiptCount;
+    }
+
+    // Current children without a fee receipt, class by class.
+    QList<QHash<QString, QString>> unpaidDays(classes.size());
+    QList<QStringList> unpaidOrder(classes.size());
+    m_db.forEachRow(QStringLiteral("SELECT xh, ") + column +
+                        QStringLiteral(", nj, bj FROM yeda WHERE xh NOT IN (SELECT xh FROM jfjl WHERE jfy=? AND jfm=? "
+                                       "AND djlb='1' AND xh IS NOT NULL) AND isly=0 ORDER BY xh, id"),
+                    {year, month}, [&](const QSqlQuery &row) {
+                        const qsizetype i = indexOf(row.value(2).toString(), row.value(3).toString());
+                        if (!counted(i))
+                            return;
+                        const QString childNumber = row.value(0).toString();
+                        if (!unpaidDays.at(i).contains(childNumber))
+                            unpaidOrder[i] << childNumber;
+                        unpaidDays[i].insert(childNumber, storedFigure(row.value(1)));
+                    });
+    // Amounts owed class by class (a child number is looked up within its own class).
+    QList<ChildFeeProfile> owing;
+    QList<qsizetype> owingPlace;
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        if (unpaidOrder.at(i).isEmpty())
+            continue;
+        owing << childrenOf.at(i);
+        owingPlace.insert(owingPlace.size(), childrenOf.at(i).size(), i);
+    }
+    // A class listed twice reads the same as its first listing.
+    const auto withRepeats = [&]() {
+        for (qsizetype i = 0; i < classes.size(); ++i) {
+            const qsizetype first = indexOf(classes.at(i).grade, classes.at(i).name);
+            if (first != i)
+                statuses[i] = statuses.at(first);
+        }
+        return statuses;
+    };
+    if (owing.isEmpty())
+        return withRepeats();
+    QList<QHash<QString, AmountOwed>> owed(classes.size());
+    const auto amounts = fees.amountsOwedOf(owing, chosenMonth, ArrearsRules::Variant::PaymentStatus);
+    for (qsizetype k = 0; k < amounts.size(); ++k)
+        owed[owingPlace.at(k)].insert(amounts.at(k).child.childNumber, amounts.at(k).owed);
+    QList<QHash<QString, QString>> names(classes.size());
+    m_db.forEachRow(QStringLiteral("SELECT xh, xm, nj, bj FROM yeda WHERE isly=0 ORDER BY id DESC"), {},
+                    [&](const QSqlQuery &row) {
+                        const qsizetype i = indexOf(row.value(2).toString(), row.value(3).toString());
+                        if (i >= 0 && !unpaidOrder.at(i).isEmpty())
+                            names[i].insert(row.value(0).toString(), row.value(1).toString());
+                    });
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        ClassPaymentStatus &status = statuses[i];
+        for (const QString &childNumber : std::as_const(unpaidOrder.at(i))) {
+            const QString stored = unpaidDays.at(i).value(childNumber);
+            QString days;
+            if (notEntered(stored))
+                days = QStringLiteral("未录入");
+            else if (m_settings.countsPresentDays)
+                days = stored;
+            else if (m_settings.normalCharging)
+                days = QString::number(m_settings.fullAttendanceDays(previous) - stored.toInt());
+            else
+                days = QStringLiteral("0");
+            const AmountOwed amount = owed.at(i).value(childNumber);
+            status.rows.append(
+                {childNumber, names.at(i).value(childNumber), days, amount.total, amount.detail(), false});
+            ++status.unpaidCount;
+            status.owedTotal += amount.total.toLongLong();
+        }
+    }
+    return withRepeats();
+}

@@ -53,6 +53,9 @@ public:
     // `chosenMonth` is any day of the chosen month; `today` decides whether children who have left count as payers
     // (they do while the month before the chosen one lies before today's month).
     ClassPaymentStatus lookUpClass(const SchoolClass &klass, QDate chosenMonth, QDate today);
+    // The same for many classes at once, in their order, with each statement run once for the whole kindergarten
+    // instead of once per class (the month at a glance sums every class).
+    QList<ClassPaymentStatus> lookUpClasses(const QList<SchoolClass> &classes, QDate chosenMonth, QDate today);
 
     // The lines of one receipt: "保育费:800元;伙食费:264元".
     QString receiptDetail(const QString &receiptNumber);

@@ -4,6 +4,7 @@
 #include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
 #include "core/database/Database.h"
+#include "core/database/RowBatch.h"
 #include "core/fees/OpeningBalance.h"
 #include "core/fees/OpeningBalanceStore.h"
 #include "core/fees/PaymentMethod.h"
@@ -127,11 +128,12 @@ QString PaymentStore::storePayment(const Payment &payment)
                            payment.method, receiptNumber, payment.received.units(), billingYear, billingMonth,
                            payment.reduction.units(), QStringLiteral("否"), QStringLiteral("1"), *reference}))
             throw DatabaseError(QStringLiteral("缴费记录未能保存。"));
-        // Its lines.
+        // Its lines, all in one statement (one round trip to a server).
+        RowBatch lines(m_db, QStringLiteral("jflsb"), QStringLiteral("lsh jfxm jfje sfbm xh jfy jfm").split(u' '));
         for (const Line &line : payment.lines)
-            m_db.execute(QStringLiteral("INSERT INTO jflsb (lsh,jfxm,jfje,sfbm,xh,jfy,jfm) VALUES (?,?,?,?,?,?,?)"),
-                         {receiptNumber, line.name, line.amount.units(), line.code, payment.childNumber, billingYear,
-                          billingMonth});
+            lines.add({receiptNumber, line.name, line.amount.units(), line.code, payment.childNumber, billingYear,
+                       billingMonth});
+        lines.flush();
         AuditTrail::append(m_db, AuditTrail::Action::payment, AuditRecords::payment(receiptNumber, payment));
         transaction.commit();
         return receiptNumber;

@@ -174,6 +174,14 @@ const TableDef indexes[] = {
     {"ix_jflsb_year", "CREATE INDEX ix_jflsb_year ON jflsb (jfy, xh, jfm, sfbm)"},
     // The lines of one item code and child, whatever the month: what was paid of the arrears brought forward.
     {"ix_jflsb_code", "CREATE INDEX ix_jflsb_code ON jflsb (sfbm, xh)"},
+    // Whole-kindergarten reads over years of receipts, each answered from an index alone: the receipts paid in a
+    // period with their amounts (cross-table), the takings per payment date, settlement and method (takings list), the
+    // lines of a receipt with what the cross-table sums, a child's grade, the receipts of a billing year.
+    {"ix_jfjl_paid", "CREATE INDEX ix_jfjl_paid ON jfjl (jfsj, lsh, jfje, ssje)"},
+    {"ix_jfjl_takings", "CREATE INDEX ix_jfjl_takings ON jfjl (jfsj, jsf, jssj, jffs, djlb, ssje)"},
+    {"ix_jflsb_receipt", "CREATE INDEX ix_jflsb_receipt ON jflsb (lsh, xh, sfbm, jfje)"},
+    {"ix_yeda_xh_grade", "CREATE INDEX ix_yeda_xh_grade ON yeda (xh, nj)"},
+    {"ix_jfjl_year", "CREATE INDEX ix_jfjl_year ON jfjl (jfy, xh, jfm, bz)"},
 };
 
 // The 56 ethnic groups of China, the most common first.
@@ -403,11 +411,17 @@ void migrateTables(Database &db)
     for (const ColumnDef &column : addedColumns)
         ensureColumn(db, column);
     ensureNewPupilClass(db);
+    bool indexed = false;
     for (const TableDef &index : indexes) {
-        if (!db.hasIndex(QLatin1String(index.name)))
+        if (!db.hasIndex(QLatin1String(index.name))) {
             db.execute(ddl(db, index.create));
+            indexed = true;
+        }
     }
     fillEthnicGroups(db);
+    // New indexes are planned well only with fresh statistics.
+    if (indexed)
+        db.analyze();
 }
 
 void ensureIssuedNumbers(Database &db)
@@ -460,6 +474,8 @@ void adoptRestoredCopy(Database &copy)
     migrate(copy);
     if (!missingParts(copy).isEmpty())
         throw DatabaseError(QStringLiteral("所选文件不是本软件的数据库备份文件。"));
+    // A restored copy is planned from its own rows, not from statistics of another time (or none).
+    copy.analyze();
 }
 
 void makeEmptyTables(Database &db)

@@ -104,11 +104,22 @@ void MonthDashboard::addPaymentStatus(DashboardFigures &figures)
     PaymentStatus status(m_db, m_settings);
     ChildStore children(m_db);
     const QDate today = m_clock.today();
-    for (const QString &grade : children.gradeNames()) {
+    const QStringList grades = children.gradeNames();
+    QList<QList<SchoolClass>> classesOf;
+    QList<SchoolClass> every;
+    for (const QString &grade : grades) {
+        classesOf.append(children.classes(grade));
+        every << classesOf.constLast();
+    }
+    // Every class in one pass over the kindergarten, then summed grade by grade.
+    const QList<ClassPaymentStatus> statuses = status.lookUpClasses(every, figures.month, today);
+    qsizetype next = 0;
+    for (qsizetype g = 0; g < grades.size(); ++g) {
+        const QString &grade = grades.at(g);
         Money owed;
         bool hasChildren = false;
-        for (const SchoolClass &klass : children.classes(grade)) {
-            const ClassPaymentStatus shown = status.lookUpClass(klass, figures.month, today);
+        for (qsizetype c = 0; c < classesOf.at(g).size(); ++c) {
+            const ClassPaymentStatus &shown = statuses.at(next++);
             if (shown.childCount <= 0)
                 continue;
             hasChildren = true;

@@ -21,6 +21,50 @@ const QString temporaryCode = QStringLiteral("lssj");
 // The month columns of the register; the attendance statement picks its column from this list only.
 const char *const monthColumns[] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12"};
 
+void addPaidLines(Database &db, FeeTable &table, const QVariantList &range,
+                  const QHash<QString, qsizetype> &gradeColumn, const QStringList &codes)
+{
+    // SQLite groups by sorting, which costs more than the read itself on a year of lines; so the lines of the
+    // period come as they are (both tables read from covering indexes) and are summed here, as over the view
+    // v_flxm: a line counts once for every register row of its child (none when the child is not registered),
+    // in that row's grade, on its item's row.
+    QHash<QByteArray, QList<qsizetype>> columnsOfChild;
+    db.forEachRaw(QStringLiteral("SELECT xh, nj FROM yeda WHERE xh IS NOT NULL"), {}, [&](const RawRow &row) {
+        QList<qsizetype> &columns = columnsOfChild[row.bytes(0).toByteArray()];
+        const auto column = gradeColumn.constFind(row.text(1));
+        columns.append(column == gradeColumn.cend() ? -1 : *column);
+    });
+    QHash<QByteArray, qsizetype> codeRow;
+    for (qsizetype r = codes.size() - 1; r >= 0; --r)
+        codeRow.insert(codes.at(r).toUtf8(), r);
+    QByteArray lastChild;
+    const QList<qsizetype> *lastColumns = nullptr;
+    db.forEachRaw(QStringLiteral("SELECT l.xh, l.sfbm, l.jfje FROM jfjl r INNER JOIN jflsb l ON l.lsh = r.lsh "
+                                 "WHERE r.jfsj>=? AND r.jfsj<?"),
+                  range, [&](const RawRow &row) {
+                      if (row.isNull(0))
+                          return;
+                      const QByteArrayView child = row.bytes(0);
+                      if (!lastColumns || child != lastChild) {
+                          lastChild = child.toByteArray();
+                          const auto found = columnsOfChild.constFind(lastChild);
+                          static const QList<qsizetype> none;
+                          lastColumns = found == columnsOfChild.cend() ? &none : &*found;
+                      }
+                      if (lastColumns->isEmpty())
+                          return;
+                      const QByteArrayView code = row.bytes(1);
+                      const auto line = codeRow.constFind(QByteArray::fromRawData(code.data(), code.size()));
+                      if (line == codeRow.cend())
+                          return;
+                      const Money amount = Money::fromUnits(row.toLongLong(2));
+                      for (const qsizetype column : *lastColumns) {
+                          if (column >= 0)
+                              table.rows[*line].cells[column] += amount;
+                      }
+                  });
+}
+
 } // namespace
 
 QString FeePeriod::firstDay() const
@@ -75,14 +119,20 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
         codeRow.insert(codes.at(r), r);
 
     const QVariantList range{period.firstDay(), period.dayAfter()};
-    m_db.forEachRow(QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"),
-                    range, [&](const QSqlQuery &row) {
-                        const auto column = gradeColumn.constFind(row.value(0).toString());
-                        const auto line = codeRow.constFind(row.value(1).toString());
-                        if (column == gradeColumn.cend() || line == codeRow.cend())
-                            return;
-                        table.rows[*line].cells[*column] += money(row.value(2));
-                    });
+    if (m_db.isPostgresql()) {
+        // The server hashes the join and the groups of a year's lines itself.
+        m_db.forEachRow(
+            QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"), range,
+            [&](const QSqlQuery &row) {
+                const auto column = gradeColumn.constFind(row.value(0).toString());
+                const auto line = codeRow.constFind(row.value(1).toString());
+                if (column == gradeColumn.cend() || line == codeRow.cend())
+                    return;
+                table.rows[*line].cells[*column] += money(row.value(2));
+            });
+    } else {
+        addPaidLines(m_db, table, range, gradeColumn, codes);
+    }
     for (FeeTableRow &row : table.rows) {
         for (qsizetype c = 0; c < gradeCount; ++c) {
             row.total += row.cells.at(c);

@@ -58,36 +58,55 @@ TakingsStore::TakingsStore(Database &db, const Clock &clock)
 
 QList<TakingsRow> TakingsStore::takings()
 {
+    // Grouped by the stored columns in the order of their index, so the engine reads the index once without
+    // sorting years of receipts; the groups of one settlement state ("是", anything else "否") are then merged and
+    // ordered here: newest date first (none last), "否" before "是", settlement time ascending (none first).
+    struct Group
+    {
+        bool hasDate = false;
+        TakingsRow row;
+        bool hasSettledAt = false;
+    };
+    QList<Group> groups;
+    QHash<QString, qsizetype> groupOf;
+    m_db.forEachRow(QStringLiteral("SELECT jfsj, jsf, jssj, jffs, sum(ssje), count(*) FROM jfjl "
+                                   "WHERE djlb IN ('1','2') GROUP BY jfsj, jsf, jssj, jffs"),
+                    {}, [&](const QSqlQuery &row) {
+                        const QVariant date = row.value(0);
+                        const QVariant settledAt = row.value(2);
+                        const QString settled =
+                            row.value(1).toString() == u"是" ? QStringLiteral("是") : QStringLiteral("否");
+                        const QString key = (date.isNull() ? QStringLiteral("n") : u'd' + date.toString()) + u'\x1f' +
+                                            settled + u'\x1f' +
+                                            (settledAt.isNull() ? QStringLiteral("n") : u'd' + settledAt.toString());
+                        auto found = groupOf.constFind(key);
+                        if (found == groupOf.cend()) {
+                            found = groupOf.insert(key, groups.size());
+                            groups.append({!date.isNull(),
+                                           {date.toString(), Money(), 0, settled, settledAt.toString()},
+                                           !settledAt.isNull()});
+                        }
+                        TakingsRow &taken = groups[*found].row;
+                        const Money received = money(row.value(4));
+                        taken.amount += received;
+                        taken.byMethod[PaymentMethod::countedIndex(row.value(3).toString())] += received;
+                        taken.count += row.value(5).toInt();
+                    });
+    std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+        if (a.hasDate != b.hasDate)
+            return a.hasDate;
+        if (a.row.date != b.row.date)
+            return a.row.date > b.row.date;
+        if (a.row.settled != b.row.settled)
+            return a.row.settled < b.row.settled;
+        if (a.hasSettledAt != b.hasSettledAt)
+            return !a.hasSettledAt;
+        return a.row.settledAt < b.row.settledAt;
+    });
     QList<TakingsRow> rows;
-    const QString flag = settledFlag();
-    // The methods other than card are summed by name; card is the rest, so any other text counts as card.
-    const QStringList &methods = PaymentMethod::all();
-    QString methodSums;
-    QVariantList values;
-    for (const QString &method : methods) {
-        if (method == PaymentMethod::card())
-            continue;
-        methodSums += QStringLiteral(", sum(CASE WHEN trim(jffs)=? THEN ssje ELSE 0 END)");
-        values.append(method);
-    }
-    m_db.forEachRow(
-        QStringLiteral("SELECT sum(ssje), count(*), jfsj, ") + flag + QStringLiteral(" AS settled, jssj") + methodSums +
-            QStringLiteral(" FROM jfjl WHERE djlb IN ('1','2') "
-                           "GROUP BY jfsj, settled, jssj ORDER BY jfsj DESC NULLS LAST, settled, jssj NULLS FIRST"),
-        values, [&rows, &methods](const QSqlQuery &row) {
-            TakingsRow taken{row.value(2).toString(), money(row.value(0)), row.value(1).toInt(),
-                             row.value(3).toString(), row.value(4).toString()};
-            Money others;
-            int column = 5;
-            for (int method = 0; method < int(methods.size()); ++method) {
-                if (methods.at(method) == PaymentMethod::card())
-                    continue;
-                taken.byMethod[method] = money(row.value(column++));
-                others += taken.byMethod[method];
-            }
-            taken.byMethod[methods.indexOf(PaymentMethod::card())] = taken.amount - others;
-            rows.append(std::move(taken));
-        });
+    rows.reserve(groups.size());
+    for (const Group &group : std::as_const(groups))
+        rows.append(group.row);
     return rows;
 }
 

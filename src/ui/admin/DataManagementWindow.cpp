@@ -6,6 +6,7 @@
 #include "core/admin/DataClearing.h"
 #include "core/audit/AuditTrail.h"
 #include "core/base/Clock.h"
+#include "core/database/BackupRetention.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
 #include "core/shell/Schema.h"
@@ -40,6 +41,7 @@ DataManagementWindow::DataManagementWindow(Services services, QWidget *parent)
     const IniFile &ini = m_services.settings.ini();
     m_ui->backupFolderEdit->setText(ini.readString(BackupSection, QStringLiteral("bakpath")));
     m_ui->autoBackupCheck->setChecked(m_services.settings.autoBackup());
+    showBackupsKept();
 
     connect(m_ui->backupFolderBrowse, &QPushButton::clicked, this, &DataManagementWindow::browseFolder);
     connect(m_ui->autoBackupCheck, &QCheckBox::clicked, this, &DataManagementWindow::storeSettings);
@@ -51,6 +53,15 @@ DataManagementWindow::DataManagementWindow(Services services, QWidget *parent)
 }
 
 DataManagementWindow::~DataManagementWindow() = default;
+
+void DataManagementWindow::showBackupsKept()
+{
+    const QString folder = m_ui->backupFolderEdit->text().trimmed();
+    m_ui->backupRetentionLabel->setText(folder.isEmpty()
+                                            ? QString()
+                                            : BackupRetention::describe(BackupRetention::survey(
+                                                  QDir(m_services.settings.home().folder()).filePath(folder))));
+}
 
 void DataManagementWindow::done(int result)
 {
@@ -80,6 +91,7 @@ void DataManagementWindow::browseFolder()
         return;
     m_ui->backupFolderEdit->setText(folder.endsWith(u'/') ? folder : folder + u'/');
     storeSettings();
+    showBackupsKept();
 }
 
 bool DataManagementWindow::backupTo(const QString &folder)
@@ -88,6 +100,7 @@ bool DataManagementWindow::backupTo(const QString &folder)
         const QString file = DatabaseFiles::writeBackup(m_services.db, folder, m_services.clock.now());
         AuditTrail::tryAppend(m_services.db, AuditTrail::Action::backup, {{QStringLiteral("file"), file}});
         m_services.messages.notice(this, QStringLiteral("数据库备份成功\n") + QDir::toNativeSeparators(file));
+        showBackupsKept();
         return true;
     } catch (const std::exception &e) {
         m_services.messages.error(this, QStringLiteral("数据库备份失败：") + QString::fromLocal8Bit(e.what()));

@@ -55,6 +55,8 @@ private:
     // Writes the folder and the automatic-backup choice into the settings and their database copy.
     void storeSettings();
     bool backupTo(const QString &folder);
+    // What the backup folder keeps (the automatic backups are thinned out at each exit).
+    void showBackupsKept();
 
     std::unique_ptr<Ui::DataManagementWindow> m_ui;
     Services m_services;

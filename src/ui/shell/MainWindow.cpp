@@ -2,6 +2,7 @@
 #include "core/audit/AuditTrail.h"
 
 #include "core/base/Clock.h"
+#include "core/database/BackupRetention.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
 #include "core/shell/BirthdayNotice.h"
@@ -553,6 +554,7 @@ void MainWindow::shutdown()
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 const QString backup = DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
                 AuditTrail::append(m_db, AuditTrail::Action::backup, {{QStringLiteral("file"), backup}});
+                BackupRetention::prune(folder, m_clock.now());
             }
             m_db.close();
             return;
@@ -565,12 +567,15 @@ void MainWindow::shutdown()
         wait.setText(QStringLiteral("正在备份数据，请稍后"));
         wait.show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        DatabaseFiles::compactFile(file);
+        // Compacting rewrites the whole file: only when that gives back a real share of it.
+        if (DatabaseFiles::worthCompacting(file))
+            DatabaseFiles::compactFile(file);
         // The backup reads a consistent snapshot through a connection of its own.
         m_db.open(file);
         const QString backup = DatabaseFiles::writeBackup(m_db, folder, m_clock.now());
         AuditTrail::append(m_db, AuditTrail::Action::backup, {{QStringLiteral("file"), backup}});
         m_db.close();
+        BackupRetention::prune(folder, m_clock.now());
     } catch (const std::exception &) {
         // The program ends anyway; a failed compaction or backup leaves the database as it was.
     }

@@ -79,7 +79,9 @@ private:
             edit({QStringLiteral("ALTER TABLE yeda RENAME TO yeda_old"),
                   QStringLiteral("CREATE VIEW yeda AS SELECT * FROM yeda_old")});
         } else if (kind == QLatin1String("missingColumn")) {
-            edit({QStringLiteral("DROP VIEW v_flxm"), QStringLiteral("ALTER TABLE jfjl DROP COLUMN jfsj")});
+            // The column's indexes go first: the engine drops no indexed column.
+            edit({QStringLiteral("DROP VIEW v_flxm"), QStringLiteral("DROP INDEX ix_jfjl_paid"),
+                  QStringLiteral("DROP INDEX ix_jfjl_takings"), QStringLiteral("ALTER TABLE jfjl DROP COLUMN jfsj")});
         } else if (kind == QLatin1String("writeVersion3")) {
             bytes[18] = 3; // write version: the engine opens such a file read-only
             bytes[19] = 1;

@@ -225,6 +225,56 @@ private slots:
         QVERIFY(list.owingChildren(ChildGroup::of({u"学前班"_qs, u"托一班"_qs}), QDate(2024, 6, 20)).isEmpty());
     }
 
+    // The whole-kindergarten form (the month at a glance) gives every class what it gives class by class: classes
+    // of one name in two grades, a class without current children, a leaver who paid, a class listed twice.
+    void everyClassAtOnceEqualsClassByClass_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<QDate>("today");
+        QTest::newRow("June seen in June") << QDate(2024, 6, 1) << QDate(2024, 6, 20);
+        QTest::newRow("June seen in August") << QDate(2024, 6, 1) << QDate(2024, 8, 20);
+        QTest::newRow("a month without receipts") << QDate(2024, 3, 1) << QDate(2024, 6, 20);
+    }
+    void everyClassAtOnceEqualsClassByClass()
+    {
+        QFETCH(QDate, month);
+        QFETCH(QDate, today);
+        Kindergarten k;
+        k.grade(u"托班"_qs, {u"托一班"_qs, u"托二班"_qs});
+        k.grade(u"学前班"_qs, {u"托一班"_qs});
+        k.item(QStringLiteral("02"), QStringLiteral("保育费"), QStringLiteral("800"));
+        k.child(number(1), u"托甲"_qs, u"托班"_qs, u"托一班"_qs, 20, false, {}, u"02"_qs);
+        k.child(number(2), u"托乙"_qs, u"托班"_qs, u"托一班"_qs, 20, false, {}, u"02"_qs);
+        k.child(number(3), u"学甲"_qs, u"学前班"_qs, u"托一班"_qs, 20, false, {}, u"02"_qs);
+        k.child(number(4), u"学乙"_qs, u"学前班"_qs, u"托一班"_qs, 20, true, {}, u"02"_qs);
+        k.child(number(5), u"托丙"_qs, u"托班"_qs, u"托二班"_qs, 20, true, {}, u"02"_qs);
+        k.receipt(number(1), u"A"_qs, 6, u"02=400"_qs);
+        k.receipt(number(1), u"B"_qs, 6, u"02=400"_qs);
+        k.receipt(number(3), u"C"_qs, 6, u"02=800"_qs);
+        k.receipt(number(4), u"D"_qs, 6, u"02=800"_qs);
+        k.receipt(number(2), u"E"_qs, 6, {}, true);
+        const QList<SchoolClass> classes{{u"托班"_qs, u"托一班"_qs},
+                                         {u"托班"_qs, u"托二班"_qs},
+                                         {u"学前班"_qs, u"托一班"_qs},
+                                         {u"大班"_qs, u"大一班"_qs},
+                                         {u"托班"_qs, u"托一班"_qs}};
+        PaymentStatus status(k.db, settings(true));
+        const QList<ClassPaymentStatus> all = status.lookUpClasses(classes, month, today);
+        QCOMPARE(all.size(), classes.size());
+        for (qsizetype i = 0; i < classes.size(); ++i) {
+            const ClassPaymentStatus one = status.lookUpClass(classes.at(i), month, today);
+            QCOMPARE(all.at(i).summary(), one.summary());
+            QCOMPARE(all.at(i).rows.size(), one.rows.size());
+            for (qsizetype r = 0; r < one.rows.size(); ++r) {
+                const PaymentStatusRow &a = all.at(i).rows.at(r);
+                const PaymentStatusRow &b = one.rows.at(r);
+                QCOMPARE(QStringList({a.childNumber, a.childName, a.days, a.total, a.detail}),
+                         QStringList({b.childNumber, b.childName, b.days, b.total, b.detail}));
+                QCOMPARE(a.paid, b.paid);
+            }
+        }
+    }
+
     void classWithoutChildren()
     {
         Kindergarten k;

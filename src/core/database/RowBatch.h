@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Database;
+
+// Rows for one table sent many at a time: one multi-row INSERT per batch (through Database::execute, so values are
+// bound and stored as every statement stores them) instead of one statement — and, on a server, its round trips —
+// per row. Table and column names come from the caller's code, never from outside. Call flush() before
+// committing; rows still held when the batch is destroyed are dropped.
+class RowBatch
+{
+public:
+    RowBatch(Database &db, const QString &table, const QStringList &columns);
+
+    void add(const QVariantList &row);
+    void flush();
+
+private:
+    QString statement(int rows) const;
+
+    Database &m_db;
+    QString m_head;
+    qsizetype m_columns;
+    int m_rowsPerStatement;
+    QString m_full; // the statement of a whole batch, made once
+    QVariantList m_values;
+};
