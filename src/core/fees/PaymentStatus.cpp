@@ -17,6 +17,30 @@ QString storedFigure(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
+// A figure the clerk has not entered: only normal charging reads one.
+bool figureNotEntered(const FeeSettings &settings, const QString &stored)
+{
+    return settings.normalCharging && stored.trimmed().isEmpty();
+}
+
+// The days column of an unpaid child: the stored figure, or the days absent it implies, or 未录入.
+QString unpaidDaysText(const FeeSettings &settings, const QString &stored, int previousMonth)
+{
+    if (figureNotEntered(settings, stored))
+        return QStringLiteral("未录入");
+    if (settings.countsPresentDays)
+        return stored;
+    if (settings.normalCharging)
+        return QString::number(settings.fullAttendanceDays(previousMonth) - stored.toInt());
+    return QStringLiteral("0");
+}
+
+// One line of a receipt as the detail column shows it: "保育费:800元".
+QString receiptLineText(const QVariant &item, const QVariant &amount)
+{
+    return item.toString() + u':' + Money::fromUnits(amount.toLongLong()).toString() + u'元';
+}
+
 } // namespace
 
 QString ClassPaymentStatus::summary() const
@@ -39,10 +63,7 @@ QString PaymentStatus::receiptDetail(const QString &receiptNumber)
 {
     QStringList lines;
     m_db.forEachRow(QStringLiteral("SELECT jfxm, jfje FROM jflsb WHERE lsh=? ORDER BY ID"), {receiptNumber},
-                    [&lines](const QSqlQuery &row) {
-                        lines << row.value(0).toString() + u':' +
-                                     Money::fromUnits(row.value(1).toLongLong()).toString() + u'元';
-                    });
+                    [&lines](const QSqlQuery &row) { lines << receiptLineText(row.value(0), row.value(1)); });
     return lines.join(u';');
 }
 
@@ -67,9 +88,6 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const SchoolClass &klass, QDate ch
         status.attendanceMissing =
             int(std::count_if(children.cbegin(), children.cend(),
                               [previous](const ChildFeeProfile &child) { return !child.hasAttendance(previous); }));
-    const auto notEntered = [this](const QString &stored) {
-        return m_settings.normalCharging && stored.trimmed().isEmpty();
-    };
     // The attendance column of the month before: a1..a12 from the month number, never from outside.
     const QString column = QStringLiteral("yeda.a") + QString::number(previous);
     const QString year = chosenMonth.toString(QStringLiteral("yyyy"));
@@ -100,20 +118,18 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const SchoolClass &klass, QDate ch
                         const QString figure = storedFigure(row.value(4));
                         receipts.append({row.value(3).toString(),
                                          {row.value(0).toString(), row.value(1).toString(),
-                                          notEntered(figure) ? QStringLiteral("未录入") : figure, amount.toString(),
-                                          QString(), true}});
+                                          figureNotEntered(m_settings, figure) ? QStringLiteral("未录入") : figure,
+                                          amount.toString(), QString(), true}});
                         status.paidTotal += amount;
                     });
     QHash<QString, QStringList> lines;
-    m_db.forEachRow(QStringLiteral(
-                        "SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
-                        "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
-                        "jfjl.jfy=? AND jfjl.jfm=? AND yeda.nj=? AND yeda.bj=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
-                    {year, month, klass.grade, klass.name}, [&lines](const QSqlQuery &row) {
-                        lines[row.value(0).toString()] << row.value(1).toString() + u':' +
-                                                              Money::fromUnits(row.value(2).toLongLong()).toString() +
-                                                              u'元';
-                    });
+    m_db.forEachRow(
+        QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
+                       "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
+                       "jfjl.jfy=? AND jfjl.jfm=? AND yeda.nj=? AND yeda.bj=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
+        {year, month, klass.grade, klass.name}, [&lines](const QSqlQuery &row) {
+            lines[row.value(0).toString()] << receiptLineText(row.value(1), row.value(2));
+        });
     for (Receipt &receipt : receipts) {
         receipt.row.detail = lines.value(receipt.receiptNumber).join(u';');
         status.rows.append(receipt.row);
@@ -142,16 +158,7 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const SchoolClass &klass, QDate ch
                     {klass.grade, klass.name},
                     [&names](const QSqlQuery &row) { names.insert(row.value(0).toString(), row.value(1).toString()); });
     for (const QString &childNumber : std::as_const(unpaidOrder)) {
-        const QString stored = unpaidDays.value(childNumber);
-        QString days;
-        if (notEntered(stored))
-            days = QStringLiteral("未录入");
-        else if (m_settings.countsPresentDays)
-            days = stored;
-        else if (m_settings.normalCharging)
-            days = QString::number(m_settings.fullAttendanceDays(previous) - stored.toInt());
-        else
-            days = QStringLiteral("0");
+        const QString days = unpaidDaysText(m_settings, unpaidDays.value(childNumber), previous);
         const AmountOwed amount = owed.value(childNumber);
         status.rows.append({childNumber, names.value(childNumber), days, amount.total, amount.detail(), false});
         ++status.unpaidCount;
@@ -199,9 +206,6 @@ QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> 
                 int(std::count_if(childrenOf.at(i).cbegin(), childrenOf.at(i).cend(),
                                   [previous](const ChildFeeProfile &child) { return !child.hasAttendance(previous); }));
     }
-    const auto notEntered = [this](const QString &stored) {
-        return m_settings.normalCharging && stored.trimmed().isEmpty();
-    };
     // The attendance column of the month before: a1..a12 from the month number, never from outside.
     const QString column = QStringLiteral("yeda.a") + QString::number(previous);
     const QString year = chosenMonth.toString(QStringLiteral("yyyy"));
@@ -240,8 +244,8 @@ QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> 
                         receipts.append({i,
                                          row.value(3).toString(),
                                          {row.value(0).toString(), row.value(1).toString(),
-                                          notEntered(figure) ? QStringLiteral("未录入") : figure, amount.toString(),
-                                          QString(), true}});
+                                          figureNotEntered(m_settings, figure) ? QStringLiteral("未录入") : figure,
+                                          amount.toString(), QString(), true}});
                         statuses[i].paidTotal += amount;
                     });
     QHash<QString, QStringList> lines;
@@ -249,9 +253,7 @@ QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> 
                                    "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
                                    "jfjl.jfy=? AND jfjl.jfm=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
                     {year, month}, [&lines](const QSqlQuery &row) {
-                        lines[row.value(0).toString()] << row.value(1).toString() + u':' +
-                                                              Money::fromUnits(row.value(2).toLongLong()).toString() +
-                                                              u'元';
+                        lines[row.value(0).toString()] << receiptLineText(row.value(1), row.value(2));
                     });
     for (Receipt &receipt : receipts) {
         receipt.row.detail = lines.value(receipt.receiptNumber).join(u';');
@@ -308,16 +310,7 @@ QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> 
     for (qsizetype i = 0; i < statuses.size(); ++i) {
         ClassPaymentStatus &status = statuses[i];
         for (const QString &childNumber : std::as_const(unpaidOrder.at(i))) {
-            const QString stored = unpaidDays.at(i).value(childNumber);
-            QString days;
-            if (notEntered(stored))
-                days = QStringLiteral("未录入");
-            else if (m_settings.countsPresentDays)
-                days = stored;
-            else if (m_settings.normalCharging)
-                days = QString::number(m_settings.fullAttendanceDays(previous) - stored.toInt());
-            else
-                days = QStringLiteral("0");
+            const QString days = unpaidDaysText(m_settings, unpaidDays.at(i).value(childNumber), previous);
             const AmountOwed amount = owed.at(i).value(childNumber);
             status.rows.append(
                 {childNumber, names.at(i).value(childNumber), days, amount.total, amount.detail(), false});
