@@ -2,6 +2,7 @@
 // three initials, selecting a child (fee calculation, receipts of the year, owed months), and storing a
 // payment with its lines (one transaction, synchronous to disk).
 //   bench_payment [--children N] [--years Y] [--runs N]
+#include "BenchSupport.h"
 #include "DemoHome.h"
 #include "core/audit/AuditRecords.h"
 #include "core/audit/AuditTrail.h"
@@ -20,37 +21,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-// Median of `runs` times in milliseconds.
-double median(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&args](const QString &name, int fallback) {
-        const int at = args.indexOf(name);
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-    };
-    const int childCount = option(QStringLiteral("--children"), 2000);
-    const int years = option(QStringLiteral("--years"), 1);
-    const int runs = option(QStringLiteral("--runs"), 21);
+    const int childCount = Bench::intOption(args, QStringLiteral("--children"), 2000);
+    const int years = Bench::intOption(args, QStringLiteral("--years"), 1);
+    const int runs = Bench::intOption(args, QStringLiteral("--runs"), 21);
     const FixedClock clock(QDate(2024, 6, 12));
 
     DemoHome demo;
@@ -67,7 +45,7 @@ int main(int argc, char **argv)
     const QString initials =
         db.scalar(QStringLiteral("SELECT bm FROM yeda WHERE length(bm) = 3 ORDER BY id")).toString();
     for (const QString &typed : {initials.left(1), initials.left(2), initials}) {
-        const double ms = median(runs, [&] { found = store.search(typed, column); });
+        const double ms = Bench::median(runs, [&] { found = store.search(typed, column); });
         std::printf("quick search \"%-3s\" (%3lld children found)  %8.3f ms\n", qPrintable(typed),
                     qlonglong(found.size()), ms);
     }
@@ -76,7 +54,7 @@ int main(int argc, char **argv)
 
     const QString childNumber = found.constFirst().childNumber;
     std::optional<FeeSheet> sheet;
-    const double select = median(runs, [&] {
+    const double select = Bench::median(runs, [&] {
         settings.loadSettings();
         FeeCalculator calculator(db, settings.feeSettings());
         sheet = calculator.calculateFees(childNumber, clock.today());
@@ -92,7 +70,7 @@ int main(int argc, char **argv)
     for (const FeeLine &line : sheet->lines)
         payment.lines.append({line.code, line.name, Money::parse(line.amount).value_or(Money())});
     payment.due = payment.received = sheet->totals.due;
-    const double stored = median(runs, [&] { store.storePayment(payment); });
+    const double stored = Bench::median(runs, [&] { store.storePayment(payment); });
     std::printf("store a payment of %2lld lines                   %8.3f ms\n", qlonglong(payment.lines.size()), stored);
 
     // What the record of changes adds to each payment: its record written inside the payment's open transaction
