@@ -4,6 +4,7 @@
 // Medians of wall-clock times; the goal of each step is 300 ms. --checksum also prints the checksum of every
 // figure (DemoFigures), which must not change when a query is made faster.
 //   bench_scale [--children N] [--years Y] [--runs N] [--checksum]
+// With $TEVANU_BENCH_REUSE (see DemoHome.h) a demo filled by an earlier run is measured again.
 #include "BenchSupport.h"
 #include "DemoFigures.h"
 #include "DemoHome.h"
@@ -85,10 +86,13 @@ int main(int argc, char **argv)
     const Pinyin pinyin = Pinyin::fromHome(demo.home);
     QElapsedTimer timer;
     timer.start();
-    const DemoData::Summary summary = DemoData::fill(db, feeSettings, pinyin, childCount, today, years);
-    SideBooksDemo::fill(db, pinyin, today);
-    std::printf("demo: %d children, %d years, %d receipts, %d lines (%.0f s)\n\n", summary.children, years,
-                summary.receipts, summary.lines, double(timer.elapsed()) / 1e3);
+    if (!demo.reused) {
+        const DemoData::Summary summary = DemoData::fill(db, feeSettings, pinyin, childCount, today, years);
+        SideBooksDemo::fill(db, pinyin, today);
+        demo.filled();
+        std::printf("demo: %d children, %d years, %d receipts, %d lines (%.0f s)\n\n", summary.children, years,
+                    summary.receipts, summary.lines, double(timer.elapsed()) / 1e3);
+    }
 
     if (args.contains(QStringLiteral("--checksum"))) {
         timer.restart();

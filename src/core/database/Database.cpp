@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -283,6 +284,27 @@ QSqlQuery prepared(Database &db, const QString &sql, const QVariantList &values)
 
 } // namespace
 
+PreparedStatement::PreparedStatement(Database &db, const QString &sql)
+    : m_db(db)
+    , m_sql(sql)
+{}
+
+void PreparedStatement::run(const QVariantList &values)
+{
+    if (m_db.m_observer)
+        m_db.m_observer(m_sql);
+    // The first run prepares, with everything Database::execute does around it (a lost connection, errors).
+    if (!m_query) {
+        m_query = prepared(m_db, m_sql, values);
+        return;
+    }
+    const bool server = m_db.isPostgresql();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        m_query->bindValue(int(i), server ? asStored(values.at(i)) : values.at(i));
+    if (!m_query->exec())
+        throw statementFailure(m_db, m_query->lastError());
+}
+
 bool Database::execute(const QString &sql, const QVariantList &values)
 {
     if (m_observer)
@@ -357,6 +379,25 @@ QByteArrayView RawRow::bytes(int column) const
     }
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
+QString RawRow::text(int column) const
+{
+    if (m_query)
+        return m_query->value(column).toString(); // the driver's own text, not decoded twice
+    return QString::fromUtf8(bytes(column));
+}
+
+bool RawRow::isBlank(int column) const
+{
+    if (!m_query)
+        return bytes(column).trimmed().isEmpty();
+    if (m_query->isNull(column))
+        return true;
+    const QString value = m_query->value(column).toString();
+    return std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+    });
 }
 
 qint64 RawRow::toLongLong(int column) const

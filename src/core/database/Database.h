@@ -56,7 +56,9 @@ public:
     bool isNull(int column) const;
     // The column's UTF-8 bytes (a number as SQLite writes it); valid until the next row.
     QByteArrayView bytes(int column) const;
-    QString text(int column) const { return QString::fromUtf8(bytes(column)); }
+    QString text(int column) const;
+    // NULL, empty or only ASCII blanks.
+    bool isBlank(int column) const;
     // Numbers as QVariant would convert them: stored numbers as they are, texts parsed, NULL and others 0.
     qint64 toLongLong(int column) const;
     double toDouble(int column) const;
@@ -153,6 +155,7 @@ public:
 private:
     friend class Transaction;
     void run(const QString &sql);
+    friend class PreparedStatement;
 
     QString m_connectionName;
     DatabaseTarget m_target;
@@ -160,6 +163,25 @@ private:
     int m_transactionDepth = 0;
     QString m_actingUser;
     std::function<void(const QString &)> m_observer;
+};
+
+// A statement prepared once and then run many times with new values: SQLite parses it once, a server plans it once
+// and is afterwards sent only the values (one round trip a run instead of three). For the rows of a batch or the
+// lines of one payment, inside one unit of work; values are converted as Database::execute converts them.
+class PreparedStatement
+{
+public:
+    PreparedStatement(Database &db, const QString &sql);
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+
+    // Runs the statement with `values` (as many as it has placeholders); throws DatabaseError.
+    void run(const QVariantList &values);
+
+private:
+    Database &m_db;
+    QString m_sql;
+    std::optional<QSqlQuery> m_query;
 };
 
 // A unit of work that rolls back unless committed. Nested units become savepoints.

@@ -6,8 +6,13 @@
 
 namespace {
 
-// SQLite's historical bound on the parameters of one statement; far below PostgreSQL's.
-constexpr int maximumParameters = 999;
+// The parameters of one statement. On a server, as many as SQLite's historical bound allows: each batch is a round
+// trip. On SQLite, where a statement costs no trip, fewer: parsing a statement costs time that grows with the
+// square of its parameters (each one is named and looked up among those before it).
+int maximumParameters(const Database &db)
+{
+    return db.isPostgresql() ? 999 : 120;
+}
 
 } // namespace
 
@@ -16,8 +21,10 @@ RowBatch::RowBatch(Database &db, const QString &table, const QStringList &column
     , m_head(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
              QStringLiteral(") VALUES "))
     , m_columns(columns.size())
-    , m_rowsPerStatement(std::max(1, maximumParameters / int(std::max<qsizetype>(1, columns.size()))))
+    , m_rowsPerStatement(std::max(1, maximumParameters(db) / int(std::max<qsizetype>(1, columns.size()))))
 {}
+
+RowBatch::~RowBatch() = default;
 
 QString RowBatch::statement(int rows) const
 {
@@ -40,9 +47,9 @@ void RowBatch::add(const QVariantList &row)
     m_values.append(row);
     if (m_values.size() < qsizetype(m_rowsPerStatement) * m_columns)
         return;
-    if (m_full.isEmpty())
-        m_full = statement(m_rowsPerStatement);
-    m_db.execute(m_full, m_values);
+    if (!m_full)
+        m_full = std::make_unique<PreparedStatement>(m_db, statement(m_rowsPerStatement));
+    m_full->run(m_values);
     m_values.clear();
 }
 

@@ -4,16 +4,20 @@
 #include <QStringList>
 #include <QVariant>
 
-class Database;
+#include <memory>
 
-// Rows for one table sent many at a time: one multi-row INSERT per batch (through Database::execute, so values are
-// bound and stored as every statement stores them) instead of one statement — and, on a server, its round trips —
-// per row. Table and column names come from the caller's code, never from outside. Call flush() before
-// committing; rows still held when the batch is destroyed are dropped.
+class Database;
+class PreparedStatement;
+
+// Rows for one table sent many at a time: one multi-row INSERT per batch, prepared once and run again for every
+// full batch (values bound and stored as every statement stores them), instead of one statement — and, on a
+// server, its round trips — per row. Table and column names come from the caller's code, never from outside. Call
+// flush() before committing; rows still held when the batch is destroyed are dropped.
 class RowBatch
 {
 public:
     RowBatch(Database &db, const QString &table, const QStringList &columns);
+    ~RowBatch();
 
     void add(const QVariantList &row);
     void flush();
@@ -25,6 +29,6 @@ private:
     QString m_head;
     qsizetype m_columns;
     int m_rowsPerStatement;
-    QString m_full; // the statement of a whole batch, made once
+    std::unique_ptr<PreparedStatement> m_full; // the statement of a whole batch, prepared once
     QVariantList m_values;
 };

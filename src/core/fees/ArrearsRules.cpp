@@ -21,9 +21,14 @@ struct Accumulator
 {
     AmountOwed &result;
     const ChargeItem &item;
+    bool keepsPieces; // the overview shows the total only: its pieces are never written
 
-    void piece(const QString &amount, const QString &why)
+    // The piece's texts are made only when they are kept.
+    template <typename Texts> void piece(Texts &&texts)
     {
+        if (!keepsPieces)
+            return;
+        const auto [amount, why] = texts();
         result.pieces.append(OwedPiece{item.itemCode, item.itemName, amount, why});
     }
 };
@@ -36,9 +41,12 @@ void addMeal(Accumulator &acc, const FeeSymbols &s, Variant variant)
         // Days present are charged afterwards; in days-absent mode the month's full days in advance.
         const int days = s.countsPresentDays ? s.daysAttended : s.fullDays;
         const Money amount = item.itemAmount * days;
-        const QString shown = amount.toWholeYuanText();
-        acc.piece(shown,
-                  explainAmount(item.itemAmount.toString() + QStringLiteral("元/天 × %1天").arg(days), amount, shown));
+        acc.piece([&] {
+            const QString shown = amount.toWholeYuanText();
+            return std::pair<QString, QString>{
+                shown,
+                explainAmount(item.itemAmount.toString() + QStringLiteral("元/天 × %1天").arg(days), amount, shown)};
+        });
         acc.result.sum += amount;
         return;
     }
@@ -51,10 +59,13 @@ void addMeal(Accumulator &acc, const FeeSymbols &s, Variant variant)
     }
     const QString formula = item.itemAmount.toString() + QStringLiteral("元/天 × 缺勤%1天").arg(s.attendance);
     if (refund.units() > 0) {
-        acc.piece(refund.toRefundText(), explainAmount(formula, refund, refund.toWholeYuanText()));
+        acc.piece([&] {
+            return std::pair<QString, QString>{refund.toRefundText(),
+                                               explainAmount(formula, refund, refund.toWholeYuanText())};
+        });
         acc.result.sum -= refund;
     } else {
-        acc.piece(QStringLiteral("0"), formula + QStringLiteral("，不退"));
+        acc.piece([&] { return std::pair<QString, QString>{QStringLiteral("0"), formula + QStringLiteral("，不退")}; });
     }
 }
 
@@ -62,37 +73,42 @@ void addChildcare(Accumulator &acc, const FeeSymbols &s, Variant variant)
 {
     const ChargeItem &item = acc.item;
     const ChildcareFee fee = ChildcareFee::work(item, s);
-    const QString whole = QString::number(fee.wholeYuan());
+    const auto whole = [&fee] {
+        return QString::number(fee.wholeYuan());
+    };
     switch (fee.kind) {
     case ChildcareFee::Case::NoRule:
         return;
     case ChildcareFee::Case::NotAttended:
-        if (variant != Variant::Overview)
-            acc.piece(QStringLiteral("0"), fee.explain(QStringLiteral("0")));
+        acc.piece([&] { return std::pair<QString, QString>{QStringLiteral("0"), fee.explain(QStringLiteral("0"))}; });
         return;
     case ChildcareFee::Case::FullFee:
     case ChildcareFee::Case::NoFullDays:
         if (fee.discounted) {
-            acc.piece(whole, fee.explain(whole));
+            acc.piece([&] { return std::pair<QString, QString>{whole(), fee.explain(whole())}; });
             acc.result.sum += Money::fromYuan(fee.wholeYuan());
         } else {
-            acc.piece(item.itemAmount.toString(), fee.explain(item.itemAmount.toString()));
+            acc.piece([&] {
+                return std::pair<QString, QString>{item.itemAmount.toString(), fee.explain(item.itemAmount.toString())};
+            });
             acc.result.sum += item.itemAmount;
         }
         return;
     case ChildcareFee::Case::StartOfTerm:
         if (fee.discounted) {
-            acc.piece(whole, fee.explain(whole));
+            acc.piece([&] { return std::pair<QString, QString>{whole(), fee.explain(whole())}; });
             acc.result.sum += Money::fromYuan(fee.wholeYuan());
         } else {
             // The notice shows the fee as stored, the other windows in whole yuan; all add it unrounded.
-            const QString shown = variant == Variant::Notice ? item.itemAmount.toString() : whole;
-            acc.piece(shown, fee.explain(shown));
+            acc.piece([&] {
+                const QString shown = variant == Variant::Notice ? item.itemAmount.toString() : whole();
+                return std::pair<QString, QString>{shown, fee.explain(shown)};
+            });
             acc.result.sum += item.itemAmount;
         }
         return;
     case ChildcareFee::Case::DayRule: {
-        acc.piece(whole, fee.explain(whole));
+        acc.piece([&] { return std::pair<QString, QString>{whole(), fee.explain(whole())}; });
         // The notice adds some day-rule amounts unrounded; everything else adds the whole yuan shown.
         const bool addsExact = variant == Variant::Notice && (s.rule == 1 || (s.rule == 2 && fee.discounted) ||
                                                               (s.rule == 4 && fee.appliedRule == 1 && !fee.discounted));
@@ -152,7 +168,7 @@ bool monthOwed(const QList<const ChargeItem *> &owing, int month, const MonthPay
 {
     if (!payments.hasRecord)
         return true;
-    if (payments.firstRemark.contains(notChargedMark))
+    if (marksNotCharged(payments.firstRemark))
         return false;
     for (const ChargeItem *item : owing) {
         if (item->chargedIn(month) && !payments.paidCodes.contains(item->itemCode))
@@ -173,11 +189,33 @@ QString totalText(const ExactAmount &sum, Variant variant)
 
 } // namespace
 
+bool marksNotCharged(const QString &firstRemark)
+{
+    return firstRemark.contains(notChargedMark);
+}
+
 bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,
                  const MonthPayments &payments)
 {
     return monthOwed(owingItems(items, child, countsPresentDays), month, payments);
 }
+
+namespace {
+
+// The first month of the year of `today` that can be owed: the enrolment month (or January), none before the
+// go-live month; nothing (0) when no month up to the month before today's can be.
+int firstMonthThatCanBeOwed(const ChildFeeProfile &child, const FeeSettings &settings, QDate today)
+{
+    const int year = today.year();
+    int first = child.enrolmentDate.isValid() && child.enrolmentDate.year() == year ? child.enrolmentDate.month() : 1;
+    if (settings.goLiveMonth.isValid() && settings.goLiveMonth.year() > year)
+        return 0;
+    if (settings.goLiveMonth.isValid() && settings.goLiveMonth.year() == year)
+        first = std::max(first, settings.goLiveMonth.month());
+    return first > today.month() - 1 ? 0 : first;
+}
+
+} // namespace
 
 OwedMonths findOwedMonths(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
                           const YearPayments &payments, QDate today)
@@ -186,18 +224,55 @@ OwedMonths findOwedMonths(const QList<ChargeItem> &items, const ChildFeeProfile 
     owed.year = today.year();
     if (items.isEmpty())
         return owed;
-    int first =
-        child.enrolmentDate.isValid() && child.enrolmentDate.year() == owed.year ? child.enrolmentDate.month() : 1;
-    // No month before the go-live month is owed.
-    if (settings.goLiveMonth.isValid() && settings.goLiveMonth.year() > owed.year)
-        return owed;
-    if (settings.goLiveMonth.isValid() && settings.goLiveMonth.year() == owed.year)
-        first = std::max(first, settings.goLiveMonth.month());
-    if (first > today.month() - 1)
+    const int first = firstMonthThatCanBeOwed(child, settings, today);
+    if (first == 0)
         return owed;
     const QList<const ChargeItem *> owing = owingItems(items, child, settings.countsPresentDays);
     for (int month = first; month <= today.month() - 1; ++month) {
         if (monthOwed(owing, month, payments.at(std::size_t(month - 1))))
+            owed.months.append(month);
+    }
+    return owed;
+}
+
+OwedMonthsOfAll::OwedMonthsOfAll(const QList<ChargeItem> &items, const FeeSettings &settings)
+    : m_items(items)
+    , m_settings(settings)
+{
+    for (const ChargeItem &item : items) {
+        if (!m_codeNumber.contains(item.itemCode)) {
+            m_codeNumber.insert(item.itemCode, int(m_codes.size()));
+            m_codes.append(item.itemCode);
+        }
+    }
+}
+
+OwedMonths OwedMonthsOfAll::find(const ChildFeeProfile &child, const PaidYear &payments, QDate today)
+{
+    Q_ASSERT(fits());
+    OwedMonths owed;
+    owed.year = today.year();
+    if (m_items.isEmpty())
+        return owed;
+    const int first = firstMonthThatCanBeOwed(child, m_settings, today);
+    if (first == 0)
+        return owed;
+    auto found = m_owing.constFind({child.gradeName, child.linkedItemCodes});
+    if (found == m_owing.cend()) {
+        std::array<quint64, 12> owing{};
+        for (const ChargeItem *item : owingItems(m_items, child, m_settings.countsPresentDays)) {
+            for (int month = 1; month <= 12; ++month) {
+                if (item->chargedIn(month))
+                    owing[std::size_t(month - 1)] |= quint64(1) << m_codeNumber.value(item->itemCode);
+            }
+        }
+        found = m_owing.insert({child.gradeName, child.linkedItemCodes}, owing);
+    }
+    // As monthOwed: a month without a record is owed, one marked as not charged is not, else it is owed while an
+    // owing item charged in it is unpaid.
+    for (int month = first; month <= today.month() - 1; ++month) {
+        const PaidMonth &paid = payments.at(std::size_t(month - 1));
+        if (!paid.hasRecord || (!paid.notCharged && ((*found)[std::size_t(month - 1)] & ~paid.paidCodes) != 0))
             owed.months.append(month);
     }
     return owed;
@@ -220,19 +295,20 @@ AmountOwed amountOwed(const QList<ChargeItem> &items, const ChildFeeProfile &chi
         if (variant == Variant::Notice && paidCodes.contains(item.itemCode))
             continue;
         result.owed = true;
-        Accumulator acc{result, item};
+        Accumulator acc{result, item, variant != Variant::Overview};
         const QString &name = item.itemName;
         if (name.contains(mealWord)) {
             addMeal(acc, s, variant);
         } else if (name.contains(childcareFee)) {
             addChildcare(acc, s, variant);
         } else if (variant == Variant::PaymentStatus || !name.contains(childcareWord)) {
-            acc.piece(item.itemAmount.toString(), QStringLiteral("固定金额 ") + item.itemAmount.toString());
+            acc.piece([&] {
+                return std::pair<QString, QString>{item.itemAmount.toString(),
+                                                   QStringLiteral("固定金额 ") + item.itemAmount.toString()};
+            });
             result.sum += item.itemAmount;
         }
     }
-    if (variant == Variant::Overview)
-        result.pieces.clear(); // the overview shows the total only
     result.total = totalText(result.sum, variant);
     return result;
 }

@@ -6,6 +6,7 @@
 #include "core/shell/Settings.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -39,6 +40,17 @@ struct MonthPayments
     PaidCodes paidCodes;
 };
 using YearPayments = std::array<MonthPayments, 12>; // months 1..12
+
+// The same facts for the whole kindergarten in a compact form: the charge items' codes are numbered once (see
+// OwedMonthsOfAll) and the codes paid in a month are a set of those numbers; the first remark is kept only as
+// whether it marks the month as not charged.
+struct PaidMonth
+{
+    bool hasRecord = false;
+    bool notCharged = false;
+    quint64 paidCodes = 0; // bit i: the code numbered i was paid
+};
+using PaidYear = std::array<PaidMonth, 12>; // months 1..12
 
 // The months of the current year a child has not paid (`findOwedMonths`), and what is still unpaid of its
 // arrears brought forward.
@@ -93,6 +105,31 @@ enum class Variant {
 // before the go-live month. `payments` are the child's receipts of that year.
 OwedMonths findOwedMonths(const QList<ChargeItem> &items, const ChildFeeProfile &child, const FeeSettings &settings,
                           const YearPayments &payments, QDate today);
+
+// findOwedMonths for many children: the items' codes numbered once (at most 64 of them: fits()), and the owing items
+// of each month worked out once for every grade and set of linked codes that children share.
+class OwedMonthsOfAll
+{
+public:
+    OwedMonthsOfAll(const QList<ChargeItem> &items, const FeeSettings &settings);
+
+    bool fits() const { return m_codes.size() <= 64; }
+    // The codes in their numbering: bit i of PaidMonth::paidCodes stands for codes().at(i).
+    const QStringList &codes() const { return m_codes; }
+    // What findOwedMonths answers for the child, from its year in compact form.
+    OwedMonths find(const ChildFeeProfile &child, const PaidYear &payments, QDate today);
+
+private:
+    const QList<ChargeItem> &m_items;
+    const FeeSettings &m_settings;
+    QStringList m_codes;
+    QHash<QString, int> m_codeNumber;
+    // Per grade and linked-codes text: the owing items charged in each month, as code bits.
+    QHash<std::pair<QString, QString>, std::array<quint64, 12>> m_owing;
+};
+
+// Whether the remark of a month's first record marks the month as not charged ("本月不收费").
+bool marksNotCharged(const QString &firstRemark);
 
 // Whether one month is owed (step 3 of findOwedMonths).
 bool isMonthOwed(const QList<ChargeItem> &items, const ChildFeeProfile &child, bool countsPresentDays, int month,

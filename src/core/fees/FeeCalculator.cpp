@@ -84,10 +84,21 @@ QList<FeeCalculator::ChildOwedMonths> FeeCalculator::owedMonthsOfCurrentChildren
 {
     const QList<ChargeItem> items = m_store.chargeItems();
     const QList<ChildFeeProfile> children = m_store.currentChildren();
-    const auto payments = m_store.yearPaymentsOfAll(today.year());
-    const YearPayments none;
     QList<ChildOwedMonths> result;
     result.reserve(children.size());
+    ArrearsRules::OwedMonthsOfAll owedMonths(items, m_settings);
+    if (owedMonths.fits()) {
+        const auto payments = m_store.paidYearsOfAll(today.year(), owedMonths.codes());
+        const PaidYear none;
+        for (const ChildFeeProfile &child : children) {
+            const auto found = payments.constFind(child.childNumber);
+            result.append({child, owedMonths.find(child, found == payments.cend() ? none : *found, today)});
+        }
+        return result;
+    }
+    // More item codes than the compact form holds: each child's year in full.
+    const auto payments = m_store.yearPaymentsOfAll(today.year());
+    const YearPayments none;
     for (const ChildFeeProfile &child : children) {
         const auto found = payments.constFind(child.childNumber);
         result.append({child, ArrearsRules::findOwedMonths(items, child, m_settings,

@@ -42,8 +42,7 @@ ChildFeeProfile childFromRaw(const RawRow &row)
     child.enrolmentDate = FeeStore::parseDate(row.text(6));
     for (int month = 0; month < 12; ++month) {
         child.attendance[std::size_t(month)] = qRound(row.toDouble(7 + month));
-        child.attendanceRecorded[std::size_t(month)] =
-            !row.isNull(7 + month) && !row.bytes(7 + month).trimmed().isEmpty();
+        child.attendanceRecorded[std::size_t(month)] = !row.isBlank(7 + month);
     }
     return child;
 }
@@ -238,4 +237,94 @@ QHash<QString, YearPayments> FeeStore::yearPaymentsOfAll(int year)
             paymentsOf(children(row.bytes(0)))[std::size_t(month - 1)].paidCodes.insert(items(row.bytes(2)));
     });
     return payments;
+}
+
+QHash<QString, PaidYear> FeeStore::paidYearsOfAll(int year, const QStringList &codes)
+{
+    Q_ASSERT(codes.size() <= 64);
+    QHash<QString, PaidYear> payments;
+    const QString yearText = QString::number(year);
+    TextPool children;
+    // Stored code bytes → the code's number, or -1 when it is not one of `codes`; decoded once per distinct code.
+    QHash<QByteArray, int> numberOfCode;
+    const auto codeNumber = [&](QByteArrayView bytes) {
+        auto it = numberOfCode.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (it == numberOfCode.cend())
+            it = numberOfCode.insert(bytes.toByteArray(), int(codes.indexOf(QString::fromUtf8(bytes))));
+        return *it;
+    };
+    // Rows come grouped by child: the last child's year is kept at hand (valid until the next insertion, which
+    // only a new child makes).
+    QByteArray lastChild;
+    PaidYear *lastYear = nullptr;
+    const auto yearOf = [&](QByteArrayView child) -> PaidYear & {
+        if (!lastYear || child != lastChild) {
+            lastYear = &payments[children(child)];
+            lastChild = child.toByteArray();
+        }
+        return *lastYear;
+    };
+    if (m_db.isPostgresql()) {
+        paidYearsFromServer(year, codes, yearOf);
+        return payments;
+    }
+    m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, bz FROM jfjl WHERE jfy=? ORDER BY ID"), {yearText},
+                    [&](const RawRow &row) {
+                        const int month = monthIndex(row.bytes(1));
+                        if (month == 0)
+                            return;
+                        PaidMonth &slot = yearOf(row.bytes(0))[std::size_t(month - 1)];
+                        if (!slot.hasRecord) {
+                            slot.hasRecord = true;
+                            slot.notCharged = ArrearsRules::marksNotCharged(row.text(2));
+                        }
+                    });
+    m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, sfbm FROM jflsb WHERE jfy=?"), {yearText}, [&](const RawRow &row) {
+        const int month = monthIndex(row.bytes(1));
+        if (month == 0)
+            return;
+        const int code = codeNumber(row.bytes(2));
+        if (code >= 0)
+            yearOf(row.bytes(0))[std::size_t(month - 1)].paidCodes |= quint64(1) << code;
+    });
+    return payments;
+}
+
+void FeeStore::paidYearsFromServer(int year, const QStringList &codes,
+                                   const std::function<PaidYear &(QByteArrayView)> &yearOf)
+{
+    // Every row crossing the network costs the program more than the server's work: the server answers with one
+    // row per child and month, its first record's remark (receipts in the order they were written) and the codes
+    // paid as bits (bit i when the month has a line of codes.at(i)). The codes are bound; the bit numbers are ours.
+    // (No "::" casts: the driver would read ":name" as a placeholder.)
+    const QString yearText = QString::number(year);
+    QString bits = QStringLiteral("CAST(0 AS bigint)");
+    QVariantList values{yearText}; // in the order of the placeholders: the receipts' year, the codes, the lines' year
+    if (!codes.isEmpty()) {
+        bits = QStringLiteral("CASE sfbm");
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            bits += QStringLiteral(" WHEN ? THEN CAST(1 AS bigint) << %1").arg(i);
+            values << codes.at(i);
+        }
+        bits += QStringLiteral(" ELSE CAST(0 AS bigint) END");
+    }
+    values << yearText;
+    m_db.forEachRaw(
+        QStringLiteral("SELECT COALESCE(r.xh, l.xh), COALESCE(r.jfm, l.jfm), r.receipt, r.bz, l.paid FROM "
+                       "(SELECT DISTINCT ON (xh, jfm) xh, jfm, 1 AS receipt, bz FROM jfjl WHERE jfy=? "
+                       "ORDER BY xh, jfm, ID) r FULL JOIN "
+                       "(SELECT xh, jfm, bit_or(") +
+            bits +
+            QStringLiteral(") AS paid FROM jflsb WHERE jfy=? GROUP BY xh, jfm) l ON l.xh = r.xh AND l.jfm = r.jfm"),
+        values, [&](const RawRow &row) {
+            const int month = monthIndex(row.bytes(1));
+            if (month == 0)
+                return;
+            PaidMonth &slot = yearOf(row.bytes(0))[std::size_t(month - 1)];
+            if (!row.isNull(2)) {
+                slot.hasRecord = true;
+                slot.notCharged = ArrearsRules::marksNotCharged(row.text(3));
+            }
+            slot.paidCodes |= quint64(row.toLongLong(4));
+        });
 }

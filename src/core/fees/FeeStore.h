@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Database;
@@ -43,10 +44,17 @@ public:
     YearPayments yearPayments(const QString &childNumber, int year);
     // The same for every child: child number → payments.
     QHash<QString, YearPayments> yearPaymentsOfAll(int year);
+    // The same in compact form, for OwedMonthsOfAll: bit i of a month's paid codes stands for codes.at(i) (at most
+    // 64 codes); codes paid that are not among them are left out.
+    QHash<QString, PaidYear> paidYearsOfAll(int year, const QStringList &codes);
 
     // Reads a stored date ("2024-03-05", "2024-3-5", with or without a time).
     static QDate parseDate(const QString &text);
 
 private:
+    // paidYearsOfAll on PostgreSQL: the server groups and ORs; `yearOf` gives a child's year to fill.
+    void paidYearsFromServer(int year, const QStringList &codes,
+                             const std::function<PaidYear &(QByteArrayView)> &yearOf);
+
     Database &m_db;
 };

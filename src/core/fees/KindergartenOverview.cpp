@@ -3,6 +3,7 @@
 #include "core/database/Database.h"
 #include "core/database/RowBatch.h"
 #include "core/fees/FeeCalculator.h"
+#include "core/fees/FeeStore.h"
 #include "core/fees/OpeningBalanceStore.h"
 #include "core/shell/DateHelpers.h"
 
@@ -26,9 +27,13 @@ KindergartenOverview::Result KindergartenOverview::count()
 
 void KindergartenOverview::fillAmountsDue(QDate chosenMonth)
 {
+    fillAmountsDue(chosenMonth, FeeStore(m_db).currentChildren());
+}
+
+void KindergartenOverview::fillAmountsDue(QDate chosenMonth, const QList<ChildFeeProfile> &children)
+{
     FeeCalculator fees(m_db, m_settings);
     m_filled.reset();
-    const QList<ChildFeeProfile> children = fees.store().currentChildren();
     if (children.isEmpty()) {
         m_filled.emplace();
         return;
@@ -92,9 +97,15 @@ QString KindergartenOverview::totalDue(const QString &grade)
 
 KindergartenOverview::Result KindergartenOverview::compute(QDate chosenMonth)
 {
+    return compute(chosenMonth, FeeStore(m_db).currentChildren());
+}
+
+KindergartenOverview::Result KindergartenOverview::compute(QDate chosenMonth,
+                                                           const QList<ChildFeeProfile> &currentChildren)
+{
     Result result = count();
     try {
-        fillAmountsDue(chosenMonth);
+        fillAmountsDue(chosenMonth, currentChildren);
     } catch (const DatabaseError &error) {
         result.error = error.text(); // the fill was rolled back: every amount reads "0"
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Money.h"
+#include "core/fees/ChildFeeProfile.h"
 #include "core/shell/Settings.h"
 
 #include <QDate>
@@ -46,6 +47,8 @@ public:
     // month before the go-live month, and the arrears brought forward in the month they count in
     // (OpeningBalanceStore::dueIn). A failure rolls the fill back, leaving the table empty, and is thrown on.
     void fillAmountsDue(QDate chosenMonth);
+    // The same for current children already read (FeeStore::currentChildren) by a caller that needs them too.
+    void fillAmountsDue(QDate chosenMonth, const QList<ChildFeeProfile> &currentChildren);
     // Of the last fill: the arrears brought forward it counted ("0.0" form, "0" when none), and how many current
     // children have no attendance figure for the month before the chosen one (0 in start-of-term charging,
     // where the figures are not read, and before the go-live month).
@@ -56,6 +59,7 @@ public:
     QString totalDue(const QString &grade = {});
     // All of it: counts, fill, sums.
     Result compute(QDate chosenMonth);
+    Result compute(QDate chosenMonth, const QList<ChildFeeProfile> &currentChildren);
     // The lines shown below the amounts: "本月应收含期初欠费800.0元" and "出勤未录入 3 人", each only when it
     // has something to say.
     static QStringList noteLines(const QString &broughtForward, int attendanceMissing);

@@ -170,6 +170,12 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const SchoolClass &klass, QDate ch
 QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> &classes, QDate chosenMonth,
                                                        QDate today)
 {
+    return lookUpClasses(classes, chosenMonth, today, FeeStore(m_db).currentChildren());
+}
+
+QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> &classes, QDate chosenMonth,
+                                                       QDate today, const QList<ChildFeeProfile> &currentChildren)
+{
     // Where each (grade, class) lands; rows of children in other classes are passed over.
     QHash<std::pair<QString, QString>, qsizetype> place;
     QList<ClassPaymentStatus> statuses(classes.size());
@@ -191,7 +197,7 @@ QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> 
     const QDate goLiveMonth = m_settings.isBeforeGoLive(chosenMonth) ? m_settings.goLiveMonth : QDate();
     FeeCalculator fees(m_db, m_settings);
     QList<QList<ChildFeeProfile>> childrenOf(classes.size());
-    for (const ChildFeeProfile &child : fees.store().currentChildren()) {
+    for (const ChildFeeProfile &child : currentChildren) {
         const qsizetype i = indexOf(child.gradeName, child.className);
         if (i >= 0)
             childrenOf[i].append(child);
@@ -276,14 +282,19 @@ QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> 
                             unpaidOrder[i] << childNumber;
                         unpaidDays[i].insert(childNumber, storedFigure(row.value(1)));
                     });
-    // Amounts owed class by class (a child number is looked up within its own class).
+    // Amounts owed class by class (a child number is looked up within its own class), worked out for the unpaid
+    // children only.
     QList<ChildFeeProfile> owing;
     QList<qsizetype> owingPlace;
     for (qsizetype i = 0; i < statuses.size(); ++i) {
         if (unpaidOrder.at(i).isEmpty())
             continue;
-        owing << childrenOf.at(i);
-        owingPlace.insert(owingPlace.size(), childrenOf.at(i).size(), i);
+        for (const ChildFeeProfile &child : childrenOf.at(i)) {
+            if (unpaidDays.at(i).contains(child.childNumber)) {
+                owing << child;
+                owingPlace << i;
+            }
+        }
     }
     // A class listed twice reads the same as its first listing.
     const auto withRepeats = [&]() {

@@ -2,6 +2,7 @@
 
 #include "core/base/Money.h"
 #include "core/children/SchoolClass.h"
+#include "core/fees/ChildFeeProfile.h"
 #include "core/shell/Settings.h"
 
 #include <QDate>
@@ -56,6 +57,9 @@ public:
     // The same for many classes at once, in their order, with each statement run once for the whole kindergarten
     // instead of once per class (the month at a glance sums every class).
     QList<ClassPaymentStatus> lookUpClasses(const QList<SchoolClass> &classes, QDate chosenMonth, QDate today);
+    // The same for current children already read (FeeStore::currentChildren) by a caller that needs them too.
+    QList<ClassPaymentStatus> lookUpClasses(const QList<SchoolClass> &classes, QDate chosenMonth, QDate today,
+                                            const QList<ChildFeeProfile> &currentChildren);
 
     // The lines of one receipt: "保育费:800元;伙食费:264元".
     QString receiptDetail(const QString &receiptNumber);

@@ -182,6 +182,8 @@ const TableDef indexes[] = {
     {"ix_jflsb_receipt", "CREATE INDEX ix_jflsb_receipt ON jflsb (lsh, xh, sfbm, jfje)"},
     {"ix_yeda_xh_grade", "CREATE INDEX ix_yeda_xh_grade ON yeda (xh, nj)"},
     {"ix_jfjl_year", "CREATE INDEX ix_jfjl_year ON jfjl (jfy, xh, jfm, bz)"},
+    // The receipts of one billing month by kind, with their child, number and amount (the payment status).
+    {"ix_jfjl_month", "CREATE INDEX ix_jfjl_month ON jfjl (jfy, jfm, djlb, xh, lsh, jfje)"},
 };
 
 // The 56 ethnic groups of China, the most common first.

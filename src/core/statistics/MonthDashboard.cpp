@@ -3,6 +3,7 @@
 #include "core/base/Clock.h"
 #include "core/children/ChildStore.h"
 #include "core/fees/DepositStore.h"
+#include "core/fees/FeeStore.h"
 #include "core/fees/KindergartenOverview.h"
 #include "core/fees/PaymentStatus.h"
 #include "core/goods/GoodsStatistics.h"
@@ -64,14 +65,16 @@ DashboardFigures MonthDashboard::compute(QDate month)
     DashboardFigures figures;
     figures.month = QDate(month.year(), month.month(), 1);
 
+    // The current children, read once for the amounts due and the payment status.
+    const QList<ChildFeeProfile> currentChildren = FeeStore(m_db).currentChildren();
     KindergartenOverview overview(m_db, m_settings);
-    const KindergartenOverview::Result counted = overview.compute(figures.month);
+    const KindergartenOverview::Result counted = overview.compute(figures.month, currentChildren);
     overview.clear(); // the work table belongs to the overview window; nothing is left behind
     figures.children = counted.children;
     figures.due = counted.due;
     figures.dueError = counted.error;
 
-    addPaymentStatus(figures);
+    addPaymentStatus(figures, currentChildren);
     const Money due = Money::parse(figures.due).value_or(Money());
     figures.collectionRate = StatisticsStore::percent(figures.received.units(), due.units());
     figures.paidChildrenRate = StatisticsStore::percent(figures.paidChildren, figures.owingChildren);
@@ -99,7 +102,7 @@ DashboardFigures MonthDashboard::compute(QDate month)
 }
 
 // The payment status of every class, as 查看收费情况 shows it class by class, summed per grade.
-void MonthDashboard::addPaymentStatus(DashboardFigures &figures)
+void MonthDashboard::addPaymentStatus(DashboardFigures &figures, const QList<ChildFeeProfile> &currentChildren)
 {
     PaymentStatus status(m_db, m_settings);
     ChildStore children(m_db);
@@ -112,7 +115,7 @@ void MonthDashboard::addPaymentStatus(DashboardFigures &figures)
         every << classesOf.constLast();
     }
     // Every class in one pass over the kindergarten, then summed grade by grade.
-    const QList<ClassPaymentStatus> statuses = status.lookUpClasses(every, figures.month, today);
+    const QList<ClassPaymentStatus> statuses = status.lookUpClasses(every, figures.month, today, currentChildren);
     qsizetype next = 0;
     for (qsizetype g = 0; g < grades.size(); ++g) {
         const QString &grade = grades.at(g);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Money.h"
+#include "core/fees/ChildFeeProfile.h"
 #include "core/shell/Settings.h"
 #include "core/statistics/StatisticsStore.h"
 #include "core/statistics/TakingsStore.h"
@@ -65,7 +66,7 @@ public:
     DashboardFigures compute(QDate month);
 
 private:
-    void addPaymentStatus(DashboardFigures &figures);
+    void addPaymentStatus(DashboardFigures &figures, const QList<ChildFeeProfile> &currentChildren);
 
     Database &m_db;
     FeeSettings m_settings;

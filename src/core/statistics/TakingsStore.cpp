@@ -116,10 +116,11 @@ QList<MonthTakings> TakingsStore::takingsByMonth(int year)
     for (int month = 1; month <= 12; ++month)
         months[month - 1].month = month;
     const FeePeriod period{year, 0};
-    m_db.forEachRow(QStringLiteral("SELECT substr(jfsj, 6, 2) AS paid_month, jffs, sum(ssje) FROM jfjl "
-                                   "WHERE djlb IN ('1','2') AND jfsj >= ? AND jfsj < ? GROUP BY paid_month, jffs"),
+    // Grouped in the order of the takings index (no sorting of a year's receipts), then summed per month here.
+    m_db.forEachRow(QStringLiteral("SELECT jfsj, jffs, sum(ssje) FROM jfjl WHERE djlb IN ('1','2') AND jfsj >= ? AND "
+                                   "jfsj < ? GROUP BY jfsj, jsf, jssj, jffs"),
                     {period.firstDay(), period.dayAfter()}, [&months](const QSqlQuery &row) {
-                        const int month = row.value(0).toInt();
+                        const int month = row.value(0).toString().mid(5, 2).toInt();
                         if (month < 1 || month > 12)
                             return;
                         MonthTakings &taken = months[month - 1];

@@ -116,6 +116,59 @@ private slots:
         QCOMPARE(fees.owedMonthsOfCurrentChildren(QDate(2024, 4, 2)).first().owed.months, (QList<int>{1, 3}));
     }
 
+    void owedMonthsOfAllMatchOneChild_data()
+    {
+        QTest::addColumn<int>("extraItems");
+        QTest::newRow("codes as bits") << 0;
+        QTest::newRow("more codes than bits") << 64;
+    }
+
+    // The owed months of every child at once equal the child-by-child answer: a paid code that is no item, an item
+    // code listed twice, codes linked with blanks or in another case, another grade, a marker first or second.
+    void owedMonthsOfAllMatchOneChild()
+    {
+        QFETCH(int, extraItems);
+        using FeeFixture::item;
+        TestHome t;
+        Database &db = t.db();
+        fillSmall(db);
+        insertItem(db, item(QStringLiteral("03"), QStringLiteral("书本费（补）"), QStringLiteral("20"),
+                            QStringLiteral("全部年级"), QStringLiteral("3")));
+        insertItem(db, item(QStringLiteral("a5"), QStringLiteral("校服费"), QStringLiteral("90"),
+                            QStringLiteral("全部年级"), QStringLiteral("2")));
+        for (int i = 0; i < extraItems; ++i)
+            insertItem(db, item(QStringLiteral("x%1").arg(i), QStringLiteral("杂费"), QStringLiteral("1"),
+                                QStringLiteral("大班"), QStringLiteral("9")));
+        insertChild(db, QStringLiteral("20240002"), QStringLiteral(" 02 ,A5"), QStringLiteral("2023-09-01"), 20);
+        insertChild(db, QStringLiteral("20240003"), QStringLiteral("02,03,a5"), QStringLiteral("2024-02-15"), 20);
+        db.execute(QStringLiteral("UPDATE yeda SET nj='大班' WHERE xh='20240003'"));
+        const auto codes = [](const QString &text) { return text.split(u' '); };
+        const QString a = QStringLiteral("20240001"), b = QStringLiteral("20240002"), c = QStringLiteral("20240003");
+        insertReceipt(db, a, QStringLiteral("20240100001"), QStringLiteral("1"), codes(u"02 03 99"_qs));
+        insertReceipt(db, a, QStringLiteral("20240200001"), QStringLiteral("2"), codes(u"99"_qs));
+        insertReceipt(db, a, QStringLiteral("20240300001"), QStringLiteral("3"), codes(u"02"_qs));
+        insertReceipt(db, b, QStringLiteral("20240100002"), QStringLiteral("1"), {}, u"admin设置该幼儿本月不收费"_qs);
+        insertReceipt(db, b, QStringLiteral("20240200002"), QStringLiteral("2"), codes(u"02"_qs));
+        insertReceipt(db, b, QStringLiteral("20240300002"), QStringLiteral("3"), codes(u"02 a5"_qs));
+        insertReceipt(db, b, QStringLiteral("20240300003"), QStringLiteral("3"), {}, u"admin设置该幼儿本月不收费"_qs);
+        insertReceipt(db, c, QStringLiteral("20240200003"), QStringLiteral("2"), codes(u"03 a5 04"_qs));
+        insertReceipt(db, c, QStringLiteral("20240300004"), QStringLiteral("3"), codes(u"03 a5 04"_qs));
+
+        FeeCalculator fees(db, FeeFixture::defaults());
+        const QDate today(2024, 5, 2);
+        const auto all = fees.owedMonthsOfCurrentChildren(today);
+        QCOMPARE(all.size(), 3);
+        QStringList seen;
+        for (const auto &one : all) {
+            QCOMPARE(one.owed.months, fees.findOwedMonths(one.child.childNumber, today)->months);
+            QStringList months;
+            for (int month : one.owed.months)
+                months << QString::number(month);
+            seen << one.child.childNumber + u':' + months.join(u',');
+        }
+        QCOMPARE(seen, (QStringList{u"20240001:2,3,4"_qs, u"20240002:2,4"_qs, u"20240003:4"_qs}));
+    }
+
     // On a whole demo kindergarten the batch loads give what one child at a time gives, and what one
     // statement per item and month gives; each batch costs a fixed number of statements.
     void batchMatchesOneChildAtATime()
@@ -150,7 +203,7 @@ private slots:
         }
         statements = 0;
         const auto owed = fees.owedMonthsOfCurrentChildren(today);
-        QCOMPARE(statements, 4);
+        QCOMPARE(statements, t.db().isPostgresql() ? 3 : 4); // the server joins the receipts and their lines
         int owedMonths = 0;
         for (const auto &child : owed) {
             QCOMPARE(child.owed.months, fees.findOwedMonths(child.child.childNumber, today)->months);
