@@ -568,17 +568,14 @@ Globals readGlobals(Records &records)
 class SheetReader
 {
 public:
-    SheetReader(const Globals &globals, Sheet &sheet)
+    SheetReader(const Globals &globals, SheetCells::CellSink &cells)
         : m_globals(globals)
-        , m_sheet(sheet)
+        , m_cells(cells)
     {}
 
     void read(Records &records)
     {
         m_start = records.position();
-        // Room for as many cells as the records could hold (a text cell takes 14 bytes): growing the list step by
-        // step would copy it again and again. Room not used is never touched.
-        m_sheet.cells.reserve(qMin<qint64>(records.remaining() / 14, maxGridCells));
         checkBof(records.next(), 0x0010);
         int depth = 0; // embedded charts and objects have substreams of their own
         for (;;) {
@@ -613,8 +610,9 @@ public:
             damaged("records after the end of the sheet");
         if (m_pendingString)
             damaged("formula without its text result");
-        if (qint64(m_sheet.rows) * m_sheet.columns > maxGridCells)
+        if (qint64(m_rows) * m_columns > maxGridCells)
             refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(maxGridCells));
+        m_cells.finish(m_rows, m_columns);
     }
 
 private:
@@ -677,7 +675,7 @@ private:
             const quint32 index = u32(p + 6);
             if (index >= quint32(m_globals.sst.size()))
                 damaged("text cell beyond the shared texts");
-            put(u16(p), u16(p + 2), m_globals.sst.at(index));
+            put(u16(p), u16(p + 2), m_globals.sst.at(index), index);
             break;
         }
         case Label:
@@ -792,7 +790,7 @@ private:
         return numberText(value);
     }
 
-    void put(int row, int column, const QString &text)
+    void put(int row, int column, const QString &text, qsizetype shared = -1)
     {
         checkColumn(column);
         // Two values for one cell never come from a spreadsheet program: a damaged row or column number.
@@ -808,13 +806,15 @@ private:
         m_characters += text.size();
         if (m_characters > maxTextCharacters)
             refuse(QStringLiteral("工作表内容过多，无法读取。"));
-        m_sheet.cells.append({row, column, text});
-        m_sheet.rows = qMax(m_sheet.rows, row + 1);
-        m_sheet.columns = qMax(m_sheet.columns, column + 1);
+        m_cells.cell(row, column, text, shared);
+        m_rows = qMax(m_rows, row + 1);
+        m_columns = qMax(m_columns, column + 1);
     }
 
     const Globals &m_globals;
-    Sheet &m_sheet;
+    SheetCells::CellSink &m_cells;
+    int m_rows = 0;
+    int m_columns = 0;
     std::vector<quint64> m_taken; // the cells that have had a value: four words of 64 columns a row
     qint64 m_start = 0;
     qint64 m_characters = 0;
@@ -828,6 +828,15 @@ private:
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
 {
     sheet = {};
+    SheetCells::SheetCollector collector(sheet);
+    if (readFirstSheet(file, collector, error))
+        return true;
+    sheet = {};
+    return false;
+}
+
+bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error)
+{
     try {
         if (file.size() > maxFileBytes)
             refuse(QStringLiteral("文件过大，无法读取。"));
@@ -857,14 +866,12 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
                 damaged("first sheet not after the workbook records");
         }
         Records sheetRecords(*workbook, globals.firstSheet);
-        SheetReader(globals, sheet).read(sheetRecords);
+        SheetReader(globals, cells).read(sheetRecords);
         return true;
     } catch (const Refusal &refusal) {
-        sheet = {};
         error = refusal.reason;
         return false;
     } catch (const std::bad_alloc &) {
-        sheet = {};
         error = QStringLiteral("文件过大，无法读取。");
         return false;
     }

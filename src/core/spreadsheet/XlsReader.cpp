@@ -37,38 +37,42 @@ QString helperExecutable()
 #endif
 }
 
-// Reads the helper's frame: "TXR1", then 0 and the sheet, or 1 and a reason. Everything is checked: the
-// helper is ours, but it read a file from outside.
+// The helper's frame, in this machine's byte order (it never leaves the machine), in 32-bit words: "TXR2", then
+// - 1 and a reason for the user: its length and that many UTF-16 units;
+// - or 0 and the sheet: rows, columns, the number of distinct texts, of cells and of characters of all texts;
+//   where each text ends among the characters; each cell's row, column and text number; the characters of all
+//   texts in UTF-16. A text that many cells show (a shared string) comes once, and the cells share one copy.
+// Everything is checked: the helper is ours, but it read a file from outside.
 class Frame
 {
 public:
+    static constexpr quint32 magic = 0x32525854;
+
     explicit Frame(const QByteArray &bytes)
         : m_bytes(bytes)
     {}
-    bool has(qint64 count) const { return m_position + count <= m_bytes.size(); }
+    bool has(qint64 words) const { return words >= 0 && words <= (m_bytes.size() - m_position) / 4; }
     quint32 word()
     {
-        const quint32 value = qFromLittleEndian<quint32>(m_bytes.constData() + m_position);
         m_position += 4;
-        return value;
+        return wordAt(m_position - 4);
     }
-    bool text(QString &out)
+    quint32 wordAt(qint64 offset) const { return qFromUnaligned<quint32>(m_bytes.constData() + offset); }
+    qint64 position() const { return m_position; }
+    void skipWords(qint64 count) { m_position += 4 * count; }
+    // `count` UTF-16 units, the rest of the frame.
+    bool lastCharacters(qint64 count, const char16_t *&characters)
     {
-        if (!has(4))
+        if (m_bytes.size() - m_position != 2 * count)
             return false;
-        const quint32 size = word();
-        if (!has(size))
-            return false;
-        out = QString::fromUtf8(m_bytes.constData() + m_position, size);
-        m_position += size;
+        characters = reinterpret_cast<const char16_t *>(m_bytes.constData() + m_position);
+        m_position = m_bytes.size();
         return true;
     }
-    quint8 byte() { return quint8(m_bytes.at(m_position++)); }
-    bool atEnd() const { return m_position == m_bytes.size(); }
 
 private:
     const QByteArray &m_bytes;
-    qint64 m_position = 4;
+    qint64 m_position = 0;
 };
 
 } // namespace
@@ -119,35 +123,51 @@ QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)
         return XlsError(
             fileError(fileName, QStringLiteral("文件已损坏或不是Excel工作簿（.xls或.xlsx），读取未能完成。")));
     };
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !output.startsWith("TXR1"))
+    Frame frame(output);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !frame.has(2) ||
+        frame.word() != Frame::magic)
+        throw broken();
+    const char16_t *characters = nullptr;
+    if (frame.word() != 0) {
+        const quint32 size = frame.has(1) ? frame.word() : 0;
+        if (size == 0 || !frame.lastCharacters(size, characters))
+            throw broken();
+        throw XlsError(fileError(fileName, QString(reinterpret_cast<const QChar *>(characters), size)));
+    }
+    if (!frame.has(5))
+        throw broken();
+    const quint32 rows = frame.word(), columns = frame.word(), textCount = frame.word(), cellCount = frame.word(),
+                  characterCount = frame.word();
+    if (rows > 1048576 || columns > 16384 || qint64(rows) * columns > SheetCells::maxGridCells ||
+        cellCount > qint64(rows) * columns || textCount > cellCount || characterCount > SheetCells::maxTextCharacters ||
+        !frame.has(textCount + 3 * qint64(cellCount)))
+        throw broken();
+    const qint64 textEnds = frame.position();
+    frame.skipWords(textCount);
+    const qint64 cells = frame.position();
+    frame.skipWords(3 * qint64(cellCount));
+    if (!frame.lastCharacters(characterCount, characters))
         throw broken();
 
-    Frame frame(output);
-    if (!frame.has(1))
-        throw broken();
-    if (frame.byte() != 0) {
-        QString reason;
-        if (!frame.text(reason))
+    QList<QString> texts;
+    texts.reserve(textCount);
+    quint32 start = 0;
+    for (quint32 i = 0; i < textCount; ++i) {
+        const quint32 end = frame.wordAt(textEnds + 4 * qint64(i));
+        if (end < start || end > characterCount)
             throw broken();
-        throw XlsError(fileError(fileName, reason));
+        texts.append(QString(reinterpret_cast<const QChar *>(characters + start), end - start));
+        start = end;
     }
-    if (!frame.has(12))
-        throw broken();
-    const quint32 rows = frame.word(), columns = frame.word(), cells = frame.word();
-    if (rows > 1048576 || columns > 16384 || qint64(rows) * columns > SheetCells::maxGridCells ||
-        cells > qint64(rows) * columns)
+    if (start != characterCount)
         throw broken();
     QList<QStringList> sheet(rows, QStringList(columns));
-    for (quint32 i = 0; i < cells; ++i) {
-        if (!frame.has(8))
+    for (quint32 i = 0; i < cellCount; ++i) {
+        const qint64 at = cells + 12 * qint64(i);
+        const quint32 row = frame.wordAt(at), column = frame.wordAt(at + 4), text = frame.wordAt(at + 8);
+        if (row >= rows || column >= columns || text >= textCount)
             throw broken();
-        const quint32 row = frame.word(), column = frame.word();
-        QString text;
-        if (row >= rows || column >= columns || !frame.text(text))
-            throw broken();
-        sheet[row][column] = text;
+        sheet[row][column] = texts[text];
     }
-    if (!frame.atEnd())
-        throw broken();
     return sheet;
 }

@@ -505,19 +505,17 @@ bool parseReference(QStringView reference, int &row, int &column)
 class SheetReader
 {
 public:
-    SheetReader(const std::vector<Shown> &formats, const QStringList &strings, bool mode1904, Sheet &sheet)
+    SheetReader(const std::vector<Shown> &formats, const QStringList &strings, bool mode1904,
+                SheetCells::CellSink &cells)
         : m_formats(formats)
         , m_strings(strings)
         , m_mode1904(mode1904)
-        , m_sheet(sheet)
+        , m_cells(cells)
     {}
 
     void read(const QByteArray &bytes, const QString &part)
     {
         Xml xml(bytes, part);
-        // Room for as many cells as the part could hold (the shortest, "<c><v>1</v></c>", takes 15 bytes); room
-        // not used is never touched.
-        m_sheet.cells.reserve(qMin<qint64>(bytes.size() / 15, SheetCells::maxGridCells));
         int data = 0; // depth of <sheetData>, 0 outside it
         bool seenData = false;
         for (;;) {
@@ -573,6 +571,7 @@ public:
         }
         if (!seenData)
             damaged(QStringLiteral("sheet without its cell table"));
+        m_cells.finish(m_rows, m_columns);
     }
 
 private:
@@ -644,20 +643,22 @@ private:
     void finishCell()
     {
         m_inCell = false;
-        const QString text = cellText();
+        qsizetype shared = -1;
+        const QString text = cellText(shared);
         if (text.isEmpty())
             return;
         m_characters += text.size();
         if (m_characters > SheetCells::maxTextCharacters)
             refuse(QStringLiteral("工作表内容过多，无法读取。"));
-        m_sheet.cells.append({m_row, m_column, text});
-        m_sheet.rows = qMax(m_sheet.rows, m_row + 1);
-        m_sheet.columns = qMax(m_sheet.columns, m_column + 1);
-        if (qint64(m_sheet.rows) * m_sheet.columns > SheetCells::maxGridCells)
+        m_cells.cell(m_row, m_column, text, shared);
+        m_rows = qMax(m_rows, m_row + 1);
+        m_columns = qMax(m_columns, m_column + 1);
+        if (qint64(m_rows) * m_columns > SheetCells::maxGridCells)
             refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(SheetCells::maxGridCells));
     }
 
-    QString cellText() const
+    // The cell's text; a shared string's number in `shared`.
+    QString cellText(qsizetype &shared) const
     {
         const QStringView value = QStringView(m_value).trimmed();
         switch (m_type) {
@@ -679,6 +680,7 @@ private:
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || index >= m_strings.size())
                 damaged(QStringLiteral("shared string %1").arg(value.left(12)));
+            shared = index;
             return m_strings.at(index);
         }
         case Type::Inline:
@@ -712,7 +714,9 @@ private:
     const std::vector<Shown> &m_formats;
     const QStringList &m_strings;
     const bool m_mode1904;
-    Sheet &m_sheet;
+    SheetCells::CellSink &m_cells;
+    int m_rows = 0;
+    int m_columns = 0;
     int m_row = -1;
     int m_column = -1;
     bool m_inRow = false;
@@ -743,6 +747,15 @@ QString notAWorkbookReason(const Package &package)
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
 {
     sheet = {};
+    SheetCells::SheetCollector collector(sheet);
+    if (readFirstSheet(file, collector, error))
+        return true;
+    sheet = {};
+    return false;
+}
+
+bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error)
+{
     try {
         if (file.size() > SheetCells::maxFileBytes)
             refuse(QStringLiteral("文件过大，无法读取。"));
@@ -771,15 +784,13 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
         const QString stringsPart = targetOfKind(parts, u"sharedStrings");
         if (!stringsPart.isEmpty())
             strings = readSharedStrings(package.requiredPart(stringsPart), stringsPart);
-        SheetReader(formats, strings, workbook.mode1904, sheet)
+        SheetReader(formats, strings, workbook.mode1904, cells)
             .read(package.requiredPart(first->target), first->target);
         return true;
     } catch (const Refusal &refusal) {
-        sheet = {};
         error = refusal.reason;
         return false;
     } catch (const std::bad_alloc &) {
-        sheet = {};
         error = QStringLiteral("文件过大，无法读取。");
         return false;
     }
