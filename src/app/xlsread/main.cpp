@@ -6,11 +6,14 @@
 #include "core/spreadsheet/WorkbookParser.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <new>
 #include <vector>
 
 namespace {
@@ -21,9 +24,53 @@ void limit(int resource, rlim_t value)
     setrlimit(resource, &bound);
 }
 
+// Room for up to `capacity` plain values, reserved at once: what a sheet does not fill is never touched and costs
+// nothing, and the values never move as they come (a growing array would copy them at every step). Large pages
+// where the kernel offers them: a few page faults rather than one every 4 KiB.
+template <typename T>
+class ReservedArray
+{
+public:
+    explicit ReservedArray(qint64 capacity)
+        : m_capacity(size_t(capacity))
+    {
+        void *room = ::mmap(nullptr, m_capacity * sizeof(T), PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(room, m_capacity * sizeof(T), MADV_HUGEPAGE);
+        m_data = static_cast<T *>(room);
+    }
+    ~ReservedArray() { ::munmap(m_data, m_capacity * sizeof(T)); }
+    ReservedArray(const ReservedArray &) = delete;
+    ReservedArray &operator=(const ReservedArray &) = delete;
+
+    void append(T value)
+    {
+        if (m_size == m_capacity)
+            throw std::bad_alloc();
+        m_data[m_size++] = value;
+    }
+    void append(const T *values, size_t count)
+    {
+        if (count > m_capacity - m_size)
+            throw std::bad_alloc();
+        std::memcpy(m_data + m_size, values, count * sizeof(T));
+        m_size += count;
+    }
+    const T *data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    T *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // The frame (described in XlsReader.cpp): every distinct text once, then each cell as its row, column and text
 // number. A text of the workbook's shared table is sent the first time a cell shows it; every other cell that
-// shows it only names its number, and the program shares one copy among them.
+// shows it only names its number, and the program shares one copy among them. Held whole until the parser has
+// accepted the file: a refusal halfway sends no cells.
 class SheetFrame : public SheetCells::CellSink
 {
 public:
@@ -42,7 +89,9 @@ public:
                 sent = addText(text) + 1;
             number = sent - 1;
         }
-        m_cells.insert(m_cells.end(), {quint32(row), quint32(column), number});
+        m_cells.append(quint32(row));
+        m_cells.append(quint32(column));
+        m_cells.append(number);
     }
     void finish(int rows, int columns) override
     {
@@ -60,8 +109,7 @@ public:
                                   quint32(m_textEnds.size()),
                                   quint32(m_cells.size() / 3),
                                   quint32(m_characters.size())};
-        return writeAll(header, sizeof header) &&
-               writeAll(m_textEnds.data(), m_textEnds.size() * sizeof(quint32)) &&
+        return writeAll(header, sizeof header) && writeAll(m_textEnds.data(), m_textEnds.size() * sizeof(quint32)) &&
                writeAll(m_cells.data(), m_cells.size() * sizeof(quint32)) &&
                writeAll(m_characters.data(), m_characters.size() * sizeof(char16_t));
     }
@@ -82,18 +130,18 @@ public:
 private:
     quint32 addText(const QString &text)
     {
-        const char16_t *characters = reinterpret_cast<const char16_t *>(text.constData());
-        m_characters.insert(m_characters.end(), characters, characters + text.size());
-        m_textEnds.push_back(quint32(m_characters.size()));
+        m_characters.append(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+        m_textEnds.append(quint32(m_characters.size()));
         return quint32(m_textEnds.size() - 1);
     }
 
     quint32 m_rows = 0;
     quint32 m_columns = 0;
     std::vector<quint32> m_sharedNumbers; // by shared number: the text's number in the frame plus one, 0 unsent
-    std::vector<quint32> m_textEnds;      // where each text ends in m_characters
-    std::vector<quint32> m_cells;         // row, column, text number
-    std::vector<char16_t> m_characters;
+    // As much as the parsers let through: cells and texts up to the largest sheet, characters up to the most text.
+    ReservedArray<quint32> m_textEnds{SheetCells::maxGridCells};   // where each text ends in m_characters
+    ReservedArray<quint32> m_cells{3 * SheetCells::maxGridCells}; // row, column, text number
+    ReservedArray<char16_t> m_characters{SheetCells::maxTextCharacters};
 };
 
 // A pipe holds 64 KiB: a frame of megabytes would pass in a hundred turns of this process and the program, each

@@ -610,8 +610,6 @@ public:
             damaged("records after the end of the sheet");
         if (m_pendingString)
             damaged("formula without its text result");
-        if (qint64(m_rows) * m_columns > maxGridCells)
-            refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(maxGridCells));
         m_cells.finish(m_rows, m_columns);
     }
 
@@ -806,9 +804,18 @@ private:
         m_characters += text.size();
         if (m_characters > maxTextCharacters)
             refuse(QStringLiteral("工作表内容过多，无法读取。"));
+        if (row >= m_rows || column >= m_columns) {
+            m_rows = qMax(m_rows, row + 1);
+            m_columns = qMax(m_columns, column + 1);
+            checkSize();
+        }
         m_cells.cell(row, column, text, shared);
-        m_rows = qMax(m_rows, row + 1);
-        m_columns = qMax(m_columns, column + 1);
+    }
+
+    void checkSize() const
+    {
+        if (qint64(m_rows) * m_columns > maxGridCells)
+            refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(maxGridCells));
     }
 
     const Globals &m_globals;
