@@ -398,13 +398,32 @@ public:
         const quint16 runs = withOptions && (flags & 0x08) ? word() : 0;
         const quint32 extra = withOptions && (flags & 0x04) ? dword() : 0;
         QString result;
-        for (quint16 read = 0; read < count; ++read) {
+        // The characters are taken a record at a time: 8-bit ones (Latin-1) or 16-bit ones (UTF-16LE).
+        for (qint64 read = 0; read < count;) {
             if (atPartEnd()) {
                 ++m_part;
                 m_offset = 0;
                 flags = byte();
             }
-            result.append(QChar(flags & 0x01 ? word() : byte()));
+            if (m_part >= m_parts.size())
+                damaged("text past the end of its record");
+            const bool wide = flags & 0x01;
+            const char *p = m_parts[m_part].data() + m_offset;
+            const qint64 taken = qMin<qint64>(count - read, (m_parts[m_part].size() - m_offset) / (wide ? 2 : 1));
+            if (taken == 0) { // an empty record, or half a 16-bit character ending one: read as it comes
+                result.append(QChar(wide ? word() : byte()));
+                ++read;
+                continue;
+            }
+            if (wide) {
+                const qsizetype at = result.size();
+                result.resize(at + taken);
+                qFromLittleEndian<quint16>(p, taken, result.data() + at);
+            } else {
+                result.append(QLatin1String(p, taken));
+            }
+            m_offset += wide ? 2 * taken : taken;
+            read += taken;
         }
         skip(4u * runs);
         skip(extra);
