@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -63,6 +64,52 @@ bool unsafeName(const QString &name)
     return false;
 }
 
+// One part of the package, read in pieces: the XML reader takes a piece while the next is not yet inflated, and no
+// copy of a whole part (the sheet's XML is often ten times the file) is ever held. Exactly as many bytes as the
+// container declares for the part, which the data must match.
+class PartReader
+{
+public:
+    PartReader(zip_file_t *file, qint64 size, const QString &name)
+        : m_file(file)
+        , m_size(size)
+        , m_name(name)
+    {}
+    ~PartReader() { zip_fclose(m_file); }
+    PartReader(const PartReader &) = delete;
+    PartReader &operator=(const PartReader &) = delete;
+
+    const QString &name() const { return m_name; }
+    bool atEnd() const { return m_done == m_size; }
+
+    // The next piece; the last one only once the data is seen to end where the container says (libzip checks the
+    // CRC when it reaches the end).
+    QByteArray next()
+    {
+        // Pieces small enough for the processor's cache and for the allocator to hand the same room back each time.
+        constexpr qint64 pieceBytes = 64 * 1024;
+        QByteArray piece(qMin(pieceBytes, m_size - m_done), Qt::Uninitialized);
+        qint64 filled = 0;
+        while (filled < piece.size()) {
+            const zip_int64_t got = zip_fread(m_file, piece.data() + filled, zip_uint64_t(piece.size() - filled));
+            if (got <= 0)
+                damaged(m_name);
+            filled += got;
+        }
+        m_done += filled;
+        char extra = 0;
+        if (atEnd() && zip_fread(m_file, &extra, 1) != 0)
+            damaged(m_name);
+        return piece;
+    }
+
+private:
+    zip_file_t *m_file;
+    qint64 m_size = 0;
+    qint64 m_done = 0;
+    QString m_name;
+};
+
 class Package
 {
 public:
@@ -95,12 +142,12 @@ public:
 
     bool has(const QString &name) const { return m_entries.contains(name.toLower()); }
 
-    // The part's bytes, exactly as many as the container declares for it; nothing when it is not there.
-    std::optional<QByteArray> part(const QString &name)
+    // The part, read piece by piece as its XML is read; nothing when it is not there.
+    std::unique_ptr<PartReader> open(const QString &name)
     {
         const auto found = m_entries.constFind(name.toLower());
         if (found == m_entries.cend())
-            return std::nullopt;
+            return nullptr;
         const Entry &entry = *found;
         m_read += entry.size;
         if (m_read > maxReadBytes)
@@ -108,29 +155,15 @@ public:
         zip_file_t *opened = zip_fopen_index(m_zip, entry.index, 0);
         if (!opened)
             damaged(name);
-        QByteArray bytes(qsizetype(entry.size), Qt::Uninitialized);
-        qint64 done = 0;
-        while (done < entry.size) {
-            const zip_int64_t got = zip_fread(opened, bytes.data() + done, zip_uint64_t(entry.size - done));
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        // The data must end where the container says: libzip checks the CRC when it reaches the end.
-        char extra = 0;
-        const bool whole = done == entry.size && zip_fread(opened, &extra, 1) == 0;
-        zip_fclose(opened);
-        if (!whole)
-            damaged(name);
-        return bytes;
+        return std::make_unique<PartReader>(opened, entry.size, name);
     }
 
-    QByteArray requiredPart(const QString &name)
+    std::unique_ptr<PartReader> openRequired(const QString &name)
     {
-        std::optional<QByteArray> bytes = part(name);
-        if (!bytes)
+        std::unique_ptr<PartReader> part = open(name);
+        if (!part)
             damaged(QStringLiteral("缺少%1").arg(name));
-        return std::move(*bytes);
+        return part;
     }
 
 private:
@@ -191,13 +224,13 @@ QStringView localName(QStringView qualified)
 }
 
 // QXmlStreamReader with the checks every part gets: no document type declaration (the only way to declare
-// entities), bounded nesting, and any error refuses the file.
+// entities), bounded nesting, and any error refuses the file. The part's pieces are handed to the reader as it
+// asks for them.
 class Xml
 {
 public:
-    Xml(const QByteArray &bytes, const QString &part)
-        : m_reader(bytes)
-        , m_part(part)
+    explicit Xml(PartReader &part)
+        : m_part(part)
     {
         // Elements are told apart by their local names, whatever prefix a writer gave them: resolving namespaces
         // would only cost time (a third of it on a large sheet).
@@ -206,20 +239,35 @@ public:
 
     QXmlStreamReader::TokenType next()
     {
-        const QXmlStreamReader::TokenType token = m_reader.readNext();
+        QXmlStreamReader::TokenType token = m_reader.readNext();
+        while (token == QXmlStreamReader::Invalid &&
+               m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_part.atEnd()) {
+            m_reader.addData(m_part.next());
+            token = m_reader.readNext();
+        }
         switch (token) {
         case QXmlStreamReader::StartElement:
             if (++m_depth > maxXmlDepth)
-                refuse(QStringLiteral("“%1”嵌套过深，文件不可信，未读取。").arg(m_part));
+                refuse(QStringLiteral("“%1”嵌套过深，文件不可信，未读取。").arg(m_part.name()));
             break;
         case QXmlStreamReader::EndElement:
             --m_depth;
             break;
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
-            refuse(QStringLiteral("“%1”含有文档类型声明或实体，文件不可信，未读取。").arg(m_part));
+            refuse(QStringLiteral("“%1”含有文档类型声明或实体，文件不可信，未读取。").arg(m_part.name()));
         case QXmlStreamReader::Invalid:
-            damaged(m_part + QStringLiteral(": ") + m_reader.errorString());
+            damaged(m_part.name() + QStringLiteral(": ") + m_reader.errorString());
+        case QXmlStreamReader::EndDocument:
+            // The reader ends the document with its root element when no more data has come yet: what follows in
+            // the part may only be white space.
+            while (!m_part.atEnd()) {
+                for (const char c : m_part.next()) {
+                    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                        damaged(m_part.name() + QStringLiteral(": Extra content at end of document."));
+                }
+            }
+            break;
         default:
             break;
         }
@@ -232,8 +280,8 @@ public:
     QXmlStreamAttributes attributes() const { return m_reader.attributes(); }
 
 private:
+    PartReader &m_part;
     QXmlStreamReader m_reader;
-    QString m_part;
     int m_depth = 0;
 };
 
@@ -322,10 +370,10 @@ QHash<QString, Relationship> relationshipsOf(Package &package, const QString &pa
     const QString name = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") +
                          part.mid(folder.isEmpty() ? 0 : folder.size() + 1) + QStringLiteral(".rels");
     QHash<QString, Relationship> relationships;
-    const std::optional<QByteArray> bytes = package.part(name);
-    if (!bytes)
+    const std::unique_ptr<PartReader> reader = package.open(name);
+    if (!reader)
         return relationships;
-    Xml xml(*bytes, name);
+    Xml xml(*reader);
     for (;;) {
         const auto token = xml.next();
         if (token == QXmlStreamReader::EndDocument)
@@ -377,10 +425,10 @@ struct Workbook
     QString firstSheetId; // relationship id of the first sheet in workbook order
 };
 
-Workbook readWorkbook(const QByteArray &bytes, const QString &part)
+Workbook readWorkbook(PartReader &part)
 {
     Workbook workbook;
-    Xml xml(bytes, part);
+    Xml xml(part);
     bool inSheets = false;
     for (;;) {
         const auto token = xml.next();
@@ -408,11 +456,11 @@ Workbook readWorkbook(const QByteArray &bytes, const QString &part)
 }
 
 // What each cell format (by its index, the cell's "s") shows.
-std::vector<Shown> readStyles(const QByteArray &bytes, const QString &part)
+std::vector<Shown> readStyles(PartReader &part)
 {
     QHash<int, Shown> custom;
     std::vector<Shown> cellFormats;
-    Xml xml(bytes, part);
+    Xml xml(part);
     int cellXfsDepth = 0;
     for (;;) {
         const auto token = xml.next();
@@ -440,10 +488,10 @@ std::vector<Shown> readStyles(const QByteArray &bytes, const QString &part)
     return cellFormats;
 }
 
-QStringList readSharedStrings(const QByteArray &bytes, const QString &part)
+QStringList readSharedStrings(PartReader &part)
 {
     QStringList strings;
-    Xml xml(bytes, part);
+    Xml xml(part);
     QString current;
     qint64 characters = 0;
     int siDepth = 0;    // depth of the open <si>, 0 outside
@@ -513,9 +561,9 @@ public:
         , m_cells(cells)
     {}
 
-    void read(const QByteArray &bytes, const QString &part)
+    void read(PartReader &part)
     {
-        Xml xml(bytes, part);
+        Xml xml(part);
         int data = 0; // depth of <sheetData>, 0 outside it
         bool seenData = false;
         for (;;) {
@@ -768,7 +816,7 @@ bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString
         if (workbookPart.endsWith(QStringLiteral(".bin"), Qt::CaseInsensitive))
             refuse(QStringLiteral(
                 "这是Excel二进制工作簿（.xlsb），请在Excel或WPS中另存为“Excel工作簿（*.xlsx）”后再导入。"));
-        const Workbook workbook = readWorkbook(package.requiredPart(workbookPart), workbookPart);
+        const Workbook workbook = readWorkbook(*package.openRequired(workbookPart));
         const QHash<QString, Relationship> parts = relationshipsOf(package, workbookPart);
         const auto first = parts.constFind(workbook.firstSheetId);
         if (first == parts.cend())
@@ -779,13 +827,13 @@ bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString
         std::vector<Shown> formats;
         const QString stylesPart = targetOfKind(parts, u"styles");
         if (!stylesPart.isEmpty())
-            formats = readStyles(package.requiredPart(stylesPart), stylesPart);
+            formats = readStyles(*package.openRequired(stylesPart));
         QStringList strings;
         const QString stringsPart = targetOfKind(parts, u"sharedStrings");
         if (!stringsPart.isEmpty())
-            strings = readSharedStrings(package.requiredPart(stringsPart), stringsPart);
+            strings = readSharedStrings(*package.openRequired(stringsPart));
         SheetReader(formats, strings, workbook.mode1904, cells)
-            .read(package.requiredPart(first->target), first->target);
+            .read(*package.openRequired(first->target));
         return true;
     } catch (const Refusal &refusal) {
         error = refusal.reason;
