@@ -33,15 +33,19 @@ class ReservedArray
 public:
     explicit ReservedArray(qint64 capacity)
         : m_capacity(size_t(capacity))
+        , m_reserved(m_capacity * sizeof(T) + largePage)
     {
-        void *room = ::mmap(nullptr, m_capacity * sizeof(T), PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void *room =
+            ::mmap(nullptr, m_reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (room == MAP_FAILED)
             throw std::bad_alloc();
-        ::madvise(room, m_capacity * sizeof(T), MADV_HUGEPAGE);
-        m_data = static_cast<T *>(room);
+        m_room = static_cast<char *>(room);
+        // From a large-page boundary: only whole large pages can be large.
+        char *start = m_room + (largePage - reinterpret_cast<quintptr>(m_room) % largePage) % largePage;
+        ::madvise(start, m_capacity * sizeof(T), MADV_HUGEPAGE);
+        m_data = reinterpret_cast<T *>(start);
     }
-    ~ReservedArray() { ::munmap(m_data, m_capacity * sizeof(T)); }
+    ~ReservedArray() { ::munmap(m_room, m_reserved); }
     ReservedArray(const ReservedArray &) = delete;
     ReservedArray &operator=(const ReservedArray &) = delete;
 
@@ -62,9 +66,13 @@ public:
     size_t size() const { return m_size; }
 
 private:
+    static constexpr size_t largePage = 2 * 1024 * 1024;
+
+    size_t m_capacity = 0;
+    size_t m_reserved = 0;
+    char *m_room = nullptr;
     T *m_data = nullptr;
     size_t m_size = 0;
-    size_t m_capacity = 0;
 };
 
 // The frame (described in XlsReader.cpp): every distinct text once, then each cell as its row, column and text

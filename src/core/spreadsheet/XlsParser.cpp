@@ -368,6 +368,15 @@ public:
         return m_part >= m_parts.size();
     }
 
+    // Bytes in all parts together.
+    qint64 size() const
+    {
+        qint64 total = 0;
+        for (const QByteArrayView part : m_parts)
+            total += part.size();
+        return total;
+    }
+
     quint8 byte()
     {
         skipEmpty();
@@ -525,7 +534,9 @@ void readSst(Records &records, QByteArrayView first, Globals &globals)
     Pieces pieces(withContinues(records, first));
     pieces.dword(); // total references, not used
     const quint32 unique = pieces.dword();
-    // Never reserved by the declared count: a short table runs out of bytes and is refused.
+    // Reserved by the declared count only as far as the bytes there could hold it (a text takes at least three): a
+    // short table runs out of bytes and is refused.
+    globals.sst.reserve(qMin<qint64>(unique, pieces.size() / 3));
     for (quint32 i = 0; i < unique; ++i) {
         const quint16 count = pieces.word();
         globals.sst.append(pieces.text(count, true));
@@ -590,7 +601,11 @@ public:
     SheetReader(const Globals &globals, SheetCells::CellSink &cells)
         : m_globals(globals)
         , m_cells(cells)
-    {}
+    {
+        // Room for every row a sheet can have (rows are numbered in 16 bits), so that the map never moves as it
+        // grows; only the part that rows reach is touched.
+        m_taken.reserve(65536 * 4);
+    }
 
     void read(Records &records)
     {

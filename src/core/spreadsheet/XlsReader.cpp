@@ -101,10 +101,12 @@ QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    // The helper's memory in large pages where the kernel offers them: a sheet of many cells then costs a few
-    // hundred page faults rather than thousands, the larger part of its time otherwise.
+    // The helper's memory in large pages where the kernel offers them, its heap grown and kept 16 MiB at a time: a
+    // sheet of many cells then costs a few hundred page faults rather than thousands, the larger part of its time
+    // otherwise.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=1"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                       QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216"));
     process.setProcessEnvironment(environment);
     // The helper reads the file this process opened and checked, as its standard input: it never opens a path.
     const int handle = file->handle();
