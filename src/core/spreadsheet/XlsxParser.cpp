@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -531,8 +532,83 @@ QStringList readSharedStrings(PartReader &part)
     return strings;
 }
 
+// Digits only (at most nine, so no overflow): the cell numbers, styles and references that every writer writes,
+// read without the general number reader's locale machinery; -1 for anything else, which that reader then takes.
+int plainNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return -1;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A decimal number as writers write it ("12.5", "-3", "1E-3"), read by the standard library; nothing when the
+// text holds anything else (a sign "+", spaces, "inf"), which the general number reader then takes. Both round
+// correctly, so they agree wherever both read.
+std::optional<double> plainDecimal(QStringView text)
+{
+    char ascii[64];
+    if (text.isEmpty() || text.size() > qsizetype(sizeof ascii))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E'))
+            return std::nullopt;
+        ascii[i] = char(c);
+    }
+    double value = 0;
+    const std::from_chars_result end = std::from_chars(ascii, ascii + text.size(), value);
+    if (end.ec != std::errc() || end.ptr != ascii + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Whole numbers and decimals, through the plain forms first.
+int integerValue(QStringView text, bool &ok)
+{
+    const int plain = plainNumber(text);
+    if (plain >= 0) {
+        ok = true;
+        return plain;
+    }
+    return text.toInt(&ok);
+}
+
+double decimalValue(QStringView text, bool &ok)
+{
+    if (const std::optional<double> plain = plainDecimal(text)) {
+        ok = true;
+        return *plain;
+    }
+    return text.toDouble(&ok);
+}
+
+bool parseAnyReference(QStringView reference, int &row, int &column);
+
 // "AB12" as row 11 and column 27 (both from 0); false when it is no cell reference within the sheet's bounds.
 bool parseReference(QStringView reference, int &row, int &column)
+{
+    // Capital letters and digits, as every writer has them.
+    qsizetype letters = 0;
+    column = 0;
+    while (letters < reference.size() && letters < 3 && reference[letters] >= u'A' && reference[letters] <= u'Z')
+        column = column * 26 + (reference[letters++].unicode() - u'A' + 1);
+    const int number = letters > 0 ? plainNumber(reference.sliced(letters)) : -1;
+    if (number >= 0) {
+        row = number - 1;
+        --column;
+        return row >= 0 && row < maxRows && column < maxColumns;
+    }
+    return parseAnyReference(reference, row, column);
+}
+
+// Any other form the reference may take.
+bool parseAnyReference(QStringView reference, int &row, int &column)
 {
     qsizetype i = 0;
     int letters = 0;
@@ -631,7 +707,7 @@ private:
         int row = m_row + 1;
         if (!number.isEmpty()) {
             bool ok = false;
-            row = number.toInt(&ok) - 1;
+            row = integerValue(number, ok) - 1;
             if (!ok || row < 0 || row >= maxRows)
                 damaged(QStringLiteral("row number"));
         }
@@ -656,7 +732,7 @@ private:
                 m_type = typeOf(value);
             } else if (name == u"s") {
                 bool ok = false;
-                m_style = value.toInt(&ok);
+                m_style = integerValue(value, ok);
                 if (!ok || m_style < 0)
                     damaged(QStringLiteral("cell format"));
             }
@@ -714,7 +790,7 @@ private:
             if (value.isEmpty())
                 return {};
             bool ok = false;
-            const double number = value.toDouble(&ok);
+            const double number = decimalValue(value, ok);
             if (!ok || !std::isfinite(number))
                 damaged(QStringLiteral("number"));
             const Shown shown = size_t(m_style) < m_formats.size() ? m_formats[size_t(m_style)] : Shown::Number;
@@ -725,7 +801,7 @@ private:
             if (value.isEmpty())
                 return {};
             bool ok = false;
-            const int index = value.toInt(&ok);
+            const int index = integerValue(value, ok);
             if (!ok || index < 0 || index >= m_strings.size())
                 damaged(QStringLiteral("shared string %1").arg(value.left(12)));
             shared = index;
