@@ -774,11 +774,11 @@ private:
         m_characters += text.size();
         if (m_characters > SheetCells::maxTextCharacters)
             refuse(QStringLiteral("工作表内容过多，无法读取。"));
-        m_cells.cell(m_row, m_column, text, shared);
         m_rows = qMax(m_rows, m_row + 1);
         m_columns = qMax(m_columns, m_column + 1);
         if (qint64(m_rows) * m_columns > SheetCells::maxGridCells)
             refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(SheetCells::maxGridCells));
+        m_cells.cell(m_row, m_column, text, shared);
     }
 
     // The cell's text; a shared string's number in `shared`.
