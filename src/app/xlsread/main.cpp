@@ -27,8 +27,7 @@ void limit(int resource, rlim_t value)
 // Room for up to `capacity` plain values, reserved at once: what a sheet does not fill is never touched and costs
 // nothing, and the values never move as they come (a growing array would copy them at every step). Large pages
 // where the kernel offers them: a few page faults rather than one every 4 KiB.
-template <typename T>
-class ReservedArray
+template <typename T> class ReservedArray
 {
 public:
     explicit ReservedArray(qint64 capacity)
@@ -147,7 +146,7 @@ private:
     quint32 m_columns = 0;
     std::vector<quint32> m_sharedNumbers; // by shared number: the text's number in the frame plus one, 0 unsent
     // As much as the parsers let through: cells and texts up to the largest sheet, characters up to the most text.
-    ReservedArray<quint32> m_textEnds{SheetCells::maxGridCells};   // where each text ends in m_characters
+    ReservedArray<quint32> m_textEnds{SheetCells::maxGridCells};  // where each text ends in m_characters
     ReservedArray<quint32> m_cells{3 * SheetCells::maxGridCells}; // row, column, text number
     ReservedArray<char16_t> m_characters{SheetCells::maxTextCharacters};
 };

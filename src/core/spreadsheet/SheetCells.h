@@ -49,7 +49,10 @@ public:
     explicit SheetCollector(Sheet &sheet)
         : m_sheet(sheet)
     {}
-    void cell(int row, int column, const QString &text, qsizetype) override { m_sheet.cells.append({row, column, text}); }
+    void cell(int row, int column, const QString &text, qsizetype) override
+    {
+        m_sheet.cells.append({row, column, text});
+    }
     void finish(int rows, int columns) override
     {
         m_sheet.rows = rows;

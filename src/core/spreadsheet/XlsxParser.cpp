@@ -908,8 +908,7 @@ bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString
         const QString stringsPart = targetOfKind(parts, u"sharedStrings");
         if (!stringsPart.isEmpty())
             strings = readSharedStrings(*package.openRequired(stringsPart));
-        SheetReader(formats, strings, workbook.mode1904, cells)
-            .read(*package.openRequired(first->target));
+        SheetReader(formats, strings, workbook.mode1904, cells).read(*package.openRequired(first->target));
         return true;
     } catch (const Refusal &refusal) {
         error = refusal.reason;

@@ -324,9 +324,8 @@ private slots:
         const QString broken = QStringLiteral("文件已损坏或不是Excel工作簿");
         QTest::newRow("a sheet") << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 1}) << QString()
                                  << QList<QStringList>{{"甲", ""}, {"12.5", "甲"}};
-        QTest::newRow("a refusal and its reason")
-            << frame({magic, 1, 9}, QStringLiteral("工作簿有密码保护。")) << QStringLiteral("工作簿有密码保护。")
-            << QList<QStringList>();
+        QTest::newRow("a refusal and its reason") << frame({magic, 1, 9}, QStringLiteral("工作簿有密码保护。"))
+                                                  << QStringLiteral("工作簿有密码保护。") << QList<QStringList>();
         QTest::newRow("nothing") << QByteArray() << broken << QList<QStringList>();
         QTest::newRow("another frame") << frame({0x31525854, 0, 0, 0, 0, 0, 0}) << broken << QList<QStringList>();
         QTest::newRow("a refusal without its reason") << frame({magic, 1, 9}) << broken << QList<QStringList>();
@@ -340,12 +339,12 @@ private slots:
             << sheetFrame(2, 2, 2, 3, 5, {5, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1}) << broken << QList<QStringList>();
         QTest::newRow("texts ending short of the characters")
             << sheetFrame(2, 2, 2, 3, 5, {1, 4, 0, 0, 0, 1, 1, 0, 1, 0, 1}) << broken << QList<QStringList>();
-        QTest::newRow("characters missing") << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 1},
-                                                          QStringLiteral("甲12."))
-                                            << broken << QList<QStringList>();
-        QTest::newRow("bytes after the frame") << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 1},
-                                                             QStringLiteral("甲12.5 "))
-                                               << broken << QList<QStringList>();
+        QTest::newRow("characters missing")
+            << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 1}, QStringLiteral("甲12.")) << broken
+            << QList<QStringList>();
+        QTest::newRow("bytes after the frame")
+            << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 1}, QStringLiteral("甲12.5 ")) << broken
+            << QList<QStringList>();
         QTest::newRow("more cells than the grid has")
             << sheetFrame(1, 1, 1, 2, 1, {1, 0, 0, 0, 0, 0, 0}, QStringLiteral("甲")) << broken << QList<QStringList>();
         QTest::newRow("a grid past the bound")
@@ -359,9 +358,9 @@ private slots:
         const QString workbook = dir.filePath(QStringLiteral("名单.xls"));
         const QString written = dir.filePath(QStringLiteral("frame.bin"));
         const QString helper = dir.filePath(QStringLiteral("helper.sh"));
-        for (const auto &[name, bytes] :
-             {std::pair{workbook, readSeed("children-300.xls")}, {written, output},
-              {helper, "#!/bin/sh\ncat '" + QFile::encodeName(written) + "'\n"}}) {
+        for (const auto &[name, bytes] : {std::pair{workbook, readSeed("children-300.xls")},
+                                          {written, output},
+                                          {helper, "#!/bin/sh\ncat '" + QFile::encodeName(written) + "'\n"}}) {
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes);
