@@ -61,6 +61,7 @@ public:
         std::memcpy(m_data + m_size, values, count * sizeof(T));
         m_size += count;
     }
+    T &at(size_t index) { return m_data[index]; }
     const T *data() const { return m_data; }
     size_t size() const { return m_size; }
 
@@ -74,9 +75,9 @@ private:
     size_t m_size = 0;
 };
 
-// The frame (described in XlsReader.cpp): every distinct text once, then each cell as its row, column and text
-// number. A text of the workbook's shared table is sent the first time a cell shows it; every other cell that
-// shows it only names its number, and the program shares one copy among them. Held whole until the parser has
+// The frame (described in XlsReader.cpp): every distinct text once, then the cells as runs along a row, each cell as
+// its text number. A text of the workbook's shared table is sent the first time a cell shows it; every other cell
+// that shows it only names its number, and the program shares one copy among them. Held whole until the parser has
 // accepted the file: a refusal halfway sends no cells.
 class SheetFrame : public SheetCells::CellSink
 {
@@ -96,9 +97,18 @@ public:
                 sent = addText(text) + 1;
             number = sent - 1;
         }
-        m_cells.append(quint32(row));
-        m_cells.append(quint32(column));
+        // A cell right of the last one lengthens its run; any other starts a run: row, first column, length.
+        if (m_runLength == 0 || quint32(row) != m_runRow || quint32(column) != m_runEnd) {
+            m_runLength = m_cells.size() + 2;
+            m_runRow = quint32(row);
+            m_runEnd = quint32(column);
+            m_cells.append(m_runRow);
+            m_cells.append(m_runEnd);
+            m_cells.append(0);
+        }
         m_cells.append(number);
+        ++m_cells.at(m_runLength);
+        ++m_runEnd;
     }
     void finish(int rows, int columns) override
     {
@@ -114,7 +124,7 @@ public:
                                   m_rows,
                                   m_columns,
                                   quint32(m_textEnds.size()),
-                                  quint32(m_cells.size() / 3),
+                                  quint32(m_cells.size()),
                                   quint32(m_characters.size())};
         return writeAll(header, sizeof header) && writeAll(m_textEnds.data(), m_textEnds.size() * sizeof(quint32)) &&
                writeAll(m_cells.data(), m_cells.size() * sizeof(quint32)) &&
@@ -147,7 +157,10 @@ private:
     std::vector<quint32> m_sharedNumbers; // by shared number: the text's number in the frame plus one, 0 unsent
     // As much as the parsers let through: cells and texts up to the largest sheet, characters up to the most text.
     ReservedArray<quint32> m_textEnds{SheetCells::maxGridCells};  // where each text ends in m_characters
-    ReservedArray<quint32> m_cells{3 * SheetCells::maxGridCells}; // row, column, text number
+    ReservedArray<quint32> m_cells{4 * SheetCells::maxGridCells}; // runs: row, first column, length, text numbers
+    size_t m_runLength = 0;                                       // where the last run's length is, 0 before the first
+    quint32 m_runRow = 0;
+    quint32 m_runEnd = 0; // the column after the last run
     ReservedArray<char16_t> m_characters{SheetCells::maxTextCharacters};
 };
 

@@ -39,9 +39,10 @@ QString helperExecutable()
 
 // The helper's frame, in this machine's byte order (it never leaves the machine), in 32-bit words: "TXR2", then
 // - 1 and a reason for the user: its length and that many UTF-16 units;
-// - or 0 and the sheet: rows, columns, the number of distinct texts, of cells and of characters of all texts;
-//   where each text ends among the characters; each cell's row, column and text number; the characters of all
-//   texts in UTF-16. A text that many cells show (a shared string) comes once, and the cells share one copy.
+// - or 0 and the sheet: rows, columns, the number of distinct texts, of words of cells and of characters of all
+//   texts; where each text ends among the characters; the cells, as runs of cells side by side in a row (row,
+//   first column, number of cells, then each cell's text number); the characters of all texts in UTF-16. A text
+//   that many cells show (a shared string) comes once, and the cells share one copy.
 // Everything is checked: the helper is ours, but it read a file from outside.
 class Frame
 {
@@ -138,16 +139,16 @@ QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)
     }
     if (!frame.has(5))
         throw broken();
-    const quint32 rows = frame.word(), columns = frame.word(), textCount = frame.word(), cellCount = frame.word(),
+    const quint32 rows = frame.word(), columns = frame.word(), textCount = frame.word(), cellWords = frame.word(),
                   characterCount = frame.word();
     if (rows > 1048576 || columns > 16384 || qint64(rows) * columns > SheetCells::maxGridCells ||
-        cellCount > qint64(rows) * columns || textCount > cellCount || characterCount > SheetCells::maxTextCharacters ||
-        !frame.has(textCount + 3 * qint64(cellCount)))
+        textCount > cellWords || cellWords > 4 * SheetCells::maxGridCells ||
+        characterCount > SheetCells::maxTextCharacters || !frame.has(textCount + qint64(cellWords)))
         throw broken();
     const qint64 textEnds = frame.position();
     frame.skipWords(textCount);
     const qint64 cells = frame.position();
-    frame.skipWords(3 * qint64(cellCount));
+    frame.skipWords(cellWords);
     if (!frame.lastCharacters(characterCount, characters))
         throw broken();
 
@@ -164,12 +165,21 @@ QList<QStringList> XlsReader::readFirstSheet(const QString &fileName)
     if (start != characterCount)
         throw broken();
     QList<QStringList> sheet(rows, QStringList(columns));
-    for (quint32 i = 0; i < cellCount; ++i) {
-        const qint64 at = cells + 12 * qint64(i);
-        const quint32 row = frame.wordAt(at), column = frame.wordAt(at + 4), text = frame.wordAt(at + 8);
-        if (row >= rows || column >= columns || text >= textCount)
+    for (qint64 at = cells, end = cells + 4 * qint64(cellWords); at < end;) {
+        if (end - at < 16)
             throw broken();
-        sheet[row][column] = texts[text];
+        const quint32 row = frame.wordAt(at), column = frame.wordAt(at + 4), length = frame.wordAt(at + 8);
+        at += 12;
+        if (row >= rows || column >= columns || length == 0 || length > columns - column ||
+            qint64(length) > (end - at) / 4)
+            throw broken();
+        QString *cell = sheet[row].data() + column;
+        for (const qint64 last = at + 4 * qint64(length); at < last; at += 4) {
+            const quint32 text = frame.wordAt(at);
+            if (text >= textCount)
+                throw broken();
+            *cell++ = texts[text];
+        }
     }
     return sheet;
 }

@@ -315,40 +315,42 @@ private slots:
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("error"); // empty: read as `sheet`
         QTest::addColumn<QList<QStringList>>("sheet");
-        // 2 rows, 2 columns, texts "甲" (ends at 1) and "12.5" (ends at 5); "甲" shown by two cells.
-        const auto sheetFrame = [](quint32 rows, quint32 columns, quint32 texts, quint32 cells, quint32 characters,
+        // 2 rows, 2 columns, texts "甲" (ends at 1) and "12.5" (ends at 5); "甲" shown by two cells. The cells come
+        // in runs: row, first column, number of cells, text numbers.
+        const auto sheetFrame = [](quint32 rows, quint32 columns, quint32 texts, quint32 cellWords, quint32 characters,
                                    std::initializer_list<quint32> rest,
                                    const QString &tail = QStringLiteral("甲12.5")) -> QByteArray {
-            return frame({magic, 0, rows, columns, texts, cells, characters}) + frame(rest, tail);
+            return frame({magic, 0, rows, columns, texts, cellWords, characters}) + frame(rest, tail);
         };
         const QString broken = QStringLiteral("文件已损坏或不是Excel工作簿");
-        QTest::newRow("a sheet") << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 1}) << QString()
+        const QList<QStringList> none;
+        QTest::newRow("a sheet") << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 2, 1, 0}) << QString()
                                  << QList<QStringList>{{"甲", ""}, {"12.5", "甲"}};
         QTest::newRow("a refusal and its reason") << frame({magic, 1, 9}, QStringLiteral("工作簿有密码保护。"))
-                                                  << QStringLiteral("工作簿有密码保护。") << QList<QStringList>();
-        QTest::newRow("nothing") << QByteArray() << broken << QList<QStringList>();
-        QTest::newRow("another frame") << frame({0x31525854, 0, 0, 0, 0, 0, 0}) << broken << QList<QStringList>();
-        QTest::newRow("a refusal without its reason") << frame({magic, 1, 9}) << broken << QList<QStringList>();
-        QTest::newRow("cell beyond the rows")
-            << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 2, 1, 0, 1, 0, 1}) << broken << QList<QStringList>();
-        QTest::newRow("cell beyond the columns")
-            << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 2, 0, 1, 0, 1}) << broken << QList<QStringList>();
+                                                  << QStringLiteral("工作簿有密码保护。") << none;
+        QTest::newRow("nothing") << QByteArray() << broken << none;
+        QTest::newRow("another frame") << frame({0x31525854, 0, 0, 0, 0, 0, 0}) << broken << none;
+        QTest::newRow("a refusal without its reason") << frame({magic, 1, 9}) << broken << none;
+        QTest::newRow("run beyond the rows")
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 2, 0, 2, 1, 0}) << broken << none;
+        QTest::newRow("run beyond the columns")
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 1, 2, 1, 0}) << broken << none;
+        QTest::newRow("run of no cells") << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 0, 0, 1, 0, 2, 1, 0}) << broken
+                                         << none;
+        QTest::newRow("run longer than the cells sent")
+            << sheetFrame(2, 4, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 3, 1, 0}) << broken << none;
         QTest::newRow("text beyond the texts")
-            << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 2}) << broken << QList<QStringList>();
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 2, 1, 2}) << broken << none;
         QTest::newRow("texts ending out of order")
-            << sheetFrame(2, 2, 2, 3, 5, {5, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1}) << broken << QList<QStringList>();
+            << sheetFrame(2, 2, 2, 9, 5, {5, 1, 0, 0, 1, 0, 1, 0, 2, 1, 0}) << broken << none;
         QTest::newRow("texts ending short of the characters")
-            << sheetFrame(2, 2, 2, 3, 5, {1, 4, 0, 0, 0, 1, 1, 0, 1, 0, 1}) << broken << QList<QStringList>();
+            << sheetFrame(2, 2, 2, 9, 5, {1, 4, 0, 0, 1, 0, 1, 0, 2, 1, 0}) << broken << none;
         QTest::newRow("characters missing")
-            << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 1}, QStringLiteral("甲12.")) << broken
-            << QList<QStringList>();
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 2, 1, 0}, QStringLiteral("甲12.")) << broken << none;
         QTest::newRow("bytes after the frame")
-            << sheetFrame(2, 2, 2, 3, 5, {1, 5, 0, 0, 0, 1, 1, 0, 1, 0, 1}, QStringLiteral("甲12.5 ")) << broken
-            << QList<QStringList>();
-        QTest::newRow("more cells than the grid has")
-            << sheetFrame(1, 1, 1, 2, 1, {1, 0, 0, 0, 0, 0, 0}, QStringLiteral("甲")) << broken << QList<QStringList>();
-        QTest::newRow("a grid past the bound")
-            << sheetFrame(4000, 1001, 0, 0, 0, {}, {}) << broken << QList<QStringList>();
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 2, 1, 0}, QStringLiteral("甲12.5 ")) << broken
+            << none;
+        QTest::newRow("a grid past the bound") << sheetFrame(4000, 1001, 0, 0, 0, {}, {}) << broken << none;
     }
     void helperFrameIsCheckedWhole()
     {
