@@ -841,15 +841,10 @@ private:
         if (row >= m_rows || column >= m_columns) {
             m_rows = qMax(m_rows, row + 1);
             m_columns = qMax(m_columns, column + 1);
-            checkSize();
+            if (qint64(m_rows) * m_columns > maxGridCells)
+                refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(maxGridCells));
         }
         m_cells.cell(row, column, text, shared);
-    }
-
-    void checkSize() const
-    {
-        if (qint64(m_rows) * m_columns > maxGridCells)
-            refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(maxGridCells));
     }
 
     const Globals &m_globals;
