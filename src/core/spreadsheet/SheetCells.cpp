@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTime>
 
+#include <charconv>
 #include <cmath>
 
 namespace SheetCells {
@@ -55,6 +56,15 @@ QString numberText(double value)
 {
     if (value == 0)
         return QStringLiteral("0"); // also for -0
+    // The shortest digits that read back as the same number, in fixed notation. Below 10^15 the standard library
+    // gives exactly what Qt does, at a third of the cost; above, it writes every digit of the binary value where
+    // Qt writes the shortest digits and zeros.
+    if (std::fabs(value) < 1e15) {
+        char buffer[400]; // the longest is the smallest number: "0.", 323 zeros and a digit
+        const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        if (end.ec == std::errc())
+            return QString::fromLatin1(buffer, end.ptr - buffer);
+    }
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 

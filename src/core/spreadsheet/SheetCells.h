@@ -29,6 +29,40 @@ struct Sheet
     QList<Cell> cells;
 };
 
+// Takes the non-empty cells of a sheet as a parser reads them, and then the sheet's size. A parser that refuses the
+// file after some cells has handed over nothing that counts: whoever gave the sink drops what it took.
+class CellSink
+{
+public:
+    virtual ~CellSink() = default;
+    // `shared` is the text's number in the workbook's table of shared texts (one number, one text every time it
+    // comes), or -1 for a text of this cell alone.
+    virtual void cell(int row, int column, const QString &text, qsizetype shared) = 0;
+    // Once all cells are in: one past the last row and column that hold a non-empty cell.
+    virtual void finish(int rows, int columns) = 0;
+};
+
+// Collects the cells into a Sheet.
+class SheetCollector : public CellSink
+{
+public:
+    explicit SheetCollector(Sheet &sheet)
+        : m_sheet(sheet)
+    {}
+    void cell(int row, int column, const QString &text, qsizetype) override
+    {
+        m_sheet.cells.append({row, column, text});
+    }
+    void finish(int rows, int columns) override
+    {
+        m_sheet.rows = rows;
+        m_sheet.columns = columns;
+    }
+
+private:
+    Sheet &m_sheet;
+};
+
 // Sheets larger than this many cells (rows × columns) are refused rather than laid out.
 inline constexpr qint64 maxGridCells = 4'000'000;
 // Sheets whose cell texts add up to more characters than this are refused (a text repeated by reference in

@@ -17,15 +17,24 @@ Kind kindOf(QByteArrayView file)
 
 bool readFirstSheet(const QByteArray &file, SheetCells::Sheet &sheet, QString &error)
 {
+    sheet = {};
+    SheetCells::SheetCollector collector(sheet);
+    if (readFirstSheet(file, collector, error))
+        return true;
+    sheet = {};
+    return false;
+}
+
+bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error)
+{
     switch (kindOf(file)) {
     case Kind::Xls:
-        return XlsParser::readFirstSheet(file, sheet, error);
+        return XlsParser::readFirstSheet(file, cells, error);
     case Kind::Xlsx:
-        return XlsxParser::readFirstSheet(file, sheet, error);
+        return XlsxParser::readFirstSheet(file, cells, error);
     case Kind::Unknown:
         break;
     }
-    sheet = {};
     // Other systems often save a web page or a text file under the name ".xls".
     error = QStringLiteral("不是Excel工作簿（.xls或.xlsx）。如果它是从其他系统导出的，请先在Excel或WPS中打开，"
                            "另存为Excel工作簿后再导入。");

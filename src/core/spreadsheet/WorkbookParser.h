@@ -17,5 +17,7 @@ Kind kindOf(QByteArrayView file);
 
 // The first sheet as XlsParser and XlsxParser read it; false and a reason for the user in `error` otherwise.
 bool readFirstSheet(const QByteArray &file, SheetCells::Sheet &sheet, QString &error);
+// The same, cell by cell into `cells`; after a refusal, what `cells` took is to be dropped.
+bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error);
 
 } // namespace WorkbookParser

@@ -368,6 +368,15 @@ public:
         return m_part >= m_parts.size();
     }
 
+    // Bytes in all parts together.
+    qint64 size() const
+    {
+        qint64 total = 0;
+        for (const QByteArrayView part : m_parts)
+            total += part.size();
+        return total;
+    }
+
     quint8 byte()
     {
         skipEmpty();
@@ -398,13 +407,32 @@ public:
         const quint16 runs = withOptions && (flags & 0x08) ? word() : 0;
         const quint32 extra = withOptions && (flags & 0x04) ? dword() : 0;
         QString result;
-        for (quint16 read = 0; read < count; ++read) {
+        // The characters are taken a record at a time: 8-bit ones (Latin-1) or 16-bit ones (UTF-16LE).
+        for (qint64 read = 0; read < count;) {
             if (atPartEnd()) {
                 ++m_part;
                 m_offset = 0;
                 flags = byte();
             }
-            result.append(QChar(flags & 0x01 ? word() : byte()));
+            if (m_part >= m_parts.size())
+                damaged("text past the end of its record");
+            const bool wide = flags & 0x01;
+            const char *p = m_parts[m_part].data() + m_offset;
+            const qint64 taken = qMin<qint64>(count - read, (m_parts[m_part].size() - m_offset) / (wide ? 2 : 1));
+            if (taken == 0) { // an empty record, or half a 16-bit character ending one: read as it comes
+                result.append(QChar(wide ? word() : byte()));
+                ++read;
+                continue;
+            }
+            if (wide) {
+                const qsizetype at = result.size();
+                result.resize(at + taken);
+                qFromLittleEndian<quint16>(p, taken, result.data() + at);
+            } else {
+                result.append(QLatin1String(p, taken));
+            }
+            m_offset += wide ? 2 * taken : taken;
+            read += taken;
         }
         skip(4u * runs);
         skip(extra);
@@ -506,7 +534,9 @@ void readSst(Records &records, QByteArrayView first, Globals &globals)
     Pieces pieces(withContinues(records, first));
     pieces.dword(); // total references, not used
     const quint32 unique = pieces.dword();
-    // Never reserved by the declared count: a short table runs out of bytes and is refused.
+    // Reserved by the declared count only as far as the bytes there could hold it (a text takes at least three): a
+    // short table runs out of bytes and is refused.
+    globals.sst.reserve(qMin<qint64>(unique, pieces.size() / 3));
     for (quint32 i = 0; i < unique; ++i) {
         const quint16 count = pieces.word();
         globals.sst.append(pieces.text(count, true));
@@ -568,17 +598,18 @@ Globals readGlobals(Records &records)
 class SheetReader
 {
 public:
-    SheetReader(const Globals &globals, Sheet &sheet)
+    SheetReader(const Globals &globals, SheetCells::CellSink &cells)
         : m_globals(globals)
-        , m_sheet(sheet)
-    {}
+        , m_cells(cells)
+    {
+        // Room for every row a sheet can have (rows are numbered in 16 bits), so that the map never moves as it
+        // grows; only the part that rows reach is touched.
+        m_taken.reserve(65536 * 4);
+    }
 
     void read(Records &records)
     {
         m_start = records.position();
-        // Room for as many cells as the records could hold (a text cell takes 14 bytes): growing the list step by
-        // step would copy it again and again. Room not used is never touched.
-        m_sheet.cells.reserve(qMin<qint64>(records.remaining() / 14, maxGridCells));
         checkBof(records.next(), 0x0010);
         int depth = 0; // embedded charts and objects have substreams of their own
         for (;;) {
@@ -613,8 +644,7 @@ public:
             damaged("records after the end of the sheet");
         if (m_pendingString)
             damaged("formula without its text result");
-        if (qint64(m_sheet.rows) * m_sheet.columns > maxGridCells)
-            refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(maxGridCells));
+        m_cells.finish(m_rows, m_columns);
     }
 
 private:
@@ -677,7 +707,7 @@ private:
             const quint32 index = u32(p + 6);
             if (index >= quint32(m_globals.sst.size()))
                 damaged("text cell beyond the shared texts");
-            put(u16(p), u16(p + 2), m_globals.sst.at(index));
+            put(u16(p), u16(p + 2), m_globals.sst.at(index), index);
             break;
         }
         case Label:
@@ -792,7 +822,7 @@ private:
         return numberText(value);
     }
 
-    void put(int row, int column, const QString &text)
+    void put(int row, int column, const QString &text, qsizetype shared = -1)
     {
         checkColumn(column);
         // Two values for one cell never come from a spreadsheet program: a damaged row or column number.
@@ -808,13 +838,19 @@ private:
         m_characters += text.size();
         if (m_characters > maxTextCharacters)
             refuse(QStringLiteral("工作表内容过多，无法读取。"));
-        m_sheet.cells.append({row, column, text});
-        m_sheet.rows = qMax(m_sheet.rows, row + 1);
-        m_sheet.columns = qMax(m_sheet.columns, column + 1);
+        if (row >= m_rows || column >= m_columns) {
+            m_rows = qMax(m_rows, row + 1);
+            m_columns = qMax(m_columns, column + 1);
+            if (qint64(m_rows) * m_columns > maxGridCells)
+                refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(maxGridCells));
+        }
+        m_cells.cell(row, column, text, shared);
     }
 
     const Globals &m_globals;
-    Sheet &m_sheet;
+    SheetCells::CellSink &m_cells;
+    int m_rows = 0;
+    int m_columns = 0;
     std::vector<quint64> m_taken; // the cells that have had a value: four words of 64 columns a row
     qint64 m_start = 0;
     qint64 m_characters = 0;
@@ -828,6 +864,15 @@ private:
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
 {
     sheet = {};
+    SheetCells::SheetCollector collector(sheet);
+    if (readFirstSheet(file, collector, error))
+        return true;
+    sheet = {};
+    return false;
+}
+
+bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error)
+{
     try {
         if (file.size() > maxFileBytes)
             refuse(QStringLiteral("文件过大，无法读取。"));
@@ -857,14 +902,12 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
                 damaged("first sheet not after the workbook records");
         }
         Records sheetRecords(*workbook, globals.firstSheet);
-        SheetReader(globals, sheet).read(sheetRecords);
+        SheetReader(globals, cells).read(sheetRecords);
         return true;
     } catch (const Refusal &refusal) {
-        sheet = {};
         error = refusal.reason;
         return false;
     } catch (const std::bad_alloc &) {
-        sheet = {};
         error = QStringLiteral("文件过大，无法读取。");
         return false;
     }

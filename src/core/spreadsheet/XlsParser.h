@@ -25,5 +25,7 @@ using SheetCells::Sheet;
 // shortest decimal form, dates "yyyy-mm-dd", date and time "yyyy-mm-dd hh:mm:ss", times "hh:mm:ss", booleans
 // "TRUE"/"FALSE", formula results as last calculated. On failure returns false and a reason for the user in `error`.
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error);
+// The same, cell by cell into `cells`; after a refusal, what `cells` took is to be dropped.
+bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error);
 
 } // namespace XlsParser

@@ -6,7 +6,9 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -63,6 +65,52 @@ bool unsafeName(const QString &name)
     return false;
 }
 
+// One part of the package, read in pieces: the XML reader takes a piece while the next is not yet inflated, and no
+// copy of a whole part (the sheet's XML is often ten times the file) is ever held. Exactly as many bytes as the
+// container declares for the part, which the data must match.
+class PartReader
+{
+public:
+    PartReader(zip_file_t *file, qint64 size, const QString &name)
+        : m_file(file)
+        , m_size(size)
+        , m_name(name)
+    {}
+    ~PartReader() { zip_fclose(m_file); }
+    PartReader(const PartReader &) = delete;
+    PartReader &operator=(const PartReader &) = delete;
+
+    const QString &name() const { return m_name; }
+    bool atEnd() const { return m_done == m_size; }
+
+    // The next piece; the last one only once the data is seen to end where the container says (libzip checks the
+    // CRC when it reaches the end).
+    QByteArray next()
+    {
+        // Pieces small enough for the processor's cache and for the allocator to hand the same room back each time.
+        constexpr qint64 pieceBytes = 64 * 1024;
+        QByteArray piece(qMin(pieceBytes, m_size - m_done), Qt::Uninitialized);
+        qint64 filled = 0;
+        while (filled < piece.size()) {
+            const zip_int64_t got = zip_fread(m_file, piece.data() + filled, zip_uint64_t(piece.size() - filled));
+            if (got <= 0)
+                damaged(m_name);
+            filled += got;
+        }
+        m_done += filled;
+        char extra = 0;
+        if (atEnd() && zip_fread(m_file, &extra, 1) != 0)
+            damaged(m_name);
+        return piece;
+    }
+
+private:
+    zip_file_t *m_file;
+    qint64 m_size = 0;
+    qint64 m_done = 0;
+    QString m_name;
+};
+
 class Package
 {
 public:
@@ -95,12 +143,12 @@ public:
 
     bool has(const QString &name) const { return m_entries.contains(name.toLower()); }
 
-    // The part's bytes, exactly as many as the container declares for it; nothing when it is not there.
-    std::optional<QByteArray> part(const QString &name)
+    // The part, read piece by piece as its XML is read; nothing when it is not there.
+    std::unique_ptr<PartReader> open(const QString &name)
     {
         const auto found = m_entries.constFind(name.toLower());
         if (found == m_entries.cend())
-            return std::nullopt;
+            return nullptr;
         const Entry &entry = *found;
         m_read += entry.size;
         if (m_read > maxReadBytes)
@@ -108,29 +156,15 @@ public:
         zip_file_t *opened = zip_fopen_index(m_zip, entry.index, 0);
         if (!opened)
             damaged(name);
-        QByteArray bytes(qsizetype(entry.size), Qt::Uninitialized);
-        qint64 done = 0;
-        while (done < entry.size) {
-            const zip_int64_t got = zip_fread(opened, bytes.data() + done, zip_uint64_t(entry.size - done));
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        // The data must end where the container says: libzip checks the CRC when it reaches the end.
-        char extra = 0;
-        const bool whole = done == entry.size && zip_fread(opened, &extra, 1) == 0;
-        zip_fclose(opened);
-        if (!whole)
-            damaged(name);
-        return bytes;
+        return std::make_unique<PartReader>(opened, entry.size, name);
     }
 
-    QByteArray requiredPart(const QString &name)
+    std::unique_ptr<PartReader> openRequired(const QString &name)
     {
-        std::optional<QByteArray> bytes = part(name);
-        if (!bytes)
+        std::unique_ptr<PartReader> part = open(name);
+        if (!part)
             damaged(QStringLiteral("缺少%1").arg(name));
-        return std::move(*bytes);
+        return part;
     }
 
 private:
@@ -191,13 +225,13 @@ QStringView localName(QStringView qualified)
 }
 
 // QXmlStreamReader with the checks every part gets: no document type declaration (the only way to declare
-// entities), bounded nesting, and any error refuses the file.
+// entities), bounded nesting, and any error refuses the file. The part's pieces are handed to the reader as it
+// asks for them.
 class Xml
 {
 public:
-    Xml(const QByteArray &bytes, const QString &part)
-        : m_reader(bytes)
-        , m_part(part)
+    explicit Xml(PartReader &part)
+        : m_part(part)
     {
         // Elements are told apart by their local names, whatever prefix a writer gave them: resolving namespaces
         // would only cost time (a third of it on a large sheet).
@@ -206,20 +240,35 @@ public:
 
     QXmlStreamReader::TokenType next()
     {
-        const QXmlStreamReader::TokenType token = m_reader.readNext();
+        QXmlStreamReader::TokenType token = m_reader.readNext();
+        while (token == QXmlStreamReader::Invalid &&
+               m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_part.atEnd()) {
+            m_reader.addData(m_part.next());
+            token = m_reader.readNext();
+        }
         switch (token) {
         case QXmlStreamReader::StartElement:
             if (++m_depth > maxXmlDepth)
-                refuse(QStringLiteral("“%1”嵌套过深，文件不可信，未读取。").arg(m_part));
+                refuse(QStringLiteral("“%1”嵌套过深，文件不可信，未读取。").arg(m_part.name()));
             break;
         case QXmlStreamReader::EndElement:
             --m_depth;
             break;
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
-            refuse(QStringLiteral("“%1”含有文档类型声明或实体，文件不可信，未读取。").arg(m_part));
+            refuse(QStringLiteral("“%1”含有文档类型声明或实体，文件不可信，未读取。").arg(m_part.name()));
         case QXmlStreamReader::Invalid:
-            damaged(m_part + QStringLiteral(": ") + m_reader.errorString());
+            damaged(m_part.name() + QStringLiteral(": ") + m_reader.errorString());
+        case QXmlStreamReader::EndDocument:
+            // The reader ends the document with its root element when no more data has come yet: what follows in
+            // the part may only be white space.
+            while (!m_part.atEnd()) {
+                for (const char c : m_part.next()) {
+                    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                        damaged(m_part.name() + QStringLiteral(": Extra content at end of document."));
+                }
+            }
+            break;
         default:
             break;
         }
@@ -232,8 +281,8 @@ public:
     QXmlStreamAttributes attributes() const { return m_reader.attributes(); }
 
 private:
+    PartReader &m_part;
     QXmlStreamReader m_reader;
-    QString m_part;
     int m_depth = 0;
 };
 
@@ -322,10 +371,10 @@ QHash<QString, Relationship> relationshipsOf(Package &package, const QString &pa
     const QString name = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") +
                          part.mid(folder.isEmpty() ? 0 : folder.size() + 1) + QStringLiteral(".rels");
     QHash<QString, Relationship> relationships;
-    const std::optional<QByteArray> bytes = package.part(name);
-    if (!bytes)
+    const std::unique_ptr<PartReader> reader = package.open(name);
+    if (!reader)
         return relationships;
-    Xml xml(*bytes, name);
+    Xml xml(*reader);
     for (;;) {
         const auto token = xml.next();
         if (token == QXmlStreamReader::EndDocument)
@@ -377,10 +426,10 @@ struct Workbook
     QString firstSheetId; // relationship id of the first sheet in workbook order
 };
 
-Workbook readWorkbook(const QByteArray &bytes, const QString &part)
+Workbook readWorkbook(PartReader &part)
 {
     Workbook workbook;
-    Xml xml(bytes, part);
+    Xml xml(part);
     bool inSheets = false;
     for (;;) {
         const auto token = xml.next();
@@ -408,11 +457,11 @@ Workbook readWorkbook(const QByteArray &bytes, const QString &part)
 }
 
 // What each cell format (by its index, the cell's "s") shows.
-std::vector<Shown> readStyles(const QByteArray &bytes, const QString &part)
+std::vector<Shown> readStyles(PartReader &part)
 {
     QHash<int, Shown> custom;
     std::vector<Shown> cellFormats;
-    Xml xml(bytes, part);
+    Xml xml(part);
     int cellXfsDepth = 0;
     for (;;) {
         const auto token = xml.next();
@@ -440,10 +489,10 @@ std::vector<Shown> readStyles(const QByteArray &bytes, const QString &part)
     return cellFormats;
 }
 
-QStringList readSharedStrings(const QByteArray &bytes, const QString &part)
+QStringList readSharedStrings(PartReader &part)
 {
     QStringList strings;
-    Xml xml(bytes, part);
+    Xml xml(part);
     QString current;
     qint64 characters = 0;
     int siDepth = 0;    // depth of the open <si>, 0 outside
@@ -483,8 +532,83 @@ QStringList readSharedStrings(const QByteArray &bytes, const QString &part)
     return strings;
 }
 
+// Digits only (at most nine, so no overflow): the cell numbers, styles and references that every writer writes,
+// read without the general number reader's locale machinery; -1 for anything else, which that reader then takes.
+int plainNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return -1;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A decimal number as writers write it ("12.5", "-3", "1E-3"), read by the standard library; nothing when the
+// text holds anything else (a sign "+", spaces, "inf"), which the general number reader then takes. Both round
+// correctly, so they agree wherever both read.
+std::optional<double> plainDecimal(QStringView text)
+{
+    char ascii[64];
+    if (text.isEmpty() || text.size() > qsizetype(sizeof ascii))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E'))
+            return std::nullopt;
+        ascii[i] = char(c);
+    }
+    double value = 0;
+    const std::from_chars_result end = std::from_chars(ascii, ascii + text.size(), value);
+    if (end.ec != std::errc() || end.ptr != ascii + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Whole numbers and decimals, through the plain forms first.
+int integerValue(QStringView text, bool &ok)
+{
+    const int plain = plainNumber(text);
+    if (plain >= 0) {
+        ok = true;
+        return plain;
+    }
+    return text.toInt(&ok);
+}
+
+double decimalValue(QStringView text, bool &ok)
+{
+    if (const std::optional<double> plain = plainDecimal(text)) {
+        ok = true;
+        return *plain;
+    }
+    return text.toDouble(&ok);
+}
+
+bool parseAnyReference(QStringView reference, int &row, int &column);
+
 // "AB12" as row 11 and column 27 (both from 0); false when it is no cell reference within the sheet's bounds.
 bool parseReference(QStringView reference, int &row, int &column)
+{
+    // Capital letters and digits, as every writer has them.
+    qsizetype letters = 0;
+    column = 0;
+    while (letters < reference.size() && letters < 3 && reference[letters] >= u'A' && reference[letters] <= u'Z')
+        column = column * 26 + (reference[letters++].unicode() - u'A' + 1);
+    const int number = letters > 0 ? plainNumber(reference.sliced(letters)) : -1;
+    if (number >= 0) {
+        row = number - 1;
+        --column;
+        return row >= 0 && row < maxRows && column < maxColumns;
+    }
+    return parseAnyReference(reference, row, column);
+}
+
+// Any other form the reference may take.
+bool parseAnyReference(QStringView reference, int &row, int &column)
 {
     qsizetype i = 0;
     int letters = 0;
@@ -505,19 +629,17 @@ bool parseReference(QStringView reference, int &row, int &column)
 class SheetReader
 {
 public:
-    SheetReader(const std::vector<Shown> &formats, const QStringList &strings, bool mode1904, Sheet &sheet)
+    SheetReader(const std::vector<Shown> &formats, const QStringList &strings, bool mode1904,
+                SheetCells::CellSink &cells)
         : m_formats(formats)
         , m_strings(strings)
         , m_mode1904(mode1904)
-        , m_sheet(sheet)
+        , m_cells(cells)
     {}
 
-    void read(const QByteArray &bytes, const QString &part)
+    void read(PartReader &part)
     {
-        Xml xml(bytes, part);
-        // Room for as many cells as the part could hold (the shortest, "<c><v>1</v></c>", takes 15 bytes); room
-        // not used is never touched.
-        m_sheet.cells.reserve(qMin<qint64>(bytes.size() / 15, SheetCells::maxGridCells));
+        Xml xml(part);
         int data = 0; // depth of <sheetData>, 0 outside it
         bool seenData = false;
         for (;;) {
@@ -573,6 +695,7 @@ public:
         }
         if (!seenData)
             damaged(QStringLiteral("sheet without its cell table"));
+        m_cells.finish(m_rows, m_columns);
     }
 
 private:
@@ -584,7 +707,7 @@ private:
         int row = m_row + 1;
         if (!number.isEmpty()) {
             bool ok = false;
-            row = number.toInt(&ok) - 1;
+            row = integerValue(number, ok) - 1;
             if (!ok || row < 0 || row >= maxRows)
                 damaged(QStringLiteral("row number"));
         }
@@ -609,7 +732,7 @@ private:
                 m_type = typeOf(value);
             } else if (name == u"s") {
                 bool ok = false;
-                m_style = value.toInt(&ok);
+                m_style = integerValue(value, ok);
                 if (!ok || m_style < 0)
                     damaged(QStringLiteral("cell format"));
             }
@@ -644,20 +767,22 @@ private:
     void finishCell()
     {
         m_inCell = false;
-        const QString text = cellText();
+        qsizetype shared = -1;
+        const QString text = cellText(shared);
         if (text.isEmpty())
             return;
         m_characters += text.size();
         if (m_characters > SheetCells::maxTextCharacters)
             refuse(QStringLiteral("工作表内容过多，无法读取。"));
-        m_sheet.cells.append({m_row, m_column, text});
-        m_sheet.rows = qMax(m_sheet.rows, m_row + 1);
-        m_sheet.columns = qMax(m_sheet.columns, m_column + 1);
-        if (qint64(m_sheet.rows) * m_sheet.columns > SheetCells::maxGridCells)
+        m_rows = qMax(m_rows, m_row + 1);
+        m_columns = qMax(m_columns, m_column + 1);
+        if (qint64(m_rows) * m_columns > SheetCells::maxGridCells)
             refuse(QStringLiteral("工作表过大（超过%1个单元格），无法读取。").arg(SheetCells::maxGridCells));
+        m_cells.cell(m_row, m_column, text, shared);
     }
 
-    QString cellText() const
+    // The cell's text; a shared string's number in `shared`.
+    QString cellText(qsizetype &shared) const
     {
         const QStringView value = QStringView(m_value).trimmed();
         switch (m_type) {
@@ -665,7 +790,7 @@ private:
             if (value.isEmpty())
                 return {};
             bool ok = false;
-            const double number = value.toDouble(&ok);
+            const double number = decimalValue(value, ok);
             if (!ok || !std::isfinite(number))
                 damaged(QStringLiteral("number"));
             const Shown shown = size_t(m_style) < m_formats.size() ? m_formats[size_t(m_style)] : Shown::Number;
@@ -676,9 +801,10 @@ private:
             if (value.isEmpty())
                 return {};
             bool ok = false;
-            const int index = value.toInt(&ok);
+            const int index = integerValue(value, ok);
             if (!ok || index < 0 || index >= m_strings.size())
                 damaged(QStringLiteral("shared string %1").arg(value.left(12)));
+            shared = index;
             return m_strings.at(index);
         }
         case Type::Inline:
@@ -712,7 +838,9 @@ private:
     const std::vector<Shown> &m_formats;
     const QStringList &m_strings;
     const bool m_mode1904;
-    Sheet &m_sheet;
+    SheetCells::CellSink &m_cells;
+    int m_rows = 0;
+    int m_columns = 0;
     int m_row = -1;
     int m_column = -1;
     bool m_inRow = false;
@@ -743,6 +871,15 @@ QString notAWorkbookReason(const Package &package)
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
 {
     sheet = {};
+    SheetCells::SheetCollector collector(sheet);
+    if (readFirstSheet(file, collector, error))
+        return true;
+    sheet = {};
+    return false;
+}
+
+bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error)
+{
     try {
         if (file.size() > SheetCells::maxFileBytes)
             refuse(QStringLiteral("文件过大，无法读取。"));
@@ -755,7 +892,7 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
         if (workbookPart.endsWith(QStringLiteral(".bin"), Qt::CaseInsensitive))
             refuse(QStringLiteral(
                 "这是Excel二进制工作簿（.xlsb），请在Excel或WPS中另存为“Excel工作簿（*.xlsx）”后再导入。"));
-        const Workbook workbook = readWorkbook(package.requiredPart(workbookPart), workbookPart);
+        const Workbook workbook = readWorkbook(*package.openRequired(workbookPart));
         const QHash<QString, Relationship> parts = relationshipsOf(package, workbookPart);
         const auto first = parts.constFind(workbook.firstSheetId);
         if (first == parts.cend())
@@ -766,20 +903,17 @@ bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
         std::vector<Shown> formats;
         const QString stylesPart = targetOfKind(parts, u"styles");
         if (!stylesPart.isEmpty())
-            formats = readStyles(package.requiredPart(stylesPart), stylesPart);
+            formats = readStyles(*package.openRequired(stylesPart));
         QStringList strings;
         const QString stringsPart = targetOfKind(parts, u"sharedStrings");
         if (!stringsPart.isEmpty())
-            strings = readSharedStrings(package.requiredPart(stringsPart), stringsPart);
-        SheetReader(formats, strings, workbook.mode1904, sheet)
-            .read(package.requiredPart(first->target), first->target);
+            strings = readSharedStrings(*package.openRequired(stringsPart));
+        SheetReader(formats, strings, workbook.mode1904, cells).read(*package.openRequired(first->target));
         return true;
     } catch (const Refusal &refusal) {
-        sheet = {};
         error = refusal.reason;
         return false;
     } catch (const std::bad_alloc &) {
-        sheet = {};
         error = QStringLiteral("文件过大，无法读取。");
         return false;
     }

@@ -34,5 +34,7 @@ inline constexpr int maxXmlDepth = 64;
 // "TRUE"/"FALSE", formula results as last calculated. On failure returns false and a reason for the user in
 // `error`.
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error);
+// The same, cell by cell into `cells`; after a refusal, what `cells` took is to be dropped.
+bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error);
 
 } // namespace XlsxParser

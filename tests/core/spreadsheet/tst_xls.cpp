@@ -312,6 +312,30 @@ private slots:
         QCOMPARE(XlsReader::readFirstSheet(file).at(0).size(), 256);
     }
 
+    // Numbers as a spreadsheet shows them in General format: the shortest digits that read back as the same number,
+    // never an exponent; the same on both sides of 10^15, where the way of writing them changes.
+    void numberTextIsShortestFixed_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero below zero") << -0.0 << "0";
+        QTest::newRow("whole") << 20130001.0 << "20130001";
+        QTest::newRow("fen") << 1028.05 << "1028.05";
+        QTest::newRow("negative") << -0.75 << "-0.75";
+        QTest::newRow("sum with binary noise") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("small") << 1e-7 << "0.0000001";
+        QTest::newRow("just below 10^15") << 999999999999999.9 << "999999999999999.9";
+        QTest::newRow("10^15") << 1e15 << "1000000000000000";
+        QTest::newRow("past the exact integers") << 9007199254740994.0 << "9007199254740994";
+        QTest::newRow("large, shortest digits then zeros") << 1.2345678901234568e20 << "123456789012345680000";
+        QTest::newRow("10^21") << 1e21 << "1000000000000000000000";
+    }
+    void numberTextIsShortestFixed()
+    {
+        QFETCH(double, value);
+        QTEST(XlsReader::numberText(value), "text");
+    }
+
     void missingFileGivesAnError()
     {
         QVERIFY_THROWS_EXCEPTION(XlsError, XlsReader::readFirstSheet(QStringLiteral("/nonexistent/a.xls")));

@@ -237,6 +237,18 @@ void runMutants(const MutantRun &run)
     QCOMPARE(mostTextLost, 0);
 }
 
+// A frame as the helper writes it (see XlsReader.cpp): 32-bit words in this machine's order, then UTF-16 units.
+QByteArray frame(std::initializer_list<quint32> words, const QString &characters = {})
+{
+    QByteArray bytes;
+    for (const quint32 word : words)
+        bytes.append(reinterpret_cast<const char *>(&word), sizeof word);
+    bytes.append(reinterpret_cast<const char *>(characters.utf16()), characters.size() * 2);
+    return bytes;
+}
+
+constexpr quint32 magic = 0x32525854; // "TXR2"
+
 } // namespace
 
 class TestXlsFuzz : public QObject
@@ -294,6 +306,85 @@ private slots:
         QString error;
         QVERIFY2(XlsParser::readFirstSheet(bytes, sheet, error), qPrintable(error));
         QCOMPARE(sheet.rows, 301);
+    }
+
+    // Whatever the helper writes is checked before a cell is trusted: a frame that does not hold together is an error
+    // for the file, never a crash or a sheet with fewer cells.
+    void helperFrameIsCheckedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("error"); // empty: read as `sheet`
+        QTest::addColumn<QList<QStringList>>("sheet");
+        // 2 rows, 2 columns, texts "甲" (ends at 1) and "12.5" (ends at 5); "甲" shown by two cells. The cells come
+        // in runs: row, first column, number of cells, text numbers.
+        const auto sheetFrame = [](quint32 rows, quint32 columns, quint32 texts, quint32 cellWords, quint32 characters,
+                                   std::initializer_list<quint32> rest,
+                                   const QString &tail = QStringLiteral("甲12.5")) -> QByteArray {
+            return frame({magic, 0, rows, columns, texts, cellWords, characters}) + frame(rest, tail);
+        };
+        const QString broken = QStringLiteral("文件已损坏或不是Excel工作簿");
+        const QList<QStringList> none;
+        QTest::newRow("a sheet") << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 2, 1, 0}) << QString()
+                                 << QList<QStringList>{{"甲", ""}, {"12.5", "甲"}};
+        QTest::newRow("a refusal and its reason") << frame({magic, 1, 9}, QStringLiteral("工作簿有密码保护。"))
+                                                  << QStringLiteral("工作簿有密码保护。") << none;
+        QTest::newRow("nothing") << QByteArray() << broken << none;
+        QTest::newRow("another frame") << frame({0x31525854, 0, 0, 0, 0, 0, 0}) << broken << none;
+        QTest::newRow("a refusal without its reason") << frame({magic, 1, 9}) << broken << none;
+        QTest::newRow("run beyond the rows")
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 2, 0, 2, 1, 0}) << broken << none;
+        QTest::newRow("run beyond the columns")
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 1, 2, 1, 0}) << broken << none;
+        QTest::newRow("run of no cells") << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 0, 0, 1, 0, 2, 1, 0}) << broken
+                                         << none;
+        QTest::newRow("run longer than the cells sent")
+            << sheetFrame(2, 4, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 3, 1, 0}) << broken << none;
+        QTest::newRow("text beyond the texts")
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 2, 1, 2}) << broken << none;
+        QTest::newRow("texts ending out of order")
+            << sheetFrame(2, 2, 2, 9, 5, {5, 1, 0, 0, 1, 0, 1, 0, 2, 1, 0}) << broken << none;
+        QTest::newRow("texts ending short of the characters")
+            << sheetFrame(2, 2, 2, 9, 5, {1, 4, 0, 0, 1, 0, 1, 0, 2, 1, 0}) << broken << none;
+        QTest::newRow("characters missing")
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 2, 1, 0}, QStringLiteral("甲12.")) << broken << none;
+        QTest::newRow("bytes after the frame")
+            << sheetFrame(2, 2, 2, 9, 5, {1, 5, 0, 0, 1, 0, 1, 0, 2, 1, 0}, QStringLiteral("甲12.5 ")) << broken
+            << none;
+        QTest::newRow("a grid past the bound") << sheetFrame(4000, 1001, 0, 0, 0, {}, {}) << broken << none;
+    }
+    void helperFrameIsCheckedWhole()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString workbook = dir.filePath(QStringLiteral("名单.xls"));
+        const QString written = dir.filePath(QStringLiteral("frame.bin"));
+        const QString helper = dir.filePath(QStringLiteral("helper.sh"));
+        for (const auto &[name, bytes] : {std::pair{workbook, readSeed("children-300.xls")},
+                                          {written, output},
+                                          {helper, "#!/bin/sh\ncat '" + QFile::encodeName(written) + "'\n"}}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QByteArray previous = qgetenv("TEVANU_XLSREAD");
+        qputenv("TEVANU_XLSREAD", QFile::encodeName(helper));
+        QString thrown;
+        QList<QStringList> sheet;
+        try {
+            sheet = XlsReader::readFirstSheet(workbook);
+        } catch (const XlsError &e) {
+            thrown = e.text();
+        }
+        qputenv("TEVANU_XLSREAD", previous);
+        if (error.isEmpty()) {
+            QCOMPARE(thrown, QString());
+            QTEST(sheet, "sheet");
+        } else {
+            QVERIFY2(thrown.contains(error), qPrintable(thrown));
+            QVERIFY2(thrown.contains(QDir::toNativeSeparators(workbook)), qPrintable(thrown));
+        }
     }
 
     // Through the helper process: refusals arrive as XlsError naming the file, and a helper that dies becomes one.
