@@ -36,9 +36,14 @@ QString unpaidDaysText(const FeeSettings &settings, const QString &stored, int p
 }
 
 // One line of a receipt as the detail column shows it: "保育费:800元".
+QString receiptLineText(const QString &item, qint64 amountUnits)
+{
+    return item + u':' + Money::fromUnits(amountUnits).toString() + u'元';
+}
+
 QString receiptLineText(const QVariant &item, const QVariant &amount)
 {
-    return item.toString() + u':' + Money::fromUnits(amount.toLongLong()).toString() + u'元';
+    return receiptLineText(item.toString(), amount.toLongLong());
 }
 
 } // namespace
@@ -254,12 +259,13 @@ QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> 
                                           amount.toString(), QString(), true}});
                         statuses[i].paidTotal += amount;
                     });
+    // Every line of the month's receipts (tens of thousands in a large kindergarten): read raw.
     QHash<QString, QStringList> lines;
-    m_db.forEachRow(QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
+    m_db.forEachRaw(QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
                                    "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
                                    "jfjl.jfy=? AND jfjl.jfm=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
-                    {year, month}, [&lines](const QSqlQuery &row) {
-                        lines[row.value(0).toString()] << receiptLineText(row.value(1), row.value(2));
+                    {year, month}, [&lines](const RawRow &row) {
+                        lines[row.text(0)] << receiptLineText(row.text(1), row.toLongLong(2));
                     });
     for (Receipt &receipt : receipts) {
         receipt.row.detail = lines.value(receipt.receiptNumber).join(u';');

@@ -120,19 +120,10 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
 
     const QVariantList range{period.firstDay(), period.dayAfter()};
     if (m_db.isPostgresql()) {
-        // The server hashes the join and the groups of a period's lines itself, as over the view v_flxm. Receipt
-        // numbers grow with the month they are issued in, so the period's lowest and highest numbers bound the lines
-        // it reads to a range of their index rather than every line of every year. The bound only narrows the
-        // search: a line outside it belongs to no receipt of the period, whatever the numbers look like.
-        const auto numbers = m_db.selectOne(
-            QStringLiteral("SELECT min(lsh), max(lsh) FROM jfjl WHERE jfsj>=? AND jfsj<?"), range);
-        const QVariantList bounded = range + QVariantList{numbers ? numbers->value(0) : QVariant(),
-                                                          numbers ? numbers->value(1) : QVariant()};
+        // The server hashes the join and the groups of a year's lines itself.
         m_db.forEachRow(
-            QStringLiteral("SELECT y.nj, l.sfbm, sum(l.jfje) FROM jfjl r INNER JOIN jflsb l ON l.lsh = r.lsh "
-                           "INNER JOIN yeda y ON y.xh = l.xh WHERE r.jfsj>=? AND r.jfsj<? AND l.lsh>=? AND l.lsh<=? "
-                           "GROUP BY y.nj, l.sfbm"),
-            bounded, [&](const QSqlQuery &row) {
+            QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"), range,
+            [&](const QSqlQuery &row) {
                 const auto column = gradeColumn.constFind(row.value(0).toString());
                 const auto line = codeRow.constFind(row.value(1).toString());
                 if (column == gradeColumn.cend() || line == codeRow.cend())
