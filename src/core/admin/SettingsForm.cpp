@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <stdexcept>
@@ -46,9 +45,7 @@ QString readTextFile(const QString &fileName)
     QString problem;
     const QByteArray bytes = OutsideFile::read(fileName, OutsideFile::MaxTextBytes, problem);
     // Written by this program as UTF-8; a notice carried over from an older installation is GBK.
-    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? GbkText::decode(bytes).value_or(QString()) : text;
+    return GbkText::decodeUtf8OrGbk(bytes).value_or(QString());
 }
 
 bool writeFileAtomically(const QString &fileName, const QByteArray &bytes)

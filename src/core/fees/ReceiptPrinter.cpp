@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QImage>
 #include <QSqlRecord>
-#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -106,11 +105,7 @@ std::optional<QString> ReceiptPrinter::receiptNotice(const AppHome &home)
     if (!problem.isEmpty())
         return std::nullopt;
     // Written by this program as UTF-8; a notice carried over from an older installation is GBK.
-    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = GbkText::decode(bytes).value_or(QString());
-    return text.trimmed();
+    return GbkText::decodeUtf8OrGbk(bytes).value_or(QString()).trimmed();
 }
 
 ReceiptPrint ReceiptPrinter::printReceipt(const QString &receiptNumber)

@@ -1,5 +1,7 @@
 #include "core/shell/GbkText.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -49,6 +51,15 @@ std::optional<QString> GbkText::decode(const QByteArray &bytes)
     if (!utf8)
         return std::nullopt;
     return QString::fromUtf8(*utf8);
+}
+
+std::optional<QString> GbkText::decodeUtf8OrGbk(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decode(bytes);
 }
 
 std::optional<QByteArray> GbkText::encode(const QString &text)

@@ -63,6 +63,18 @@ private:
     Sheet &m_sheet;
 };
 
+// A parser's cell-by-cell reading (`read` takes a CellSink and says whether it succeeded) collected into `sheet`;
+// on failure `sheet` is left empty.
+template <typename Read> bool collectSheet(Sheet &sheet, Read &&read)
+{
+    sheet = {};
+    SheetCollector collector(sheet);
+    if (read(collector))
+        return true;
+    sheet = {};
+    return false;
+}
+
 // Sheets larger than this many cells (rows × columns) are refused rather than laid out.
 inline constexpr qint64 maxGridCells = 4'000'000;
 // Sheets whose cell texts add up to more characters than this are refused (a text repeated by reference in

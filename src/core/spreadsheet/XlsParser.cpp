@@ -863,12 +863,8 @@ private:
 
 bool readFirstSheet(const QByteArray &file, Sheet &sheet, QString &error)
 {
-    sheet = {};
-    SheetCells::SheetCollector collector(sheet);
-    if (readFirstSheet(file, collector, error))
-        return true;
-    sheet = {};
-    return false;
+    return SheetCells::collectSheet(sheet,
+                                    [&](SheetCells::CellSink &cells) { return readFirstSheet(file, cells, error); });
 }
 
 bool readFirstSheet(const QByteArray &file, SheetCells::CellSink &cells, QString &error)

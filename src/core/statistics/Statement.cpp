@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <functional>
 
@@ -81,12 +80,8 @@ QString decode(const QByteArray &bytes)
     QByteArray body = bytes;
     if (body.startsWith("\xEF\xBB\xBF"))
         body.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    if (const std::optional<QString> gbk = GbkText::decode(body))
-        return *gbk;
+    if (const std::optional<QString> text = GbkText::decodeUtf8OrGbk(body))
+        return *text;
     throw StatementError(QStringLiteral("对账单的文字编码无法识别（应为UTF-8或GBK），文件可能已损坏。"));
 }
 
