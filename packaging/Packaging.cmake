@@ -16,7 +16,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The libraries the three programs link (libzip and libxlsxwriter among them), as Debian names them; fonts for
 # Chinese text on screen and paper.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6charts6, libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6charts6, libqt6sql6-sqlite, libqt6sql6-psql, libpq5, qt6-translations-l10n")
 # pg_dump and pg_restore back up and restore a database on a PostgreSQL server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "postgresql-client")
 include(CPack)

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 
 packages=(g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libgl-dev
+  qt6-base-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev libsqlite3-dev libgl-dev
   postgresql postgresql-client
   libssl-dev libsodium-dev libcurl4-openssl-dev libzip-dev libxlsxwriter-dev
   fonts-noto-cjk qt6-translations-l10n python3-aiosmtpd python3-xlrd python3-openpyxl poppler-utils xvfb xauth openssl dpkg-dev)

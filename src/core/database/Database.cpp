@@ -5,16 +5,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -81,6 +85,48 @@ DatabaseError statementFailure(Database &db, const QSqlError &error)
     return DatabaseError(trouble + technicalDetail(errorText(error), code),
                          code.isEmpty() ? QStringLiteral("08006") : code);
 }
+
+// The same for a statement sent through libpq: `result` is its failed result, or null when it could not be sent.
+DatabaseError serverStatementFailure(PGconn *server, const PGresult *result)
+{
+    const QString code = QString::fromUtf8(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+    QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(server)).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("数据库操作失败");
+    const QString trouble = serverTrouble(code, code.isEmpty() && PQstatus(server) == CONNECTION_BAD);
+    if (trouble.isEmpty())
+        return DatabaseError(text, code);
+    return DatabaseError(trouble + technicalDetail(text, code), code.isEmpty() ? QStringLiteral("08006") : code);
+}
+
+// libpq numbers its placeholders: each ? outside quotes becomes $1, $2, ... in order.
+QByteArray numberedPlaceholders(const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    QByteArray numbered;
+    numbered.reserve(text.size() + 16);
+    char quote = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?') {
+            numbered += '$' + QByteArray::number(++count);
+            continue;
+        }
+        numbered += c;
+    }
+    return numbered;
+}
+
+// Type numbers of the server's results that RawRow reads differently from text.
+constexpr Oid booleanType = 16;
+constexpr Oid realType = 700;
+constexpr Oid doubleType = 701;
+constexpr Oid numericType = 1700;
 
 } // namespace
 
@@ -364,6 +410,8 @@ void Database::forEachRow(const QString &sql, const QVariantList &values,
 
 bool RawRow::isNull(int column) const
 {
+    if (m_serverRow)
+        return PQgetisnull(m_serverRow, 0, column);
     if (m_query)
         return m_query->isNull(column);
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
@@ -371,6 +419,11 @@ bool RawRow::isNull(int column) const
 
 QByteArrayView RawRow::bytes(int column) const
 {
+    if (m_serverRow) {
+        if (PQgetisnull(m_serverRow, 0, column))
+            return {};
+        return QByteArrayView(PQgetvalue(m_serverRow, 0, column), PQgetlength(m_serverRow, 0, column));
+    }
     if (m_query) {
         if (m_texts.size() <= column)
             m_texts.resize(column + 1);
@@ -402,6 +455,25 @@ bool RawRow::isBlank(int column) const
 
 qint64 RawRow::toLongLong(int column) const
 {
+    if (m_serverRow) {
+        // As the driver converts: whole numbers and texts of them as they are, booleans 0/1, reals and decimals
+        // rounded as a QVariant rounds them, anything else 0.
+        const QByteArrayView value = bytes(column);
+        bool ok = false;
+        const qint64 whole = QByteArray::fromRawData(value.data(), value.size()).toLongLong(&ok);
+        if (ok)
+            return whole;
+        switch (PQftype(m_serverRow, column)) {
+        case booleanType:
+            return value == "t" ? 1 : 0;
+        case realType:
+        case doubleType:
+        case numericType:
+            return QVariant(toDouble(column)).toLongLong();
+        default:
+            return 0;
+        }
+    }
     if (m_query)
         return m_query->value(column).toLongLong();
     switch (sqlite3_column_type(m_statement, column)) {
@@ -418,6 +490,12 @@ qint64 RawRow::toLongLong(int column) const
 
 double RawRow::toDouble(int column) const
 {
+    if (m_serverRow) {
+        const QByteArrayView value = bytes(column);
+        if (PQftype(m_serverRow, column) == booleanType)
+            return value == "t" ? 1 : 0;
+        return QByteArray::fromRawData(value.data(), value.size()).toDouble();
+    }
     if (m_query)
         return m_query->value(column).toDouble();
     switch (sqlite3_column_type(m_statement, column)) {
@@ -432,11 +510,83 @@ double RawRow::toDouble(int column) const
     }
 }
 
+bool Database::forEachServerRow(const QString &sql, const QVariantList &values,
+                                const std::function<void(const RawRow &)> &visit)
+{
+    const QVariant handle = isOpen() ? connection().driver()->handle() : QVariant();
+    // The driver names libpq's connection by its struct.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return false;
+    PGconn *server = *static_cast<PGconn *const *>(handle.data());
+    if (!server || PQstatus(server) != CONNECTION_OK || PQtransactionStatus(server) == PQTRANS_ACTIVE)
+        return false;
+    std::vector<QByteArray> texts;
+    texts.reserve(std::size_t(values.size()));
+    std::vector<const char *> parameters;
+    for (const QVariant &value : values) {
+        const QVariant stored = asStored(value);
+        if (stored.isNull()) {
+            parameters.push_back(nullptr);
+            continue;
+        }
+        texts.push_back(stored.typeId() == QMetaType::Double
+                            ? QByteArray::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest)
+                            : stored.toString().toUtf8());
+        parameters.push_back(texts.back().constData());
+    }
+    if (m_observer)
+        m_observer(sql);
+    const QByteArray statement = numberedPlaceholders(sql);
+    // A server that restarted since the last statement shows only now: before any row, outside a transaction, the
+    // read is left to the driver, which connects again and sends it once more.
+    const auto lostBeforeAnyRow = [&] {
+        return PQstatus(server) == CONNECTION_BAD && !inTransaction();
+    };
+    if (!PQsendQueryParams(server, statement.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr,
+                           nullptr, 0)) {
+        if (lostBeforeAnyRow())
+            return false;
+        throw serverStatementFailure(server, nullptr);
+    }
+    PQsetSingleRowMode(server);
+    // Whatever happens in a visit, the connection is left idle for the next statement.
+    struct Drain
+    {
+        PGconn *server;
+        ~Drain()
+        {
+            while (PGresult *rest = PQgetResult(server))
+                PQclear(rest);
+        }
+    } drain{server};
+    std::optional<DatabaseError> failed;
+    bool visited = false;
+    while (PGresult *result = PQgetResult(server)) {
+        const std::unique_ptr<PGresult, decltype(&PQclear)> owned(result, &PQclear);
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (!failed) {
+                visited = true;
+                visit(RawRow(result));
+            }
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !failed) {
+            failed = serverStatementFailure(server, result);
+        }
+    }
+    if (failed && !visited && lostBeforeAnyRow())
+        return false;
+    if (failed)
+        throw *failed;
+    return true;
+}
+
 void Database::forEachRaw(const QString &sql, const QVariantList &values,
                           const std::function<void(const RawRow &)> &visit)
 {
     if (isPostgresql()) {
-        forEachRow(sql, values, [&visit](const QSqlQuery &query) { visit(RawRow(&query)); });
+        if (!forEachServerRow(sql, values, visit))
+            forEachRow(sql, values, [&visit](const QSqlQuery &query) { visit(RawRow(&query)); });
         return;
     }
     if (m_observer)

@@ -19,6 +19,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_result;
 
 // A failed statement; what() and text() carry the engine's own message, code() the engine's error code
 // (PostgreSQL's SQLSTATE, SQLite's result code) when there is one.
@@ -41,13 +42,17 @@ private:
     QString m_code;
 };
 
-// One row of a raw read: on SQLite straight from the engine (no QVariant, no record); on PostgreSQL over the
-// positioned query. Valid only inside the visit.
+// One row of a raw read, straight from the engine (no QVariant, no record): SQLite's statement, or the server's
+// one-row result in its text form (over the positioned query when the connection is busy with another read).
+// Valid only inside the visit.
 class RawRow
 {
 public:
     explicit RawRow(sqlite3_stmt *statement)
         : m_statement(statement)
+    {}
+    explicit RawRow(const pg_result *serverRow)
+        : m_serverRow(serverRow)
     {}
     explicit RawRow(const QSqlQuery *query)
         : m_query(query)
@@ -65,6 +70,7 @@ public:
 
 private:
     sqlite3_stmt *m_statement = nullptr;
+    const pg_result *m_serverRow = nullptr;
     const QSqlQuery *m_query = nullptr;
     mutable QList<QByteArray> m_texts; // PostgreSQL: the texts handed out for the current row
 };
@@ -115,8 +121,8 @@ public:
     void forEachRow(const QString &sql, const QVariantList &values,
                     const std::function<void(const QSqlQuery &)> &visit);
 
-    // The same straight from SQLite, for the large batch reads: values bound as in every statement (texts,
-    // whole numbers, reals, NULL), columns read without QVariant.
+    // The same straight from the engine, for the large batch reads: values bound as in every statement (texts,
+    // whole numbers, reals, NULL), columns read without QVariant (on PostgreSQL through libpq, a row at a time).
     void forEachRaw(const QString &sql, const QVariantList &values, const std::function<void(const RawRow &)> &visit);
 
     // Refreshes the planner's statistics of every table (ANALYZE on both engines; on SQLite from a sample of each
@@ -155,6 +161,10 @@ public:
 private:
     friend class Transaction;
     void run(const QString &sql);
+    // PostgreSQL: forEachRaw through libpq on the driver's own connection; false (nothing sent) when that
+    // connection is closed, lost or busy, and the read goes through the driver instead (which connects again).
+    bool forEachServerRow(const QString &sql, const QVariantList &values,
+                          const std::function<void(const RawRow &)> &visit);
     friend class PreparedStatement;
 
     QString m_connectionName;

@@ -294,29 +294,20 @@ void FeeStore::paidYearsFromServer(int year, const QStringList &codes,
                                    const std::function<PaidYear &(QByteArrayView)> &yearOf)
 {
     // Every row crossing the network costs the program more than the server's work: the server answers with one
-    // row per child and month, its first record's remark (receipts in the order they were written) and the codes
-    // paid as bits (bit i when the month has a line of codes.at(i)). The codes are bound; the bit numbers are ours.
-    // (No "::" casts: the driver would read ":name" as a placeholder.)
+    // row per child and month, its first record's remark (receipts in the order they were written, straight from
+    // ix_jfjl_first_receipt) and the codes of its lines run together, each as "<bytes>:<code>" (a code may hold
+    // any character). Matching thirty codes per line on the server costs more than reading them here.
+    QHash<QByteArray, int> numberOfCode;
+    for (qsizetype i = codes.size() - 1; i >= 0; --i)
+        numberOfCode.insert(codes.at(i).toUtf8(), int(i));
     const QString yearText = QString::number(year);
-    QString bits = QStringLiteral("CAST(0 AS bigint)");
-    QVariantList values{yearText}; // in the order of the placeholders: the receipts' year, the codes, the lines' year
-    if (!codes.isEmpty()) {
-        bits = QStringLiteral("CASE sfbm");
-        for (qsizetype i = 0; i < codes.size(); ++i) {
-            bits += QStringLiteral(" WHEN ? THEN CAST(1 AS bigint) << %1").arg(i);
-            values << codes.at(i);
-        }
-        bits += QStringLiteral(" ELSE CAST(0 AS bigint) END");
-    }
-    values << yearText;
     m_db.forEachRaw(
-        QStringLiteral("SELECT COALESCE(r.xh, l.xh), COALESCE(r.jfm, l.jfm), r.receipt, r.bz, l.paid FROM "
+        QStringLiteral("SELECT COALESCE(r.xh, l.xh), COALESCE(r.jfm, l.jfm), r.receipt, r.bz, l.codes FROM "
                        "(SELECT DISTINCT ON (xh, jfm) xh, jfm, 1 AS receipt, bz FROM jfjl WHERE jfy=? "
                        "ORDER BY xh, jfm, ID) r FULL JOIN "
-                       "(SELECT xh, jfm, bit_or(") +
-            bits +
-            QStringLiteral(") AS paid FROM jflsb WHERE jfy=? GROUP BY xh, jfm) l ON l.xh = r.xh AND l.jfm = r.jfm"),
-        values, [&](const RawRow &row) {
+                       "(SELECT xh, jfm, string_agg(octet_length(sfbm) || ':' || sfbm, '') AS codes FROM jflsb "
+                       "WHERE jfy=? GROUP BY xh, jfm) l ON l.xh = r.xh AND l.jfm = r.jfm"),
+        {yearText, yearText}, [&](const RawRow &row) {
             const int month = monthIndex(row.bytes(1));
             if (month == 0)
                 return;
@@ -325,6 +316,19 @@ void FeeStore::paidYearsFromServer(int year, const QStringList &codes,
                 slot.hasRecord = true;
                 slot.notCharged = ArrearsRules::marksNotCharged(row.text(3));
             }
-            slot.paidCodes |= quint64(row.toLongLong(4));
+            const QByteArrayView lineCodes = row.bytes(4);
+            qsizetype at = 0;
+            while (at < lineCodes.size()) {
+                const qsizetype colon = lineCodes.indexOf(':', at);
+                bool ok = false;
+                const qsizetype length = colon < 0 ? -1 : lineCodes.sliced(at, colon - at).toLongLong(&ok);
+                if (!ok || length < 0 || length > lineCodes.size() - colon - 1)
+                    throw DatabaseError(QStringLiteral("数据库服务器返回的缴费项目无法识别"));
+                const QByteArrayView code = lineCodes.sliced(colon + 1, length);
+                const auto number = numberOfCode.constFind(QByteArray::fromRawData(code.data(), code.size()));
+                if (number != numberOfCode.cend())
+                    slot.paidCodes |= quint64(1) << *number;
+                at = colon + 1 + length;
+            }
         });
 }

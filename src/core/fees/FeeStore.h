@@ -52,7 +52,7 @@ public:
     static QDate parseDate(const QString &text);
 
 private:
-    // paidYearsOfAll on PostgreSQL: the server groups and ORs; `yearOf` gives a child's year to fill.
+    // paidYearsOfAll on PostgreSQL: the server groups a year by child and month; `yearOf` gives a child's year to fill.
     void paidYearsFromServer(int year, const QStringList &codes,
                              const std::function<PaidYear &(QByteArrayView)> &yearOf);
 

@@ -30,7 +30,8 @@ void KindergartenOverview::fillAmountsDue(QDate chosenMonth)
     fillAmountsDue(chosenMonth, FeeStore(m_db).currentChildren());
 }
 
-void KindergartenOverview::fillAmountsDue(QDate chosenMonth, const QList<ChildFeeProfile> &children)
+void KindergartenOverview::fillAmountsDue(QDate chosenMonth, const QList<ChildFeeProfile> &children,
+                                          WorkTable workTable)
 {
     FeeCalculator fees(m_db, m_settings);
     m_filled.reset();
@@ -40,7 +41,9 @@ void KindergartenOverview::fillAmountsDue(QDate chosenMonth, const QList<ChildFe
     }
     auto amounts = fees.amountsOwedOf(children, chosenMonth, ArrearsRules::Variant::Overview);
     const QHash<QString, Money> broughtForward = OpeningBalanceStore(m_db).dueIn(chosenMonth, m_settings.goLiveMonth);
-    m_db.execute(QStringLiteral("DELETE FROM sftemp"));
+    const bool stored = workTable == WorkTable::Filled;
+    if (stored)
+        m_db.execute(QStringLiteral("DELETE FROM sftemp"));
     // Nothing is kept until the fill is stored: a failure reads "0" everywhere, as the emptied table would.
     m_filled.emplace();
     Filled filled;
@@ -52,21 +55,29 @@ void KindergartenOverview::fillAmountsDue(QDate chosenMonth, const QList<ChildFe
         if (m_settings.normalCharging && !one.owed.beforeGoLive && !one.child.hasAttendance(previous))
             ++filled.attendanceMissing;
     }
-    Transaction transaction(m_db);
-    // Many rows per statement: on a server one round trip per row would cost more than the fee rules.
-    RowBatch insert(
-        m_db, QStringLiteral("sftemp"),
-        {QStringLiteral("xh"), QStringLiteral("xm"), QStringLiteral("nj"), QStringLiteral("bj"), QStringLiteral("je")});
+    std::optional<Transaction> transaction;
+    std::optional<RowBatch> insert;
+    if (stored) {
+        transaction.emplace(m_db);
+        // Many rows per statement: on a server one round trip per row would cost more than the fee rules.
+        insert.emplace(m_db, QStringLiteral("sftemp"),
+                       QStringList{QStringLiteral("xh"), QStringLiteral("xm"), QStringLiteral("nj"),
+                                   QStringLiteral("bj"), QStringLiteral("je")});
+    }
     for (const auto &one : amounts) {
         const std::optional<Money> due = Money::parse(one.owed.total);
-        insert.add({one.child.childNumber, one.child.childName, one.child.gradeName, one.child.className,
-                    due ? due->units() : 0});
+        if (insert) {
+            insert->add({one.child.childNumber, one.child.childName, one.child.gradeName, one.child.className,
+                         due ? due->units() : 0});
+        }
         const Money amount = due.value_or(Money());
         filled.total = filled.total.value_or(Money()) + amount;
         filled.grades[one.child.gradeName] = filled.grades.value(one.child.gradeName) + amount;
     }
-    insert.flush();
-    transaction.commit();
+    if (insert) {
+        insert->flush();
+        transaction->commit();
+    }
     m_filled = std::move(filled);
 }
 
@@ -100,12 +111,12 @@ KindergartenOverview::Result KindergartenOverview::compute(QDate chosenMonth)
     return compute(chosenMonth, FeeStore(m_db).currentChildren());
 }
 
-KindergartenOverview::Result KindergartenOverview::compute(QDate chosenMonth,
-                                                           const QList<ChildFeeProfile> &currentChildren)
+KindergartenOverview::Result
+KindergartenOverview::compute(QDate chosenMonth, const QList<ChildFeeProfile> &currentChildren, WorkTable workTable)
 {
     Result result = count();
     try {
-        fillAmountsDue(chosenMonth, currentChildren);
+        fillAmountsDue(chosenMonth, currentChildren, workTable);
     } catch (const DatabaseError &error) {
         result.error = error.text(); // the fill was rolled back: every amount reads "0"
     }

@@ -41,6 +41,10 @@ public:
         , m_settings(settings)
     {}
 
+    // Whether a fill goes into the shared work table (the overview window prints from it) or is only summed here
+    // (the month at a glance, which must not change what another desk's overview shows).
+    enum class WorkTable { Filled, Untouched };
+
     // Current children in total and per grade (due left empty).
     Result count();
     // Fills `sftemp` with the amount due by every current child for the month of `chosenMonth`: nothing for a
@@ -48,7 +52,8 @@ public:
     // (OpeningBalanceStore::dueIn). A failure rolls the fill back, leaving the table empty, and is thrown on.
     void fillAmountsDue(QDate chosenMonth);
     // The same for current children already read (FeeStore::currentChildren) by a caller that needs them too.
-    void fillAmountsDue(QDate chosenMonth, const QList<ChildFeeProfile> &currentChildren);
+    void fillAmountsDue(QDate chosenMonth, const QList<ChildFeeProfile> &currentChildren,
+                        WorkTable workTable = WorkTable::Filled);
     // Of the last fill: the arrears brought forward it counted ("0.0" form, "0" when none), and how many current
     // children have no attendance figure for the month before the chosen one (0 in start-of-term charging,
     // where the figures are not read, and before the go-live month).
@@ -59,7 +64,8 @@ public:
     QString totalDue(const QString &grade = {});
     // All of it: counts, fill, sums.
     Result compute(QDate chosenMonth);
-    Result compute(QDate chosenMonth, const QList<ChildFeeProfile> &currentChildren);
+    Result compute(QDate chosenMonth, const QList<ChildFeeProfile> &currentChildren,
+                   WorkTable workTable = WorkTable::Filled);
     // The lines shown below the amounts: "本月应收含期初欠费800.0元" and "出勤未录入 3 人", each only when it
     // has something to say.
     static QStringList noteLines(const QString &broughtForward, int attendanceMissing);

@@ -11,6 +11,18 @@
 
 namespace {
 
+// The lines of the receipts `receiptNumbers` (a query of jfjl.lsh), in the order they were written. A server
+// plans "IN (query)" as a scan of every line ever written; handed the numbers as one array, it looks each up in
+// ix_jflsb_lsh.
+QString linesOfReceipts(const Database &db, const QString &receiptNumbers)
+{
+    const QString head = QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh ");
+    const QString order = QStringLiteral(" ORDER BY jflsb.ID");
+    if (db.isPostgresql())
+        return head + QStringLiteral("= ANY (ARRAY(") + receiptNumbers + QStringLiteral("))") + order;
+    return head + QStringLiteral("IN (") + receiptNumbers + u')' + order;
+}
+
 // A stored attendance figure as text; empty when none is stored (both engines alike).
 QString storedFigure(const QVariant &value)
 {
@@ -129,9 +141,9 @@ ClassPaymentStatus PaymentStatus::lookUpClass(const SchoolClass &klass, QDate ch
                     });
     QHash<QString, QStringList> lines;
     m_db.forEachRow(
-        QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
-                       "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
-                       "jfjl.jfy=? AND jfjl.jfm=? AND yeda.nj=? AND yeda.bj=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
+        linesOfReceipts(m_db, QStringLiteral("SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
+                                             "jfjl.jfy=? AND jfjl.jfm=? AND yeda.nj=? AND yeda.bj=? AND "
+                                             "jfjl.djlb='1'")),
         {year, month, klass.grade, klass.name}, [&lines](const QSqlQuery &row) {
             lines[row.value(0).toString()] << receiptLineText(row.value(1), row.value(2));
         });
@@ -261,9 +273,9 @@ QList<ClassPaymentStatus> PaymentStatus::lookUpClasses(const QList<SchoolClass> 
                     });
     // Every line of the month's receipts (tens of thousands in a large kindergarten): read raw.
     QHash<QString, QStringList> lines;
-    m_db.forEachRaw(QStringLiteral("SELECT jflsb.lsh, jflsb.jfxm, jflsb.jfje FROM jflsb WHERE jflsb.lsh IN "
-                                   "(SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON yeda.xh = jfjl.xh WHERE "
-                                   "jfjl.jfy=? AND jfjl.jfm=? AND jfjl.djlb='1') ORDER BY jflsb.ID"),
+    m_db.forEachRaw(linesOfReceipts(m_db, QStringLiteral("SELECT jfjl.lsh FROM jfjl INNER JOIN yeda ON "
+                                                         "yeda.xh = jfjl.xh WHERE jfjl.jfy=? AND jfjl.jfm=? AND "
+                                                         "jfjl.djlb='1'")),
                     {year, month}, [&lines](const RawRow &row) {
                         lines[row.text(0)] << receiptLineText(row.text(1), row.toLongLong(2));
                     });

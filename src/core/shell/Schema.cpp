@@ -186,14 +186,21 @@ const TableDef indexes[] = {
     {"ix_jfjl_month", "CREATE INDEX ix_jfjl_month ON jfjl (jfy, jfm, djlb, xh, lsh, jfje)"},
 };
 
+// A server's own: the first receipt of every child and month of a billing year with its remark, in order, so the
+// owed months need no sort (SQLite reads the same from ix_jfjl_year and its row numbers).
+const TableDef serverIndexes[] = {
+    {"ix_jfjl_first_receipt", "CREATE INDEX ix_jfjl_first_receipt ON jfjl (jfy, xh, jfm, ID) INCLUDE (bz)"},
+};
+
 // The 56 ethnic groups of China, the most common first.
 const char *const ethnicGroups[] = {
-    "汉族",   "蒙古族", "回族",     "藏族",   "维吾尔族", "苗族",   "彝族",   "壮族",     "布依族", "朝鲜族",
-    "满族",   "侗族",   "瑶族",     "白族",   "土家族",   "哈尼族", "哈萨克族", "傣族",   "黎族",   "傈僳族",
-    "佤族",   "畲族",   "高山族",   "拉祜族", "水族",     "东乡族", "纳西族", "景颇族",   "柯尔克孜族", "土族",
-    "达斡尔族", "仫佬族", "羌族",   "布朗族", "撒拉族",   "毛南族", "仡佬族", "锡伯族",   "阿昌族", "普米族",
-    "塔吉克族", "怒族", "乌孜别克族", "俄罗斯族", "鄂温克族", "德昂族", "保安族", "裕固族", "京族", "塔塔尔族",
-    "独龙族", "鄂伦春族", "赫哲族", "门巴族", "珞巴族",   "基诺族",
+    "汉族",     "蒙古族",   "回族",       "藏族",     "维吾尔族",   "苗族",   "彝族",     "壮族",
+    "布依族",   "朝鲜族",   "满族",       "侗族",     "瑶族",       "白族",   "土家族",   "哈尼族",
+    "哈萨克族", "傣族",     "黎族",       "傈僳族",   "佤族",       "畲族",   "高山族",   "拉祜族",
+    "水族",     "东乡族",   "纳西族",     "景颇族",   "柯尔克孜族", "土族",   "达斡尔族", "仫佬族",
+    "羌族",     "布朗族",   "撒拉族",     "毛南族",   "仡佬族",     "锡伯族", "阿昌族",   "普米族",
+    "塔吉克族", "怒族",     "乌孜别克族", "俄罗斯族", "鄂温克族",   "德昂族", "保安族",   "裕固族",
+    "京族",     "塔塔尔族", "独龙族",     "鄂伦春族", "赫哲族",     "门巴族", "珞巴族",   "基诺族",
 };
 
 // Tables without a counter of their own keep their rows in the order they were written through SQLite's implicit
@@ -414,11 +421,17 @@ void migrateTables(Database &db)
         ensureColumn(db, column);
     ensureNewPupilClass(db);
     bool indexed = false;
-    for (const TableDef &index : indexes) {
+    const auto ensureIndex = [&](const TableDef &index) {
         if (!db.hasIndex(QLatin1String(index.name))) {
             db.execute(ddl(db, index.create));
             indexed = true;
         }
+    };
+    for (const TableDef &index : indexes)
+        ensureIndex(index);
+    if (db.isPostgresql()) {
+        for (const TableDef &index : serverIndexes)
+            ensureIndex(index);
     }
     fillEthnicGroups(db);
     // New indexes are planned well only with fresh statistics.

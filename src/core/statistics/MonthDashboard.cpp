@@ -68,8 +68,9 @@ DashboardFigures MonthDashboard::compute(QDate month)
     // The current children, read once for the amounts due and the payment status.
     const QList<ChildFeeProfile> currentChildren = FeeStore(m_db).currentChildren();
     KindergartenOverview overview(m_db, m_settings);
-    const KindergartenOverview::Result counted = overview.compute(figures.month, currentChildren);
-    overview.clear(); // the work table belongs to the overview window; nothing is left behind
+    // The work table belongs to the overview window (and to another desk's, which may be open): only summed here.
+    const KindergartenOverview::Result counted =
+        overview.compute(figures.month, currentChildren, KindergartenOverview::WorkTable::Untouched);
     figures.children = counted.children;
     figures.due = counted.due;
     figures.dueError = counted.error;

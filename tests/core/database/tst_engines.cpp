@@ -147,6 +147,11 @@ private slots:
                  1);
         cut();
         QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM nj")).toInt() >= 1);
+        cut();
+        int rows = 0;
+        db.forEachRaw(QStringLiteral("SELECT njmc FROM nj WHERE njmc=?"), {QStringLiteral("小班")},
+                      [&rows](const RawRow &) { ++rows; });
+        QCOMPARE(rows, 1);
         // A unit of work cut in the middle fails as a whole; the next one works.
         {
             Transaction transaction(db);
