@@ -293,30 +293,34 @@ QHash<QString, PaidYear> FeeStore::paidYearsOfAll(int year, const QStringList &c
 void FeeStore::paidYearsFromServer(int year, const QStringList &codes,
                                    const std::function<PaidYear &(QByteArrayView)> &yearOf)
 {
-    // Every row crossing the network costs the program more than the server's work: the server answers with one
-    // row per child and month, its first record's remark (receipts in the order they were written, straight from
-    // ix_jfjl_first_receipt) and the codes of its lines run together, each as "<bytes>:<code>" (a code may hold
-    // any character). Matching thirty codes per line on the server costs more than reading them here.
+    // Every row crossing the network costs the program more than the server's work, so the server answers with one
+    // row per child and month in two reads, each straight from an index (joining them cost the server more than
+    // the program spends on the second read): the first record's remark (ix_jfjl_first_receipt: receipts in the
+    // order they were written), and the codes of the month's lines run together, each as "<bytes>:<code>" (a code
+    // may hold any character; matching thirty codes per line cost the server more than reading them here).
+    const QString yearText = QString::number(year);
+    m_db.forEachRaw(QStringLiteral("SELECT DISTINCT ON (xh, jfm) xh, jfm, bz FROM jfjl WHERE jfy=? "
+                                   "ORDER BY xh, jfm, ID"),
+                    {yearText}, [&](const RawRow &row) {
+                        const int month = monthIndex(row.bytes(1));
+                        if (month == 0)
+                            return;
+                        PaidMonth &slot = yearOf(row.bytes(0))[std::size_t(month - 1)];
+                        slot.hasRecord = true;
+                        slot.notCharged = ArrearsRules::marksNotCharged(row.text(2));
+                    });
     QHash<QByteArray, int> numberOfCode;
     for (qsizetype i = codes.size() - 1; i >= 0; --i)
         numberOfCode.insert(codes.at(i).toUtf8(), int(i));
-    const QString yearText = QString::number(year);
     m_db.forEachRaw(
-        QStringLiteral("SELECT COALESCE(r.xh, l.xh), COALESCE(r.jfm, l.jfm), r.receipt, r.bz, l.codes FROM "
-                       "(SELECT DISTINCT ON (xh, jfm) xh, jfm, 1 AS receipt, bz FROM jfjl WHERE jfy=? "
-                       "ORDER BY xh, jfm, ID) r FULL JOIN "
-                       "(SELECT xh, jfm, string_agg(octet_length(sfbm) || ':' || sfbm, '') AS codes FROM jflsb "
-                       "WHERE jfy=? GROUP BY xh, jfm) l ON l.xh = r.xh AND l.jfm = r.jfm"),
-        {yearText, yearText}, [&](const RawRow &row) {
+        QStringLiteral("SELECT xh, jfm, string_agg(octet_length(sfbm) || ':' || sfbm, '') FROM jflsb WHERE jfy=? "
+                       "GROUP BY xh, jfm"),
+        {yearText}, [&](const RawRow &row) {
             const int month = monthIndex(row.bytes(1));
             if (month == 0)
                 return;
             PaidMonth &slot = yearOf(row.bytes(0))[std::size_t(month - 1)];
-            if (!row.isNull(2)) {
-                slot.hasRecord = true;
-                slot.notCharged = ArrearsRules::marksNotCharged(row.text(3));
-            }
-            const QByteArrayView lineCodes = row.bytes(4);
+            const QByteArrayView lineCodes = row.bytes(2);
             qsizetype at = 0;
             while (at < lineCodes.size()) {
                 const qsizetype colon = lineCodes.indexOf(':', at);

@@ -203,7 +203,7 @@ private slots:
         }
         statements = 0;
         const auto owed = fees.owedMonthsOfCurrentChildren(today);
-        QCOMPARE(statements, t.db().isPostgresql() ? 3 : 4); // the server joins the receipts and their lines
+        QCOMPARE(statements, 4); // the children, the items, the receipts of the year and their lines
         int owedMonths = 0;
         for (const auto &child : owed) {
             QCOMPARE(child.owed.months, fees.findOwedMonths(child.child.childNumber, today)->months);
