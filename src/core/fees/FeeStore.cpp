@@ -83,6 +83,21 @@ int monthIndex(QByteArrayView text)
     return first == 1 && second >= '0' && second <= '2' ? 10 + (second - '0') : 0;
 }
 
+// Hands over each code of a server's "<bytes>:<code>" run (a code may hold any character, ':' included).
+template <typename Visit> void forEachRunTogetherCode(QByteArrayView run, Visit visit)
+{
+    qsizetype at = 0;
+    while (at < run.size()) {
+        const qsizetype colon = run.indexOf(':', at);
+        bool ok = false;
+        const qsizetype length = colon < 0 ? -1 : run.sliced(at, colon - at).toLongLong(&ok);
+        if (!ok || length < 0 || length > run.size() - colon - 1)
+            throw DatabaseError(QStringLiteral("数据库服务器返回的缴费项目无法识别"));
+        visit(run.sliced(colon + 1, length));
+        at = colon + 1 + length;
+    }
+}
+
 int monthIndex(const QVariant &value)
 {
     const QString text = value.toString();
@@ -245,94 +260,63 @@ QHash<QString, PaidYear> FeeStore::paidYearsOfAll(int year, const QStringList &c
     QHash<QString, PaidYear> payments;
     const QString yearText = QString::number(year);
     TextPool children;
-    // Stored code bytes → the code's number, or -1 when it is not one of `codes`; decoded once per distinct code.
+    // Stored code bytes → the code's number (its first place in `codes`).
     QHash<QByteArray, int> numberOfCode;
-    const auto codeNumber = [&](QByteArrayView bytes) {
-        auto it = numberOfCode.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        if (it == numberOfCode.cend())
-            it = numberOfCode.insert(bytes.toByteArray(), int(codes.indexOf(QString::fromUtf8(bytes))));
-        return *it;
+    for (qsizetype i = codes.size() - 1; i >= 0; --i)
+        numberOfCode.insert(codes.at(i).toUtf8(), int(i));
+    const auto codeBit = [&numberOfCode](QByteArrayView code) -> quint64 {
+        const auto number = numberOfCode.constFind(QByteArray::fromRawData(code.data(), code.size()));
+        return number == numberOfCode.cend() ? 0 : quint64(1) << *number;
     };
-    // Rows come grouped by child: the last child's year is kept at hand (valid until the next insertion, which
-    // only a new child makes).
+    // The month of a row's child (column 0) and month (column 1), or none for a month that is not one. Rows come
+    // grouped by child: the last child's year is kept at hand (valid until the next insertion, which only a new
+    // child makes).
     QByteArray lastChild;
     PaidYear *lastYear = nullptr;
-    const auto yearOf = [&](QByteArrayView child) -> PaidYear & {
+    const auto monthOf = [&](const RawRow &row) -> PaidMonth * {
+        const int month = monthIndex(row.bytes(1));
+        if (month == 0)
+            return nullptr;
+        const QByteArrayView child = row.bytes(0);
         if (!lastYear || child != lastChild) {
             lastYear = &payments[children(child)];
             lastChild = child.toByteArray();
         }
-        return *lastYear;
+        return &(*lastYear)[std::size_t(month - 1)];
     };
-    if (m_db.isPostgresql()) {
-        paidYearsFromServer(year, codes, yearOf);
-        return payments;
-    }
-    m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, bz FROM jfjl WHERE jfy=? ORDER BY ID"), {yearText},
-                    [&](const RawRow &row) {
-                        const int month = monthIndex(row.bytes(1));
-                        if (month == 0)
-                            return;
-                        PaidMonth &slot = yearOf(row.bytes(0))[std::size_t(month - 1)];
-                        if (!slot.hasRecord) {
-                            slot.hasRecord = true;
-                            slot.notCharged = ArrearsRules::marksNotCharged(row.text(2));
+
+    // Every row crossing the network costs a server's program more than the server's work, so a server answers
+    // with one row per child and month, straight from its indexes: the first record's remark
+    // (ix_jfjl_first_receipt: receipts in the order they were written), and the codes of the month's lines run
+    // together, each as "<bytes>:<code>" (matching thirty codes per line cost the server more than reading them
+    // here). Joining the two reads cost the server more than the program spends on the second one.
+    const bool server = m_db.isPostgresql();
+    m_db.forEachRaw(server ? QStringLiteral("SELECT DISTINCT ON (xh, jfm) xh, jfm, bz FROM jfjl WHERE jfy=? "
+                                            "ORDER BY xh, jfm, ID")
+                           : QStringLiteral("SELECT xh, jfm, bz FROM jfjl WHERE jfy=? ORDER BY ID"),
+                    {yearText}, [&](const RawRow &row) {
+                        PaidMonth *slot = monthOf(row);
+                        if (slot && !slot->hasRecord) {
+                            slot->hasRecord = true;
+                            slot->notCharged = ArrearsRules::marksNotCharged(row.text(2));
                         }
                     });
+    if (server) {
+        m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, string_agg(octet_length(sfbm) || ':' || sfbm, '') FROM "
+                                       "jflsb WHERE jfy=? GROUP BY xh, jfm"),
+                        {yearText}, [&](const RawRow &row) {
+                            if (PaidMonth *slot = monthOf(row))
+                                forEachRunTogetherCode(row.bytes(2),
+                                                       [&](QByteArrayView code) { slot->paidCodes |= codeBit(code); });
+                        });
+        return payments;
+    }
     m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, sfbm FROM jflsb WHERE jfy=?"), {yearText}, [&](const RawRow &row) {
-        const int month = monthIndex(row.bytes(1));
-        if (month == 0)
+        const quint64 bit = codeBit(row.bytes(2));
+        if (bit == 0)
             return;
-        const int code = codeNumber(row.bytes(2));
-        if (code >= 0)
-            yearOf(row.bytes(0))[std::size_t(month - 1)].paidCodes |= quint64(1) << code;
+        if (PaidMonth *slot = monthOf(row))
+            slot->paidCodes |= bit;
     });
     return payments;
-}
-
-void FeeStore::paidYearsFromServer(int year, const QStringList &codes,
-                                   const std::function<PaidYear &(QByteArrayView)> &yearOf)
-{
-    // Every row crossing the network costs the program more than the server's work, so the server answers with one
-    // row per child and month in two reads, each straight from an index (joining them cost the server more than
-    // the program spends on the second read): the first record's remark (ix_jfjl_first_receipt: receipts in the
-    // order they were written), and the codes of the month's lines run together, each as "<bytes>:<code>" (a code
-    // may hold any character; matching thirty codes per line cost the server more than reading them here).
-    const QString yearText = QString::number(year);
-    m_db.forEachRaw(QStringLiteral("SELECT DISTINCT ON (xh, jfm) xh, jfm, bz FROM jfjl WHERE jfy=? "
-                                   "ORDER BY xh, jfm, ID"),
-                    {yearText}, [&](const RawRow &row) {
-                        const int month = monthIndex(row.bytes(1));
-                        if (month == 0)
-                            return;
-                        PaidMonth &slot = yearOf(row.bytes(0))[std::size_t(month - 1)];
-                        slot.hasRecord = true;
-                        slot.notCharged = ArrearsRules::marksNotCharged(row.text(2));
-                    });
-    QHash<QByteArray, int> numberOfCode;
-    for (qsizetype i = codes.size() - 1; i >= 0; --i)
-        numberOfCode.insert(codes.at(i).toUtf8(), int(i));
-    m_db.forEachRaw(
-        QStringLiteral("SELECT xh, jfm, string_agg(octet_length(sfbm) || ':' || sfbm, '') FROM jflsb WHERE jfy=? "
-                       "GROUP BY xh, jfm"),
-        {yearText}, [&](const RawRow &row) {
-            const int month = monthIndex(row.bytes(1));
-            if (month == 0)
-                return;
-            PaidMonth &slot = yearOf(row.bytes(0))[std::size_t(month - 1)];
-            const QByteArrayView lineCodes = row.bytes(2);
-            qsizetype at = 0;
-            while (at < lineCodes.size()) {
-                const qsizetype colon = lineCodes.indexOf(':', at);
-                bool ok = false;
-                const qsizetype length = colon < 0 ? -1 : lineCodes.sliced(at, colon - at).toLongLong(&ok);
-                if (!ok || length < 0 || length > lineCodes.size() - colon - 1)
-                    throw DatabaseError(QStringLiteral("数据库服务器返回的缴费项目无法识别"));
-                const QByteArrayView code = lineCodes.sliced(colon + 1, length);
-                const auto number = numberOfCode.constFind(QByteArray::fromRawData(code.data(), code.size()));
-                if (number != numberOfCode.cend())
-                    slot.paidCodes |= quint64(1) << *number;
-                at = colon + 1 + length;
-            }
-        });
 }

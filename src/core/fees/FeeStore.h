@@ -52,9 +52,5 @@ public:
     static QDate parseDate(const QString &text);
 
 private:
-    // paidYearsOfAll on PostgreSQL: the server groups a year by child and month; `yearOf` gives a child's year to fill.
-    void paidYearsFromServer(int year, const QStringList &codes,
-                             const std::function<PaidYear &(QByteArrayView)> &yearOf);
-
     Database &m_db;
 };

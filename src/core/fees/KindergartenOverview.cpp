@@ -10,6 +10,26 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace {
+
+// The work table's rows, one per child, in one transaction. Many rows per statement: on a server one round trip per
+// row would cost more than the fee rules.
+void storeAmountsDue(Database &db, const QList<FeeCalculator::ChildAmountOwed> &amounts)
+{
+    Transaction transaction(db);
+    RowBatch insert(
+        db, QStringLiteral("sftemp"),
+        {QStringLiteral("xh"), QStringLiteral("xm"), QStringLiteral("nj"), QStringLiteral("bj"), QStringLiteral("je")});
+    for (const auto &one : amounts) {
+        insert.add({one.child.childNumber, one.child.childName, one.child.gradeName, one.child.className,
+                    Money::parse(one.owed.total).value_or(Money()).units()});
+    }
+    insert.flush();
+    transaction.commit();
+}
+
+} // namespace
+
 KindergartenOverview::Result KindergartenOverview::count()
 {
     Result result;
@@ -41,8 +61,7 @@ void KindergartenOverview::fillAmountsDue(QDate chosenMonth, const QList<ChildFe
     }
     auto amounts = fees.amountsOwedOf(children, chosenMonth, ArrearsRules::Variant::Overview);
     const QHash<QString, Money> broughtForward = OpeningBalanceStore(m_db).dueIn(chosenMonth, m_settings.goLiveMonth);
-    const bool stored = workTable == WorkTable::Filled;
-    if (stored)
+    if (workTable == WorkTable::Filled)
         m_db.execute(QStringLiteral("DELETE FROM sftemp"));
     // Nothing is kept until the fill is stored: a failure reads "0" everywhere, as the emptied table would.
     m_filled.emplace();
@@ -54,30 +73,12 @@ void KindergartenOverview::fillAmountsDue(QDate chosenMonth, const QList<ChildFe
         filled.broughtForward += counted;
         if (m_settings.normalCharging && !one.owed.beforeGoLive && !one.child.hasAttendance(previous))
             ++filled.attendanceMissing;
-    }
-    std::optional<Transaction> transaction;
-    std::optional<RowBatch> insert;
-    if (stored) {
-        transaction.emplace(m_db);
-        // Many rows per statement: on a server one round trip per row would cost more than the fee rules.
-        insert.emplace(m_db, QStringLiteral("sftemp"),
-                       QStringList{QStringLiteral("xh"), QStringLiteral("xm"), QStringLiteral("nj"),
-                                   QStringLiteral("bj"), QStringLiteral("je")});
-    }
-    for (const auto &one : amounts) {
-        const std::optional<Money> due = Money::parse(one.owed.total);
-        if (insert) {
-            insert->add({one.child.childNumber, one.child.childName, one.child.gradeName, one.child.className,
-                         due ? due->units() : 0});
-        }
-        const Money amount = due.value_or(Money());
+        const Money amount = Money::parse(one.owed.total).value_or(Money());
         filled.total = filled.total.value_or(Money()) + amount;
         filled.grades[one.child.gradeName] = filled.grades.value(one.child.gradeName) + amount;
     }
-    if (insert) {
-        insert->flush();
-        transaction->commit();
-    }
+    if (workTable == WorkTable::Filled)
+        storeAmountsDue(m_db, amounts);
     m_filled = std::move(filled);
 }
 
