@@ -142,7 +142,9 @@ private slots:
         insertChild(db, QStringLiteral("20240002"), QStringLiteral(" 02 ,A5"), QStringLiteral("2023-09-01"), 20);
         insertChild(db, QStringLiteral("20240003"), QStringLiteral("02,03,a5"), QStringLiteral("2024-02-15"), 20);
         db.execute(QStringLiteral("UPDATE yeda SET nj='大班' WHERE xh='20240003'"));
-        const auto codes = [](const QString &text) { return text.split(u' '); };
+        const auto codes = [](const QString &text) {
+            return text.split(u' ');
+        };
         const QString a = QStringLiteral("20240001"), b = QStringLiteral("20240002"), c = QStringLiteral("20240003");
         insertReceipt(db, a, QStringLiteral("20240100001"), QStringLiteral("1"), codes(u"02 03 99"_qs));
         insertReceipt(db, a, QStringLiteral("20240200001"), QStringLiteral("2"), codes(u"99"_qs));
@@ -167,6 +169,29 @@ private slots:
             seen << one.child.childNumber + u':' + months.join(u',');
         }
         QCOMPARE(seen, (QStringList{u"20240001:2,3,4"_qs, u"20240002:2,4"_qs, u"20240003:4"_qs}));
+    }
+
+    // Item codes may hold any character (a colon between digits, Chinese): a paid line counts for its whole code,
+    // never for a piece of one or for codes run together that look like another.
+    void owedMonthsOfAllReadAnyCode()
+    {
+        using FeeFixture::item;
+        TestHome t;
+        Database &db = t.db();
+        insertItem(db, item(u"书:1"_qs, u"书本费"_qs, u"20"_qs));
+        insertItem(db, item(u"1"_qs, u"伙食费"_qs, u"12"_qs));
+        insertItem(db, item(u"2:1"_qs, u"校服费"_qs, u"90"_qs));
+        const QString child = u"20240001"_qs;
+        insertChild(db, child, u"书:1,1,2:1"_qs, u"2024-01-10"_qs, 18);
+        insertReceipt(db, child, u"20240100001"_qs, u"1"_qs, {u"书:1"_qs, u"1"_qs, u"2:1"_qs});
+        insertReceipt(db, child, u"20240200001"_qs, u"2"_qs, {u"2:1:1"_qs, u"书"_qs, u"1:2"_qs});
+        insertReceipt(db, child, u"20240300001"_qs, u"3"_qs, {u"1"_qs, u"2:1"_qs});
+        FeeCalculator fees(db, FeeFixture::defaults());
+        const QDate today(2024, 5, 2);
+        const auto all = fees.owedMonthsOfCurrentChildren(today);
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all.first().owed.months, fees.findOwedMonths(child, today)->months);
+        QCOMPARE(all.first().owed.months, (QList<int>{2, 3, 4}));
     }
 
     // On a whole demo kindergarten the batch loads give what one child at a time gives, and what one
