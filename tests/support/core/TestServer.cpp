@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -62,7 +63,18 @@ QString createDatabase()
 
 void dropDatabase(const QString &name)
 {
-    maintenance(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
+    // The server refuses FORCE (42501) while its own autovacuum worker is in the database; the worker is done with
+    // a test's few rows in a moment.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            maintenance(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
+            return;
+        } catch (const DatabaseError &error) {
+            if (error.code() != QLatin1String("42501") || attempt == 50)
+                throw;
+            QThread::msleep(100);
+        }
+    }
 }
 
 } // namespace TestServer
