@@ -119,17 +119,35 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
         codeRow.insert(codes.at(r), r);
 
     const QVariantList range{period.firstDay(), period.dayAfter()};
+    // The period's totals, and the lowest and highest of its receipt numbers (all from the index ix_jfjl_paid).
+    QVariant firstReceipt;
+    QVariant lastReceipt;
+    if (const auto totals = m_db.selectOne(
+            QStringLiteral("SELECT sum(jfje), sum(ssje), min(lsh), max(lsh) FROM jfjl WHERE jfsj>=? AND jfsj<?"),
+            range)) {
+        table.due = money(totals->value(0));
+        table.received = money(totals->value(1));
+        firstReceipt = totals->value(2);
+        lastReceipt = totals->value(3);
+    }
     if (m_db.isPostgresql()) {
-        // The server hashes the join and the groups of a year's lines itself.
-        m_db.forEachRow(
-            QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"), range,
-            [&](const QSqlQuery &row) {
-                const auto column = gradeColumn.constFind(row.value(0).toString());
-                const auto line = codeRow.constFind(row.value(1).toString());
-                if (column == gradeColumn.cend() || line == codeRow.cend())
-                    return;
-                table.rows[*line].cells[*column] += money(row.value(2));
-            });
+        // The server hashes the joins and the groups itself, as over the view v_flxm. Its lines are looked up
+        // between the period's lowest and highest receipt numbers (index ix_jflsb_receipt) rather than scanned in
+        // every year kept; the join with the period's receipts still decides which lines count. A period without
+        // receipts has no lines.
+        if (!firstReceipt.isNull()) {
+            m_db.forEachRaw(QStringLiteral("SELECT y.nj, l.sfbm, sum(l.jfje) FROM jflsb l "
+                                           "INNER JOIN jfjl r ON r.lsh = l.lsh INNER JOIN yeda y ON y.xh = l.xh "
+                                           "WHERE r.jfsj>=? AND r.jfsj<? AND l.lsh>=? AND l.lsh<=? "
+                                           "GROUP BY y.nj, l.sfbm"),
+                            range + QVariantList{firstReceipt, lastReceipt}, [&](const RawRow &row) {
+                                const auto column = gradeColumn.constFind(row.text(0));
+                                const auto line = codeRow.constFind(row.text(1));
+                                if (column == gradeColumn.cend() || line == codeRow.cend())
+                                    return;
+                                table.rows[*line].cells[*column] += Money::fromUnits(row.toLongLong(2));
+                            });
+        }
     } else {
         addPaidLines(m_db, table, range, gradeColumn, codes);
     }
@@ -141,11 +159,6 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
         table.sum.total += row.total;
     }
 
-    if (const auto totals =
-            m_db.selectOne(QStringLiteral("SELECT sum(jfje), sum(ssje) FROM jfjl WHERE jfsj>=? AND jfsj<?"), range)) {
-        table.due = money(totals->value(0));
-        table.received = money(totals->value(1));
-    }
     m_db.forEachRow(QStringLiteral("SELECT jffs, sum(ssje) FROM jfjl WHERE jfsj>=? AND jfsj<? GROUP BY jffs"), range,
                     [&table](const QSqlQuery &row) {
                         table.receivedByMethod[PaymentMethod::countedIndex(row.value(0).toString())] +=

@@ -48,6 +48,7 @@ private slots:
     void yearTableSumsLinesPerGradeAndItem();
     void monthTableCountsThatMonthOnly_data();
     void monthTableCountsThatMonthOnly();
+    void linesCountByTheirReceiptsDateWhateverItsNumber();
     void totalsAgreeWithTheTakings();
     void withoutGradesOrItemsOnlyHeadingsAreBuilt();
     void yearsWithReceiptsAndThisYearNewestFirst();
@@ -98,6 +99,18 @@ void StatisticsStoreTest::monthTableCountsThatMonthOnly()
     QCOMPARE(texts(table.rows.at(0).cells), care);
     QCOMPARE(table.due.toString(), due);
     QCOMPARE(table.received.toString(), due);
+}
+
+void StatisticsStoreTest::linesCountByTheirReceiptsDateWhateverItsNumber()
+{
+    // A May receipt numbered below every other, and an April one numbered between two May receipts (in text order).
+    PaidYear k;
+    k.receipt(QStringLiteral("20230100009"), QStringLiteral("20240001"), QDate(2024, 5, 10), {Kindergarten::care(50)});
+    k.receipt(QStringLiteral("202405000025"), QStringLiteral("20240002"), QDate(2024, 4, 30), {Kindergarten::care(30)});
+    StatisticsStore store(k.db());
+    QCOMPARE(texts(store.feeTable({2024, 5}).rows.at(0).cells), QStringList({"0", "1250", "0"}));
+    QCOMPARE(texts(store.feeTable({2024, 4}).rows.at(0).cells), QStringList({"0", "0", "30"}));
+    QCOMPARE(texts(store.feeTable({2024, 0}).rows.at(0).cells), QStringList({"0", "1250", "1380"}));
 }
 
 void StatisticsStoreTest::totalsAgreeWithTheTakings()
