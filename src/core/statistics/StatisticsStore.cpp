@@ -131,23 +131,26 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
         lastReceipt = totals->value(3);
     }
     if (m_db.isPostgresql()) {
-        // The server hashes the joins and the groups itself, as over the view v_flxm. Its lines are looked up
-        // between the period's lowest and highest receipt numbers (index ix_jflsb_receipt) rather than scanned in
-        // every year kept; the join with the period's receipts still decides which lines count. A period without
-        // receipts has no lines.
-        if (!firstReceipt.isNull()) {
+        // The server hashes the joins and the groups itself, as over the view v_flxm. A month's lines it reaches
+        // through the month's receipts (index ix_jflsb_receipt); for a whole year it would scan the lines of every
+        // year kept, so a year's lines are looked up between the year's lowest and highest receipt numbers (the join
+        // with the year's receipts still decides which lines count). A period without receipts has no lines.
+        const auto addRow = [&](const RawRow &row) {
+            const auto column = gradeColumn.constFind(row.text(0));
+            const auto line = codeRow.constFind(row.text(1));
+            if (column != gradeColumn.cend() && line != codeRow.cend())
+                table.rows[*line].cells[*column] += Money::fromUnits(row.toLongLong(2));
+        };
+        if (period.month != 0)
+            m_db.forEachRaw(
+                QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"),
+                range, addRow);
+        else if (!firstReceipt.isNull())
             m_db.forEachRaw(QStringLiteral("SELECT y.nj, l.sfbm, sum(l.jfje) FROM jflsb l "
                                            "INNER JOIN jfjl r ON r.lsh = l.lsh INNER JOIN yeda y ON y.xh = l.xh "
                                            "WHERE r.jfsj>=? AND r.jfsj<? AND l.lsh>=? AND l.lsh<=? "
                                            "GROUP BY y.nj, l.sfbm"),
-                            range + QVariantList{firstReceipt, lastReceipt}, [&](const RawRow &row) {
-                                const auto column = gradeColumn.constFind(row.text(0));
-                                const auto line = codeRow.constFind(row.text(1));
-                                if (column == gradeColumn.cend() || line == codeRow.cend())
-                                    return;
-                                table.rows[*line].cells[*column] += Money::fromUnits(row.toLongLong(2));
-                            });
-        }
+                            range + QVariantList{firstReceipt, lastReceipt}, addRow);
     } else {
         addPaidLines(m_db, table, range, gradeColumn, codes);
     }
