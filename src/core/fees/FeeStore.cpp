@@ -98,6 +98,19 @@ template <typename Visit> void forEachRunTogetherCode(QByteArrayView run, Visit 
     }
 }
 
+// Hands over each code of a server's run of codes joined by the unit separator; answers how many there were.
+template <typename Visit> qint64 forEachSeparatedCode(QByteArrayView run, Visit visit)
+{
+    qint64 pieces = 0;
+    for (qsizetype at = 0;; ++pieces) {
+        const qsizetype end = run.indexOf('\x1f', at);
+        visit(run.sliced(at, (end < 0 ? run.size() : end) - at));
+        if (end < 0)
+            return pieces + 1;
+        at = end + 1;
+    }
+}
+
 int monthIndex(const QVariant &value)
 {
     const QString text = value.toString();
@@ -288,8 +301,10 @@ QHash<QString, PaidYear> FeeStore::paidYearsOfAll(int year, const QStringList &c
     // Every row crossing the network costs a server's program more than the server's work, so a server answers
     // with one row per child and month, straight from its indexes: the first record's remark
     // (ix_jfjl_first_receipt: receipts in the order they were written), and the codes of the month's lines run
-    // together, each as "<bytes>:<code>" (matching thirty codes per line cost the server more than reading them
-    // here). Joining the two reads cost the server more than the program spends on the second one.
+    // together with the unit separator (chr(31)) and counted (matching thirty codes per line, or putting each
+    // code's length before it, cost the server more than reading them here). A code that holds the separator makes
+    // more pieces than lines; then every month's codes are read again, each as "<bytes>:<code>". Joining the two
+    // reads cost the server more than the program spends on the second one.
     const bool server = m_db.isPostgresql();
     m_db.forEachRaw(server ? QStringLiteral("SELECT DISTINCT ON (xh, jfm) xh, jfm, bz FROM jfjl WHERE jfy=? "
                                             "ORDER BY xh, jfm, ID")
@@ -302,6 +317,27 @@ QHash<QString, PaidYear> FeeStore::paidYearsOfAll(int year, const QStringList &c
                         }
                     });
     if (server) {
+        bool separatorInCode = false;
+        m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, string_agg(sfbm, chr(31)), count(sfbm) FROM jflsb "
+                                       "WHERE jfy=? GROUP BY xh, jfm"),
+                        {yearText}, [&](const RawRow &row) {
+                            PaidMonth *slot = separatorInCode ? nullptr : monthOf(row);
+                            if (!slot || row.isNull(2))
+                                return;
+                            quint64 bits = 0;
+                            const qint64 pieces = forEachSeparatedCode(
+                                row.bytes(2), [&](QByteArrayView code) { bits |= codeBit(code); });
+                            if (pieces != row.toLongLong(3))
+                                separatorInCode = true;
+                            else
+                                slot->paidCodes |= bits;
+                        });
+        if (!separatorInCode)
+            return payments;
+        for (PaidYear &months : payments) {
+            for (PaidMonth &month : months)
+                month.paidCodes = 0;
+        }
         m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, string_agg(octet_length(sfbm) || ':' || sfbm, '') FROM "
                                        "jflsb WHERE jfy=? GROUP BY xh, jfm"),
                         {yearText}, [&](const RawRow &row) {

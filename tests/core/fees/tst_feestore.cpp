@@ -186,6 +186,8 @@ private slots:
         insertReceipt(db, child, u"20240100001"_qs, u"1"_qs, {u"书:1"_qs, u"1"_qs, u"2:1"_qs});
         insertReceipt(db, child, u"20240200001"_qs, u"2"_qs, {u"2:1:1"_qs, u"书"_qs, u"1:2"_qs});
         insertReceipt(db, child, u"20240300001"_qs, u"3"_qs, {u"1"_qs, u"2:1"_qs});
+        // A paid code holding the unit separator between two item codes pays neither of them.
+        insertReceipt(db, child, u"20240400001"_qs, u"4"_qs, {u"书:1"_qs, u"1\x1f" u"2:1"_qs});
         FeeCalculator fees(db, FeeFixture::defaults());
         const QDate today(2024, 5, 2);
         const auto all = fees.owedMonthsOfCurrentChildren(today);
