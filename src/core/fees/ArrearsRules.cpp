@@ -245,6 +245,19 @@ OwedMonthsOfAll::OwedMonthsOfAll(const QList<ChargeItem> &items, const FeeSettin
             m_codes.append(item.itemCode);
         }
     }
+    if (!fits())
+        return;
+    // As owingItems, less what depends on the child.
+    for (const ChargeItem &item : items) {
+        if (item.itemName == mealFee || (settings.countsPresentDays && item.itemName == mealRefund))
+            continue;
+        OwingItem owing{&item, item.itemCode.toCaseFolded(), quint64(1) << m_codeNumber.value(item.itemCode), 0};
+        for (int month = 1; month <= 12; ++month) {
+            if (item.chargedIn(month))
+                owing.months |= 1u << (month - 1);
+        }
+        m_owingItems.append(owing);
+    }
 }
 
 OwedMonths OwedMonthsOfAll::find(const ChildFeeProfile &child, const PaidYear &payments, QDate today)
@@ -259,11 +272,16 @@ OwedMonths OwedMonthsOfAll::find(const ChildFeeProfile &child, const PaidYear &p
         return owed;
     auto found = m_owing.constFind({child.gradeName, child.linkedItemCodes});
     if (found == m_owing.cend()) {
+        QStringList linked = child.linkedCodes();
+        for (QString &code : linked)
+            code = code.toCaseFolded();
         std::array<quint64, 12> owing{};
-        for (const ChargeItem *item : owingItems(m_items, child, m_settings.countsPresentDays)) {
+        for (const OwingItem &item : std::as_const(m_owingItems)) {
+            if (!item.item->appliesToGrade(child.gradeName) || !linked.contains(item.foldedCode))
+                continue;
             for (int month = 1; month <= 12; ++month) {
-                if (item->chargedIn(month))
-                    owing[std::size_t(month - 1)] |= quint64(1) << m_codeNumber.value(item->itemCode);
+                if (item.months & (1u << (month - 1)))
+                    owing[std::size_t(month - 1)] |= item.bit;
             }
         }
         found = m_owing.insert({child.gradeName, child.linkedItemCodes}, owing);

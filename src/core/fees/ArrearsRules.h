@@ -120,10 +120,20 @@ public:
     OwedMonths find(const ChildFeeProfile &child, const PaidYear &payments, QDate today);
 
 private:
+    // An item that can make a month owed (not one of the exact meal items), worked out once for every child.
+    struct OwingItem
+    {
+        const ChargeItem *item = nullptr;
+        QString foldedCode; // the code case-folded, as linked codes are compared
+        quint64 bit = 0;    // the code's bit
+        unsigned months = 0; // bit m-1: charged in month m
+    };
+
     const QList<ChargeItem> &m_items;
     const FeeSettings &m_settings;
     QStringList m_codes;
     QHash<QString, int> m_codeNumber;
+    QList<OwingItem> m_owingItems;
     // Per grade and linked-codes text: the owing items charged in each month, as code bits.
     QHash<std::pair<QString, QString>, std::array<quint64, 12>> m_owing;
 };
