@@ -119,16 +119,22 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
         codeRow.insert(codes.at(r), r);
 
     const QVariantList range{period.firstDay(), period.dayAfter()};
-    // The period's totals, and the lowest and highest of its receipt numbers (all from the index ix_jfjl_paid).
+    // The period's totals and, for a whole year on a server, the lowest and highest of its receipt numbers (all
+    // from the index ix_jfjl_paid).
+    const bool yearOnServer = m_db.isPostgresql() && period.month == 0;
     QVariant firstReceipt;
     QVariant lastReceipt;
     if (const auto totals = m_db.selectOne(
-            QStringLiteral("SELECT sum(jfje), sum(ssje), min(lsh), max(lsh) FROM jfjl WHERE jfsj>=? AND jfsj<?"),
+            yearOnServer ? QStringLiteral("SELECT sum(jfje), sum(ssje), min(lsh), max(lsh) FROM jfjl "
+                                          "WHERE jfsj>=? AND jfsj<?")
+                         : QStringLiteral("SELECT sum(jfje), sum(ssje) FROM jfjl WHERE jfsj>=? AND jfsj<?"),
             range)) {
         table.due = money(totals->value(0));
         table.received = money(totals->value(1));
-        firstReceipt = totals->value(2);
-        lastReceipt = totals->value(3);
+        if (yearOnServer) {
+            firstReceipt = totals->value(2);
+            lastReceipt = totals->value(3);
+        }
     }
     if (m_db.isPostgresql()) {
         // The server hashes the joins and the groups itself, as over the view v_flxm. A month's lines it reaches
@@ -141,7 +147,7 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
             if (column != gradeColumn.cend() && line != codeRow.cend())
                 table.rows[*line].cells[*column] += Money::fromUnits(row.toLongLong(2));
         };
-        if (period.month != 0)
+        if (!yearOnServer)
             m_db.forEachRaw(
                 QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"),
                 range, addRow);
