@@ -520,6 +520,8 @@ QString prepareServerRestore(const DatabaseTarget &live, const QString &candidat
 
 // Gives the checked database the live database's name; the live one is kept as "<name>_before_restore_<stamp>".
 // Both renames happen in one transaction, which the server refuses while any other session uses the live database.
+// Only other desks count: the server's own autovacuum worker visits every database now and then, and the rename
+// ends it itself.
 QString switchServerDatabase(Database &db, const QString &restored, const QDateTime &moment)
 {
     const DatabaseTarget live = db.target();
@@ -527,7 +529,8 @@ QString switchServerDatabase(Database &db, const QString &restored, const QDateT
     const qint64 own = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
     const int others =
         server.db()
-            .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> ?"),
+            .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> ? "
+                                   "AND backend_type = 'client backend'"),
                     {live.name, own})
             .toInt();
     if (others > 0)
