@@ -72,18 +72,23 @@ bool connectionGone(Database &db)
     return code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0"));
 }
 
-// The failure of a statement as the clerk reads it: a server's trouble said in Chinese with the technical text as
-// a detail; the engine's own text for everything else.
+// A server's failure as the clerk reads it: its trouble said in Chinese with the server's text as a detail (a lost
+// connection without a code gets 08006); the server's own text for a failure about the data.
+DatabaseError serverFailure(const QString &text, const QString &code, bool lost)
+{
+    const QString trouble = serverTrouble(code, code.isEmpty() && lost);
+    if (trouble.isEmpty())
+        return DatabaseError(text, code);
+    return DatabaseError(trouble + technicalDetail(text, code), code.isEmpty() ? QStringLiteral("08006") : code);
+}
+
+// The failure of a statement as the clerk reads it (the engine's own text on SQLite).
 DatabaseError statementFailure(Database &db, const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
     if (!db.isPostgresql())
         return failure(error);
-    const QString trouble = serverTrouble(code, code.isEmpty() && connectionGone(db));
-    if (trouble.isEmpty())
-        return failure(error);
-    return DatabaseError(trouble + technicalDetail(errorText(error), code),
-                         code.isEmpty() ? QStringLiteral("08006") : code);
+    return serverFailure(errorText(error), code, code.isEmpty() && connectionGone(db));
 }
 
 // The same for a statement sent through libpq: `result` is its failed result, or null when it could not be sent.
@@ -93,10 +98,7 @@ DatabaseError serverStatementFailure(PGconn *server, const PGresult *result)
     QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(server)).trimmed();
     if (text.isEmpty())
         text = QStringLiteral("数据库操作失败");
-    const QString trouble = serverTrouble(code, code.isEmpty() && PQstatus(server) == CONNECTION_BAD);
-    if (trouble.isEmpty())
-        return DatabaseError(text, code);
-    return DatabaseError(trouble + technicalDetail(text, code), code.isEmpty() ? QStringLiteral("08006") : code);
+    return serverFailure(text, code, PQstatus(server) == CONNECTION_BAD);
 }
 
 // libpq numbers its placeholders: each ? outside quotes becomes $1, $2, ... in order.

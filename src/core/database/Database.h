@@ -161,8 +161,9 @@ public:
 private:
     friend class Transaction;
     void run(const QString &sql);
-    // PostgreSQL: forEachRaw through libpq on the driver's own connection; false (nothing sent) when that
-    // connection is closed, lost or busy, and the read goes through the driver instead (which connects again).
+    // PostgreSQL: forEachRaw through libpq on the driver's own connection; false (no row visited) when that
+    // connection is closed, busy, or found lost before any row outside a transaction, and the read goes through the
+    // driver instead (which connects again).
     bool forEachServerRow(const QString &sql, const QVariantList &values,
                           const std::function<void(const RawRow &)> &visit);
     friend class PreparedStatement;

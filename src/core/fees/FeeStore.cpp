@@ -83,21 +83,6 @@ int monthIndex(QByteArrayView text)
     return first == 1 && second >= '0' && second <= '2' ? 10 + (second - '0') : 0;
 }
 
-// Hands over each code of a server's "<bytes>:<code>" run (a code may hold any character, ':' included).
-template <typename Visit> void forEachRunTogetherCode(QByteArrayView run, Visit visit)
-{
-    qsizetype at = 0;
-    while (at < run.size()) {
-        const qsizetype colon = run.indexOf(':', at);
-        bool ok = false;
-        const qsizetype length = colon < 0 ? -1 : run.sliced(at, colon - at).toLongLong(&ok);
-        if (!ok || length < 0 || length > run.size() - colon - 1)
-            throw DatabaseError(QStringLiteral("数据库服务器返回的缴费项目无法识别"));
-        visit(run.sliced(colon + 1, length));
-        at = colon + 1 + length;
-    }
-}
-
 // Hands over each code of a server's run of codes joined by the unit separator; answers how many there were.
 template <typename Visit> qint64 forEachSeparatedCode(QByteArrayView run, Visit visit)
 {
@@ -303,8 +288,8 @@ QHash<QString, PaidYear> FeeStore::paidYearsOfAll(int year, const QStringList &c
     // (ix_jfjl_first_receipt: receipts in the order they were written), and the codes of the month's lines run
     // together with the unit separator (chr(31)) and counted (matching thirty codes per line, or putting each
     // code's length before it, cost the server more than reading them here). A code that holds the separator makes
-    // more pieces than lines; then every month's codes are read again, each as "<bytes>:<code>". Joining the two
-    // reads cost the server more than the program spends on the second one.
+    // more pieces than lines; then the lines are read one by one, as on SQLite. Joining the two reads cost the
+    // server more than the program spends on the second one.
     const bool server = m_db.isPostgresql();
     m_db.forEachRaw(server ? QStringLiteral("SELECT DISTINCT ON (xh, jfm) xh, jfm, bz FROM jfjl WHERE jfy=? "
                                             "ORDER BY xh, jfm, ID")
@@ -338,14 +323,6 @@ QHash<QString, PaidYear> FeeStore::paidYearsOfAll(int year, const QStringList &c
             for (PaidMonth &month : months)
                 month.paidCodes = 0;
         }
-        m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, string_agg(octet_length(sfbm) || ':' || sfbm, '') FROM "
-                                       "jflsb WHERE jfy=? GROUP BY xh, jfm"),
-                        {yearText}, [&](const RawRow &row) {
-                            if (PaidMonth *slot = monthOf(row))
-                                forEachRunTogetherCode(row.bytes(2),
-                                                       [&](QByteArrayView code) { slot->paidCodes |= codeBit(code); });
-                        });
-        return payments;
     }
     m_db.forEachRaw(QStringLiteral("SELECT xh, jfm, sfbm FROM jflsb WHERE jfy=?"), {yearText}, [&](const RawRow &row) {
         const quint64 bit = codeBit(row.bytes(2));
