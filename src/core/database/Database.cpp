@@ -8,14 +8,18 @@
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QTemporaryFile>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -124,11 +128,201 @@ QByteArray numberedPlaceholders(const QString &sql)
     return numbered;
 }
 
-// Type numbers of the server's results that RawRow reads differently from text.
+// Type numbers of the server's results that are read otherwise than as text.
 constexpr Oid booleanType = 16;
+constexpr Oid byteaType = 17;
+constexpr Oid bigintType = 20;
+constexpr Oid smallintType = 21;
+constexpr Oid integerType = 23;
+constexpr Oid regprocType = 24;
+constexpr Oid xidType = 28;
+constexpr Oid cidType = 29;
 constexpr Oid realType = 700;
 constexpr Oid doubleType = 701;
+constexpr Oid abstimeType = 702;
+constexpr Oid reltimeType = 703;
+constexpr Oid dateType = 1082;
+constexpr Oid timeType = 1083;
+constexpr Oid timestampType = 1114;
+constexpr Oid timestampZoneType = 1184;
+constexpr Oid timeZoneType = 1266;
+constexpr Oid bitType = 1560;
+constexpr Oid varbitType = 1562;
 constexpr Oid numericType = 1700;
+constexpr Oid voidType = 2278;
+
+// The type the driver gives a column of the server's type `type` (its own table, read as the driver reads it:
+// 2278 among the whole numbers, every type it does not name a text).
+QMetaType driverTypeOf(Oid type)
+{
+    switch (type) {
+    case booleanType:
+        return QMetaType(QMetaType::Bool);
+    case bigintType:
+        return QMetaType(QMetaType::LongLong);
+    case smallintType:
+    case integerType:
+    case voidType:
+    case regprocType:
+    case xidType:
+    case cidType:
+        return QMetaType(QMetaType::Int);
+    case numericType:
+    case realType:
+    case doubleType:
+        return QMetaType(QMetaType::Double);
+    case abstimeType:
+    case reltimeType:
+    case dateType:
+        return QMetaType(QMetaType::QDate);
+    case timeType:
+    case timeZoneType:
+        return QMetaType(QMetaType::QTime);
+    case timestampType:
+    case timestampZoneType:
+        return QMetaType(QMetaType::QDateTime);
+    case byteaType:
+        return QMetaType(QMetaType::QByteArray);
+    default:
+        return QMetaType(QMetaType::QString);
+    }
+}
+
+// A column of the server's one-row result as the driver converts it (a positive bigint becomes an unsigned number
+// there too), so that a statement reads the same whichever way it was sent.
+QVariant driverValue(const PGresult *row, int column, QSql::NumericalPrecisionPolicy precision)
+{
+    if (column < 0 || column >= PQnfields(row))
+        return {};
+    const Oid serverType = PQftype(row, column);
+    const QMetaType type = driverTypeOf(serverType);
+    if (PQgetisnull(row, 0, column))
+        return QVariant(type, nullptr);
+    const char *value = PQgetvalue(row, 0, column);
+    const QByteArray text = QByteArray::fromRawData(value, PQgetlength(row, 0, column));
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return QVariant(value[0] == 't');
+    case QMetaType::QString:
+        return QString::fromUtf8(text);
+    case QMetaType::LongLong:
+        if (value[0] == '-')
+            return text.toLongLong();
+        return text.toULongLong();
+    case QMetaType::Int:
+        return std::atoi(value);
+    case QMetaType::Double: {
+        if (serverType == numericType && precision == QSql::HighPrecision)
+            return QString::fromLatin1(text);
+        bool ok = false;
+        double number = text.toDouble(&ok);
+        if (!ok) {
+            if (qstricmp(value, "NaN") == 0)
+                number = qQNaN();
+            else if (qstricmp(value, "Infinity") == 0)
+                number = qInf();
+            else if (qstricmp(value, "-Infinity") == 0)
+                number = -qInf();
+            else
+                return {};
+        }
+        if (serverType == numericType && precision == QSql::LowPrecisionInt64)
+            return QVariant(qlonglong(number));
+        if (serverType == numericType && precision == QSql::LowPrecisionInt32)
+            return QVariant(int(number));
+        return number;
+    }
+    case QMetaType::QDate:
+        return QDate::fromString(QString::fromLatin1(text), Qt::ISODate);
+    case QMetaType::QTime:
+        return QTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+    case QMetaType::QDateTime: {
+        const QString stamp = QString::fromLatin1(text);
+        const QStringView time = QStringView(stamp).mid(11);
+        if (time.contains(u'-') || time.contains(u'+') || time.endsWith(u'Z'))
+            return QDateTime::fromString(stamp, Qt::ISODate);
+        return QDateTime::fromString(stamp + u'Z', Qt::ISODate);
+    }
+    case QMetaType::QByteArray: {
+        size_t length = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &length);
+        const QByteArray unescaped(reinterpret_cast<const char *>(bytes), qsizetype(length));
+        PQfreemem(bytes);
+        return unescaped;
+    }
+    default:
+        return {};
+    }
+}
+
+// The row of a statement sent through libpq, seen through QSqlQuery as the driver's own row would be: values,
+// NULLs and the record with the driver's types. The statement's loop shows it one row after the other.
+class ServerRow final : public QSqlResult
+{
+public:
+    explicit ServerRow(const QSqlDriver *driver)
+        : QSqlResult(driver)
+    {
+        setForwardOnly(true);
+    }
+    void show(const PGresult *row, int index)
+    {
+        m_row = row;
+        setSelect(true);
+        setActive(true);
+        setAt(index);
+    }
+
+protected:
+    QVariant data(int column) override { return driverValue(m_row, column, numericalPrecisionPolicy()); }
+    bool isNull(int column) override { return !m_row || PQgetisnull(m_row, 0, column); }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int index) override { return index == at(); }
+    bool fetchFirst() override { return false; }
+    bool fetchLast() override { return false; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return -1; }
+    QSqlRecord record() const override
+    {
+        QSqlRecord fields;
+        if (!m_row)
+            return fields;
+        for (int column = 0; column < PQnfields(m_row); ++column) {
+            QSqlField field(QString::fromUtf8(PQfname(m_row, column)), driverTypeOf(PQftype(m_row, column)));
+            int length = PQfsize(m_row, column);
+            int precision = PQfmod(m_row, column);
+            switch (PQftype(m_row, column)) {
+            case timestampType:
+            case timestampZoneType:
+                precision = 3;
+                break;
+            case numericType:
+                if (precision != -1) {
+                    length = precision >> 16;
+                    precision = (precision - 4) & 0xffff;
+                }
+                break;
+            case bitType:
+            case varbitType:
+                length = precision;
+                precision = -1;
+                break;
+            default:
+                if (length == -1 && precision >= 4) {
+                    length = precision - 4;
+                    precision = -1;
+                }
+            }
+            field.setLength(length);
+            field.setPrecision(precision);
+            fields.append(field);
+        }
+        return fields;
+    }
+
+private:
+    const PGresult *m_row = nullptr;
+};
 
 } // namespace
 
@@ -353,10 +547,17 @@ void PreparedStatement::run(const QVariantList &values)
         throw statementFailure(m_db, m_query->lastError());
 }
 
+// A statement with values goes to a server in one round trip where it can (sendToServer); the driver prepares,
+// executes and deallocates it, three. Statements without values are one round trip either way.
+
 bool Database::execute(const QString &sql, const QVariantList &values)
 {
     if (m_observer)
         m_observer(sql);
+    if (!values.isEmpty()) {
+        if (const std::optional<int> changed = sendToServer(sql, values, [](const PGresult *) { return false; }))
+            return *changed > 0;
+    }
     QSqlQuery query = prepared(*this, sql, values);
     return query.numRowsAffected() > 0;
 }
@@ -372,6 +573,12 @@ std::optional<QSqlRecord> Database::selectOne(const QString &sql, const QVariant
 {
     if (m_observer)
         m_observer(sql);
+    std::optional<QSqlRecord> first;
+    if (!values.isEmpty() && forEachServerRow(sql, values, [&first](const QSqlQuery &row) {
+            first = row.record();
+            return false;
+        }))
+        return first;
     QSqlQuery query = prepared(*this, sql, values);
     if (query.next())
         return query.record();
@@ -382,6 +589,12 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values)
 {
     if (m_observer)
         m_observer(sql);
+    QVariant first;
+    if (!values.isEmpty() && forEachServerRow(sql, values, [&first](const QSqlQuery &row) {
+            first = row.value(0);
+            return false;
+        }))
+        return first;
     QSqlQuery query = prepared(*this, sql, values);
     return query.next() ? query.value(0) : QVariant();
 }
@@ -389,13 +602,7 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values)
 void Database::forEach(const QString &sql, const QVariantList &values,
                        const std::function<void(const QSqlRecord &)> &visit)
 {
-    if (m_observer)
-        m_observer(sql);
-    QSqlQuery query = prepared(*this, sql, values);
-    while (query.next())
-        visit(query.record());
-    if (query.lastError().isValid())
-        throw statementFailure(*this, query.lastError());
+    forEachRow(sql, values, [&visit](const QSqlQuery &row) { visit(row.record()); });
 }
 
 void Database::forEachRow(const QString &sql, const QVariantList &values,
@@ -403,6 +610,17 @@ void Database::forEachRow(const QString &sql, const QVariantList &values,
 {
     if (m_observer)
         m_observer(sql);
+    if (!values.isEmpty() && forEachServerRow(sql, values, [&visit](const QSqlQuery &row) {
+            visit(row);
+            return true;
+        }))
+        return;
+    forEachDriverRow(sql, values, visit);
+}
+
+void Database::forEachDriverRow(const QString &sql, const QVariantList &values,
+                                const std::function<void(const QSqlQuery &)> &visit)
+{
     QSqlQuery query = prepared(*this, sql, values);
     while (query.next())
         visit(query);
@@ -512,43 +730,91 @@ double RawRow::toDouble(int column) const
     }
 }
 
-bool Database::forEachServerRow(const QString &sql, const QVariantList &values,
-                                const std::function<void(const RawRow &)> &visit)
+namespace {
+
+// Values as libpq's text parameters, each the text the driver would write for it (the same value reaches the
+// server either way). None for a value the driver writes otherwise than as such a text (bytes, a fraction, an
+// integral real too large for plain digits): that statement goes through the driver.
+struct ServerParameters
 {
+    std::vector<QByteArray> texts;
+    std::vector<const char *> values;
+};
+
+std::optional<ServerParameters> serverParameters(const QVariantList &values)
+{
+    ServerParameters parameters;
+    parameters.texts.reserve(std::size_t(values.size()));
+    std::vector<bool> isNull;
+    for (const QVariant &value : values) {
+        const QVariant stored = asStored(value);
+        isNull.push_back(stored.isNull());
+        if (stored.isNull()) {
+            parameters.texts.emplace_back();
+            continue;
+        }
+        switch (stored.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            parameters.texts.push_back(QByteArray::number(stored.toLongLong()));
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+            parameters.texts.push_back(QByteArray::number(stored.toULongLong()));
+            break;
+        case QMetaType::Double: {
+            const double number = stored.toDouble();
+            if (!(std::abs(number) <= 9007199254740992.0) || number != std::trunc(number))
+                return std::nullopt;
+            parameters.texts.push_back(QByteArray::number(qint64(number)));
+            break;
+        }
+        case QMetaType::QString:
+            parameters.texts.push_back(stored.toString().toUtf8());
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    for (std::size_t i = 0; i < parameters.texts.size(); ++i)
+        parameters.values.push_back(isNull[i] ? nullptr : parameters.texts[i].constData());
+    return parameters;
+}
+
+} // namespace
+
+std::optional<int> Database::sendToServer(const QString &sql, const QVariantList &values,
+                                          const std::function<bool(const pg_result *)> &visit)
+{
+    // Outside a transaction only a read goes this way: a statement that fails with the connection cannot tell
+    // whether it ran, and the driver's way (prepared first) can send a change again after connecting anew.
+    if (!isPostgresql() || (!inTransaction() && !isHarmlessToRepeat(sql)))
+        return std::nullopt;
     const QVariant handle = isOpen() ? connection().driver()->handle() : QVariant();
     // The driver names libpq's connection by its struct.
     if (!handle.isValid() ||
         (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return false;
+        return std::nullopt;
     PGconn *server = *static_cast<PGconn *const *>(handle.data());
     if (!server || PQstatus(server) != CONNECTION_OK || PQtransactionStatus(server) == PQTRANS_ACTIVE)
-        return false;
-    std::vector<QByteArray> texts;
-    texts.reserve(std::size_t(values.size()));
-    std::vector<const char *> parameters;
-    for (const QVariant &value : values) {
-        const QVariant stored = asStored(value);
-        if (stored.isNull()) {
-            parameters.push_back(nullptr);
-            continue;
-        }
-        texts.push_back(stored.typeId() == QMetaType::Double
-                            ? QByteArray::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest)
-                            : stored.toString().toUtf8());
-        parameters.push_back(texts.back().constData());
-    }
-    if (m_observer)
-        m_observer(sql);
+        return std::nullopt;
+    const std::optional<ServerParameters> parameters = serverParameters(values);
+    if (!parameters)
+        return std::nullopt;
     const QByteArray statement = numberedPlaceholders(sql);
     // A server that restarted since the last statement shows only now: before any row, outside a transaction, the
     // read is left to the driver, which connects again and sends it once more.
     const auto lostBeforeAnyRow = [&] {
         return PQstatus(server) == CONNECTION_BAD && !inTransaction();
     };
-    if (!PQsendQueryParams(server, statement.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr,
-                           nullptr, 0)) {
+    if (!PQsendQueryParams(server, statement.constData(), int(parameters->values.size()), nullptr,
+                           parameters->values.data(), nullptr, nullptr, 0)) {
         if (lostBeforeAnyRow())
-            return false;
+            return std::nullopt;
         throw serverStatementFailure(server, nullptr);
     }
     PQsetSingleRowMode(server);
@@ -564,35 +830,61 @@ bool Database::forEachServerRow(const QString &sql, const QVariantList &values,
     } drain{server};
     std::optional<DatabaseError> failed;
     bool visited = false;
+    bool visiting = true;
+    int changed = 0;
     while (PGresult *result = PQgetResult(server)) {
         const std::unique_ptr<PGresult, decltype(&PQclear)> owned(result, &PQclear);
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_SINGLE_TUPLE) {
-            if (!failed) {
+            if (!failed && visiting) {
                 visited = true;
-                visit(RawRow(result));
+                visiting = visit(result);
             }
-        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !failed) {
+        } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            changed = QByteArray(PQcmdTuples(result)).toInt();
+        } else if (!failed) {
             failed = serverStatementFailure(server, result);
         }
     }
     if (failed && !visited && lostBeforeAnyRow())
-        return false;
+        return std::nullopt;
     if (failed)
         throw *failed;
-    return true;
+    return changed;
+}
+
+bool Database::forEachServerRow(const QString &sql, const QVariantList &values,
+                                const std::function<bool(const QSqlQuery &)> &visit)
+{
+    ServerRow *row = nullptr;
+    std::optional<QSqlQuery> query;
+    int index = 0;
+    return sendToServer(sql, values,
+                        [&](const PGresult *result) {
+                            if (!query) {
+                                row = new ServerRow(connection().driver());
+                                query.emplace(row); // owns the row
+                            }
+                            row->show(result, index++);
+                            return visit(*query);
+                        })
+        .has_value();
 }
 
 void Database::forEachRaw(const QString &sql, const QVariantList &values,
                           const std::function<void(const RawRow &)> &visit)
 {
-    if (isPostgresql()) {
-        if (!forEachServerRow(sql, values, visit))
-            forEachRow(sql, values, [&visit](const QSqlQuery &query) { visit(RawRow(&query)); });
-        return;
-    }
     if (m_observer)
         m_observer(sql);
+    if (isPostgresql()) {
+        const auto visitRow = [&visit](const PGresult *row) {
+            visit(RawRow(row));
+            return true;
+        };
+        if (!sendToServer(sql, values, visitRow))
+            forEachDriverRow(sql, values, [&visit](const QSqlQuery &query) { visit(RawRow(&query)); });
+        return;
+    }
     sqlite3 *db = isOpen() ? handle() : nullptr;
     if (!db)
         throw DatabaseError(QStringLiteral("数据库未打开"));
@@ -651,9 +943,15 @@ void Database::analyze()
 
 bool Database::hasTable(const QString &table)
 {
+    // The tables and views information_schema.tables lists (those this role may use), read from the catalogue
+    // itself: the view costs a server more to plan than the look-up, and every receipt number asks.
     if (isPostgresql())
-        return scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
-                                     "table_schema = current_schema() AND lower(table_name) = lower(?)"),
+        return scalar(QStringLiteral(
+                          "SELECT count(*) FROM pg_catalog.pg_class c WHERE c.relnamespace = "
+                          "to_regnamespace(current_schema()) AND c.relkind IN ('r', 'v', 'f', 'p') AND "
+                          "lower(c.relname) = lower(?) AND (pg_has_role(c.relowner, 'USAGE') OR "
+                          "has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, "
+                          "TRIGGER') OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))"),
                       {table})
                    .toInt() > 0;
     return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "

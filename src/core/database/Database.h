@@ -161,11 +161,20 @@ public:
 private:
     friend class Transaction;
     void run(const QString &sql);
-    // PostgreSQL: forEachRaw through libpq on the driver's own connection; false (no row visited) when that
-    // connection is closed, busy, or found lost before any row outside a transaction, and the read goes through the
-    // driver instead (which connects again).
+    // PostgreSQL: sends a statement with its values as parameters through libpq on the driver's own connection, in
+    // one round trip, and hands each row of the server's answer to `visit` until it returns false (the rest is read
+    // and dropped); the number of rows the statement changed. Nothing (nothing sent, or no row visited) when the
+    // connection is closed, busy, or found lost before any row outside a transaction, for a change outside a
+    // transaction, or for a value the driver writes otherwise: the statement then goes through the driver (which
+    // also connects again).
+    std::optional<int> sendToServer(const QString &sql, const QVariantList &values,
+                                    const std::function<bool(const pg_result *)> &visit);
+    // The same, each row seen as the driver's positioned query; false when it went nowhere.
     bool forEachServerRow(const QString &sql, const QVariantList &values,
-                          const std::function<void(const RawRow &)> &visit);
+                          const std::function<bool(const QSqlQuery &)> &visit);
+    // forEachRow through the driver.
+    void forEachDriverRow(const QString &sql, const QVariantList &values,
+                          const std::function<void(const QSqlQuery &)> &visit);
     friend class PreparedStatement;
 
     QString m_connectionName;

@@ -36,10 +36,11 @@ QString nextNumber(Database &db, const QString &table, const QString &column, co
     // transaction is only shown, never stored.)
     if (db.inTransaction())
         db.lockUntilCommit(QStringLiteral("tevanu-serial ") + table + u'.' + column + u' ' + prefix);
-    // A range over the text keeps the look-up on the column's index; the length leaves out numbers of
-    // other series that share the prefix.
-    const QString sql = u"SELECT max(" + column + u") FROM " + table + u" WHERE " + column +
-                        u" BETWEEN ? AND ? AND length(" + column + u") = ?";
+    // A range over the text keeps the look-up on the column's index, read backwards from the range's end to the
+    // first number of the series' length (a max() would read every number of the period to check the length); the
+    // length leaves out numbers of other series that share the prefix.
+    const QString sql = u"SELECT " + column + u" FROM " + table + u" WHERE " + column +
+                        u" BETWEEN ? AND ? AND length(" + column + u") = ? ORDER BY " + column + u" DESC LIMIT 1";
     const QString first = prefix + QString(digits, u'0');
     const QString last = prefix + QString(digits, u'9');
     QVariant highest = db.scalar(sql, {first, last, int(prefix.size() + digits)});

@@ -10,9 +10,14 @@
 #include "core/shell/Schema.h"
 #include "core/shell/Settings.h"
 
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 class TestEngines : public QObject
 {
@@ -92,6 +97,147 @@ private slots:
             QStringLiteral("SELECT count(*) FROM yeda WHERE bm ") + db.like() + QStringLiteral(" ? ESCAPE '\\'");
         QCOMPARE(db.scalar(sql, {QStringLiteral("zx%")}).toInt(), 1);
         QCOMPARE(db.scalar(sql, {QStringLiteral("Z\\_%")}).toInt(), 0);
+    }
+
+    // A server gets a statement with values in one round trip, past the driver; it must read exactly what the
+    // driver reads (the same types, values, NULLs, record) and store exactly what the driver stores.
+    void aServerReadsAsTheDriverDoes_data()
+    {
+        QTest::addColumn<QString>("expression");
+        const char *const expressions[] = {
+            "CAST(42 AS BIGINT)",
+            "CAST(-42 AS BIGINT)",
+            "CAST(NULL AS BIGINT)",
+            "CAST(7 AS INTEGER)",
+            "CAST(-7 AS SMALLINT)",
+            "CAST(1.5 AS DOUBLE PRECISION)",
+            "CAST(2.25 AS REAL)",
+            "CAST(12345678901234 AS NUMERIC)",
+            "CAST(12.5 AS NUMERIC(10,2))",
+            "sum(CAST(90000000000001 AS BIGINT))",
+            "CAST('NaN' AS NUMERIC)",
+            "CAST('-Infinity' AS DOUBLE PRECISION)",
+            "TRUE",
+            "CAST(NULL AS BOOLEAN)",
+            "'张小明'",
+            "''",
+            "CAST(NULL AS TEXT)",
+            "CAST('ab' AS VARCHAR(8))",
+            "CAST('\\x00ff41' AS BYTEA)",
+            "CAST('2024-05-01' AS DATE)",
+            "CAST('12:34:56' AS TIME)",
+            "CAST('2024-05-01 12:34:56.789' AS TIMESTAMP)",
+            "CAST('2024-05-01 12:34:56+08' AS TIMESTAMPTZ)",
+            "CAST(NULL AS DATE)",
+            "CAST('1 day' AS INTERVAL)",
+        };
+        for (const char *expression : expressions)
+            QTest::newRow(expression) << QString::fromUtf8(expression);
+    }
+    void aServerReadsAsTheDriverDoes()
+    {
+        if (!TestServer::active())
+            QSKIP("SQLite's statements all go through its own library");
+        QFETCH(QString, expression);
+        TestHome home;
+        Database &db = home.db();
+        const QString sql = QStringLiteral("SELECT ") + expression + QStringLiteral(" AS v, ? AS w");
+        const QVariantList values{QStringLiteral("x")};
+        QSqlQuery driver(db.connection());
+        driver.setForwardOnly(true);
+        QVERIFY(driver.prepare(sql));
+        driver.addBindValue(values.at(0));
+        QVERIFY2(driver.exec() && driver.next(), qPrintable(driver.lastError().text()));
+        const QVariant expected = driver.value(0);
+        const QSqlRecord expectedRecord = driver.record();
+        driver.finish();
+
+        const auto same = [&](const QVariant &read) {
+            QCOMPARE(read.metaType(), expected.metaType());
+            QCOMPARE(read.isNull(), expected.isNull());
+            if (expected.typeId() == QMetaType::Double && std::isnan(expected.toDouble()))
+                QVERIFY(std::isnan(read.toDouble()));
+            else
+                QCOMPARE(read, expected);
+        };
+        same(db.scalar(sql, values));
+        const std::optional<QSqlRecord> record = db.selectOne(sql, values);
+        QVERIFY(record);
+        same(record->value(0));
+        QCOMPARE(record->value(1).toString(), QStringLiteral("x"));
+        for (int i = 0; i < expectedRecord.count(); ++i) {
+            QCOMPARE(record->field(i).name(), expectedRecord.field(i).name());
+            QCOMPARE(record->field(i).metaType(), expectedRecord.field(i).metaType());
+            QCOMPARE(record->field(i).length(), expectedRecord.field(i).length());
+            QCOMPARE(record->field(i).precision(), expectedRecord.field(i).precision());
+        }
+        int rows = 0;
+        db.forEachRow(sql, values, [&](const QSqlQuery &row) {
+            ++rows;
+            same(row.value(0));
+            QCOMPARE(row.isNull(0), expected.isNull());
+        });
+        QCOMPARE(rows, 1);
+    }
+
+    void aServerStoresValuesAsTheDriverDoes()
+    {
+        if (!TestServer::active())
+            QSKIP("SQLite's statements all go through its own library");
+        TestHome home;
+        Database &db = home.db();
+        db.execute(QStringLiteral("CREATE TABLE kept (way TEXT, t TEXT, n BIGINT, r DOUBLE PRECISION)"));
+        // Values of every kind the program binds, into text, whole-number and real columns (a fraction into a whole
+        // number is rounded by the server; that statement keeps going through the driver).
+        const QList<QVariantList> rows{
+            {QStringLiteral("it's \\ 张 %_?"), Q_INT64_C(9223372036854775807), 0.1},
+            {42, -42, 3.0},
+            {3.0, 2.5, -7},
+            {true, false, QVariant()},
+            {QDate(2024, 5, 1), 1e6, 1e15},
+            {QStringLiteral("beyond plain digits"), 0, 1e300},
+            {QVariant(QMetaType(QMetaType::QString)), QStringLiteral("12"), QStringLiteral("1.5")},
+            {uint(7), qulonglong(8), float(0.5)},
+        };
+        const QString insert = QStringLiteral("INSERT INTO kept (way, t, n, r) VALUES (?, ?, ?, ?)");
+        for (const QVariantList &row : rows) {
+            {
+                Transaction transaction(db);
+                QVERIFY(db.execute(insert, QVariantList{QStringLiteral("server")} + row));
+                transaction.commit();
+            }
+            QSqlQuery driver(db.connection());
+            QVERIFY(driver.prepare(insert));
+            driver.addBindValue(QStringLiteral("driver"));
+            for (const QVariant &value : row)
+                driver.addBindValue(value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0)
+                                    : value.typeId() == QMetaType::QDate
+                                        ? QVariant(value.toDate().toString(Qt::ISODate))
+                                        : value);
+            QVERIFY2(driver.exec(), qPrintable(driver.lastError().text()));
+        }
+        const QString read = QStringLiteral("SELECT t, n, r FROM kept WHERE way = ? ORDER BY ctid");
+        QCOMPARE(db.select(read, {QStringLiteral("server")}).size(), rows.size());
+        const QList<QSqlRecord> server = db.select(read, {QStringLiteral("server")});
+        const QList<QSqlRecord> driver = db.select(read, {QStringLiteral("driver")});
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            for (int column = 0; column < 3; ++column)
+                QCOMPARE(server.at(i).value(column), driver.at(i).value(column));
+        }
+        // A change counts its rows; a failed statement says why, and the unit of work is gone.
+        Transaction transaction(db);
+        QCOMPARE(db.execute(QStringLiteral("UPDATE kept SET t = ? WHERE way = ?"),
+                            {QStringLiteral("-"), QStringLiteral("server")}),
+                 true);
+        QCOMPARE(db.execute(QStringLiteral("UPDATE kept SET t = ? WHERE way = ?"),
+                            {QStringLiteral("-"), QStringLiteral("nobody")}),
+                 false);
+        try {
+            db.execute(QStringLiteral("INSERT INTO kept (n) VALUES (?)"), {QStringLiteral("not a number")});
+            QFAIL("a text was stored as a whole number");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.code(), QStringLiteral("22P02"));
+        }
     }
 
     void textsWithNulAreRefusedOnTheServerOnly()
