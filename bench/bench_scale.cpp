@@ -142,7 +142,8 @@ int main(int argc, char **argv)
                calculator.findOwedMonths(childNumber, today);
            }));
     PaymentStore::Payment payment;
-    payment.childNumber = childNumber;
+    // Stored for another child, so that a demo measured again still shows the selected child as it was filled.
+    payment.childNumber = found.value(found.size() > 1 ? 1 : 0).childNumber;
     payment.method = QStringLiteral("现金");
     payment.billingDate = today;
     for (qsizetype i = 0; sheet && !sheet->lines.isEmpty() && payment.lines.size() < 25; ++i) {
