@@ -744,13 +744,12 @@ struct ServerParameters
 std::optional<ServerParameters> serverParameters(const QVariantList &values)
 {
     ServerParameters parameters;
+    // Reserved: each value points into its text.
     parameters.texts.reserve(std::size_t(values.size()));
-    std::vector<bool> isNull;
     for (const QVariant &value : values) {
         const QVariant stored = asStored(value);
-        isNull.push_back(stored.isNull());
         if (stored.isNull()) {
-            parameters.texts.emplace_back();
+            parameters.values.push_back(nullptr);
             continue;
         }
         switch (stored.typeId()) {
@@ -779,9 +778,8 @@ std::optional<ServerParameters> serverParameters(const QVariantList &values)
         default:
             return std::nullopt;
         }
+        parameters.values.push_back(parameters.texts.back().constData());
     }
-    for (std::size_t i = 0; i < parameters.texts.size(); ++i)
-        parameters.values.push_back(isNull[i] ? nullptr : parameters.texts[i].constData());
     return parameters;
 }
 

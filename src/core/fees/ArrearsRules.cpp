@@ -149,8 +149,15 @@ namespace ArrearsRules {
 
 namespace {
 
-// The items that can make a month owed for this child whatever the month: of its grade, linked to it, and
-// not the exact meal items (whole-name tests here, unlike the "contains" tests of the fee rules).
+// Whether an item can make a month owed for any child: not the exact meal items (whole-name tests here, unlike the
+// "contains" tests of the fee rules; the meal refund only when present days are counted).
+bool canBeOwed(const ChargeItem &item, bool countsPresentDays)
+{
+    return item.itemName != mealFee && !(countsPresentDays && item.itemName == mealRefund);
+}
+
+// The items that can make a month owed for this child whatever the month: of its grade, linked to it, canBeOwed.
+
 QList<const ChargeItem *> owingItems(const QList<ChargeItem> &items, const ChildFeeProfile &child,
                                      bool countsPresentDays)
 {
@@ -158,7 +165,7 @@ QList<const ChargeItem *> owingItems(const QList<ChargeItem> &items, const Child
     QList<const ChargeItem *> result;
     for (const ChargeItem &item : items) {
         if (item.appliesToGrade(child.gradeName) && linked.contains(item.itemCode, Qt::CaseInsensitive) &&
-            item.itemName != mealFee && !(countsPresentDays && item.itemName == mealRefund))
+            canBeOwed(item, countsPresentDays))
             result.append(&item);
     }
     return result;
@@ -249,7 +256,7 @@ OwedMonthsOfAll::OwedMonthsOfAll(const QList<ChargeItem> &items, const FeeSettin
         return;
     // As owingItems, less what depends on the child.
     for (const ChargeItem &item : items) {
-        if (item.itemName == mealFee || (settings.countsPresentDays && item.itemName == mealRefund))
+        if (!canBeOwed(item, settings.countsPresentDays))
             continue;
         OwingItem owing{&item, item.itemCode.toCaseFolded(), quint64(1) << m_codeNumber.value(item.itemCode), 0};
         for (int month = 1; month <= 12; ++month) {
