@@ -2,6 +2,7 @@
 
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
+#include "core/database/PaidLineTotals.h"
 #include "core/shell/Schema.h"
 
 #include <QHash>
@@ -250,6 +251,7 @@ Outcome copy(Database &source, Database &target)
         outcome.tables << copied;
     }
     continueIdentities(source, target, fileTableNames);
+    PaidLineTotals::ensureKept(target);
     transaction.commit();
     // The server plans its first queries from the copied rows, not blind.
     target.analyze();

@@ -2,6 +2,7 @@
 
 #include "core/base/OutsideFile.h"
 #include "core/database/Database.h"
+#include "core/database/PaidLineTotals.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,7 +128,9 @@ void dump(const DatabaseTarget &target, const QString &file)
     const Result result =
         run(target, QStringLiteral("pg_dump"),
             {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-             QStringLiteral("--file"), partial, QStringLiteral("--dbname"), target.name});
+             // The server's running totals are counted afresh from the lines after a restore.
+             QStringLiteral("--exclude-table-data=") + PaidLineTotals::table, QStringLiteral("--file"), partial,
+             QStringLiteral("--dbname"), target.name});
     if (!result.ok()) {
         QFile::remove(partial);
         throw DatabaseError(QStringLiteral("备份失败：") + toolMessage(result, QStringLiteral("pg_dump")));
@@ -156,6 +159,20 @@ const QStringList &allowedKinds()
         return list;
     }();
     return kinds;
+}
+
+// "FUNCTION public <name>(<arguments>) <owner>" or "TRIGGER public <table> <name> <owner>" of the routines and
+// triggers that keep the server's running totals.
+bool isOwnRoutineOrTrigger(const QString &entry)
+{
+    const QStringList words = entry.split(u' ');
+    if (words.size() == 4 && words.at(0) == QLatin1String("FUNCTION") && words.at(1) == QLatin1String("public")) {
+        const QString routine = words.at(2);
+        return routine.endsWith(u')') && PaidLineTotals::routineNames().contains(routine.section(u'(', 0, 0));
+    }
+    return words.size() == 5 && words.at(0) == QLatin1String("TRIGGER") && words.at(1) == QLatin1String("public") &&
+           (words.at(2) == QLatin1String("jflsb") || words.at(2) == QLatin1String("jfjl")) &&
+           PaidLineTotals::triggerNames().contains(words.at(3));
 }
 
 const QString notOurDump = QStringLiteral("所选文件不是本软件的数据库备份文件。");
@@ -221,6 +238,8 @@ QList<DumpEntry> dumpContents(const DatabaseTarget &server, const QString &file,
                 break;
             }
         }
+        if (item.kind.isEmpty() && isOwnRoutineOrTrigger(rest))
+            continue; // the server's running totals: a restore never runs anything from the archive, it makes its own
         if (item.kind.isEmpty()) {
             problem =
                 QStringLiteral("所选备份文件含有本软件不会写入的内容（%1），不能恢复。").arg(rest.section(u' ', 0, -2));

@@ -1,6 +1,7 @@
 #include "core/shell/Schema.h"
 
 #include "core/database/Database.h"
+#include "core/database/PaidLineTotals.h"
 #include "core/shell/SerialNumbers.h"
 
 #include <QHash>
@@ -399,6 +400,7 @@ void migrate(Database &db)
         Transaction transaction(db);
         db.lockUntilCommit(QStringLiteral("tevanu-schema"));
         migrateTables(db);
+        PaidLineTotals::ensureKept(db);
         transaction.commit();
         return;
     }
@@ -432,6 +434,7 @@ void migrateTables(Database &db)
     if (db.isPostgresql()) {
         for (const TableDef &index : serverIndexes)
             ensureIndex(index);
+        PaidLineTotals::ensureTable(db);
     }
     fillEthnicGroups(db);
     // New indexes are planned well only with fresh statistics.

@@ -1,6 +1,7 @@
 #include "core/statistics/StatisticsStore.h"
 
 #include "core/database/Database.h"
+#include "core/database/PaidLineTotals.h"
 #include "core/fees/OpeningBalance.h"
 #include "core/fees/PaymentMethod.h"
 
@@ -119,35 +120,42 @@ FeeTable StatisticsStore::feeTable(const FeePeriod &period)
         codeRow.insert(codes.at(r), r);
 
     const QVariantList range{period.firstDay(), period.dayAfter()};
-    // The period's totals and, for a whole year on a server, the lowest and highest of its receipt numbers (all
-    // from the index ix_jfjl_paid).
+    // A whole year on a server is read from the totals the server keeps per year, child and item; without them, the
+    // year's lines are looked up between the year's lowest and highest receipt numbers (from the index
+    // ix_jfjl_paid with the totals; the join with the year's receipts still decides which lines count).
     const bool yearOnServer = m_db.isPostgresql() && period.month == 0;
+    const bool fromTotals = yearOnServer && PaidLineTotals::coversYear(period.year) && PaidLineTotals::isKept(m_db);
+    const bool receiptRange = yearOnServer && !fromTotals;
     QVariant firstReceipt;
     QVariant lastReceipt;
     if (const auto totals = m_db.selectOne(
-            yearOnServer ? QStringLiteral("SELECT sum(jfje), sum(ssje), min(lsh), max(lsh) FROM jfjl "
+            receiptRange ? QStringLiteral("SELECT sum(jfje), sum(ssje), min(lsh), max(lsh) FROM jfjl "
                                           "WHERE jfsj>=? AND jfsj<?")
                          : QStringLiteral("SELECT sum(jfje), sum(ssje) FROM jfjl WHERE jfsj>=? AND jfsj<?"),
             range)) {
         table.due = money(totals->value(0));
         table.received = money(totals->value(1));
-        if (yearOnServer) {
+        if (receiptRange) {
             firstReceipt = totals->value(2);
             lastReceipt = totals->value(3);
         }
     }
     if (m_db.isPostgresql()) {
-        // The server hashes the joins and the groups itself, as over the view v_flxm. A month's lines it reaches
-        // through the month's receipts (index ix_jflsb_receipt); for a whole year it would scan the lines of every
-        // year kept, so a year's lines are looked up between the year's lowest and highest receipt numbers (the join
-        // with the year's receipts still decides which lines count). A period without receipts has no lines.
+        // The server hashes the joins and the groups itself, as over the view v_flxm (a line counts once for every
+        // register row of its child). A month's lines it reaches through the month's receipts (index
+        // ix_jflsb_receipt). A period without receipts has no lines.
         const auto addRow = [&](const RawRow &row) {
             const auto column = gradeColumn.constFind(row.text(0));
             const auto line = codeRow.constFind(row.text(1));
             if (column != gradeColumn.cend() && line != codeRow.cend())
                 table.rows[*line].cells[*column] += Money::fromUnits(row.toLongLong(2));
         };
-        if (!yearOnServer)
+        if (fromTotals)
+            m_db.forEachRaw(QStringLiteral("SELECT y.nj, s.sfbm, sum(s.amount) FROM paid_line_totals s "
+                                           "INNER JOIN yeda y ON y.xh = s.xh WHERE s.paid_year = ? "
+                                           "GROUP BY y.nj, s.sfbm"),
+                            {QString::number(period.year)}, addRow);
+        else if (!yearOnServer)
             m_db.forEachRaw(
                 QStringLiteral("SELECT nj, sfbm, sum(je) FROM v_flxm WHERE jfsj>=? AND jfsj<? GROUP BY nj, sfbm"),
                 range, addRow);

@@ -8,6 +8,7 @@
 #include "core/children/ChildImport.h"
 #include "core/database/Database.h"
 #include "core/database/DatabaseFiles.h"
+#include "core/database/PaidLineTotals.h"
 #include "core/database/PostgresTools.h"
 #include "core/shell/AppHome.h"
 #include "core/shell/DatabaseSettings.h"
@@ -56,6 +57,33 @@ QString fingerprint(Database &db)
     return db.scalar(QStringLiteral("SELECT count(*) FROM yeda")).toString() + u'/' +
            db.scalar(QStringLiteral("SELECT COALESCE(sum(ssje),0) FROM jfjl")).toString() + u'/' +
            db.scalar(QStringLiteral("SELECT COALESCE(string_agg(xm, ',' ORDER BY xh),'') FROM yeda")).toString();
+}
+
+// The server's running totals of the paid lines against the lines joined with their receipts year by year, as
+// the cross-table of each year would count them; empty when they agree, otherwise both listings.
+QString totalsDifference(Database &db)
+{
+    const auto listing = [&db](const QString &sql) {
+        QStringList rows;
+        db.forEach(sql, {}, [&rows](const QSqlRecord &row) {
+            QStringList fields;
+            for (int i = 0; i < row.count(); ++i)
+                fields << row.value(i).toString();
+            rows << fields.join(u' ');
+        });
+        return rows;
+    };
+    const QStringList kept = listing(
+        QStringLiteral("SELECT paid_year, xh, sfbm, amount, line_count FROM paid_line_totals ORDER BY 1, 2, 3"));
+    const QStringList joined = listing(QStringLiteral(
+        "SELECT g.y::text, l.xh, l.sfbm, sum(coalesce(l.jfje, 0))::bigint, count(*) FROM generate_series(1000, 9998) "
+        "g(y) "
+        "JOIN jfjl r ON r.jfsj >= g.y || '-01-01' AND r.jfsj < (g.y + 1) || '-01-01' JOIN jflsb l ON l.lsh = r.lsh "
+        "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"));
+    if (kept == joined)
+        return {};
+    return QStringLiteral("kept:\n  ") + kept.join(QStringLiteral("\n  ")) + QStringLiteral("\njoined:\n  ") +
+           joined.join(QStringLiteral("\n  "));
 }
 
 // The databases on the server whose names start with `prefix`.
@@ -143,6 +171,10 @@ private slots:
         QCOMPARE(t.db().target().name, live);
         QCOMPARE(fingerprint(t.db()), before);
         QVERIFY(Schema::missingParts(t.db()).isEmpty());
+        // The running totals are not in the backup: they are counted afresh from the restored lines.
+        QVERIFY(PaidLineTotals::isKept(t.db()));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM paid_line_totals")).toInt(), 1);
+        QCOMPARE(totalsDifference(t.db()), QString());
         // New rows continue after the restored ones.
         t.db().execute(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('2024060002')"));
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(DISTINCT id) FROM jfjl")).toInt(), 2);
@@ -404,6 +436,122 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM yeda")).toInt(), 2);
     }
 
+    // The server keeps per year, child and item the sum of the paid lines; whatever statement changes lines or
+    // receipts, in whichever order, the totals equal the lines joined with their receipts.
+    void runningTotalsFollowEveryChangeOfLinesAndReceipts()
+    {
+        TestHome t;
+        Database &db = t.db();
+        QVERIFY(PaidLineTotals::isKept(db));
+        const auto receipts = [&db](const QString &values) {
+            db.execute(QStringLiteral("INSERT INTO jfjl (xh, lsh, jfje, ssje, jfsj) VALUES ") + values);
+        };
+        const auto lines = [&db](const QString &values) {
+            db.execute(QStringLiteral("INSERT INTO jflsb (lsh, xh, sfbm, jfje) VALUES ") + values);
+        };
+        const QList<QPair<const char *, std::function<void()>>> steps{
+            {"a receipt, then its lines (an item twice, an amount missing)",
+             [&] {
+                 receipts(QStringLiteral("('c1', 'R1', 300, 300, '2024-05-10 09:00:00')"));
+                 lines(QStringLiteral("('R1', 'c1', '01', 100), ('R1', 'c1', '01', 150), ('R1', 'c1', '02', 50), "
+                                      "('R1', 'c1', '03', NULL)"));
+             }},
+            {"lines before their receipt",
+             [&] {
+                 lines(QStringLiteral("('R2', 'c2', '01', 70), ('R2', 'c1', '02', 30)"));
+                 receipts(QStringLiteral("('c2', 'R2', 100, 100, '2024-12-31 23:59:59')"));
+             }},
+            {"dates written otherwise fall in the year whose range holds them",
+             [&] {
+                 receipts(QStringLiteral("('c3', 'R3', 1, 1, '2025'), ('c3', 'R4', 1, 1, '2024-00-05'), "
+                                         "('c3', 'R5', 1, 1, '202'), ('c3', 'R6', 1, 1, '2024/05/01'), "
+                                         "('c3', 'R7', 1, 1, NULL), ('c3', 'R8', 1, 1, '9999-06-01'), "
+                                         "('c3', 'R9', 1, 1, 'abc'), ('c3', 'R10', 1, 1, '0999-12-31')"));
+                 lines(QStringLiteral("('R3', 'c3', '01', 3), ('R4', 'c3', '01', 4), ('R5', 'c3', '01', 5), "
+                                      "('R6', 'c3', '01', 6), ('R7', 'c3', '01', 7), ('R8', 'c3', '01', 8), "
+                                      "('R9', 'c3', '01', 9), ('R10', 'c3', '01', 10), (NULL, 'c3', '01', 11)"));
+             }},
+            {"a receipt number given twice counts its lines twice",
+             [&] {
+                 receipts(QStringLiteral("('c1', 'R1', 0, 0, '2023-03-01')"));
+             }},
+            {"a receipt moved to another year",
+             [&] {
+                 db.execute(QStringLiteral("UPDATE jfjl SET jfsj = '2023-12-31' WHERE lsh = 'R2'"));
+             }},
+            {"a day settled",
+             [&] {
+                 db.execute(QStringLiteral("UPDATE jfjl SET jsf = '是', jssj = '2024-05-10'"));
+             }},
+            {"lines changed in amount, item, child and receipt",
+             [&] {
+                 db.execute(QStringLiteral("UPDATE jflsb SET jfje = jfje + 1, sfbm = '04' WHERE lsh = 'R1' "
+                                           "AND sfbm = '01'"));
+                 db.execute(QStringLiteral("UPDATE jflsb SET xh = 'c9' WHERE lsh = 'R2' AND xh = 'c2'"));
+                 db.execute(QStringLiteral("UPDATE jflsb SET lsh = 'R2' WHERE lsh = 'R3'"));
+                 db.execute(QStringLiteral("UPDATE jflsb SET lsh = 'R3' WHERE lsh IS NULL"));
+             }},
+            {"a receipt deleted before its lines",
+             [&] {
+                 db.execute(QStringLiteral("DELETE FROM jfjl WHERE lsh = 'R1'"));
+                 db.execute(QStringLiteral("DELETE FROM jflsb WHERE lsh = 'R1'"));
+             }},
+            {"lines deleted before their receipt",
+             [&] {
+                 db.execute(QStringLiteral("DELETE FROM jflsb WHERE lsh = 'R2' AND sfbm = '02'"));
+                 db.execute(QStringLiteral("DELETE FROM jfjl WHERE lsh = 'R2'"));
+             }},
+            {"every receipt cleared",
+             [&] {
+                 db.execute(QStringLiteral("DELETE FROM jfjl"));
+             }},
+            {"a payment again after the clearing",
+             [&] {
+                 receipts(QStringLiteral("('c1', 'R20', 5, 5, '2026-01-02')"));
+                 lines(QStringLiteral("('R20', 'c1', '01', 5)"));
+             }},
+            {"every line cleared",
+             [&] {
+                 db.execute(QStringLiteral("DELETE FROM jflsb"));
+             }},
+        };
+        for (const auto &[what, step] : steps) {
+            step();
+            QVERIFY2(totalsDifference(db).isEmpty(),
+                     qPrintable(QString::fromUtf8(what) + u'\n' + totalsDifference(db)));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM paid_line_totals")).toInt(), 0);
+
+        // Dates in other forms land where each year's range puts them.
+        receipts(QStringLiteral("('c3', 'R3', 1, 1, '2025'), ('c3', 'R4', 1, 1, '2024-00-05'), "
+                                "('c3', 'R5', 1, 1, '202'), ('c3', 'R9', 1, 1, 'abc')"));
+        lines(QStringLiteral("('R3', 'c3', '01', 3), ('R4', 'c3', '01', 4), ('R5', 'c3', '01', 5), "
+                             "('R9', 'c3', '01', 9)"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(paid_year || ':' || amount, ' ' ORDER BY paid_year) "
+                                          "FROM paid_line_totals"))
+                     .toString(),
+                 QStringLiteral("2019:5 2023:4 2024:3"));
+
+        // A trigger lost or switched off (another program version restored the database, say): the totals are not
+        // trusted, and the next start makes the triggers again and counts the totals afresh.
+        db.execute(QStringLiteral("DROP TRIGGER paid_line_totals_lines_added ON jflsb"));
+        QVERIFY(!PaidLineTotals::isKept(db));
+        lines(QStringLiteral("('R3', 'c4', '02', 30)"));
+        db.execute(QStringLiteral("ALTER TABLE jfjl DISABLE TRIGGER paid_line_totals_receipts_removed"));
+        db.execute(QStringLiteral("DELETE FROM jfjl WHERE lsh = 'R5'"));
+        QVERIFY(!totalsDifference(db).isEmpty());
+        Schema::migrate(db);
+        QVERIFY(PaidLineTotals::isKept(db));
+        QCOMPARE(totalsDifference(db), QString());
+        // So is a routine that is not as the program writes it.
+        db.execute(QStringLiteral("CREATE OR REPLACE FUNCTION paid_line_year(paid text) RETURNS text "
+                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT '1999' $$"));
+        db.execute(QStringLiteral("DELETE FROM paid_line_totals"));
+        Schema::migrate(db);
+        QCOMPARE(totalsDifference(db), QString());
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM paid_line_totals")).toInt() > 0);
+    }
+
     void migrationMovesAnOfficeOntoTheServer()
     {
         QTemporaryDir folder;
@@ -461,6 +609,9 @@ private slots:
             const qint64 highest = db.scalar(QStringLiteral("SELECT max(id) FROM jfjl")).toLongLong();
             db.execute(QStringLiteral("INSERT INTO jfjl (lsh) VALUES ('new')"));
             QCOMPARE(db.scalar(QStringLiteral("SELECT id FROM jfjl WHERE lsh = 'new'")).toLongLong(), highest + 2);
+            QVERIFY(PaidLineTotals::isKept(db));
+            QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM paid_line_totals")).toInt() > 60);
+            QCOMPARE(totalsDifference(db), QString());
             db.execute(QStringLiteral("INSERT INTO nj (njmc) VALUES ('新的年级')"));
             QCOMPARE(db.scalar(QStringLiteral("SELECT njmc FROM nj ORDER BY rowid DESC LIMIT 1")).toString(),
                      QStringLiteral("新的年级"));
