@@ -43,6 +43,8 @@ END
 
 // Adds what the changed rows join into the totals: changed lines (lsh, xh, sfbm, jfje, sign) are matched with the
 // receipts of their number, changed receipts (lsh, jfsj, sign) with their lines. A sign of -1 takes a row away.
+// The server keeps each statement's plan for the session and plans it again when the tables' statistics change; a
+// bulk load that the statistics cannot see yet (the demo's years in one transaction) sets the triggers aside.
 QString addition(const QString &changedRows, bool changedAreLines)
 {
     const QString joined = changedAreLines ? QStringLiteral("SELECT paid_line_year(r.jfsj) AS paid_year, c.xh, c.sfbm, "
@@ -139,6 +141,19 @@ bool routinesAreCurrent(Database &db)
     return current == expected.size();
 }
 
+void dropTriggers(Database &db)
+{
+    QList<QPair<QString, QString>> present;
+    db.forEach(QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                              "WHERE c.relnamespace = current_schema()::regnamespace AND t.tgname IN (") +
+                   quotedList(triggerNames()) + u')',
+               {}, [&present](const QSqlRecord &row) {
+                   present.append({row.value(0).toString(), row.value(1).toString()});
+               });
+    for (const auto &[name, onTable] : std::as_const(present))
+        db.execute(QStringLiteral("DROP TRIGGER %1 ON %2").arg(quotedIdentifier(name), quotedIdentifier(onTable)));
+}
+
 } // namespace
 
 void ensureTable(Database &db)
@@ -176,15 +191,7 @@ void ensureKept(Database &db)
         return;
     // Creating a trigger locks its table against writes until the migration commits, so no desk changes a line
     // between the count below and the triggers taking over.
-    QList<QPair<QString, QString>> present;
-    db.forEach(QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                              "WHERE c.relnamespace = current_schema()::regnamespace AND t.tgname IN (") +
-                   quotedList(triggerNames()) + u')',
-               {}, [&present](const QSqlRecord &row) {
-                   present.append({row.value(0).toString(), row.value(1).toString()});
-               });
-    for (const auto &[name, onTable] : std::as_const(present))
-        db.execute(QStringLiteral("DROP TRIGGER %1 ON %2").arg(quotedIdentifier(name), quotedIdentifier(onTable)));
+    dropTriggers(db);
     db.execute(QStringLiteral("CREATE OR REPLACE FUNCTION paid_line_year(paid text) RETURNS text LANGUAGE plpgsql "
                               "IMMUTABLE AS $routine$") +
                QString::fromUtf8(yearRoutine) + QStringLiteral("$routine$"));
@@ -207,6 +214,12 @@ void ensureKept(Database &db)
         "GROUP BY r.paid_year, l.xh, l.sfbm"));
     // The cross-table is planned from the new rows, not from statistics of an empty table.
     db.execute(QStringLiteral("ANALYZE paid_line_totals"));
+}
+
+void suspend(Database &db)
+{
+    if (db.isPostgresql())
+        dropTriggers(db);
 }
 
 bool coversYear(int year)

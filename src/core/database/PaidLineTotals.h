@@ -26,6 +26,10 @@ void ensureTable(Database &db);
 // afresh from the lines. Runs inside the schema migration's transaction.
 void ensureKept(Database &db);
 
+// Drops the triggers for a bulk load inside the caller's transaction (the demo's years of receipts); ensureKept()
+// before the commit makes them again and counts the totals from what was loaded. Nothing on SQLite.
+void suspend(Database &db);
+
 // Whether the totals are kept by this program's triggers, all present and enabled (another program version may
 // have restored the database and left them out); without them a caller joins the lines itself.
 bool isKept(Database &db);

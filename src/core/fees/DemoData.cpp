@@ -4,6 +4,7 @@
 #include "core/vehicles/VehicleDemo.h"
 
 #include "core/database/Database.h"
+#include "core/database/PaidLineTotals.h"
 #include "core/database/RowBatch.h"
 #include "core/fees/FeeRules.h"
 #include "core/shell/IniFile.h"
@@ -147,6 +148,8 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
     Summary summary;
     Generator g(db, seed);
     Transaction transaction(db);
+    // Years of receipts are counted into the server's running totals once, at the end.
+    PaidLineTotals::suspend(db);
 
     // Grades and classes; the new pupils' grade and class exist already.
     for (const char *grade : grades) {
@@ -352,6 +355,7 @@ Summary fill(Database &db, const FeeSettings &settings, const Pinyin &pinyin, in
     }
     insertReceipt.flush();
     insertLine.flush();
+    PaidLineTotals::ensureKept(db);
     transaction.commit();
     db.analyze();
     return summary;
