@@ -403,6 +403,9 @@ void Database::open(const QString &fileName)
     }
     run(QStringLiteral("PRAGMA journal_mode=WAL"));
     run(QStringLiteral("PRAGMA synchronous=FULL"));
+    // Up to 64 MB of the file's pages kept by SQLite itself (2 MB by default): a year's lines of a large office are
+    // read again from its own cache, not copied in from the system's page by page.
+    run(QStringLiteral("PRAGMA cache_size=-65536"));
 }
 
 void Database::close()
