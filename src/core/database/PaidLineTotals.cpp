@@ -4,6 +4,8 @@
 
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace PaidLineTotals {
 
 namespace {
@@ -141,12 +143,20 @@ bool routinesAreCurrent(Database &db)
     return current == expected.size();
 }
 
+QStringList triggerNamesOf(const QList<Trigger> &list)
+{
+    QStringList names;
+    for (const Trigger &trigger : list)
+        names << trigger.name;
+    return names;
+}
+
 void dropTriggers(Database &db)
 {
     QList<QPair<QString, QString>> present;
     db.forEach(QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                               "WHERE c.relnamespace = current_schema()::regnamespace AND t.tgname IN (") +
-                   quotedList(triggerNames()) + u')',
+                   quotedList(triggerNamesOf(triggers())) + u')',
                {}, [&present](const QSqlRecord &row) {
                    present.append({row.value(0).toString(), row.value(1).toString()});
                });
@@ -186,7 +196,6 @@ void ensureKept(Database &db)
 {
     if (!db.isPostgresql())
         return;
-    ensureTable(db);
     if (isKept(db) && routinesAreCurrent(db))
         return;
     // Creating a trigger locks its table against writes until the migration commits, so no desk changes a line
@@ -229,24 +238,16 @@ bool coversYear(int year)
 
 const QStringList &routineNames()
 {
-    static const QStringList names = [] {
-        QStringList list{yearRoutineName};
-        for (const Trigger &trigger : triggers())
-            list << trigger.name;
-        return list;
-    }();
+    // Each trigger runs the routine of its own name.
+    static const QStringList names = QStringList{yearRoutineName} + triggerNamesOf(triggers());
     return names;
 }
 
-const QStringList &triggerNames()
+bool isOwnTrigger(const QString &table, const QString &name)
 {
-    static const QStringList names = [] {
-        QStringList list;
-        for (const Trigger &trigger : triggers())
-            list << trigger.name;
-        return list;
-    }();
-    return names;
+    return std::any_of(triggers().cbegin(), triggers().cend(), [&](const Trigger &trigger) {
+        return trigger.name == name && table == QLatin1String(trigger.table);
+    });
 }
 
 } // namespace PaidLineTotals

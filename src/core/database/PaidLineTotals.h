@@ -23,7 +23,7 @@ inline const QString table = QStringLiteral("paid_line_totals");
 void ensureTable(Database &db);
 
 // Makes the triggers and routines when any is missing, disabled or not as written here, and then counts the totals
-// afresh from the lines. Runs inside the schema migration's transaction.
+// afresh from the lines. Runs inside the schema migration's transaction, after the tables (this one included) are made.
 void ensureKept(Database &db);
 
 // Drops the triggers for a bulk load inside the caller's transaction (the demo's years of receipts); ensureKept()
@@ -37,8 +37,9 @@ bool isKept(Database &db);
 // Whether the totals can answer for this year (a year of four digits below 9999).
 bool coversYear(int year);
 
-// The routines and triggers this program writes, by name; a backup that lists them is still ours.
+// The routines and triggers this program writes, by name (a trigger with its table); a backup that lists them is
+// still ours.
 const QStringList &routineNames();
-const QStringList &triggerNames();
+bool isOwnTrigger(const QString &table, const QString &name);
 
 } // namespace PaidLineTotals

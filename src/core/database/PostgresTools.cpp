@@ -171,8 +171,7 @@ bool isOwnRoutineOrTrigger(const QString &entry)
         return routine.endsWith(u')') && PaidLineTotals::routineNames().contains(routine.section(u'(', 0, 0));
     }
     return words.size() == 5 && words.at(0) == QLatin1String("TRIGGER") && words.at(1) == QLatin1String("public") &&
-           (words.at(2) == QLatin1String("jflsb") || words.at(2) == QLatin1String("jfjl")) &&
-           PaidLineTotals::triggerNames().contains(words.at(3));
+           PaidLineTotals::isOwnTrigger(words.at(2), words.at(3));
 }
 
 const QString notOurDump = QStringLiteral("所选文件不是本软件的数据库备份文件。");
